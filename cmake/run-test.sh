@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs one test executable with a fresh HOME so it never touches the developer's own data.
+# usage: run-test.sh KIND WRAP EXECUTABLE [ARGS...]
+set -u
+kind=$1; wrap=$2; shift 2
+
+home=$(mktemp -d /tmp/tavrelune-test-XXXXXX)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home"
+export XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
+export XDG_RUNTIME_DIR="$home/.runtime" XDG_DOCUMENTS_DIR="$home/Documents"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$home/Documents"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset DBUS_SESSION_BUS_ADDRESS
+# No settings of the developer's leak into tests.
+for v in $(env | grep -o '^TAVRELUNE_[A-Z_]*' | grep -v -e '^TAVRELUNE_TEST_' -e '^TAVRELUNE_SOURCE_DIR'); do unset "$v"; done
+
+case "$kind" in
+    core) ;;
+    gui) export QT_QPA_PLATFORM=offscreen ;;
+    webengine)
+        export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
+        export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox --disable-background-networking --disable-component-update"
+        ;;
+    x11) export QTWEBENGINE_DISABLE_SANDBOX=1 ;;
+esac
+
+run() {
+    if [ "$kind" = x11 ]; then
+        xvfb-run -a -s "-screen 0 1600x1000x24" "$@"
+    else
+        "$@"
+    fi
+}
+
+if [ "$wrap" = keyring ]; then
+    exec_in_bus() {
+        # A throwaway keyring, unlocked, so the token store is exercised for real.
+        eval "$(printf 'throwaway\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
+        export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
+        "$@"
+    }
+    export -f exec_in_bus run
+    export kind
+    dbus-run-session -- bash -c 'exec_in_bus run "$@"' _ "$@"
+else
+    run "$@"
+fi

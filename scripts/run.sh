@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets everything up, builds, and runs the program. When no web service is configured it starts
+# the local stand-in service and points the program at it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh
+
+standin_pid=""
+cleanup() { [ -n "$standin_pid" ] && kill "$standin_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+
+config="${XDG_CONFIG_HOME:-$HOME/.config}/tavrelune/config.json"
+if [ -z "${TAVRELUNE_WEB_SERVICE_BASE_URL:-}" ] && ! grep -q '"webServiceBaseUrl" *: *"[^"]' "$config" 2>/dev/null \
+    && [ -x build/tools/standin-service/tavrelune-standin ]; then
+    env_file=$(mktemp)
+    build/tools/standin-service/tavrelune-standin --port 0 --print-env >"$env_file" &
+    standin_pid=$!
+    for _ in $(seq 1 50); do [ -s "$env_file" ] && break; sleep 0.1; done
+    set -a; . "$env_file"; set +a
+    rm -f "$env_file"
+    echo "run: using the local stand-in service at $TAVRELUNE_WEB_SERVICE_BASE_URL"
+fi
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "run: no display; starting the program under Xvfb"
+    xvfb-run -a -s "-screen 0 1600x1000x24" build/src/tavrelune "$@"
+else
+    build/src/tavrelune "$@"
+fi

@@ -1,0 +1,6 @@
+#include "shell/ui/AppMain.h"
+
+int main(int argc, char *argv[])
+{
+    return runTavrelune(argc, argv);
+}

@@ -1,0 +1,47 @@
+#include "shell/Translate.h"
+
+#include "common/DebugLog.h"
+#include "shell/UserPreferences.h"
+#include "texts/UiTextTable.h"
+
+QString translate(const QString &english)
+{
+    const UiTextEntry *entry = UiTextTable::find(english);
+    if (!entry) {
+        debugLog(QStringLiteral("❌ 5349587 ERROR: Text not found in dictionary: \"") + english + QLatin1Char('"'));
+        return english;
+    }
+    const LocaleCode language = UserPreferences::language;
+    if (language == LocaleCode::en)
+        return entry->english();
+    const QString text = entry->text(UserPreferences::currentLanguageCode());
+    if (text.isEmpty()) {
+        debugLog(QStringLiteral("⚠️ Empty ") + UserPreferences::languageName(language)
+                 + QStringLiteral(" translation for: \"") + english + QLatin1Char('"'));
+        return entry->english();
+    }
+    return text;
+}
+
+QString fillPlaceholders(const QString &text, const QList<QPair<QString, QString>> &values)
+{
+    if (values.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        bool replaced = false;
+        for (const auto &[placeholder, value] : values) {
+            if (!placeholder.isEmpty() && QStringView(text).mid(i).startsWith(placeholder)) {
+                out += value;
+                i += placeholder.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            out += text.at(i++);
+    }
+    return out;
+}

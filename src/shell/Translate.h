@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// The English text in the current UI language (see UserPreferences::language). A text without an
+// entry comes back unchanged; an entry without a usable translation gives its English text.
+QString translate(const QString &english);
+
+// Fills placeholders ("%s", "%d", "%i", "%v", "%e") in one left-to-right pass: inserted values are
+// never scanned again, so a path holding "%e" stays as it is.
+QString fillPlaceholders(const QString &text, const QList<QPair<QString, QString>> &values);
+inline QString fillPlaceholder(const QString &text, const QString &placeholder, const QString &value)
+{
+    return fillPlaceholders(text, {{placeholder, value}});
+}
+// translate() then fill.
+inline QString translateWith(const QString &english, const QList<QPair<QString, QString>> &values)
+{
+    return fillPlaceholders(translate(english), values);
+}

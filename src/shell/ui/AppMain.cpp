@@ -1,0 +1,27 @@
+#include "shell/ui/AppMain.h"
+
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/Theme.h"
+
+#include <QApplication>
+
+int runTavrelune(int argc, char *argv[])
+{
+    // The embedded browser shares GL contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavrelune"));
+    QApplication::setOrganizationName(QStringLiteral("tavrelune"));
+    QApplication::setApplicationVersion(QStringLiteral(TAVRELUNE_VERSION));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    app.setFont(Theme::font(16));
+
+    MainWindow window;
+    window.applyWindowOptions();
+    if (window.isMinimized())
+        window.showNormal();
+    window.show();
+    window.raise();
+    window.activateWindow();
+    return app.exec();
+}

@@ -1,0 +1,80 @@
+#include "shell/ui/Navigator.h"
+
+#include "shell/ui/GlobalKeys.h"
+
+Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
+{
+    setAutoFillBackground(false);
+}
+
+void Navigator::push(QWidget *page)
+{
+    addWidget(page);
+    setCurrentWidget(page);
+    emit topChanged(page);
+}
+
+void Navigator::dropPage(QWidget *page)
+{
+    removeWidget(page);
+    page->hide();
+    page->deleteLater();
+}
+
+void Navigator::pop()
+{
+    if (count() <= 1)
+        return;
+    dropPage(widget(count() - 1));
+    setCurrentIndex(count() - 1);
+    emit topChanged(top());
+}
+
+void Navigator::replaceTop(QWidget *page)
+{
+    QWidget *old = top();
+    push(page);
+    if (old)
+        dropPage(old);
+}
+
+void Navigator::resetTo(QWidget *page)
+{
+    push(page);
+    while (count() > 1)
+        dropPage(widget(0));
+}
+
+void Navigator::remove(QWidget *page)
+{
+    if (indexOf(page) < 0)
+        return;
+    const bool wasTop = page == top();
+    dropPage(page);
+    if (wasTop && count() > 0) {
+        setCurrentIndex(count() - 1);
+        emit topChanged(top());
+    }
+}
+
+QWidget *Navigator::top() const
+{
+    return count() ? widget(count() - 1) : nullptr;
+}
+
+Navigator *appNavigator()
+{
+    return GlobalKeys::state<Navigator>(GlobalKeys::navigator);
+}
+
+void closeTopRoute(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *nav = qobject_cast<Navigator *>(w)) {
+            nav->pop();
+            return;
+        }
+    }
+    if (Navigator *nav = appNavigator())
+        nav->pop();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QStackedWidget>
+
+// The app's page stack: the top page is shown, the others stay alive beneath it.
+class Navigator : public QStackedWidget
+{
+    Q_OBJECT
+public:
+    explicit Navigator(QWidget *parent = nullptr);
+
+    void push(QWidget *page);
+    // Removes the top page (never the last one).
+    void pop();
+    // Replaces the top page.
+    void replaceTop(QWidget *page);
+    // Removes every page, then shows `page` alone.
+    void resetTo(QWidget *page);
+    // Removes a given page wherever it is (a page closing itself).
+    void remove(QWidget *page);
+
+    QWidget *top() const;
+    int depth() const { return count(); }
+
+signals:
+    void topChanged(QWidget *top);
+
+private:
+    void dropPage(QWidget *page);
+};
+
+// The navigator found above `widget` (or the app's one); closes its top page.
+void closeTopRoute(QWidget *widget = nullptr);
+Navigator *appNavigator();

@@ -1,0 +1,139 @@
+#include "shell/ui/RootApp.h"
+
+#include "common/DebugLog.h"
+#include "shell/StartupServices.h"
+#include "shell/Translate.h"
+#include "shell/UserPreferences.h"
+#include "shell/ui/GlobalKeys.h"
+#include "shell/ui/Navigator.h"
+#include "shell/ui/PlaceholderPage.h"
+#include "shell/ui/SnackBar.h"
+#include "shell/ui/Spinner.h"
+#include "shell/ui/Theme.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+RootApp::PageFactory s_languagePage = nullptr;
+RootApp::PageFactory s_updatePage = nullptr;
+RootApp::PageFactory s_signInPage = nullptr;
+} // namespace
+
+void RootApp::setLanguagePageFactory(PageFactory f)
+{
+    s_languagePage = f;
+}
+
+void RootApp::setUpdateRequiredPageFactory(PageFactory f)
+{
+    s_updatePage = f;
+}
+
+void RootApp::setSignInPageFactory(PageFactory f)
+{
+    s_signInPage = f;
+}
+
+RootApp::RootApp(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RootApp"));
+    GlobalKeys::set(GlobalKeys::rootApp, this);
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+
+    m_loadingPage = new QWidget(this);
+    auto *column = new QVBoxLayout(m_loadingPage);
+    column->addStretch(1);
+    column->addWidget(new Spinner(m_loadingPage), 0, Qt::AlignCenter);
+    column->addStretch(1);
+    m_stack->addWidget(m_loadingPage);
+
+    // initApp starts from the first build, once the event loop runs.
+    QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void RootApp::rebuild()
+{
+    if (m_isLoading) {
+        if (!m_initStarted)
+            initApp();
+        return;
+    }
+    Theme::applyToApplication();
+    update();
+    emit rebuilt();
+}
+
+void RootApp::initApp()
+{
+    m_initStarted = true;
+    StartupServices::instance().createChannel();
+    StartupServices::instance().loadShortcutSettings();
+
+    QString error;
+    UserPreferences::load(&error);
+    Theme::applyScaleAndThemes();
+
+    if (UserPreferences::isLanguageSelected) {
+        QPointer<RootApp> self(this);
+        StartupServices::instance().checkVersion(this, [self, error](bool needsUpdate) {
+            if (self)
+                self->finishLoading(needsUpdate, false, error);
+        });
+    } else {
+        finishLoading(false, true, error);
+    }
+}
+
+QWidget *RootApp::firstPage() const
+{
+    if (m_showLanguagePage)
+        return s_languagePage ? s_languagePage()
+                              : new PlaceholderPage(QStringLiteral("Language"), QStringLiteral("The language page."));
+    if (m_needsUpdate)
+        return s_updatePage ? s_updatePage()
+                            : new PlaceholderPage(QStringLiteral("Update"), QStringLiteral("An update is required."));
+    return s_signInPage ? s_signInPage()
+                        : new PlaceholderPage(QStringLiteral("Tavrelune"), QStringLiteral("Sign-in is not available in this build."));
+}
+
+void RootApp::finishLoading(bool needsUpdate, bool showLanguagePage, const QString &error)
+{
+    if (!m_isLoading)
+        return;
+    m_isLoading = false;
+    m_needsUpdate = needsUpdate;
+    m_showLanguagePage = showLanguagePage;
+
+    m_navigator = new Navigator(this);
+    m_navigator->setObjectName(QStringLiteral("navigator"));
+    GlobalKeys::set(GlobalKeys::navigator, m_navigator);
+    m_stack->addWidget(m_navigator);
+    m_navigator->push(firstPage());
+    m_stack->setCurrentWidget(m_navigator);
+    m_loadingPage->deleteLater();
+    m_loadingPage = nullptr;
+
+    Theme::applyToApplication();
+    update();
+    emit loaded();
+
+    // Without a writable data folder the program runs on defaults; say so rather than hang.
+    if (!error.isEmpty())
+        showErrorSnackBar(translateWith(QStringLiteral("Settings cannot be saved: %e"), {{QStringLiteral("%e"), error}}));
+}
+
+void RootApp::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const Rgb a = UserPreferences::gradientStart;
+    const Rgb b = UserPreferences::gradientEnd;
+    QLinearGradient g(rect().topLeft(), rect().bottomRight());
+    g.setColorAt(0, QColor(a.r, a.g, a.b));
+    g.setColorAt(1, QColor(b.r, b.g, b.b));
+    p.fillRect(rect(), g);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class Navigator;
+class QStackedLayout;
+
+// The top of the view tree: a loading state while the app initialises, then the navigator whose
+// first page is the language page (first run), the update-required page or the sign-in page.
+// Painted with the gradient of the chosen theme behind every page.
+class RootApp : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RootApp(QWidget *parent = nullptr);
+
+    bool isLoading() const { return m_isLoading; }
+    bool needsUpdate() const { return m_needsUpdate; }
+    bool showLanguagePage() const { return m_showLanguagePage; }
+    Navigator *navigator() const { return m_navigator; }
+
+    // Re-applies the themes and repaints (after a theme, scale or language change).
+    void rebuild();
+
+    // Builders of the first pages; other parts of the program install theirs.
+    using PageFactory = QWidget *(*)();
+    static void setLanguagePageFactory(PageFactory f);
+    static void setUpdateRequiredPageFactory(PageFactory f);
+    static void setSignInPageFactory(PageFactory f);
+
+signals:
+    void rebuilt();
+    void loaded();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void initApp();
+    void finishLoading(bool needsUpdate, bool showLanguagePage, const QString &error);
+    QWidget *firstPage() const;
+
+    bool m_isLoading = true;
+    bool m_needsUpdate = false;
+    bool m_showLanguagePage = false;
+    bool m_initStarted = false;
+    QStackedLayout *m_stack = nullptr;
+    QWidget *m_loadingPage = nullptr;
+    Navigator *m_navigator = nullptr;
+};

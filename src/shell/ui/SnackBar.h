@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// 4-second messages at the bottom of the window, above every page. Shown while the home page or
+// the navigator exists; dropped otherwise. The text is shown as given (callers translate).
+void showErrorSnackBar(const QString &message);
+void showSuccessSnackBar(const QString &message);
+
+class SnackBar
+{
+public:
+    static constexpr int kDurationMs = 4000;
+    // The text of the snack bar on screen, "" when none (for tests).
+    static QString currentText();
+    static bool currentIsError();
+};

@@ -1,0 +1,306 @@
+#include "shell/ui/UiKit.h"
+
+#include "common/DebugLog.h"
+#include "shell/UiMetrics.h"
+#include "shell/UserPreferences.h"
+#include "shell/ui/MaterialIcon.h"
+#include "shell/ui/Navigator.h"
+#include "shell/ui/Theme.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace UiKit {
+
+namespace {
+
+class PaintedBox : public QWidget
+{
+public:
+    PaintedBox(QColor color, double radius, QWidget *parent) : QWidget(parent), m_color(color), m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_color.alpha() == 0)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        p.drawRoundedRect(rect(), m_radius, m_radius);
+    }
+
+private:
+    QColor m_color;
+    double m_radius;
+};
+
+class TooltipFilter : public QObject
+{
+public:
+    TooltipFilter(QWidget *target, QString message, int waitMs)
+        : QObject(target), m_target(target), m_message(std::move(message))
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(waitMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_target && m_target->underMouse())
+                QToolTip::showText(QCursor::pos(), m_message, m_target);
+        });
+    }
+    void setMessage(const QString &message) { m_message = message; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Enter:
+            m_timer.start();
+            break;
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress:
+            m_timer.stop();
+            QToolTip::hideText();
+            break;
+        case QEvent::ToolTip:
+            return true; // shown by our own timer
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_target;
+    QString m_message;
+    QTimer m_timer;
+};
+
+// One line, cut with an ellipsis to the width it gets.
+class ElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+        p.drawText(contentsRect(), int(alignment()), shown);
+    }
+};
+
+// The header's scrollbar shows only while the pointer is over the bar.
+class HoverScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void enterEvent(QEnterEvent *) override { horizontalScrollBar()->setStyleSheet(thumbSheet(true)); }
+    void leaveEvent(QEvent *) override { horizontalScrollBar()->setStyleSheet(thumbSheet(false)); }
+
+public:
+    static QString thumbSheet(bool visible)
+    {
+        QColor thumb = Theme::current().outlineVariant;
+        thumb.setAlphaF(visible ? 0.5f : 0.0f);
+        const int h = qMax(2, UiMetrics::px(2));
+        return QStringLiteral("QScrollBar:horizontal { height: %1px; background: transparent; margin: 0; }"
+                              "QScrollBar::handle:horizontal { background: %2; min-width: 18px; border-radius: 1px; }"
+                              "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"
+                              "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(QString::number(h), Theme::css(thumb));
+    }
+};
+
+} // namespace
+
+QLabel *themedText(const QString &text, const TextOptions &options, QWidget *parent)
+{
+    const ThemeData &t = Theme::current();
+    QLabel *label = options.elide ? new ElidedLabel(parent) : new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(options.font.value_or(t.bodyMedium));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, options.color.value_or(t.textColor));
+    label->setPalette(pal);
+    label->setAlignment(options.alignment);
+    label->setText(text);
+    label->setWordWrap(options.wrap && !options.elide);
+    if (options.maxLines > 0) {
+        const QFontMetrics fm(label->font());
+        label->setMaximumHeight(fm.lineSpacing() * options.maxLines + 2);
+    }
+    return label;
+}
+
+QIcon themedIconSet(const QString &name, std::optional<double> size, std::optional<QColor> color)
+{
+    const ThemeData &t = Theme::current();
+    return MaterialIcon::icon(name, int(size.value_or(t.iconSize) + 0.5), color.value_or(t.iconColor));
+}
+
+QLabel *themedIcon(const QString &name, std::optional<double> size, std::optional<QColor> color, QWidget *parent)
+{
+    const ThemeData &t = Theme::current();
+    const int px = int(size.value_or(t.iconSize) + 0.5);
+    auto *label = new QLabel(parent);
+    label->setPixmap(MaterialIcon::pixmap(name, px, color.value_or(t.iconColor), label->devicePixelRatioF()));
+    label->setFixedSize(px, px);
+    label->setAccessibleName(name);
+    return label;
+}
+
+QToolButton *compactIconButton(const QString &iconName, std::function<void()> onPressed, const QString &tooltip,
+                               QWidget *parent, std::optional<QColor> color)
+{
+    const ThemeData &t = Theme::current();
+    auto *button = new QToolButton(parent);
+    const int icon = int(t.iconSize + 0.5);
+    button->setIcon(MaterialIcon::icon(iconName, icon, color.value_or(t.iconColor)));
+    button->setIconSize(QSize(icon, icon));
+    button->setAutoRaise(true);
+    button->setFixedSize(icon + UiMetrics::px(12), icon + UiMetrics::px(12));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setObjectName(iconName);
+    if (onPressed)
+        QObject::connect(button, &QToolButton::clicked, button, [onPressed] { onPressed(); });
+    else
+        button->setEnabled(false);
+    if (!tooltip.isEmpty())
+        withStyledTooltip(button, tooltip);
+    return button;
+}
+
+void withStyledTooltip(QWidget *widget, const QString &message, std::optional<int> waitMs)
+{
+    if (!waitMs) {
+        // Qt would render a tooltip that looks like HTML; outside text must stay plain.
+        widget->setToolTip(Qt::mightBeRichText(message)
+                               ? QStringLiteral("<p style='white-space:pre-wrap'>") + message.toHtmlEscaped() + QStringLiteral("</p>")
+                               : message);
+        return;
+    }
+    for (QObject *child : widget->children()) {
+        if (auto *existing = dynamic_cast<TooltipFilter *>(child)) {
+            existing->setMessage(message);
+            return;
+        }
+    }
+    widget->setToolTip(QString());
+    widget->installEventFilter(new TooltipFilter(widget, message, *waitMs));
+}
+
+QWidget *dialogFrame(QWidget *header, QWidget *content, bool noInset, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(UiMetrics::px(2));
+    column->addWidget(header);
+    const ThemeData &t = Theme::current();
+    const QColor area = UserPreferences::themeMode == ThemeMode::dark ? QColor(Qt::transparent) : t.surfaceContainerHigh;
+    auto *box = new PaintedBox(area, 0, page);
+    auto *inner = new QVBoxLayout(box);
+    const int inset = noInset ? 0 : UiMetrics::px(16);
+    inner->setContentsMargins(inset, inset, inset, inset);
+    inner->addWidget(content);
+    column->addWidget(box, 1);
+    return page;
+}
+
+QWidget *dialogHeaderBar(QWidget *leading, QWidget *title, const QList<QWidget *> &actions, QWidget *parent)
+{
+    const ThemeData &t = Theme::current();
+    auto *bar = new PaintedBox(t.surfaceContainer, 0, parent);
+    auto *outer = new QVBoxLayout(bar);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *scroll = new HoverScrollArea(bar);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->horizontalScrollBar()->setStyleSheet(HoverScrollArea::thumbSheet(false));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+
+    auto *row = new QWidget;
+    row->setAttribute(Qt::WA_TranslucentBackground);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(UiMetrics::px(16), UiMetrics::px(8), UiMetrics::px(16), UiMetrics::px(8));
+    h->setSpacing(UiMetrics::px(8));
+    if (leading)
+        h->addWidget(leading);
+    if (title)
+        h->addWidget(title);
+    h->addStretch(1);
+    for (QWidget *a : actions)
+        h->addWidget(a);
+    scroll->setWidget(row);
+    scroll->setMinimumHeight(row->sizeHint().height());
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    outer->addWidget(scroll);
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return bar;
+}
+
+QWidget *appCard(QWidget *child, bool elevated, std::optional<QColor> background, QWidget *parent)
+{
+    const ThemeData &t = Theme::current();
+    auto *card = new PaintedBox(background.value_or(t.surfaceContainer), UiMetrics::size16, parent);
+    auto *layout = new QVBoxLayout(card);
+    const int inset = UiMetrics::px(16);
+    layout->setContentsMargins(inset, inset, inset, inset);
+    layout->addWidget(child);
+    if (UserPreferences::themeMode == ThemeMode::light && elevated) {
+        auto *shadow = new QGraphicsDropShadowEffect(card);
+        shadow->setColor(Theme::rgba(96, 125, 139, 0.2));
+        shadow->setOffset(0, 4);
+        shadow->setBlurRadius(8);
+        card->setGraphicsEffect(shadow);
+    }
+    return card;
+}
+
+QPushButton *filledButton(const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setProperty("filled", true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QPushButton *outlinedButton(const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setProperty("outlined", true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QToolButton *closeButton(QWidget *parent, const QString &iconName)
+{
+    QToolButton *button = compactIconButton(iconName, nullptr, {}, parent);
+    button->setEnabled(true);
+    QObject::connect(button, &QToolButton::clicked, button, [button] { closeTopRoute(button); });
+    return button;
+}
+
+} // namespace UiKit

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QList>
+#include <QPushButton>
+#include <QToolButton>
+#include <functional>
+#include <optional>
+
+// Shared building blocks of every screen, sized by UiMetrics and coloured by the current theme.
+namespace UiKit {
+
+struct TextOptions
+{
+    std::optional<QFont> font;    // default: the theme's medium body style
+    std::optional<QColor> color;  // default: the theme's text colour
+    int maxLines = 0;             // 0: no limit
+    bool wrap = true;
+    bool elide = false;           // one line with an ellipsis
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// A label in the theme's text style. Text is always shown as plain text (never HTML), since much
+// of it comes from outside (paths, prompts, server messages).
+QLabel *themedText(const QString &text, const TextOptions &options = {}, QWidget *parent = nullptr);
+
+// A Material icon by name in the theme's icon size and colour unless given.
+QLabel *themedIcon(const QString &name, std::optional<double> size = {}, std::optional<QColor> color = {},
+                   QWidget *parent = nullptr);
+QIcon themedIconSet(const QString &name, std::optional<double> size = {}, std::optional<QColor> color = {});
+
+// A compact icon button; no action makes it disabled. A tooltip, when given, is the styled one.
+QToolButton *compactIconButton(const QString &iconName, std::function<void()> onPressed,
+                               const QString &tooltip = {}, QWidget *parent = nullptr,
+                               std::optional<QColor> color = {});
+
+// Shows `message` as the app's tooltip on `widget`, after `waitMs` (or the platform's default wait).
+void withStyledTooltip(QWidget *widget, const QString &message, std::optional<int> waitMs = {});
+
+// A page: header on top, a 2-unit gap, then the content filling the rest (inset 16 unless
+// `noInset`).
+QWidget *dialogFrame(QWidget *header, QWidget *content, bool noInset = false, QWidget *parent = nullptr);
+
+// The header row of a page: leading element, gap, title, and actions pushed to the right end. It
+// scrolls sideways when too narrow.
+QWidget *dialogHeaderBar(QWidget *leading, QWidget *title, const QList<QWidget *> &actions = {},
+                         QWidget *parent = nullptr);
+
+// A rounded card with an inner margin of 16; a light shadow only in light mode when elevated.
+QWidget *appCard(QWidget *child, bool elevated = true, std::optional<QColor> background = {},
+                 QWidget *parent = nullptr);
+
+// Buttons in the theme's filled and outlined styles.
+QPushButton *filledButton(const QString &text, QWidget *parent = nullptr);
+QPushButton *outlinedButton(const QString &text, QWidget *parent = nullptr);
+
+// A back arrow / close button that removes the top page.
+QToolButton *closeButton(QWidget *parent = nullptr, const QString &iconName = QStringLiteral("close"));
+
+} // namespace UiKit

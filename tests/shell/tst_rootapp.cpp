@@ -1,0 +1,119 @@
+#include "shell/StartupServices.h"
+#include "shell/UserPreferences.h"
+#include "shell/ui/GlobalKeys.h"
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/Navigator.h"
+#include "shell/ui/RootApp.h"
+#include "shell/ui/SnackBar.h"
+#include "shell/ui/UiKit.h"
+#include "TestSupport.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+struct CountingServices : StartupServices
+{
+    int channel = 0, shortcuts = 0, versionChecks = 0;
+    bool answer = false;
+    void createChannel() override { ++channel; }
+    void loadShortcutSettings() override { ++shortcuts; }
+    void checkVersion(QObject *, std::function<void(bool)> done) override
+    {
+        ++versionChecks;
+        done(answer);
+    }
+};
+
+QWidget *page(const char *name)
+{
+    auto *w = new QWidget;
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+} // namespace
+
+class TestRootApp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        RootApp::setLanguagePageFactory([] { return page("language"); });
+        RootApp::setUpdateRequiredPageFactory([] { return page("update"); });
+        RootApp::setSignInPageFactory([] { return page("signIn"); });
+    }
+
+    void firstPage_data()
+    {
+        QTest::addColumn<QByteArray>("prefs");
+        QTest::addColumn<bool>("needsUpdate");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("versionChecks");
+        QTest::newRow("first run") << QByteArray() << true << "language" << 0;
+        QTest::newRow("update required") << QByteArray(R"({"isLanguageSelected":true})") << true << "update" << 1;
+        QTest::newRow("sign in") << QByteArray(R"({"isLanguageSelected":true})") << false << "signIn" << 1;
+    }
+    void firstPage()
+    {
+        QFETCH(QByteArray, prefs);
+        QFETCH(bool, needsUpdate);
+        QFETCH(QString, page);
+        QFETCH(int, versionChecks);
+        TestSupport::clearDataFolder();
+        if (!prefs.isEmpty())
+            QVERIFY(TestSupport::writeFile(TestSupport::dataPath(QStringLiteral("user_preference.json")), prefs));
+        auto *services = new CountingServices;
+        services->answer = needsUpdate;
+        StartupServices::setInstance(services);
+
+        MainWindow window;
+        window.applyWindowOptions();
+        window.show();
+        QCOMPARE(window.size(), QSize(1200, 800));
+        QCOMPARE(window.minimumSize(), QSize(400, 600));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Tavrelune"));
+        QVERIFY(window.root()->isLoading());
+        QSignalSpy loaded(window.root(), &RootApp::loaded);
+        QVERIFY(loaded.wait(2000));
+        QCOMPARE(window.root()->navigator()->top()->objectName(), page);
+        QCOMPARE(services->channel, 1);
+        QCOMPARE(services->shortcuts, 1);
+        QCOMPARE(services->versionChecks, versionChecks);
+        QVERIFY(QFileInfo::exists(TestSupport::dataPath(QStringLiteral("user_preference.json"))));
+    }
+
+    void snackBarsShowOnTheNavigatorAndDisappear()
+    {
+        TestSupport::clearDataFolder();
+        StartupServices::setInstance(new CountingServices);
+        MainWindow window;
+        window.show();
+        QSignalSpy loaded(window.root(), &RootApp::loaded);
+        QVERIFY(loaded.wait(2000));
+        QVERIFY(GlobalKeys::get(GlobalKeys::homePage) == nullptr);
+        showErrorSnackBar(QStringLiteral("<b>not html</b>"));
+        QCOMPARE(SnackBar::currentText(), QStringLiteral("<b>not html</b>"));
+        QVERIFY(SnackBar::currentIsError());
+        QTRY_VERIFY_WITH_TIMEOUT(SnackBar::currentText().isEmpty(), 6000);
+    }
+
+    void kitBasics()
+    {
+        QToolButton *disabled = UiKit::compactIconButton(QStringLiteral("close"), nullptr);
+        QVERIFY(!disabled->isEnabled());
+        int pressed = 0;
+        QToolButton *enabled = UiKit::compactIconButton(QStringLiteral("add"), [&pressed] { ++pressed; }, QStringLiteral("Add"));
+        enabled->click();
+        QCOMPARE(pressed, 1);
+        QCOMPARE(enabled->toolTip(), QStringLiteral("Add"));
+        QLabel *text = UiKit::themedText(QStringLiteral("<i>x</i>"));
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        delete disabled;
+        delete enabled;
+        delete text;
+    }
+};
+
+QTEST_MAIN(TestRootApp)
+#include "tst_rootapp.moc"
