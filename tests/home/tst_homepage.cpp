@@ -1,3 +1,4 @@
+#include "Screenshots.h"
 #include "TestSupport.h"
 #include "shell/HomeLoaders.h"
 #include "shell/LayoutRepository.h"
@@ -7,6 +8,7 @@
 #include "shell/ui/HomePanels.h"
 #include "shell/ui/HomeSidebar.h"
 #include "shell/ui/SummaryPanelToggle.h"
+#include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 #include "shell/ui/WindowPinButton.h"
 
@@ -27,6 +29,9 @@ QWidget *panel(const char *name, int *counter, QWidget *parent)
     ++*counter;
     auto *w = new QWidget(parent);
     w->setObjectName(QLatin1String(name));
+    // Tinted so the screenshots show where each panel went.
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("background: rgba(120, 140, 200, 0.25)"));
     return w;
 }
 
@@ -60,6 +65,8 @@ class TestHomePage : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { Theme::applyScaleAndThemes(); }
+
     void init()
     {
         TestSupport::clearDataFolder();
@@ -118,6 +125,7 @@ private slots:
         QVERIFY(error && error->isVisible() && error->text().contains(QStringLiteral("disk full")));
         QVERIFY(retry && retry->isVisible());
         QVERIFY(w.home->initialising());
+        Screenshots::save(&w.window, QStringLiteral("home-start-up-failed"));
 
         // A resize is a new build, and a new build after a failure starts a new run.
         w.window.resize(1100, 800);
@@ -166,6 +174,7 @@ private slots:
         QCOMPARE(layoutOnDisk()["showHistory"], true);
         QVERIFY(history->isVisible());
         QCOMPARE(history->geometry(), QRect(960, 0, 240, 800));
+        Screenshots::save(&w.window, QStringLiteral("home-history-on-the-right"));
         QCOMPARE(UiKit::styledTooltipMessage(sidebar->summaryToggle()->button()), QStringLiteral("Hide Summary Panel"));
 
         auto *side = history->findChild<HistorySideToggle *>();
@@ -173,6 +182,7 @@ private slots:
         side->button()->click(); // A
         QCOMPARE(layoutOnDisk()["onTheRight"], false);
         QCOMPARE(history->geometry(), QRect(44, 241, 240, 559));
+        Screenshots::save(&w.window, QStringLiteral("home-history-below-projects"));
         QCOMPARE(UiKit::styledTooltipMessage(side->button()), QStringLiteral("Show On The Right"));
 
         sidebar->workspaceButton()->click(); // D: history alone in the left column
