@@ -2,6 +2,9 @@
 
 #include "common/DataFolder.h"
 #include "common/DebugLog.h"
+#include "shell/Translate.h"
+
+#include <QDateTime>
 
 namespace {
 std::optional<BackupPathSettings> &stored()
@@ -148,6 +151,41 @@ void BackupPathStore::bindTabToBackupPathOption(qint64 tabId, qint64 optionId, b
         return;
     if (BackupPathOption *option = stored()->option(optionId))
         option->browser_id_using_this.append(tabId);
+}
+
+QString BackupPathStore::putEditedOption(const BackupPathOption *edited, const QString &title,
+                                         const QStringList &folders, const QStringList &files)
+{
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty())
+        return translate(QStringLiteral("Title cannot be empty"));
+    if (folders.isEmpty() && files.isEmpty())
+        return translate(QStringLiteral("Please select at least one folder or file"));
+    BackupPathOption option;
+    option.id = edited ? edited->id : QDateTime::currentMSecsSinceEpoch();
+    option.title = trimmed;
+    option.allowed_folders = folders;
+    option.allowed_files = files;
+    if (edited)
+        option.browser_id_using_this = edited->browser_id_using_this;
+    if (stored())
+        stored()->putPathOption(option);
+    return {};
+}
+
+bool BackupPathStore::canDeleteOption(const BackupPathOption &option, qint64 tabId)
+{
+    return std::all_of(option.browser_id_using_this.cbegin(), option.browser_id_using_this.cend(),
+                       [tabId](qint64 id) { return id == tabId; });
+}
+
+void BackupPathStore::deletePathOption(qint64 optionId, qint64 tabId, bool isCurrentOption)
+{
+    if (!stored())
+        return;
+    stored()->removeOption(optionId);
+    if (isCurrentOption)
+        removeTabEverywhere(*stored(), tabId);
 }
 
 void BackupPathStore::resetForTesting()

@@ -30,6 +30,17 @@ public:
     // Use (bind to the option) or Cancel (bind to none). The caller saves.
     static void bindTabToBackupPathOption(qint64 tabId, qint64 optionId, bool isCancel);
 
+    // The option editor's save: "" after storing the option (not saved yet), else the message to
+    // show. A new option (`edited` null) gets the current time as its id; an edited one keeps its
+    // id, its place and its bound tabs.
+    static QString putEditedOption(const BackupPathOption *edited, const QString &title, const QStringList &folders,
+                                   const QStringList &files);
+    // An option bound to another tab than `tabId` cannot be deleted from that tab.
+    static bool canDeleteOption(const BackupPathOption &option, qint64 tabId);
+    // Removes the option (clearing the default when it was the default); when it was the tab's
+    // current option the tab is left bound to none. The caller saves.
+    static void deletePathOption(qint64 optionId, qint64 tabId, bool isCurrentOption);
+
     static QString filePath(QString *error = nullptr);
     static void resetForTesting();
 };

@@ -150,12 +150,40 @@ private slots:
         QCOMPARE(BackupPathStore::findBackupPathOptionForTab(4), std::nullopt);
     }
 
-    void deletingTheDefaultClearsIt()
+    void deletingAnOption()
     {
-        loadFile("{\"default_option_id_for_startup_and_new_tab\":1,"
-                 "\"backup_folder_paths_and_file_paths\":{\"1\":{\"id\":1,\"title\":\"A\"}}}");
-        QVERIFY(BackupPathStore::backupPathSettings()->removeOption(1));
-        QVERIFY(!BackupPathStore::backupPathSettings()->defaultOptionId);
+        loadFile("{\"default_option_id_for_startup_and_new_tab\":1,\"backup_folder_paths_and_file_paths\":{"
+                 "\"1\":{\"id\":1,\"title\":\"A\",\"browser_id_using_this\":[4,5]},"
+                 "\"2\":{\"id\":2,\"title\":\"B\",\"browser_id_using_this\":[4]}}}");
+        BackupPathSettings *settings = BackupPathStore::backupPathSettings();
+        // Another tab uses the default option: refused from tab 4, allowed once only tab 4 uses it.
+        QVERIFY(!BackupPathStore::canDeleteOption(*settings->option(1), 4));
+        BackupPathStore::bindTabToBackupPathOption(5, 2, false);
+        QVERIFY(BackupPathStore::canDeleteOption(*settings->option(1), 4));
+        BackupPathStore::deletePathOption(1, 4, true);
+        QVERIFY(!settings->contains(1));
+        QVERIFY(!settings->defaultOptionId);
+        QCOMPARE(settings->option(2)->browser_id_using_this, QList<qint64>{5});
+    }
+
+    void editorSave()
+    {
+        loadFile("{\"backup_folder_paths_and_file_paths\":{"
+                 "\"1\":{\"id\":1,\"title\":\"A\",\"allowed_files\":[\"/a\"],\"browser_id_using_this\":[4]},"
+                 "\"2\":{\"id\":2,\"title\":\"B\"}}}");
+        BackupPathSettings *settings = BackupPathStore::backupPathSettings();
+        const BackupPathOption first = *settings->option(1);
+        QCOMPARE(BackupPathStore::putEditedOption(&first, QStringLiteral("   "), {QStringLiteral("/f")}, {}),
+                 QStringLiteral("Title cannot be empty"));
+        QCOMPARE(BackupPathStore::putEditedOption(&first, QStringLiteral("A2"), {}, {}),
+                 QStringLiteral("Please select at least one folder or file"));
+        QCOMPARE(BackupPathStore::putEditedOption(&first, QStringLiteral(" A2 "), {QStringLiteral("/f")}, {}),
+                 QString());
+        QCOMPARE(settings->options.at(0), (BackupPathOption{1, QStringLiteral("A2"), {QStringLiteral("/f")}, {}, {4}}));
+        QCOMPARE(BackupPathStore::putEditedOption(nullptr, QStringLiteral("C"), {}, {QStringLiteral("/c")}), QString());
+        QCOMPARE(settings->options.size(), 3);
+        QCOMPARE(settings->options.last().title, QStringLiteral("C"));
+        QVERIFY(settings->options.last().id > 2);
     }
 };
 
