@@ -13,7 +13,9 @@ void deliverReply(const QPointer<ChannelEndpoint> &caller, const ChannelEndpoint
 }
 } // namespace
 
-ChannelEndpoint::ChannelEndpoint(QObject *parent) : QObject(parent) {}
+ChannelEndpoint::ChannelEndpoint(QObject *parent) : QObject(parent)
+{
+}
 
 void ChannelEndpoint::connectPeers(ChannelEndpoint *a, ChannelEndpoint *b)
 {

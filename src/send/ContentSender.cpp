@@ -22,10 +22,7 @@ public:
     }
     void pastePathIntoChat(const QString &text) override { ContentSender::pastePathIntoChat(text); }
     void sendFolderFilesToChat(const QString &folder) override { ContentSender::sendFolderFilesToChat(folder); }
-    void sendFolderStructureToChat(const QString &folder) override
-    {
-        ContentSender::sendFolderStructureToChat(folder);
-    }
+    void sendFolderStructureToChat(const QString &folder) override { ContentSender::sendFolderStructureToChat(folder); }
     void sendAllForFile(const QString &path) override { ContentSender::sendAllForFile(path); }
     void sendSelectedAndAllForFile(const QString &path) override { ContentSender::sendSelectedAndAllForFile(path); }
 };
@@ -73,8 +70,8 @@ void sendFolderStructures(const QStringList &folders, qsizetype index, const Con
         finish(done);
         return;
     }
-    ContentSender::sendFolderStructureToChat(folders.at(index),
-                                             [folders, index, done] { sendFolderStructures(folders, index + 1, done); });
+    ContentSender::sendFolderStructureToChat(
+        folders.at(index), [folders, index, done] { sendFolderStructures(folders, index + 1, done); });
 }
 
 struct EntityContent
@@ -122,8 +119,8 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
         SendWorker::run([path] { return FileText::readFile(path); },
                         [path, purpose, label, pasteText, done](const FileText::ReadResult &read) {
                             if (!read.text) {
-                                debugLog(QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ")
-                                         + read.error);
+                                debugLog(QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") +
+                                         read.error);
                                 finish(done);
                                 return;
                             }

@@ -9,14 +9,14 @@ QString ContentTexts::instructionLabel()
 
 QString ContentTexts::fileBlock(const QString &path, const QString &content, const QString &label)
 {
-    return QStringLiteral("\n[[") % path
-           % QStringLiteral("]] is a file. If you need to update file, show content in the code block and show a "
-                            "completed file path with the format [[file path]] as comment at the first line inside "
-                            "the code block. The file content:\n")
-           % content
-           % QStringLiteral("\nShow label as comment at end of the block. Add a new line before the label. The label "
-                            "is [[")
-           % label % QStringLiteral("]]");
+    return QStringLiteral("\n[[") % path %
+           QStringLiteral("]] is a file. If you need to update file, show content in the code block and show a "
+                          "completed file path with the format [[file path]] as comment at the first line inside "
+                          "the code block. The file content:\n") %
+           content %
+           QStringLiteral("\nShow label as comment at end of the block. Add a new line before the label. The label "
+                          "is [[") %
+           label % QStringLiteral("]]");
 }
 
 QString ContentTexts::selectionAndFile(const QString &selection, const QString &path, const QString &content,
@@ -38,12 +38,12 @@ QString ContentTexts::pathReference(const QString &text)
 QString ContentTexts::folderStructure(const QString &path, const QString &parent, const QString &tree,
                                       const QString &label)
 {
-    return QStringLiteral("\n[[") % path % QStringLiteral("]] is a folder and its structure is ") % parent
-           % QLatin1Char('\n') % tree
-           % QStringLiteral("\nIf you need to update file, show content in the code block and show a completed file "
-                            "path with the format [[file path]] as comment at the first line inside the code block. "
-                            "Show label as comment at end of the block. The label is [[")
-           % label % QStringLiteral("]]\n");
+    return QStringLiteral("\n[[") % path % QStringLiteral("]] is a folder and its structure is ") % parent %
+           QLatin1Char('\n') % tree %
+           QStringLiteral("\nIf you need to update file, show content in the code block and show a completed file "
+                          "path with the format [[file path]] as comment at the first line inside the code block. "
+                          "Show label as comment at end of the block. The label is [[") %
+           label % QStringLiteral("]]\n");
 }
 
 QString ContentTexts::jsonStringLiteral(const QString &text)
@@ -64,17 +64,34 @@ QString ContentTexts::jsonStringLiteral(const QString &text)
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text.at(i).unicode();
         switch (c) {
-        case u'"': out += QStringLiteral("\\\""); continue;
-        case u'\\': out += QStringLiteral("\\\\"); continue;
-        case u'\n': out += QStringLiteral("\\n"); continue;
-        case u'\r': out += QStringLiteral("\\r"); continue;
-        case u'\t': out += QStringLiteral("\\t"); continue;
-        case u'\b': out += QStringLiteral("\\b"); continue;
-        case u'\f': out += QStringLiteral("\\f"); continue;
+        case u'"':
+            out += QStringLiteral("\\\"");
+            continue;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            continue;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            continue;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            continue;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            continue;
+        case u'\b':
+            out += QStringLiteral("\\b");
+            continue;
+        case u'\f':
+            out += QStringLiteral("\\f");
+            continue;
         // Line terminators inside a script's string literal break older parsers.
         case 0x2028:
-        case 0x2029: unicodeEscape(out, c); continue;
-        default: break;
+        case 0x2029:
+            unicodeEscape(out, c);
+            continue;
+        default:
+            break;
         }
         if (c < 0x20) {
             unicodeEscape(out, c);
@@ -94,6 +111,6 @@ QString ContentTexts::jsonStringLiteral(const QString &text)
 
 QString ContentTexts::pasteScript(const QString &literal, bool appendToEnd)
 {
-    return QStringLiteral("pasteContentIntoTextarea({ text:") % literal % QStringLiteral(", appendToEnd: ")
-           % (appendToEnd ? QStringLiteral("true") : QStringLiteral("false")) % QStringLiteral("})");
+    return QStringLiteral("pasteContentIntoTextarea({ text:") % literal % QStringLiteral(", appendToEnd: ") %
+           (appendToEnd ? QStringLiteral("true") : QStringLiteral("false")) % QStringLiteral("})");
 }

@@ -24,9 +24,14 @@ void InsertedEntityModel::refreshInsertedEntities(const InsertedEntityEvent &eve
     QList<InsertedEntity> fresh;
     for (const QString &path : event.inserted_entity_content) {
         switch (entityTypeOfPath(path)) {
-        case EntityType::file: fresh.append(InsertedEntity::make(InsertedEntityType::fileContent, path)); break;
-        case EntityType::folder: fresh.append(InsertedEntity::make(InsertedEntityType::folderTree, path)); break;
-        default: break;
+        case EntityType::file:
+            fresh.append(InsertedEntity::make(InsertedEntityType::fileContent, path));
+            break;
+        case EntityType::folder:
+            fresh.append(InsertedEntity::make(InsertedEntityType::folderTree, path));
+            break;
+        default:
+            break;
         }
     }
     for (const QString &path : event.inserted_entity_path) {
@@ -79,9 +84,9 @@ QString InsertedEntityModel::updateScript(const QList<InsertedEntity> &removed)
         if (i > 0)
             array += QLatin1Char(',');
         const bool wholeContent = entity.type != InsertedEntityType::entityPath;
-        array += QStringLiteral("{\"deletedEntityPath\":") % ContentTexts::jsonStringLiteral(entity.path)
-                 % QStringLiteral(",\"deleteUtilTavrelune\":")
-                 % (wholeContent ? QStringLiteral("true") : QStringLiteral("false")) % QLatin1Char('}');
+        array += QStringLiteral("{\"deletedEntityPath\":") % ContentTexts::jsonStringLiteral(entity.path) %
+                 QStringLiteral(",\"deleteUtilTavrelune\":") %
+                 (wholeContent ? QStringLiteral("true") : QStringLiteral("false")) % QLatin1Char('}');
     }
     array += QLatin1Char(']');
     return QStringLiteral("_updateInsertedEntityOfTextArea(") % array % QLatin1Char(')');

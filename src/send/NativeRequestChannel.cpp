@@ -96,12 +96,12 @@ QString NativeRequestChannel::clipboardBackup()
 void NativeRequestChannel::handleNativeMethodCall(const QString &method, const QVariant &arguments,
                                                   const ChannelEndpoint::Responder &respond)
 {
-    const bool entityRequest = method == QLatin1String("userWannaSendEntityContent")
-                               || method == QLatin1String("userWannaSendEntityPath")
-                               || method == QLatin1String("userWannaSendFolderStructure");
-    const bool timedRequest = method == QLatin1String("sendSnippetsCode") || method == QLatin1String("sendAllCode")
-                              || method == QLatin1String("sendSelectedAndAllCode")
-                              || method == QLatin1String("userInputLetter");
+    const bool entityRequest = method == QLatin1String("userWannaSendEntityContent") ||
+                               method == QLatin1String("userWannaSendEntityPath") ||
+                               method == QLatin1String("userWannaSendFolderStructure");
+    const bool timedRequest = method == QLatin1String("sendSnippetsCode") || method == QLatin1String("sendAllCode") ||
+                              method == QLatin1String("sendSelectedAndAllCode") ||
+                              method == QLatin1String("userInputLetter");
     if (!entityRequest && !timedRequest) {
         debugLog(QStringLiteral("Unknown method from the runner: ") + method);
         respond(ChannelReply::ok());
@@ -152,14 +152,12 @@ void NativeRequestChannel::handleNativeMethodCall(const QString &method, const Q
 void NativeRequestChannel::requestClipboardRestore(std::function<void()> done)
 {
     QVariantMap arguments{{QStringLiteral("content"), s_clipboardBackup}};
-    NativeChannel::app().invokeMethod(QStringLiteral("restoreClipboard"), arguments,
-                                      [done](const ChannelReply &reply) {
-                                          if (!reply.isSuccess())
-                                              debugLog(QStringLiteral("restoreClipboard failed: ")
-                                                       + reply.errorMessage);
-                                          if (done)
-                                              done();
-                                      });
+    NativeChannel::app().invokeMethod(QStringLiteral("restoreClipboard"), arguments, [done](const ChannelReply &reply) {
+        if (!reply.isSuccess())
+            debugLog(QStringLiteral("restoreClipboard failed: ") + reply.errorMessage);
+        if (done)
+            done();
+    });
 }
 
 void NativeRequestChannel::resetForTesting()

@@ -18,7 +18,8 @@ void PendingShortcutHandoff::setStarter(Starter s)
 void PendingShortcutHandoff::start(PressedShortCutKeyPurpose purpose, qint64 timestamp)
 {
     if (!starter()) {
-        debugLog(QStringLiteral("No drive watcher to hand the pending request to, timestamp ") + QString::number(timestamp));
+        debugLog(QStringLiteral("No drive watcher to hand the pending request to, timestamp ") +
+                 QString::number(timestamp));
         return;
     }
     starter()(purpose, timestamp);

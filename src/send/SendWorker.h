@@ -16,6 +16,7 @@ public:
     // Runs `work` off the UI thread and hands its result to `done` on the UI thread.
     template <typename Work, typename Done> static void run(Work &&work, Done &&done)
     {
-        QtConcurrent::run(&pool(), std::forward<Work>(work)).then(QCoreApplication::instance(), std::forward<Done>(done));
+        QtConcurrent::run(&pool(), std::forward<Work>(work))
+            .then(QCoreApplication::instance(), std::forward<Done>(done));
     }
 };

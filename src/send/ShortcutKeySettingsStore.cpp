@@ -24,8 +24,8 @@ void sendUpdates(const QList<QPair<QString, QString>> &calls, qsizetype index, c
     NativeChannel::app().invokeMethod(method, QVariantMap{{QStringLiteral("shortcut"), calls.at(index).second}},
                                       [calls, index, done, method](const ChannelReply &reply) {
                                           if (!reply.isSuccess())
-                                              debugLog(QStringLiteral("Error sending ") + method
-                                                       + QStringLiteral(": ") + reply.errorMessage);
+                                              debugLog(QStringLiteral("Error sending ") + method +
+                                                       QStringLiteral(": ") + reply.errorMessage);
                                           else if (index < 2)
                                               debugLog(method + QStringLiteral(" answered"));
                                           sendUpdates(calls, index + 1, done);

@@ -123,9 +123,15 @@ void ShortcutPicker::chooseSymbolKey(const std::optional<QString> &key)
 void ShortcutPicker::setModifier(Modifier modifier, bool on)
 {
     switch (modifier) {
-    case Modifier::ctrl: ctrl = on; break;
-    case Modifier::alt: alt = on; break;
-    case Modifier::shift: shift = on; break;
+    case Modifier::ctrl:
+        ctrl = on;
+        break;
+    case Modifier::alt:
+        alt = on;
+        break;
+    case Modifier::shift:
+        shift = on;
+        break;
     }
     afterEdit();
 }

@@ -28,20 +28,20 @@ class FakeRunner
 public:
     FakeRunner()
     {
-        NativeChannel::runner().setMethodCallHandler(
-            [this](const QString &method, const QVariant &arguments, const ChannelEndpoint::Responder &respond) {
-                const QString value = arguments.toMap().value(method == QLatin1String("restoreClipboard")
-                                                                  ? QStringLiteral("content")
-                                                                  : QStringLiteral("shortcut"))
-                                          .toString();
-                calls.append({method, value});
-                if (method == failingMethod)
-                    respond(ChannelReply::failure(QStringLiteral("fail"), QStringLiteral("refused")));
-                else if (holdReplies)
-                    held.append(respond);
-                else
-                    respond(ChannelReply::ok());
-            });
+        NativeChannel::runner().setMethodCallHandler([this](const QString &method, const QVariant &arguments,
+                                                            const ChannelEndpoint::Responder &respond) {
+            const QString value = arguments.toMap()
+                                      .value(method == QLatin1String("restoreClipboard") ? QStringLiteral("content")
+                                                                                         : QStringLiteral("shortcut"))
+                                      .toString();
+            calls.append({method, value});
+            if (method == failingMethod)
+                respond(ChannelReply::failure(QStringLiteral("fail"), QStringLiteral("refused")));
+            else if (holdReplies)
+                held.append(respond);
+            else
+                respond(ChannelReply::ok());
+        });
     }
     ~FakeRunner() { NativeChannel::runner().setMethodCallHandler({}); }
 

@@ -12,8 +12,17 @@
 #include <QtTest>
 
 // Which sender a row runs.
-enum Request { contentRequest, pathRequest, structureRequest, snippetRequest, sendAll, sendSelectedAndAll,
-               sendScrollToFile, sendNone, folderMenu };
+enum Request {
+    contentRequest,
+    pathRequest,
+    structureRequest,
+    snippetRequest,
+    sendAll,
+    sendSelectedAndAll,
+    sendScrollToFile,
+    sendNone,
+    folderMenu
+};
 
 class TestContentSender : public QObject
 {
@@ -39,17 +48,33 @@ class TestContentSender : public QObject
         bool done = false;
         auto finished = [&done] { done = true; };
         switch (request) {
-        case contentRequest: ContentSender::handleEntityContentRequest(finished); break;
-        case pathRequest: ContentSender::handleEntityPathRequest(finished); break;
-        case structureRequest: ContentSender::handleFolderStructureRequest(finished); break;
-        case snippetRequest: ContentSender::handleSnippetsRequest(finished); break;
-        case sendAll: ContentSender::sendAllForFile(argument, finished); break;
-        case sendSelectedAndAll: ContentSender::sendSelectedAndAllForFile(argument, finished); break;
+        case contentRequest:
+            ContentSender::handleEntityContentRequest(finished);
+            break;
+        case pathRequest:
+            ContentSender::handleEntityPathRequest(finished);
+            break;
+        case structureRequest:
+            ContentSender::handleFolderStructureRequest(finished);
+            break;
+        case snippetRequest:
+            ContentSender::handleSnippetsRequest(finished);
+            break;
+        case sendAll:
+            ContentSender::sendAllForFile(argument, finished);
+            break;
+        case sendSelectedAndAll:
+            ContentSender::sendSelectedAndAllForFile(argument, finished);
+            break;
         case sendScrollToFile:
             ContentSender::sendFileToChat(argument, PressedShortCutKeyPurpose::scrollToFile, finished);
             break;
-        case sendNone: ContentSender::sendFileToChat(argument, PressedShortCutKeyPurpose::none, finished); break;
-        case folderMenu: ContentSender::sendFolderFilesToChat(argument, finished); break;
+        case sendNone:
+            ContentSender::sendFileToChat(argument, PressedShortCutKeyPurpose::none, finished);
+            break;
+        case folderMenu:
+            ContentSender::sendFolderFilesToChat(argument, finished);
+            break;
         }
         QTRY_VERIFY(done);
     }
@@ -77,14 +102,13 @@ private slots:
 
         const QString a = path("a.txt"), b = path("q\"b\\.txt"), d = path("d");
         QTest::newRow("two files among blank lines")
-            << int(contentRequest) << QString()
-            << QVariant(QStringLiteral("  ") + a + "\r\n\r\n   \r\n" + b + "\r\n")
+            << int(contentRequest) << QString() << QVariant(QStringLiteral("  ") + a + "\r\n\r\n   \r\n" + b + "\r\n")
             << QStringList{paste(block("a.txt", "alpha") + block("q\"b\\.txt", "be\"ta"), true)};
         QTest::newRow("folder first, then the file")
             << int(contentRequest) << QString() << QVariant(d + "\n" + a + "\n" + path("nothing"))
             << QStringList{paste(block("d/x.txt", "ex"), false), paste(block("a.txt", "alpha"), true)};
-        QTest::newRow("nothing that exists") << int(contentRequest) << QString()
-                                             << QVariant(path("no1") + "\n" + path("no2")) << QStringList();
+        QTest::newRow("nothing that exists")
+            << int(contentRequest) << QString() << QVariant(path("no1") + "\n" + path("no2")) << QStringList();
         QTest::newRow("empty clipboard") << int(contentRequest) << QString() << QVariant(QString()) << QStringList();
         QTest::newRow("no clipboard text") << int(pathRequest) << QString() << QVariant() << QStringList();
         QTest::newRow("two paths in one reference")
@@ -97,11 +121,11 @@ private slots:
         QTest::newRow("empty snippet") << int(snippetRequest) << QString() << QVariant(QString())
                                        << QStringList{paste("\n\n", true)};
         QTest::newRow("snippet without text") << int(snippetRequest) << QString() << QVariant() << QStringList();
-        QTest::newRow("whole file") << int(sendAll) << a << QVariant() << QStringList{paste(block("a.txt", "alpha"), true)};
+        QTest::newRow("whole file") << int(sendAll) << a << QVariant()
+                                    << QStringList{paste(block("a.txt", "alpha"), true)};
         QTest::newRow("whole file, empty path") << int(sendAll) << QString() << QVariant() << QStringList();
-        QTest::newRow("selection and file")
-            << int(sendSelectedAndAll) << a << QVariant(QStringLiteral("sel"))
-            << QStringList{paste("\nsel" + block("a.txt", "alpha"), true)};
+        QTest::newRow("selection and file") << int(sendSelectedAndAll) << a << QVariant(QStringLiteral("sel"))
+                                            << QStringList{paste("\nsel" + block("a.txt", "alpha"), true)};
         QTest::newRow("selection and missing file")
             << int(sendSelectedAndAll) << path("gone") << QVariant(QStringLiteral("sel")) << QStringList();
         QTest::newRow("scroll to file sends nothing") << int(sendScrollToFile) << a << QVariant() << QStringList();

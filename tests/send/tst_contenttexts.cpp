@@ -13,7 +13,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("literal");
         QTest::newRow("plain") << QStringLiteral("abc") << QStringLiteral("\"abc\"");
-        QTest::newRow("quote and backslash") << QStringLiteral("C:\\a \"b\"") << QStringLiteral("\"C:\\\\a \\\"b\\\"\"");
+        QTest::newRow("quote and backslash")
+            << QStringLiteral("C:\\a \"b\"") << QStringLiteral("\"C:\\\\a \\\"b\\\"\"");
         QTest::newRow("named controls") << QStringLiteral("\n\r\t\b\f") << QStringLiteral("\"\\n\\r\\t\\b\\f\"");
         QTest::newRow("other controls") << QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f)
                                         << QStringLiteral("\"\\u0001\\u001f") + QChar(0x7f) + QLatin1Char('"');
@@ -31,7 +32,8 @@ private slots:
             return;
         // What the page reads back is the text itself.
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson((QLatin1Char('[') + literal + QLatin1Char(']')).toUtf8(), &error);
+        const QJsonDocument doc =
+            QJsonDocument::fromJson((QLatin1Char('[') + literal + QLatin1Char(']')).toUtf8(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(doc.array().at(0).toString(), text);
     }
@@ -56,7 +58,8 @@ private slots:
             << QStringLiteral("\nsel\n[[/f") + head + QStringLiteral("C") + tail;
         QTest::newRow("snippet") << ContentTexts::snippet(QStringLiteral("s")) << QStringLiteral("\ns\n");
         QTest::newRow("empty snippet") << ContentTexts::snippet(QString()) << QStringLiteral("\n\n");
-        QTest::newRow("paths") << ContentTexts::pathReference(QStringLiteral("/a\n/b")) << QStringLiteral("[[/a\n/b]]\n");
+        QTest::newRow("paths") << ContentTexts::pathReference(QStringLiteral("/a\n/b"))
+                               << QStringLiteral("[[/a\n/b]]\n");
         QTest::newRow("folder structure")
             << ContentTexts::folderStructure(QStringLiteral("/p/q/"), QStringLiteral("/p"), QStringLiteral("T\n"),
                                              QStringLiteral("L"))
@@ -67,7 +70,8 @@ private slots:
         QTest::newRow("paste at end") << ContentTexts::pasteScript(QStringLiteral("\"t\""), true)
                                       << QStringLiteral("pasteContentIntoTextarea({ text:\"t\", appendToEnd: true})");
         QTest::newRow("paste at cursor") << ContentTexts::pasteScript(QStringLiteral("\"t\""), false)
-                                         << QStringLiteral("pasteContentIntoTextarea({ text:\"t\", appendToEnd: false})");
+                                         << QStringLiteral(
+                                                "pasteContentIntoTextarea({ text:\"t\", appendToEnd: false})");
     }
     void texts()
     {

@@ -1,7 +1,7 @@
+#include "TestSupport.h"
 #include "send/ContentTexts.h"
 #include "send/FolderContents.h"
 #include "send/FolderStructure.h"
-#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 namespace {
-const QString F = QStringLiteral("\u251c\u2500\u2500 ");         // folder line
+const QString F = QStringLiteral("\u251c\u2500\u2500 ");          // folder line
 const QString L = QStringLiteral("\u2502   \u251c\u2500\u2500 "); // file line
 const QString I = QStringLiteral("      ");
 
@@ -33,8 +33,7 @@ private slots:
                                      {{QStringLiteral("a.txt"), true, {}},
                                       {QStringLiteral("S"), false, {{QStringLiteral("b.txt"), true, {}}}},
                                       {QStringLiteral("c.txt"), true, {}}}};
-        const QString expected =
-            F + "R\n" + L + "a.txt\n" + I + F + "S\n" + I + L + "b.txt\n" + L + "c.txt\n";
+        const QString expected = F + "R\n" + L + "a.txt\n" + I + F + "S\n" + I + L + "b.txt\n" + L + "c.txt\n";
         QCOMPARE(FolderStructure::buildTreeString(root, 0), expected);
     }
 
@@ -45,8 +44,8 @@ private slots:
         for (const char *f : {"p/a.txt", "p/S/b.txt", "p/c.txt", "p/.hidden"})
             QVERIFY(TestSupport::writeFile(tmp.filePath(QString::fromLatin1(f)), "x"));
         QVERIFY(QDir().mkpath(tmp.filePath(QStringLiteral("p/S/empty"))));
-        const QString expected = F + "p\n" + L + ".hidden\n" + L + "a.txt\n" + L + "c.txt\n" + I + F + "S\n" + I + L
-                                 + "b.txt\n" + I + I + F + "empty\n";
+        const QString expected = F + "p\n" + L + ".hidden\n" + L + "a.txt\n" + L + "c.txt\n" + I + F + "S\n" + I + L +
+                                 "b.txt\n" + I + I + F + "empty\n";
         QCOMPARE(FolderStructure::recursivelyGetDirectoryTreeView(p).value_or(QStringLiteral("none")), expected);
     }
 
@@ -58,12 +57,12 @@ private slots:
         const QString closing = ContentTexts::folderStructure(QString(), QString(), QString(), QStringLiteral("LBL"))
                                     .mid(QStringLiteral("\n[[]] is a folder and its structure is \n").size());
         QCOMPARE(FolderStructure::text(q, QStringLiteral("LBL")).value_or(QString()),
-                 QStringLiteral("\n[[") + q + "]] is a folder and its structure is " + tmp.filePath("p") + "\n" + F
-                     + "q\n" + closing);
+                 QStringLiteral("\n[[") + q + "]] is a folder and its structure is " + tmp.filePath("p") + "\n" + F +
+                     "q\n" + closing);
         // A trailing "/" stays inside the brackets only.
         QVERIFY(FolderStructure::text(q + "/", QStringLiteral("LBL"))
-                    ->startsWith(QStringLiteral("\n[[") + q + "/]] is a folder and its structure is " + tmp.filePath("p")
-                                 + "\n" + F + "q\n"));
+                    ->startsWith(QStringLiteral("\n[[") + q + "/]] is a folder and its structure is " +
+                                 tmp.filePath("p") + "\n" + F + "q\n"));
         QVERIFY(!FolderStructure::text(QString(), QStringLiteral("LBL")));
         QVERIFY(!FolderStructure::text(tmp.filePath(QStringLiteral("missing")), QStringLiteral("LBL")));
         QVERIFY(!FolderStructure::text(tmp.filePath(QStringLiteral("p/q/../q/x")), QStringLiteral("LBL")));
@@ -74,13 +73,27 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parent");
-        QTest::newRow("nested") << "/home/u/p" << "p" << "/home/u";
-        QTest::newRow("trailing slashes") << "/home/u/p//" << "p" << "/home/u";
-        QTest::newRow("top level") << "/p" << "p" << "/";
-        QTest::newRow("root") << "/" << "/" << "/";
-        QTest::newRow("bare name") << "p" << "p" << ".";
-        QTest::newRow("doubled separator") << "/a//b" << "b" << "/a";
-        QTest::newRow("backslash is a character") << "/a/b\\c" << "b\\c" << "/a";
+        QTest::newRow("nested") << "/home/u/p"
+                                << "p"
+                                << "/home/u";
+        QTest::newRow("trailing slashes") << "/home/u/p//"
+                                          << "p"
+                                          << "/home/u";
+        QTest::newRow("top level") << "/p"
+                                   << "p"
+                                   << "/";
+        QTest::newRow("root") << "/"
+                              << "/"
+                              << "/";
+        QTest::newRow("bare name") << "p"
+                                   << "p"
+                                   << ".";
+        QTest::newRow("doubled separator") << "/a//b"
+                                           << "b"
+                                           << "/a";
+        QTest::newRow("backslash is a character") << "/a/b\\c"
+                                                  << "b\\c"
+                                                  << "/a";
     }
     void nameAndParent()
     {
@@ -116,8 +129,8 @@ private slots:
         QVERIFY(QFile::link(p + "/gone", p + "/dangling"));
 
         QCOMPARE(FolderStructure::recursivelyGetDirectoryTreeView(p).value_or(QString()),
-                 F + "p\n" + L + "a.txt\n" + I + F + "sub\n" + I + L + "a-link.txt\n" + I + L + "b.txt\n" + I + I + F
-                     + "up\n");
+                 F + "p\n" + L + "a.txt\n" + I + F + "sub\n" + I + L + "a-link.txt\n" + I + L + "b.txt\n" + I + I + F +
+                     "up\n");
         bool ok = false;
         QCOMPARE(FolderContents::regularFilesUnder(p, &ok),
                  QStringList({p + "/a.txt", p + "/sub/a-link.txt", p + "/sub/b.txt"}));

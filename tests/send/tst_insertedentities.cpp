@@ -49,9 +49,10 @@ private slots:
         QTest::addColumn<QString>("browserId");
         QTest::addColumn<QStringList>("content");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("lists") << QByteArray("{\"event\":\"e\",\"browser_id\":\"7\",\"inserted_entity_content\":[\"/a\",\"/b\"],"
-                                             "\"inserted_entity_path\":[\"/c\"]}")
-                               << "7" << QStringList{"/a", "/b"} << QStringList{"/c"};
+        QTest::newRow("lists")
+            << QByteArray("{\"event\":\"e\",\"browser_id\":\"7\",\"inserted_entity_content\":[\"/a\",\"/b\"],"
+                          "\"inserted_entity_path\":[\"/c\"]}")
+            << "7" << QStringList{"/a", "/b"} << QStringList{"/c"};
         QTest::newRow("missing keys") << QByteArray("{}") << "" << QStringList() << QStringList();
         QTest::newRow("single values") << QByteArray("{\"browser_id\":12,\"inserted_entity_content\":\"/a\","
                                                      "\"inserted_entity_path\":3}")
@@ -117,17 +118,16 @@ private slots:
         QCOMPARE(model.entities().size(), 2);
         model.clearAll();
         QVERIFY(model.entities().isEmpty());
-        const QStringList expected{
-            QStringLiteral("_updateInsertedEntityOfTextArea([{\"deletedEntityPath\":\"") + p2
-                + QStringLiteral("\",\"deleteUtilTavrelune\":true}])"),
-            QStringLiteral("_updateInsertedEntityOfTextArea([{\"deletedEntityPath\":\"") + p1
-                + QStringLiteral("\",\"deleteUtilTavrelune\":true},{\"deletedEntityPath\":\"") + p2
-                + QStringLiteral("\",\"deleteUtilTavrelune\":false}])")};
+        const QStringList expected{QStringLiteral("_updateInsertedEntityOfTextArea([{\"deletedEntityPath\":\"") + p2 +
+                                       QStringLiteral("\",\"deleteUtilTavrelune\":true}])"),
+                                   QStringLiteral("_updateInsertedEntityOfTextArea([{\"deletedEntityPath\":\"") + p1 +
+                                       QStringLiteral("\",\"deleteUtilTavrelune\":true},{\"deletedEntityPath\":\"") +
+                                       p2 + QStringLiteral("\",\"deleteUtilTavrelune\":false}])")};
         QCOMPARE(m_target->scripts, expected);
 
         // Paths reach the page as JSON text.
-        const QString escaped =
-            QStringLiteral("_updateInsertedEntityOfTextArea([{\"deletedEntityPath\":\"/a\\\"b\\\\\",\"deleteUtilTavrelune\":false}])");
+        const QString escaped = QStringLiteral(
+            "_updateInsertedEntityOfTextArea([{\"deletedEntityPath\":\"/a\\\"b\\\\\",\"deleteUtilTavrelune\":false}])");
         const QString script =
             InsertedEntityModel::updateScript({InsertedEntity::make(InsertedEntityType::entityPath, "/a\"b\\")});
         QCOMPARE(script, escaped);

@@ -71,12 +71,10 @@ private slots:
         QTest::newRow("structure, backup null")
             << "userWannaSendFolderStructure" << args({{"backupContent", QVariant::fromValue(nullptr)}}) << ok << ""
             << -1 << qint64(0) << QStringList{""};
-        QTest::newRow("structure, backup a number")
-            << "userWannaSendFolderStructure" << args({{"backupContent", 5}}) << error << old << -1 << qint64(0)
-            << QStringList();
-        QTest::newRow("content, arguments not a map")
-            << "userWannaSendEntityContent" << QVariant(QStringLiteral("x")) << error << old << -1 << qint64(0)
-            << QStringList();
+        QTest::newRow("structure, backup a number") << "userWannaSendFolderStructure" << args({{"backupContent", 5}})
+                                                    << error << old << -1 << qint64(0) << QStringList();
+        QTest::newRow("content, arguments not a map") << "userWannaSendEntityContent" << QVariant(QStringLiteral("x"))
+                                                      << error << old << -1 << qint64(0) << QStringList();
         QTest::newRow("snippet") << "sendSnippetsCode" << args({{"timestamp", 7}, {"backupContent", "S"}}) << ok << "S"
                                  << -1 << qint64(0) << QStringList{"S"};
         QTest::newRow("snippet, timestamp as text")
@@ -97,9 +95,9 @@ private slots:
         QTest::newRow("selected and all keeps the selection")
             << "sendSelectedAndAllCode" << args({{"timestamp", 9}, {"backupContent", "SEL"}}) << ok << "SEL"
             << int(PressedShortCutKeyPurpose::selectedAndAll) << qint64(9) << QStringList();
-        QTest::newRow("letter keeps the backup") << "userInputLetter" << args({{"timestamp", 3}}) << ok << old
-                                                 << int(PressedShortCutKeyPurpose::scrollToFile) << qint64(3)
-                                                 << QStringList();
+        QTest::newRow("letter keeps the backup")
+            << "userInputLetter" << args({{"timestamp", 3}}) << ok << old
+            << int(PressedShortCutKeyPurpose::scrollToFile) << qint64(3) << QStringList();
         QTest::newRow("letter without timestamp")
             << "userInputLetter" << args({}) << error << old << -1 << qint64(0) << QStringList();
         QTest::newRow("unknown method") << "somethingElse" << args({{"backupContent", "X"}}) << ok << old << -1
@@ -170,8 +168,10 @@ private slots:
         ShortcutKeySettingsStore::sendShortcutsToWindows([&done] { done = true; });
         QTRY_VERIFY(done);
         const QList<QPair<QString, QString>> expected{
-            {"updateFileShortcut", "Alt + Shift + C"}, {"updateFolderShortcut", "Alt + Shift + C"},
-            {"updateSnippetShortcut", ""},             {"updateAllCodeShortcut", "Ctrl + 4"},
+            {"updateFileShortcut", "Alt + Shift + C"},
+            {"updateFolderShortcut", "Alt + Shift + C"},
+            {"updateSnippetShortcut", ""},
+            {"updateAllCodeShortcut", "Ctrl + 4"},
             {"updateSelectedAndAllCodeShortcut", "Ctrl + 5"},
         };
         QCOMPARE(runner.calls, expected);

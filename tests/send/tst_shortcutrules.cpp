@@ -58,22 +58,45 @@ private slots:
         QTest::addColumn<QString>("written");
         QTest::addColumn<bool>("valid");
         const QString none = QStringLiteral("<none>");
-        QTest::newRow("Alt + Shift + C") << "Alt + Shift + C" << "as" << "C" << none << false << "Alt + Shift + C" << true;
-        QTest::newRow("order does not matter") << "Shift + Alt + C" << "as" << "C" << none << false << "Alt + Shift + C"
-                                               << true;
-        QTest::newRow("function key") << "F5" << "" << none << "F5" << false << "F5" << true;
-        QTest::newRow("modifier and F5") << "Ctrl + F5" << "c" << "F5" << none << false << "Ctrl + F5" << true;
-        QTest::newRow("lower-case f5") << "f5" << "" << "f5" << none << false << "f5" << false;
-        QTest::newRow("bare F") << "F" << "" << none << "F" << false << "F" << true;
-        QTest::newRow("F13 reads as a function key") << "F13" << "" << none << "F13" << false << "F13" << true;
-        QTest::newRow("lower-case parts") << "ctrl + alt + k" << "ca" << "k" << none << false << "Ctrl + Alt + k" << true;
-        QTest::newRow("left click is no key") << "Ctrl + LEFT CLICK" << "c" << none << none << false << "Ctrl" << false;
-        QTest::newRow("plus without spaces") << "Ctrl+C" << "" << "Ctrl+C" << none << false << "Ctrl+C" << false;
-        QTest::newRow("parts after the key") << "Alt + 1 + 2" << "a" << "1" << none << false << "Alt + 1" << true;
-        QTest::newRow("modifier after the key") << "1 + Ctrl" << "c" << "1" << none << false << "Ctrl + 1" << true;
-        QTest::newRow("letter alone") << "C" << "" << "C" << none << false << "C" << false;
-        QTest::newRow("space") << " " << "" << none << none << true << "" << true;
-        QTest::newRow("empty") << "" << "" << none << none << true << "" << true;
+        QTest::newRow("Alt + Shift + C") << "Alt + Shift + C"
+                                         << "as"
+                                         << "C" << none << false << "Alt + Shift + C" << true;
+        QTest::newRow("order does not matter") << "Shift + Alt + C"
+                                               << "as"
+                                               << "C" << none << false << "Alt + Shift + C" << true;
+        QTest::newRow("function key") << "F5"
+                                      << "" << none << "F5" << false << "F5" << true;
+        QTest::newRow("modifier and F5") << "Ctrl + F5"
+                                         << "c"
+                                         << "F5" << none << false << "Ctrl + F5" << true;
+        QTest::newRow("lower-case f5") << "f5"
+                                       << ""
+                                       << "f5" << none << false << "f5" << false;
+        QTest::newRow("bare F") << "F"
+                                << "" << none << "F" << false << "F" << true;
+        QTest::newRow("F13 reads as a function key") << "F13"
+                                                     << "" << none << "F13" << false << "F13" << true;
+        QTest::newRow("lower-case parts") << "ctrl + alt + k"
+                                          << "ca"
+                                          << "k" << none << false << "Ctrl + Alt + k" << true;
+        QTest::newRow("left click is no key") << "Ctrl + LEFT CLICK"
+                                              << "c" << none << none << false << "Ctrl" << false;
+        QTest::newRow("plus without spaces") << "Ctrl+C"
+                                             << ""
+                                             << "Ctrl+C" << none << false << "Ctrl+C" << false;
+        QTest::newRow("parts after the key") << "Alt + 1 + 2"
+                                             << "a"
+                                             << "1" << none << false << "Alt + 1" << true;
+        QTest::newRow("modifier after the key") << "1 + Ctrl"
+                                                << "c"
+                                                << "1" << none << false << "Ctrl + 1" << true;
+        QTest::newRow("letter alone") << "C"
+                                      << ""
+                                      << "C" << none << false << "C" << false;
+        QTest::newRow("space") << " "
+                               << "" << none << none << true << "" << true;
+        QTest::newRow("empty") << ""
+                               << "" << none << none << true << "" << true;
     }
     void parse()
     {
@@ -151,17 +174,22 @@ private slots:
 
     void conflicts_data()
     {
-        QTest::addColumn<QStringList>("keys");  // ten texts in settings order
-        QTest::addColumn<int>("tested");        // index of the picker under test
-        QTest::addColumn<QString>("message");   // "" for no conflict
-        QTest::addColumn<int>("other");         // index of the conflicting picker, -1 for none
+        QTest::addColumn<QStringList>("keys"); // ten texts in settings order
+        QTest::addColumn<int>("tested");       // index of the picker under test
+        QTest::addColumn<QString>("message");  // "" for no conflict
+        QTest::addColumn<int>("other");        // index of the conflicting picker, -1 for none
 
         const ShortcutKeySettings d = ShortcutKeySettings::defaultShortcutSettings();
-        const QStringList defaults{d.editorFileShortcut,          d.editorFolderShortcut,
-                                   d.preferredFileContentShortcut, d.preferredFolderContentShortcut,
-                                   d.preferredFilePathShortcut,    d.preferredFolderPathShortcut,
-                                   d.preferredFolderStructureShortcut, d.preferredSnippetShortcut,
-                                   d.preferredAllCodeShortcut,     d.preferredSelectedAndAllCodeShortcut};
+        const QStringList defaults{d.editorFileShortcut,
+                                   d.editorFolderShortcut,
+                                   d.preferredFileContentShortcut,
+                                   d.preferredFolderContentShortcut,
+                                   d.preferredFilePathShortcut,
+                                   d.preferredFolderPathShortcut,
+                                   d.preferredFolderStructureShortcut,
+                                   d.preferredSnippetShortcut,
+                                   d.preferredAllCodeShortcut,
+                                   d.preferredSelectedAndAllCodeShortcut};
         auto with = [&defaults](std::initializer_list<std::pair<int, const char *>> changes) {
             QStringList keys = defaults;
             for (const auto &[index, text] : changes)
@@ -180,12 +208,11 @@ private slots:
             << with({{2, "Alt + 7"}, {4, "Alt + 8"}, {7, "Alt + 1"}}) << 7 << "" << -1;
         QTest::newRow("folder path, not merged")
             << with({{1, "Alt + Shift + D"}, {5, "Ctrl + 5"}}) << 9 << "Conflict: Shortcut same as 'Folder Path'" << 5;
-        QTest::newRow("first in list order wins")
-            << with({{6, "Ctrl + 9"}, {8, "Ctrl + 9"}, {9, "Ctrl + 9"}}) << 9
-            << "Conflict: Shortcut same as 'Folder Structure'" << 6;
+        QTest::newRow("first in list order wins") << with({{6, "Ctrl + 9"}, {8, "Ctrl + 9"}, {9, "Ctrl + 9"}}) << 9
+                                                  << "Conflict: Shortcut same as 'Folder Structure'" << 6;
         QTest::newRow("not applicable never conflicts") << with({{7, ""}, {8, ""}}) << 7 << "" << -1;
-        QTest::newRow("comparison is case-sensitive") << with({{7, "ctrl + alt + k"}, {8, "Ctrl + Alt + K"}}) << 7
-                                                      << "" << -1;
+        QTest::newRow("comparison is case-sensitive")
+            << with({{7, "ctrl + alt + k"}, {8, "Ctrl + Alt + K"}}) << 7 << "" << -1;
     }
     void conflicts()
     {
@@ -194,18 +221,23 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, other);
         ShortcutKeySettings settings;
-        QString *fields[] = {&settings.editorFileShortcut,          &settings.editorFolderShortcut,
-                             &settings.preferredFileContentShortcut, &settings.preferredFolderContentShortcut,
-                             &settings.preferredFilePathShortcut,    &settings.preferredFolderPathShortcut,
-                             &settings.preferredFolderStructureShortcut, &settings.preferredSnippetShortcut,
-                             &settings.preferredAllCodeShortcut,     &settings.preferredSelectedAndAllCodeShortcut};
+        QString *fields[] = {&settings.editorFileShortcut,
+                             &settings.editorFolderShortcut,
+                             &settings.preferredFileContentShortcut,
+                             &settings.preferredFolderContentShortcut,
+                             &settings.preferredFilePathShortcut,
+                             &settings.preferredFolderPathShortcut,
+                             &settings.preferredFolderStructureShortcut,
+                             &settings.preferredSnippetShortcut,
+                             &settings.preferredAllCodeShortcut,
+                             &settings.preferredSelectedAndAllCodeShortcut};
         for (int i = 0; i < 10; ++i)
             *fields[i] = keys.at(i);
         const ShortcutPickerSet set = pickersFrom(settings);
         const QList<const ShortcutPicker *> pickers{
-            &set.editorFilePicker,      &set.editorFolderPicker, &set.fileContentPicker, &set.folderContentPicker,
-            &set.filePathPicker,        &set.folderPathPicker,   &set.folderStructurePicker, &set.snippetPicker,
-            &set.allCodePicker,         &set.selectedAndAllPicker};
+            &set.editorFilePicker, &set.editorFolderPicker,  &set.fileContentPicker,     &set.folderContentPicker,
+            &set.filePathPicker,   &set.folderPathPicker,    &set.folderStructurePicker, &set.snippetPicker,
+            &set.allCodePicker,    &set.selectedAndAllPicker};
         const auto conflict = ShortcutConflict::findShortcutConflict(set, *pickers.at(tested));
         QCOMPARE(conflict ? conflict->message : QString(), message);
         QCOMPARE(conflict ? int(pickers.indexOf(conflict->picker)) : -1, other);

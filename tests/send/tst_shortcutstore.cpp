@@ -19,7 +19,9 @@ QString file()
 
 int keptCopies()
 {
-    return QDir(TestSupport::dataFolder()).entryList({QStringLiteral("shortcut_key_settings.json.unreadable-*")}).size();
+    return QDir(TestSupport::dataFolder())
+        .entryList({QStringLiteral("shortcut_key_settings.json.unreadable-*")})
+        .size();
 }
 } // namespace
 
@@ -41,22 +43,32 @@ private slots:
         QTest::addColumn<QString>("allCode");
         QTest::addColumn<bool>("rewritten");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("missing") << QByteArray() << "Ctrl + 3" << "Ctrl + 4" << true << false;
-        QTest::newRow("empty") << QByteArray("") << "Ctrl + 3" << "Ctrl + 4" << true << false;
-        QTest::newRow("spaces") << QByteArray(" \n ") << "Ctrl + 3" << "Ctrl + 4" << true << false;
-        QTest::newRow("array") << QByteArray("[]") << "Ctrl + 3" << "Ctrl + 4" << true << true;
-        QTest::newRow("string") << QByteArray("\"x\"") << "Ctrl + 3" << "Ctrl + 4" << true << true;
-        QTest::newRow("null") << QByteArray("null") << "Ctrl + 3" << "Ctrl + 4" << true << true;
-        QTest::newRow("number") << QByteArray("42") << "Ctrl + 3" << "Ctrl + 4" << true << true;
-        QTest::newRow("syntax error") << QByteArray("{\"a\":") << "Ctrl + 3" << "Ctrl + 4" << true << true;
-        QTest::newRow("a key holding a number")
-            << QByteArray("{\"preferredAllCodeShortcut\":4}") << "Ctrl + 3" << "Ctrl + 4" << true << true;
-        QTest::newRow("empty object") << QByteArray("{}") << "Ctrl + 3" << "Ctrl + 4" << false << false;
-        QTest::newRow("snippet not used") << QByteArray("{\"preferredSnippetShortcut\":\"\"}") << "" << "Ctrl + 4"
-                                          << false << false;
+        QTest::newRow("missing") << QByteArray() << "Ctrl + 3"
+                                 << "Ctrl + 4" << true << false;
+        QTest::newRow("empty") << QByteArray("") << "Ctrl + 3"
+                               << "Ctrl + 4" << true << false;
+        QTest::newRow("spaces") << QByteArray(" \n ") << "Ctrl + 3"
+                                << "Ctrl + 4" << true << false;
+        QTest::newRow("array") << QByteArray("[]") << "Ctrl + 3"
+                               << "Ctrl + 4" << true << true;
+        QTest::newRow("string") << QByteArray("\"x\"") << "Ctrl + 3"
+                                << "Ctrl + 4" << true << true;
+        QTest::newRow("null") << QByteArray("null") << "Ctrl + 3"
+                              << "Ctrl + 4" << true << true;
+        QTest::newRow("number") << QByteArray("42") << "Ctrl + 3"
+                                << "Ctrl + 4" << true << true;
+        QTest::newRow("syntax error") << QByteArray("{\"a\":") << "Ctrl + 3"
+                                      << "Ctrl + 4" << true << true;
+        QTest::newRow("a key holding a number") << QByteArray("{\"preferredAllCodeShortcut\":4}") << "Ctrl + 3"
+                                                << "Ctrl + 4" << true << true;
+        QTest::newRow("empty object") << QByteArray("{}") << "Ctrl + 3"
+                                      << "Ctrl + 4" << false << false;
+        QTest::newRow("snippet not used") << QByteArray("{\"preferredSnippetShortcut\":\"\"}") << ""
+                                          << "Ctrl + 4" << false << false;
         QTest::newRow("null key, unknown key, rule-breaking text")
             << QByteArray("{\"preferredSnippetShortcut\":null,\"x\":1,\"preferredAllCodeShortcut\":\"Ctrl\"}")
-            << "Ctrl + 3" << "Ctrl" << false << false;
+            << "Ctrl + 3"
+            << "Ctrl" << false << false;
     }
     void read()
     {
