@@ -6,6 +6,10 @@
 #include "send/SendStartupServices.h"
 #include "send/ShortcutKeySettingsStore.h"
 #include "send/ui/QtClipboardAccess.h"
+#include "shell/HomeLoaders.h"
+
+#include <QPromise>
+#include <memory>
 
 void installSendServices(QObject *owner)
 {
@@ -14,4 +18,16 @@ void installSendServices(QObject *owner)
     ClipboardAccess::setInstance(new QtClipboardAccess);
     // The runner learns the keys no channel call carries from the loaded settings.
     new X11Runner(NativeChannel::runner(), &ShortcutKeySettingsStore::currentShortcutSettings, owner);
+
+    HomeLoaders::set(HomeLoaders::shortcutSettings, [] {
+        ShortcutKeySettingsStore::loadShortcutSettings();
+        return HomeLoaders::done();
+    });
+    HomeLoaders::set(HomeLoaders::sendShortcutsToWindows, [] {
+        auto promise = std::make_shared<QPromise<void>>();
+        QFuture<void> future = promise->future();
+        promise->start();
+        ShortcutKeySettingsStore::sendShortcutsToWindows([promise] { promise->finish(); });
+        return future;
+    });
 }
