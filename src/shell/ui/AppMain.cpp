@@ -3,6 +3,7 @@
 #include "send/ui/SendServices.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Theme.h"
+#include "workspace/ui/WorkspaceServices.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ int runTavrelune(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setFont(Theme::font(16));
     installSendServices(&app);
+    installWorkspaceServices();
 
     MainWindow window;
     window.applyWindowOptions();

@@ -76,6 +76,14 @@ QSize ProjectsPanel::sizeHint() const
     return {qRound(m_width), qRound(m_height)};
 }
 
+void ProjectsPanel::resizeEvent(QResizeEvent *event)
+{
+    // The home layout places the panel by geometry; its size is the panel's size.
+    m_width = width();
+    m_height = height();
+    QWidget::resizeEvent(event);
+}
+
 void ProjectsPanel::updatePanelSize(double width, double height)
 {
     m_width = width;
