@@ -54,6 +54,7 @@ BrowserNavBar::BrowserNavBar(UrlTextController *text, QWebEnginePage *page, bool
     m_address->setFocusPolicy(Qt::NoFocus);
     m_address->setCursor(Qt::PointingHandCursor);
     m_address->installEventFilter(this);
+    m_address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     row->addWidget(m_address, 1);
     row->setContentsMargins(UiMetrics::px(4), UiMetrics::px(4), 0, UiMetrics::px(4));
 
