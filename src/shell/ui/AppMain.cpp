@@ -1,5 +1,6 @@
 #include "shell/ui/AppMain.h"
 
+#include "backup/ui/BackupServices.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Theme.h"
 
@@ -15,6 +16,7 @@ int runTavrelune(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAVRELUNE_VERSION));
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setFont(Theme::font(16));
+    installBackupServices();
 
     MainWindow window;
     window.applyWindowOptions();
