@@ -269,6 +269,7 @@ private slots:
 
         SearchBackupsDialog *dialog = page->searchButton()->openDialog();
         QCOMPARE(dialog->selectedMode(), SearchMode::title);
+        Screenshots::save(dialog, QStringLiteral("search-backups-dialog"));
         dialog->field()->setPlainText(QStringLiteral("typed"));
         press(dialog, QStringLiteral("Prompt"));
         press(dialog, QStringLiteral("Cancel"));

@@ -36,7 +36,6 @@ SearchBackupsDialog::SearchBackupsDialog(BackupSearchButton *button)
         fitFieldHeight();
     });
     column->addWidget(m_field);
-    fitFieldHeight();
 
     // The six words stand as they are in every language; their tooltips are translated.
     column->addWidget(BackupUi::heading(translate(QStringLiteral("Filter 1"))));
@@ -51,13 +50,11 @@ SearchBackupsDialog::SearchBackupsDialog(BackupSearchButton *button)
                    {QStringLiteral("Non-fav"), QStringLiteral("Non-favorite backups only")}},
                   int(m_filter), [this](int i) { m_filter = FavoriteFilterMode(i); }));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    scroll->setMaximumHeight(int(0.7 * window.height()));
-    content()->addWidget(scroll);
+    m_scroll = BackupUi::bodyScroll();
+    m_scroll->setWidget(body);
+    m_scroll->setMaximumHeight(int(0.7 * window.height()));
+    content()->addWidget(m_scroll);
+    fitFieldHeight();
 
     if (button->isSearchApplied())
         addButton(translate(QStringLiteral("Clear Search")), ButtonKind::plain, [this] { clearSearch(); });
@@ -112,6 +109,10 @@ void SearchBackupsDialog::fitFieldHeight()
     const QMargins margins = m_field->contentsMargins();
     m_field->setFixedHeight(m_field->fontMetrics().lineSpacing() * lines + margins.top() + margins.bottom() +
                             2 * int(m_field->document()->documentMargin()) + UiMetrics::px(8));
+    // The content takes the height it needs, up to its limit; beyond that it scrolls.
+    QWidget *body = m_scroll->widget();
+    body->adjustSize();
+    m_scroll->setMinimumHeight(qMin(body->sizeHint().height(), m_scroll->maximumHeight()));
 }
 
 void SearchBackupsDialog::search()

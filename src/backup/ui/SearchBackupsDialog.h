@@ -8,6 +8,7 @@
 class BackupSearchButton;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 // "Search Backups": the text, where to look for it and which backups by their collected mark. The
 // choices are the dialog's own until "Search" or "Clear Search" applies them.
@@ -35,5 +36,6 @@ private:
     SearchMode m_mode;
     FavoriteFilterMode m_filter;
     QPlainTextEdit *m_field = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QList<QPushButton *> m_choices;
 };
