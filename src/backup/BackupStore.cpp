@@ -133,8 +133,14 @@ void BackupStore::adoptLoaded(const QList<BackupZip> &loaded)
         kept->is_processing = false; // nothing of this process is making it
         list.append(kept);
     }
-    // Backups started while the folder was read keep their records.
+    // Backups started while the folder was read keep their records, and so do those that ended
+    // meanwhile (unless they failed and left the list).
     list.append(running);
+    for (const BackupZipPtr &finished : std::as_const(m_finishedDuringLoad)) {
+        if (m_backupList.contains(finished) && !list.contains(finished))
+            list.append(finished);
+    }
+    m_finishedDuringLoad.clear();
     m_backupList = list;
 }
 
@@ -366,6 +372,8 @@ void BackupStore::addRunningRecord(const BackupZipPtr &record)
 void BackupStore::finishRunningRecord(const BackupZipPtr &record)
 {
     m_running.removeOne(record);
+    if (m_loading)
+        m_finishedDuringLoad.append(record);
 }
 
 void BackupStore::removeRecord(const BackupZipPtr &record)
@@ -400,5 +408,6 @@ void BackupStore::resetForTesting()
     m_loading = false;
     m_backupList.clear();
     m_running.clear();
+    m_finishedDuringLoad.clear();
     m_runningByOption.clear();
 }

@@ -105,8 +105,16 @@ private slots:
         auto *button = new BackupHistoryButton(&host.window);
         GlobalKeys::set(GlobalKeys::backupHistoryButton, button);
         QVERIFY(button->isShowingSpinner());
+        // A backup that ends while the folder is being read stays listed.
+        auto made =
+            std::make_shared<BackupZip>(record(QStringLiteral("Made"), QStringLiteral("2025-01-05T00:00:00.000")));
+        made->file_path = root() + QStringLiteral("/v9 Made/Made.zip");
+        TestSupport::writeFile(made->file_path, "zip");
+        BackupStore::instance().addRunningRecord(made);
+        BackupStore::instance().finishRunningRecord(made);
         QTRY_VERIFY(!button->isShowingSpinner());
-        QCOMPARE(labels(BackupStore::instance().backupList()), QStringList{"A"});
+        QCOMPARE(sorted(labels(BackupStore::instance().backupList())), (QStringList{"A", "Made"}));
+        BackupStore::instance().removeRecord(made);
 
         // Outcomes of backups: one snack bar each, and a pulse after a success.
         BackupCreator &creator = BackupCreator::instance();
