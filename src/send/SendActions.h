@@ -11,7 +11,11 @@ class SendActions
 public:
     virtual ~SendActions() = default;
 
-    virtual void sendFileToChat(const QString &path, PressedShortCutKeyPurpose purpose) { Q_UNUSED(path); Q_UNUSED(purpose); }
+    virtual void sendFileToChat(const QString &path, PressedShortCutKeyPurpose purpose)
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(purpose);
+    }
     virtual void pastePathIntoChat(const QString &text) { Q_UNUSED(text); }
     virtual void sendFolderFilesToChat(const QString &folder) { Q_UNUSED(folder); }
     virtual void sendFolderStructureToChat(const QString &folder) { Q_UNUSED(folder); }

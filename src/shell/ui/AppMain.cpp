@@ -1,8 +1,10 @@
 #include "shell/ui/AppMain.h"
 
 #include "backup/ui/BackupServices.h"
+#include "send/ui/SendServices.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Theme.h"
+#include "workspace/ui/WorkspaceServices.h"
 
 #include <QApplication>
 
@@ -16,6 +18,8 @@ int runTavrelune(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAVRELUNE_VERSION));
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setFont(Theme::font(16));
+    installSendServices(&app);
+    installWorkspaceServices();
     installBackupServices();
 
     MainWindow window;
