@@ -1,5 +1,6 @@
 #include "shell/ui/AppMain.h"
 
+#include "backup/ui/BackupServices.h"
 #include "browser/ui/BrowserServices.h"
 #include "send/ui/SendServices.h"
 #include "shell/ui/MainWindow.h"
@@ -21,6 +22,7 @@ int runTavrelune(int argc, char *argv[])
     installSendServices(&app);
     installWorkspaceServices();
     installBrowserServices();
+    installBackupServices();
 
     MainWindow window;
     window.applyWindowOptions();
