@@ -130,6 +130,10 @@ void GoogleSignIn::signIn(bool chooseAccount, QObject *context, std::function<vo
                     parameters->insert(QStringLiteral("prompt"), QStringLiteral("select_account"));
             } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
                 parameters->insert(QStringLiteral("code_verifier"), QString::fromLatin1(m_verifier));
+                // This Qt percent-encodes the code from the answer once more before the form
+                // encodes it again; Google's codes hold a "/" and would no longer match.
+                const QString code = parameters->value(QStringLiteral("code")).toString();
+                parameters->replace(QStringLiteral("code"), QUrl::fromPercentEncoding(code.toUtf8()));
             }
         });
 

@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+// Builders of pages that other parts of the program provide: the home layout, the new-user
+// tutorial and the settings page. Until a part installs its builder, a placeholder page stands in.
+class PageRoutes
+{
+public:
+    using PageFactory = QWidget *(*)();
+
+    static void setHomePageFactory(PageFactory f);
+    static void setTutorialPageFactory(PageFactory f);
+    static void setSettingsPageFactory(PageFactory f);
+
+    static QWidget *homePage();
+    static QWidget *tutorialPage();
+    static QWidget *settingsPage();
+};
