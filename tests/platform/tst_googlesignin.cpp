@@ -1,52 +1,12 @@
-#include "StandinServer.h"
+#include "InProcessStandin.h"
 #include "account/SignInExchange.h"
 #include "common/AppConfig.h"
 #include "platform/ui/GoogleSignIn.h"
+#include "RedirectBrowser.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QUrlQuery>
 #include <QtTest>
 
 namespace {
-// Plays the browser: loads the provider's page and follows its redirect back to the loopback
-// listener. Optionally first delivers a forged answer carrying the wrong state.
-class Browser
-{
-public:
-    QList<QUrl> opened;
-    bool forgeFirst = false;
-
-    GoogleSignIn::BrowserOpener opener()
-    {
-        return [this](const QUrl &url) {
-            opened.append(url);
-            QNetworkRequest request(url);
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-            QNetworkReply *page = m_network.get(request);
-            QObject::connect(page, &QNetworkReply::finished, page, [this, page, url] {
-                page->deleteLater();
-                const QUrl back = QUrl::fromEncoded(page->rawHeader("Location"));
-                if (forgeFirst) {
-                    QUrl forged(QUrlQuery(url).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
-                    forged.setQuery(QStringLiteral("code=4%2Fforged&state=not-yours"));
-                    QNetworkReply *f = m_network.get(QNetworkRequest(forged));
-                    QObject::connect(f, &QNetworkReply::finished, f, [this, f, back] {
-                        f->deleteLater();
-                        m_network.get(QNetworkRequest(back));
-                    });
-                    return;
-                }
-                m_network.get(QNetworkRequest(back));
-            });
-            return true;
-        };
-    }
-
-private:
-    QNetworkAccessManager m_network;
-};
-
 struct Outcome
 {
     std::optional<GoogleSignIn::Result> result;
@@ -64,16 +24,14 @@ private slots:
     void init()
     {
         AppConfig::reload();
-        m_standin = std::make_unique<StandinServer>();
-        QVERIFY(m_standin->listen(0));
-        for (const auto &[name, value] : m_standin->programSettings())
-            AppConfig::setOverride(name, value);
-        m_browser = std::make_unique<Browser>();
-        GoogleSignIn::setBrowserOpener(m_browser->opener());
+        m_standin = startInProcessStandin();
+        QVERIFY(m_standin);
+        m_browser = std::make_unique<RedirectBrowser>();
+        m_browser->install();
     }
     void cleanup()
     {
-        GoogleSignIn::setBrowserOpener({});
+        RedirectBrowser::uninstall();
         m_browser.reset();
         m_standin.reset();
     }
@@ -88,8 +46,7 @@ private slots:
         QVERIFY(client.hasCurrentUser());
 
         QCOMPARE(m_browser->opened.size(), 1);
-        const QUrlQuery asked(m_browser->opened.first());
-        auto param = [&asked](const char *key) { return asked.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
+        auto param = [this](const char *key) { return m_browser->asked(key); };
         QCOMPARE(QUrl(param("redirect_uri")).host(), QStringLiteral("127.0.0.1"));
         QCOMPARE(param("scope"), QStringLiteral("email https://www.googleapis.com/auth/userinfo.profile"));
         QCOMPARE(param("code_challenge_method"), QStringLiteral("S256"));
@@ -125,7 +82,7 @@ private slots:
         QVERIFY2(o.result->account, qPrintable(o.result->error));
         // Only the genuine answer's code was traded.
         QCOMPARE(m_standin->counters.tokenRequests, 1);
-        QVERIFY(!QUrlQuery(m_browser->opened.first()).hasQueryItem(QStringLiteral("prompt")));
+        QVERIFY(m_browser->asked("prompt").isEmpty());
     }
 
     void declinedConsentGivesNoAccount()
@@ -154,7 +111,7 @@ private slots:
 
 private:
     std::unique_ptr<StandinServer> m_standin;
-    std::unique_ptr<Browser> m_browser;
+    std::unique_ptr<RedirectBrowser> m_browser;
 };
 
 QTEST_MAIN(TestGoogleSignIn)
