@@ -31,16 +31,15 @@ std::optional<QByteArray> openGcm(const QByteArray &keyBytes, const QByteArray &
         return std::nullopt;
     const auto *k = reinterpret_cast<const unsigned char *>(keyBytes.constData());
     const auto *iv = reinterpret_cast<const unsigned char *>(nonce.constData());
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1
-        || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, k, iv) != 1)
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, k, iv) != 1)
         return std::nullopt;
     QByteArray plain(cipherText.size() + kTagSize, Qt::Uninitialized);
     int written = 0;
-    if (!cipherText.isEmpty()
-        && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &written,
-                             reinterpret_cast<const unsigned char *>(cipherText.constData()), int(cipherText.size()))
-               != 1)
+    if (!cipherText.isEmpty() &&
+        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &written,
+                          reinterpret_cast<const unsigned char *>(cipherText.constData()), int(cipherText.size())) != 1)
         return std::nullopt;
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1)
         return std::nullopt;

@@ -11,9 +11,8 @@ template <typename Job, typename Handler> void run(Job *job, const QString &key,
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(key);
-    QObject::connect(job, &QKeychain::Job::finished, job, whileAlive(context, [job, handler](QKeychain::Job *) {
-        handler(job);
-    }));
+    QObject::connect(job, &QKeychain::Job::finished, job,
+                     whileAlive(context, [job, handler](QKeychain::Job *) { handler(job); }));
     job->start();
 }
 } // namespace

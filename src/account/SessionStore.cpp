@@ -114,35 +114,37 @@ void SessionStore::verifyJwt(QObject *context, std::function<void(VerifyResult)>
     }
     OrderedJson body = OrderedJson::object();
     body["token"] = stdstr(*jwt);
-    WebServiceClient::postJson(QStringLiteral("/api/verify-jwt"), body, this, [this, finish](const WebServiceReply &reply) {
-        auto networkError = [&finish](const QString &why) {
-            debugLog(QStringLiteral("Network/timeout error verifying JWT: ") + why);
-            finish(VerifyOutcome::networkError);
-        };
-        if (!reply.hasHttpReply())
-            return networkError(reply.errorText);
-        if (reply.httpStatus == 401 || reply.httpStatus == 403)
-            return finish(VerifyOutcome::rejected);
-        if (reply.httpStatus != 200) {
-            debugLog(QStringLiteral("Unexpected status code from verify-jwt: ") + QString::number(reply.httpStatus));
-            return finish(VerifyOutcome::networkError);
-        }
-        if (!reply.object)
-            return networkError(QStringLiteral("reply is not a JSON object"));
-        if (reply.status() != QLatin1String("success"))
-            return finish(VerifyOutcome::rejected);
-        const auto it = reply.object->find("user");
-        QString error = QStringLiteral("user is missing");
-        std::optional<UserProfile> verified;
-        if (it != reply.object->end())
-            verified = userProfileFromJson(*it, &error);
-        if (!verified)
-            return networkError(error);
-        user = *verified;
-        saveUserData();
-        signInStatus = kSignedIn;
-        finish(VerifyOutcome::authenticated);
-    });
+    WebServiceClient::postJson(QStringLiteral("/api/verify-jwt"), body, this,
+                               [this, finish](const WebServiceReply &reply) {
+                                   auto networkError = [&finish](const QString &why) {
+                                       debugLog(QStringLiteral("Network/timeout error verifying JWT: ") + why);
+                                       finish(VerifyOutcome::networkError);
+                                   };
+                                   if (!reply.hasHttpReply())
+                                       return networkError(reply.errorText);
+                                   if (reply.httpStatus == 401 || reply.httpStatus == 403)
+                                       return finish(VerifyOutcome::rejected);
+                                   if (reply.httpStatus != 200) {
+                                       debugLog(QStringLiteral("Unexpected status code from verify-jwt: ") +
+                                                QString::number(reply.httpStatus));
+                                       return finish(VerifyOutcome::networkError);
+                                   }
+                                   if (!reply.object)
+                                       return networkError(QStringLiteral("reply is not a JSON object"));
+                                   if (reply.status() != QLatin1String("success"))
+                                       return finish(VerifyOutcome::rejected);
+                                   const auto it = reply.object->find("user");
+                                   QString error = QStringLiteral("user is missing");
+                                   std::optional<UserProfile> verified;
+                                   if (it != reply.object->end())
+                                       verified = userProfileFromJson(*it, &error);
+                                   if (!verified)
+                                       return networkError(error);
+                                   user = *verified;
+                                   saveUserData();
+                                   signInStatus = kSignedIn;
+                                   finish(VerifyOutcome::authenticated);
+                               });
 }
 
 void SessionStore::initializeAuth(QObject *context, std::function<void(AuthInitResult)> done)
@@ -168,7 +170,8 @@ void SessionStore::initializeAuth(QObject *context, std::function<void(AuthInitR
         }
         if (prefs->contains(QLatin1String(kUserKey))) {
             bool ok = false;
-            const OrderedJson cached = JsonFile::parse(prefs->value(QLatin1String(kUserKey)).toString().toUtf8(), nullptr, &ok);
+            const OrderedJson cached =
+                JsonFile::parse(prefs->value(QLatin1String(kUserKey)).toString().toUtf8(), nullptr, &ok);
             user = ok ? userProfileFromJson(cached) : std::nullopt;
         }
         const bool hasCachedUser = user.has_value();

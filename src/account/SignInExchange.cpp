@@ -4,7 +4,6 @@
 #include "common/ContextGuard.h"
 #include "common/WebServiceClient.h"
 
-
 namespace SignInExchange {
 
 void verifyGoogleToken(const QString &idToken, QObject *context,

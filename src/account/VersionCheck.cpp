@@ -33,23 +33,24 @@ void checkVersion(QObject *context, std::function<void(bool)> done)
     body["platform"] = stdstr(AppConfig::value(QStringLiteral("versionCheckPlatform")));
     body["current_version"] = stdstr(AppConfig::value(QStringLiteral("appVersion")));
     body["language"] = stdstr(UserPreferences::currentLanguageCode());
-    WebServiceClient::postJson(QStringLiteral("/api/check-version"), body, context, [done](const WebServiceReply &reply) {
-        if (reply.failure == WebServiceReply::Failure::TimedOut)
-            debugLog(QStringLiteral("Version check timed out"));
-        if (!reply.succeeded())
-            return done(false);
-        UpdateCheckResult result;
-        const auto need = reply.object->find("need_update");
-        if (need != reply.object->end() && !need->is_null()) {
-            if (!need->is_boolean())
-                return done(false);
-            result.needUpdate = need->get<bool>();
-        }
-        if (!optionalText(*reply.object, "latest_version", &result.latestVersion)
-            || !optionalText(*reply.object, "download_url", &result.downloadUrl)
-            || !optionalText(*reply.object, "message", &result.updateMessage))
-            return done(false);
-        UpdateCheckResult::current() = result;
-        done(result.needUpdate);
-    });
+    WebServiceClient::postJson(QStringLiteral("/api/check-version"), body, context,
+                               [done](const WebServiceReply &reply) {
+                                   if (reply.failure == WebServiceReply::Failure::TimedOut)
+                                       debugLog(QStringLiteral("Version check timed out"));
+                                   if (!reply.succeeded())
+                                       return done(false);
+                                   UpdateCheckResult result;
+                                   const auto need = reply.object->find("need_update");
+                                   if (need != reply.object->end() && !need->is_null()) {
+                                       if (!need->is_boolean())
+                                           return done(false);
+                                       result.needUpdate = need->get<bool>();
+                                   }
+                                   if (!optionalText(*reply.object, "latest_version", &result.latestVersion) ||
+                                       !optionalText(*reply.object, "download_url", &result.downloadUrl) ||
+                                       !optionalText(*reply.object, "message", &result.updateMessage))
+                                       return done(false);
+                                   UpdateCheckResult::current() = result;
+                                   done(result.needUpdate);
+                               });
 }

@@ -73,8 +73,8 @@ void send(QNetworkRequest request, const QByteArray &verb, const QByteArray &bod
     if (!agent.isEmpty())
         request.setHeader(QNetworkRequest::UserAgentHeader, agent);
 
-    QNetworkReply *reply = verb == "POST" ? WebServiceClient::network()->post(request, body)
-                                         : WebServiceClient::network()->get(request);
+    QNetworkReply *reply =
+        verb == "POST" ? WebServiceClient::network()->post(request, body) : WebServiceClient::network()->get(request);
     // An inactivity time-out would let a slowly trickling reply run on; this limit covers the
     // whole request.
     auto timedOut = std::make_shared<bool>(false);

@@ -18,9 +18,9 @@ struct WebServiceReply
     };
 
     Failure failure = Failure::None;
-    int httpStatus = 0;   // 0 when no HTTP reply arrived
+    int httpStatus = 0; // 0 when no HTTP reply arrived
     QByteArray body;
-    QString errorText;    // why no reply arrived; never holds a token
+    QString errorText;                 // why no reply arrived; never holds a token
     std::optional<OrderedJson> object; // the body, when it is a JSON object
 
     bool hasHttpReply() const { return failure == Failure::None; }

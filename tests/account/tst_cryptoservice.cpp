@@ -68,11 +68,13 @@ private slots:
         QTest::newRow("nonce bit") << b64(flipped(good, 0)) << "CryptoService: authentication failed";
         QTest::newRow("cipher text bit") << b64(flipped(good, 13)) << "CryptoService: authentication failed";
         QTest::newRow("tag bit") << b64(flipped(good, good.size() - 1)) << "CryptoService: authentication failed";
-        QTest::newRow("wrong key") << b64(seal(R"({"a":1})", QByteArray(32, 'k'))) << "CryptoService: authentication failed";
+        QTest::newRow("wrong key") << b64(seal(R"({"a":1})", QByteArray(32, 'k')))
+                                   << "CryptoService: authentication failed";
         QTest::newRow("json list") << b64(seal("[1,2]")) << "CryptoService: not a JSON object";
         QTest::newRow("bad utf-8") << b64(seal("{\"a\":\"\xc3\x28\"}")) << "CryptoService: invalid UTF-8";
         QTest::newRow("bad base64") << QStringLiteral("AAAA*AAA") << "CryptoService: invalid base64";
-        QTest::newRow("non-latin text") << QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAé=") << "CryptoService: invalid base64";
+        QTest::newRow("non-latin text") << QStringLiteral("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAé=")
+                                        << "CryptoService: invalid base64";
     }
     void refusals()
     {

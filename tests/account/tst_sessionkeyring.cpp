@@ -1,7 +1,7 @@
+#include "FakeWebService.h"
 #include "account/SecretStore.h"
 #include "account/SessionStore.h"
 #include "common/AppConfig.h"
-#include "FakeWebService.h"
 
 #include <QSettings>
 #include <QtTest>
@@ -20,7 +20,8 @@ std::optional<QString> readSecret()
     return value;
 }
 
-const QByteArray kUser = R"({"id":7,"username":"Ann","email":"ann@x.org","created_at":"c","tried_guidance":{"newUserSetup":true}})";
+const QByteArray kUser =
+    R"({"id":7,"username":"Ann","email":"ann@x.org","created_at":"c","tried_guidance":{"newUserSetup":true}})";
 } // namespace
 
 // With a Secret Service running (a throwaway keyring): the token is kept there, never in the
@@ -45,7 +46,8 @@ private slots:
 
         // ...and moves into the Secret Service with the next save.
         bool saved = false;
-        currentSession().saveSession(QStringLiteral("secret-jwt"), *currentSession().user, this, [&saved] { saved = true; });
+        currentSession().saveSession(QStringLiteral("secret-jwt"), *currentSession().user, this,
+                                     [&saved] { saved = true; });
         QTRY_VERIFY(saved);
         QCOMPARE(readSecret(), std::optional<QString>(QStringLiteral("secret-jwt")));
         const QByteArray file = [] {

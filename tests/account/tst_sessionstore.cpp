@@ -1,13 +1,14 @@
+#include "FakeWebService.h"
 #include "account/SessionStore.h"
 #include "common/AppConfig.h"
 #include "common/WebServiceClient.h"
-#include "FakeWebService.h"
 
 #include <QSettings>
 #include <QtTest>
 
 namespace {
-const QByteArray kUser = R"({"id":7,"username":"Ann","email":"ann@x.org","created_at":"2024-01-01","tried_guidance":{"newUserSetup":true}})";
+const QByteArray kUser =
+    R"({"id":7,"username":"Ann","email":"ann@x.org","created_at":"2024-01-01","tried_guidance":{"newUserSetup":true}})";
 const QByteArray kServiceUser = R"({"email":"new@x.org","id":8,"username":"Bob","created_at":"c","extra":1})";
 
 void storePlain(const char *key, const QByteArray &value)
@@ -45,27 +46,34 @@ private slots:
     void initializeAuth_data()
     {
         QTest::addColumn<bool>("jwtStored");
-        QTest::addColumn<QByteArray>("cached");  // user_data; empty: none
-        QTest::addColumn<int>("status");         // 0: nothing listens
+        QTest::addColumn<QByteArray>("cached"); // user_data; empty: none
+        QTest::addColumn<int>("status");        // 0: nothing listens
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<bool>("authenticated");
         QTest::addColumn<bool>("keysKept");
-        QTest::addColumn<QString>("email");      // of the in-memory user afterwards
+        QTest::addColumn<QString>("email"); // of the in-memory user afterwards
 
         const QByteArray ok = R"({"status":"success","user":)" + kServiceUser + "}";
         QTest::newRow("no token: no request") << false << kUser << 200 << ok << 0 << false << true << "";
         QTest::newRow("accepted") << true << kUser << 200 << ok << 0 << true << true << "new@x.org";
-        QTest::newRow("200 error") << true << kUser << 200 << QByteArray(R"({"status":"error"})") << 0 << false << false << "";
+        QTest::newRow("200 error") << true << kUser << 200 << QByteArray(R"({"status":"error"})") << 0 << false << false
+                                   << "";
         QTest::newRow("401") << true << kUser << 401 << QByteArray("{}") << 0 << false << false << "";
         QTest::newRow("403") << true << kUser << 403 << QByteArray("{}") << 0 << false << false << "";
-        QTest::newRow("500 offline with cache") << true << kUser << 500 << QByteArray("{}") << 0 << true << true << "ann@x.org";
+        QTest::newRow("500 offline with cache")
+            << true << kUser << 500 << QByteArray("{}") << 0 << true << true << "ann@x.org";
         QTest::newRow("500 no cache") << true << QByteArray() << 500 << QByteArray("{}") << 0 << false << false << "";
-        QTest::newRow("unreachable with cache") << true << kUser << 0 << QByteArray() << 0 << true << true << "ann@x.org";
-        QTest::newRow("unreadable cache, unreachable") << true << QByteArray("{not json") << 0 << QByteArray() << 0 << false << false << "";
+        QTest::newRow("unreachable with cache")
+            << true << kUser << 0 << QByteArray() << 0 << true << true << "ann@x.org";
+        QTest::newRow("unreadable cache, unreachable")
+            << true << QByteArray("{not json") << 0 << QByteArray() << 0 << false << false << "";
         QTest::newRow("too slow with cache") << true << kUser << 200 << ok << 3000 << true << true << "ann@x.org";
-        QTest::newRow("bad user in reply, cache") << true << kUser << 200 << QByteArray(R"({"status":"success","user":{"id":"8"}})") << 0 << true << true << "ann@x.org";
-        QTest::newRow("body not json, cache") << true << kUser << 200 << QByteArray("ok") << 0 << true << true << "ann@x.org";
+        QTest::newRow("bad user in reply, cache")
+            << true << kUser << 200 << QByteArray(R"({"status":"success","user":{"id":"8"}})") << 0 << true << true
+            << "ann@x.org";
+        QTest::newRow("body not json, cache")
+            << true << kUser << 200 << QByteArray("ok") << 0 << true << true << "ann@x.org";
     }
     void initializeAuth()
     {

@@ -1,8 +1,8 @@
+#include "FakeWebService.h"
 #include "account/SessionStore.h"
 #include "account/SignInExchange.h"
 #include "common/AppConfig.h"
 #include "common/WebServiceClient.h"
-#include "FakeWebService.h"
 
 #include <QtTest>
 
@@ -25,17 +25,23 @@ private slots:
         QTest::addColumn<QString>("error"); // "": signed in; "*": any failure text
 
         const QByteArray user = R"({"id":5,"username":"Ann","email":"ann@x.org","created_at":"c"})";
-        QTest::newRow("200 success") << 200 << QByteArray(R"({"status":"success","jwt":"svc-jwt","user":)" + user + "}") << 0 << "";
-        QTest::newRow("200 error with message") << 200 << QByteArray(R"({"status":"error","message":"Account disabled"})") << 0 << "Account disabled";
-        QTest::newRow("200 error without message") << 200 << QByteArray(R"({"status":"error"})") << 0 << "Authentication failed";
-        QTest::newRow("200 success without jwt") << 200 << QByteArray(R"({"status":"success","user":)" + user + "}") << 0 << "*";
-        QTest::newRow("200 success, bad user") << 200 << QByteArray(R"({"status":"success","jwt":"j","user":{"id":5}})") << 0 << "*";
+        QTest::newRow("200 success") << 200 << QByteArray(R"({"status":"success","jwt":"svc-jwt","user":)" + user + "}")
+                                     << 0 << "";
+        QTest::newRow("200 error with message")
+            << 200 << QByteArray(R"({"status":"error","message":"Account disabled"})") << 0 << "Account disabled";
+        QTest::newRow("200 error without message")
+            << 200 << QByteArray(R"({"status":"error"})") << 0 << "Authentication failed";
+        QTest::newRow("200 success without jwt")
+            << 200 << QByteArray(R"({"status":"success","user":)" + user + "}") << 0 << "*";
+        QTest::newRow("200 success, bad user")
+            << 200 << QByteArray(R"({"status":"success","jwt":"j","user":{"id":5}})") << 0 << "*";
         QTest::newRow("200 not json") << 200 << QByteArray("<html>") << 0 << "*";
         QTest::newRow("401") << 401 << QByteArray("{}") << 0 << "Failed to verify token: 401";
         QTest::newRow("403") << 403 << QByteArray("{}") << 0 << "Failed to verify token: 403";
         QTest::newRow("500") << 500 << QByteArray(R"({"status":"success"})") << 0 << "Failed to verify token: 500";
         QTest::newRow("unreachable") << 0 << QByteArray() << 0 << "*";
-        QTest::newRow("too slow") << 200 << QByteArray(R"({"status":"success","jwt":"j","user":)" + user + "}") << 3000 << "Request timed out";
+        QTest::newRow("too slow") << 200 << QByteArray(R"({"status":"success","jwt":"j","user":)" + user + "}") << 3000
+                                  << "Request timed out";
     }
     void exchange()
     {

@@ -1,4 +1,5 @@
 #include "InProcessStandin.h"
+#include "RedirectBrowser.h"
 #include "account/SessionStore.h"
 #include "account/ui/AccountPage.h"
 #include "account/ui/AccountRoutes.h"
@@ -10,7 +11,6 @@
 #include "shell/ui/Navigator.h"
 #include "shell/ui/PageRoutes.h"
 #include "shell/ui/SnackBar.h"
-#include "RedirectBrowser.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -77,7 +77,8 @@ private slots:
         // A token from before it was kept protected, as a stored session.
         OrderedJson claims = OrderedJson::object();
         claims["kind"] = "session";
-        SessionStore::openPreferences()->setValue(QLatin1String(SessionStore::kJwtKey), m_standin->tokens.sign(claims, 600));
+        SessionStore::openPreferences()->setValue(QLatin1String(SessionStore::kJwtKey),
+                                                  m_standin->tokens.sign(claims, 600));
 
         auto *page = new SignInPage;
         m_nav->push(page);
@@ -109,10 +110,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("options");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("500") << QByteArray(R"({"fail_status":500})") << "Sign-in failed: Exception: Failed to verify token: 500";
-        QTest::newRow("200 error, no message") << QByteArray(R"({"fail_status":200})") << "Sign-in failed: Exception: Authentication failed";
-        QTest::newRow("200 error with message") << QByteArray(R"({"fail_status":200,"fail_message":"Account locked"})") << "Sign-in failed: Exception: Account locked";
-        QTest::newRow("declined") << QByteArray(R"({"deny_consent":true})") << "Sign-in failed: Exception: Sign-in was cancelled";
+        QTest::newRow("500") << QByteArray(R"({"fail_status":500})")
+                             << "Sign-in failed: Exception: Failed to verify token: 500";
+        QTest::newRow("200 error, no message")
+            << QByteArray(R"({"fail_status":200})") << "Sign-in failed: Exception: Authentication failed";
+        QTest::newRow("200 error with message") << QByteArray(R"({"fail_status":200,"fail_message":"Account locked"})")
+                                                << "Sign-in failed: Exception: Account locked";
+        QTest::newRow("declined") << QByteArray(R"({"deny_consent":true})")
+                                  << "Sign-in failed: Exception: Sign-in was cancelled";
     }
     void failuresShowOneSnackBar()
     {

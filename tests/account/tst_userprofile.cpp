@@ -15,14 +15,21 @@ private slots:
         QTest::newRow("complete") << "{" + base + R"(,"tried_guidance":{"newUserSetup":true}})" << true << true;
         QTest::newRow("no tried_guidance") << "{" + base + "}" << true << false;
         QTest::newRow("null tried_guidance") << "{" + base + R"(,"tried_guidance":null})" << true << false;
-        QTest::newRow("null newUserSetup") << "{" + base + R"(,"tried_guidance":{"newUserSetup":null}})" << true << false;
+        QTest::newRow("null newUserSetup")
+            << "{" + base + R"(,"tried_guidance":{"newUserSetup":null}})" << true << false;
         QTest::newRow("unknown keys ignored") << "{" + base + R"(,"plan":"pro","tried_guidance":{}})" << true << false;
         QTest::newRow("tried_guidance not an object") << "{" + base + R"(,"tried_guidance":true})" << false << false;
-        QTest::newRow("newUserSetup not a boolean") << "{" + base + R"(,"tried_guidance":{"newUserSetup":"yes"}})" << false << false;
-        QTest::newRow("id fractional") << QByteArray(R"({"id":7.5,"username":"Ann","email":"a@x.org","created_at":"c"})") << false << false;
-        QTest::newRow("id text") << QByteArray(R"({"id":"7","username":"Ann","email":"a@x.org","created_at":"c"})") << false << false;
-        QTest::newRow("no created_at") << QByteArray(R"({"id":7,"username":"Ann","email":"a@x.org"})") << false << false;
-        QTest::newRow("null email") << QByteArray(R"({"id":7,"username":"Ann","email":null,"created_at":"c"})") << false << false;
+        QTest::newRow("newUserSetup not a boolean")
+            << "{" + base + R"(,"tried_guidance":{"newUserSetup":"yes"}})" << false << false;
+        QTest::newRow("id fractional") << QByteArray(
+                                              R"({"id":7.5,"username":"Ann","email":"a@x.org","created_at":"c"})")
+                                       << false << false;
+        QTest::newRow("id text") << QByteArray(R"({"id":"7","username":"Ann","email":"a@x.org","created_at":"c"})")
+                                 << false << false;
+        QTest::newRow("no created_at") << QByteArray(R"({"id":7,"username":"Ann","email":"a@x.org"})") << false
+                                       << false;
+        QTest::newRow("null email") << QByteArray(R"({"id":7,"username":"Ann","email":null,"created_at":"c"})") << false
+                                    << false;
         QTest::newRow("not an object") << QByteArray(R"([7,"Ann"])") << false << false;
     }
     void reading()

@@ -1,10 +1,10 @@
+#include "FakeWebService.h"
 #include "account/SessionStore.h"
 #include "account/TriedGuidanceReport.h"
 #include "account/VersionCheck.h"
 #include "common/AppConfig.h"
 #include "common/WebServiceClient.h"
 #include "shell/UserPreferences.h"
-#include "FakeWebService.h"
 
 #include <QtTest>
 
@@ -55,14 +55,24 @@ private slots:
         QTest::addColumn<bool>("needsUpdate");
         QTest::addColumn<bool>("resultKept"); // UpdateCheckResult filled by this reply
 
-        QTest::newRow("update needed") << 200 << QByteArray(R"({"status":"success","need_update":true,"latest_version":"3.0","download_url":"https:\/\/d","message":"Please"})") << 0 << true << true;
+        QTest::newRow("update needed")
+            << 200
+            << QByteArray(
+                   R"({"status":"success","need_update":true,"latest_version":"3.0","download_url":"https:\/\/d","message":"Please"})")
+            << 0 << true << true;
         QTest::newRow("need_update missing") << 200 << QByteArray(R"({"status":"success"})") << 0 << false << true;
-        QTest::newRow("need_update null") << 200 << QByteArray(R"({"status":"success","need_update":null})") << 0 << false << true;
-        QTest::newRow("need_update text") << 200 << QByteArray(R"({"status":"success","need_update":"true"})") << 0 << false << false;
-        QTest::newRow("version not text") << 200 << QByteArray(R"({"status":"success","need_update":true,"latest_version":3})") << 0 << false << false;
-        QTest::newRow("status error") << 200 << QByteArray(R"({"status":"error","need_update":true})") << 0 << false << false;
+        QTest::newRow("need_update null")
+            << 200 << QByteArray(R"({"status":"success","need_update":null})") << 0 << false << true;
+        QTest::newRow("need_update text")
+            << 200 << QByteArray(R"({"status":"success","need_update":"true"})") << 0 << false << false;
+        QTest::newRow("version not text")
+            << 200 << QByteArray(R"({"status":"success","need_update":true,"latest_version":3})") << 0 << false
+            << false;
+        QTest::newRow("status error") << 200 << QByteArray(R"({"status":"error","need_update":true})") << 0 << false
+                                      << false;
         QTest::newRow("500") << 500 << QByteArray(R"({"status":"success","need_update":true})") << 0 << false << false;
-        QTest::newRow("too slow") << 200 << QByteArray(R"({"status":"success","need_update":true})") << 3000 << false << false;
+        QTest::newRow("too slow") << 200 << QByteArray(R"({"status":"success","need_update":true})") << 3000 << false
+                                  << false;
     }
     void replies()
     {
@@ -110,7 +120,8 @@ private slots:
         fake.on(QStringLiteral("/api/update-tried-guidance"), status, body, delayMs);
         if (hasToken)
             currentSession().jwt = QStringLiteral("svc-jwt");
-        currentSession().user = userProfileFromJson(JsonFile::parse(R"({"id":1,"username":"a","email":"e","created_at":"c"})"));
+        currentSession().user =
+            userProfileFromJson(JsonFile::parse(R"({"id":1,"username":"a","email":"e","created_at":"c"})"));
         std::optional<bool> result;
         reportTriedGuidance(this, [&result](bool b) { result = b; });
         QTRY_VERIFY_WITH_TIMEOUT(result, 5000);

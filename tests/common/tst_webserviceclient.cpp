@@ -1,6 +1,6 @@
+#include "FakeWebService.h"
 #include "common/AppConfig.h"
 #include "common/WebServiceClient.h"
-#include "FakeWebService.h"
 
 #include <QtTest>
 

@@ -1,3 +1,5 @@
+#include "RedirectBrowser.h"
+#include "TestSupport.h"
 #include "account/SecretStore.h"
 #include "account/SessionStore.h"
 #include "account/ui/AccountPage.h"
@@ -12,8 +14,6 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/RootApp.h"
-#include "RedirectBrowser.h"
-#include "TestSupport.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -25,7 +25,8 @@ namespace {
 std::optional<QString> storedToken()
 {
     std::optional<std::optional<QString>> result;
-    SecretStore::read(QLatin1String(SessionStore::kJwtKey), nullptr, [&result](std::optional<QString> v) { result = v; });
+    SecretStore::read(QLatin1String(SessionStore::kJwtKey), nullptr,
+                      [&result](std::optional<QString> v) { result = v; });
     QDeadlineTimer deadline(5000);
     while (!result && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -47,12 +48,14 @@ class TestFirstRun : public QObject
 private slots:
     void initTestCase()
     {
-        m_standin.setProgram(qEnvironmentVariable("TAVRELUNE_TEST_BUILD_DIR") + QStringLiteral("/tools/standin-service/tavrelune-standin"));
+        m_standin.setProgram(qEnvironmentVariable("TAVRELUNE_TEST_BUILD_DIR") +
+                             QStringLiteral("/tools/standin-service/tavrelune-standin"));
         m_standin.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-env")});
         m_standin.start();
         QVERIFY2(m_standin.waitForStarted(), qPrintable(m_standin.errorString()));
         QByteArray env;
-        QTRY_VERIFY_WITH_TIMEOUT((env += m_standin.readAllStandardOutput()).contains("TAVRELUNE_PAYLOAD_KEY_TEXT="), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((env += m_standin.readAllStandardOutput()).contains("TAVRELUNE_PAYLOAD_KEY_TEXT="),
+                                 10000);
         for (const QByteArray &line : env.split('\n')) {
             const qsizetype eq = line.indexOf('=');
             if (eq > 0)
@@ -98,7 +101,8 @@ private slots:
             QCOMPARE(nav->depth(), 1);
             QCOMPARE(m_browser.opened.size(), 1);
             QVERIFY(storedToken().has_value());
-            const QByteArray prefs = TestSupport::readFile(TestSupport::dataPath(QStringLiteral("user_preference.json")));
+            const QByteArray prefs =
+                TestSupport::readFile(TestSupport::dataPath(QStringLiteral("user_preference.json")));
             QVERIFY(prefs.contains("\"language\":\"ar\""));
         }
 

@@ -1,8 +1,8 @@
 #include "InProcessStandin.h"
+#include "RedirectBrowser.h"
 #include "account/SignInExchange.h"
 #include "common/AppConfig.h"
 #include "platform/ui/GoogleSignIn.h"
-#include "RedirectBrowser.h"
 
 #include <QtTest>
 
@@ -99,7 +99,8 @@ private slots:
 
     void plainHttpProviderIsRefusedWithoutOpeningTheBrowser()
     {
-        AppConfig::setOverride(QStringLiteral("googleAuthorizationUrl"), QStringLiteral("http://accounts.example.com/auth"));
+        AppConfig::setOverride(QStringLiteral("googleAuthorizationUrl"),
+                               QStringLiteral("http://accounts.example.com/auth"));
         GoogleSignIn client;
         Outcome o;
         client.signIn(false, this, o.callback());

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "account/VersionCheck.h"
 #include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
@@ -9,7 +10,6 @@
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/UpdateRequiredPage.h"
 #include "texts/UiTextTable.h"
-#include "TestSupport.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -51,8 +51,8 @@ private slots:
     void initTestCase()
     {
         UiTextTable::setEntriesForTesting({
-            UiTextEntry({QStringLiteral("Continue"), QStringLiteral("繼續"), QStringLiteral("继续"), QStringLiteral("Continuar"),
-                         QStringLiteral("जारी रखें"), QStringLiteral("متابعة")}),
+            UiTextEntry({QStringLiteral("Continue"), QStringLiteral("繼續"), QStringLiteral("继续"),
+                         QStringLiteral("Continuar"), QStringLiteral("जारी रखें"), QStringLiteral("متابعة")}),
             UiTextEntry({QStringLiteral("Latest Version: %s"), {}, {}, QStringLiteral("Última versión: %s"), {}, {}}),
         });
         RootApp::setLanguagePageFactory([]() -> QWidget * { return new LanguagePage; });
@@ -111,8 +111,10 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("latest");
         QTest::addColumn<QString>("message");
-        QTest::newRow("details, english") << true << int(LocaleCode::en) << "Latest Version: 3.1" << "Bitte aktualisieren";
-        QTest::newRow("none, spanish") << false << int(LocaleCode::es) << "Última versión: Unknown" << "Please update version to continue.";
+        QTest::newRow("details, english") << true << int(LocaleCode::en) << "Latest Version: 3.1"
+                                          << "Bitte aktualisieren";
+        QTest::newRow("none, spanish") << false << int(LocaleCode::es) << "Última versión: Unknown"
+                                       << "Please update version to continue.";
     }
     void updatePageShowsTheReply()
     {
@@ -141,9 +143,12 @@ private slots:
         QTest::addColumn<QString>("snack");
         QTest::newRow("https") << "https://tavrelune.app/download" << true << "";
         QTest::newRow("missing") << "" << false << "Download URL not available";
-        QTest::newRow("file") << "file:///etc/passwd" << false << "Failed to open download link: Exception: Cannot launch URL";
-        QTest::newRow("script") << "javascript:alert(1)" << false << "Failed to open download link: Exception: Cannot launch URL";
-        QTest::newRow("browser refuses") << "http://dl.example.com/a" << false << "Failed to open download link: Exception: Cannot launch URL";
+        QTest::newRow("file") << "file:///etc/passwd" << false
+                              << "Failed to open download link: Exception: Cannot launch URL";
+        QTest::newRow("script") << "javascript:alert(1)" << false
+                                << "Failed to open download link: Exception: Cannot launch URL";
+        QTest::newRow("browser refuses") << "http://dl.example.com/a" << false
+                                         << "Failed to open download link: Exception: Cannot launch URL";
     }
     void downloadOpensOnlyWebAddresses()
     {

@@ -21,8 +21,8 @@ OrderedJson oauthError(const char *code)
 
 bool isLoopbackHttp(const QUrl &url)
 {
-    return url.isValid() && url.scheme() == QLatin1String("http")
-        && (url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback());
+    return url.isValid() && url.scheme() == QLatin1String("http") &&
+           (url.host() == QLatin1String("localhost") || QHostAddress(url.host()).isLoopback());
 }
 
 QString formValue(const QUrlQuery &form, const char *key)
@@ -42,17 +42,11 @@ QUrlQuery parseForm(const QByteArray &body)
 OAuthProviderRoutes::OAuthProviderRoutes(StandinServer &server) : m_server(server)
 {
     server.http().route(QStringLiteral("/oauth/authorize"), QHttpServerRequest::Method::Get,
-                        [this](const QHttpServerRequest &request) {
-                            return authorize(request).after(m_server.options.delayMs);
-                        });
+                        [this](const QHttpServerRequest &request) { return m_server.send(authorize(request)); });
     server.http().route(QStringLiteral("/oauth/token"), QHttpServerRequest::Method::Post,
-                        [this](const QHttpServerRequest &request) {
-                            return token(request).after(m_server.options.delayMs);
-                        });
+                        [this](const QHttpServerRequest &request) { return m_server.send(token(request)); });
     server.http().route(QStringLiteral("/oauth/revoke"), QHttpServerRequest::Method::Post,
-                        [this](const QHttpServerRequest &request) {
-                            return revoke(request).after(m_server.options.delayMs);
-                        });
+                        [this](const QHttpServerRequest &request) { return m_server.send(revoke(request)); });
 }
 
 StandinReply OAuthProviderRoutes::authorize(const QHttpServerRequest &request)
@@ -106,8 +100,8 @@ StandinReply OAuthProviderRoutes::token(const QHttpServerRequest &request)
     const QByteArray verifier = formValue(form, "code_verifier").toLatin1();
     const QByteArray challenge = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
                                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    if (formValue(form, "client_id") != expected.clientId || formValue(form, "redirect_uri") != expected.redirectUri
-        || verifier.isEmpty() || QString::fromLatin1(challenge) != expected.challenge)
+    if (formValue(form, "client_id") != expected.clientId || formValue(form, "redirect_uri") != expected.redirectUri ||
+        verifier.isEmpty() || QString::fromLatin1(challenge) != expected.challenge)
         return StandinReply::json(400, oauthError("invalid_grant"));
     if (!m_server.options.clientSecret.isEmpty() && formValue(form, "client_secret") != m_server.options.clientSecret)
         return StandinReply::json(401, oauthError("invalid_client"));

@@ -34,18 +34,14 @@ bool StandinOptions::apply(const OrderedJson &json, QString *error)
         return false;
     }
     StandinOptions next = *this;
-    const bool ok = take(json, "deny_consent", &next.denyConsent, error)
-        && take(json, "need_update", &next.needUpdate, error)
-        && take(json, "latest_version", &next.latestVersion, error)
-        && take(json, "download_url", &next.downloadUrl, error)
-        && take(json, "message", &next.updateMessage, error)
-        && take(json, "fail_status", &next.failStatus, error)
-        && take(json, "fail_message", &next.failMessage, error)
-        && take(json, "reject_token", &next.rejectToken, error)
-        && take(json, "delay_ms", &next.delayMs, error)
-        && take(json, "new_user", &next.newUser, error)
-        && take(json, "user_name", &next.userName, error)
-        && take(json, "user_email", &next.userEmail, error);
+    const bool ok =
+        take(json, "deny_consent", &next.denyConsent, error) && take(json, "need_update", &next.needUpdate, error) &&
+        take(json, "latest_version", &next.latestVersion, error) &&
+        take(json, "download_url", &next.downloadUrl, error) && take(json, "message", &next.updateMessage, error) &&
+        take(json, "fail_status", &next.failStatus, error) && take(json, "fail_message", &next.failMessage, error) &&
+        take(json, "reject_token", &next.rejectToken, error) && take(json, "delay_ms", &next.delayMs, error) &&
+        take(json, "new_user", &next.newUser, error) && take(json, "user_name", &next.userName, error) &&
+        take(json, "user_email", &next.userEmail, error);
     if (ok)
         *this = next;
     return ok;

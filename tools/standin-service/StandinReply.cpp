@@ -6,8 +6,6 @@
 #include <atomic>
 
 namespace {
-std::atomic<bool> s_stopping{false};
-
 QHttpServerResponse toResponse(const StandinReply &reply)
 {
     QHttpServerResponse response(reply.contentType, reply.body, QHttpServerResponse::StatusCode(reply.status));
@@ -43,19 +41,14 @@ StandinReply StandinReply::html(int status, const QByteArray &body)
     return r;
 }
 
-QFuture<QHttpServerResponse> StandinReply::after(int delayMs) const
+QFuture<QHttpServerResponse> StandinReply::after(int delayMs, std::shared_ptr<std::atomic<bool>> stopping) const
 {
     if (delayMs <= 0)
         return QtFuture::makeReadyFuture(toResponse(*this));
     const StandinReply copy = *this;
-    return QtConcurrent::run([copy, delayMs] {
-        for (int waited = 0; waited < delayMs && !s_stopping; waited += 20)
+    return QtConcurrent::run([copy, delayMs, stopping] {
+        for (int waited = 0; waited < delayMs && !(stopping && *stopping); waited += 20)
             QThread::msleep(20);
         return toResponse(copy);
     });
-}
-
-void StandinReply::stopWaiting()
-{
-    s_stopping = true;
 }

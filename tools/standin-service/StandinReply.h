@@ -6,6 +6,8 @@
 #include <QFuture>
 #include <QList>
 #include <QPair>
+#include <atomic>
+#include <memory>
 
 class QHttpServerResponse;
 
@@ -22,9 +24,7 @@ struct StandinReply
     static StandinReply redirect(const QByteArray &location);
     static StandinReply html(int status, const QByteArray &body);
 
-    // Sent once `delayMs` has passed, without holding up the server's event loop.
-    QFuture<QHttpServerResponse> after(int delayMs) const;
-
-    // Makes waiting replies give up at once (when the server shuts down).
-    static void stopWaiting();
+    // Sent once `delayMs` has passed, without holding up the server's event loop; a wait ends
+    // early once `stopping` is set (the server is going away).
+    QFuture<QHttpServerResponse> after(int delayMs, std::shared_ptr<std::atomic<bool>> stopping = {}) const;
 };

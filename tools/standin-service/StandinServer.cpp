@@ -1,7 +1,6 @@
 #include "StandinServer.h"
 
 #include "OAuthProviderRoutes.h"
-#include "StandinReply.h"
 #include "WebServiceRoutes.h"
 
 #include <QHttpServerRequest>
@@ -19,7 +18,12 @@ StandinServer::StandinServer(StandinOptions initial, QObject *parent) : QObject(
 
 StandinServer::~StandinServer()
 {
-    StandinReply::stopWaiting();
+    *m_stopping = true;
+}
+
+QFuture<QHttpServerResponse> StandinServer::send(const StandinReply &reply) const
+{
+    return reply.after(options.delayMs, m_stopping);
 }
 
 bool StandinServer::listen(quint16 port, QString *error)

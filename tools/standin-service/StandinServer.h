@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StandinOptions.h"
+#include "StandinReply.h"
 #include "StandinTokens.h"
 
 #include <QHttpServer>
@@ -31,6 +32,8 @@ public:
     QList<QPair<QString, QString>> programSettings() const;
 
     QHttpServer &http() { return m_http; }
+    // A reply of the web service or the provider, after the configured delay.
+    QFuture<QHttpServerResponse> send(const StandinReply &reply) const;
     StandinOptions options;
     StandinTokens tokens;
 
@@ -53,6 +56,7 @@ private:
 
     QHttpServer m_http;
     quint16 m_port = 0;
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<WebServiceRoutes> m_webService;
     std::unique_ptr<OAuthProviderRoutes> m_provider;
 };

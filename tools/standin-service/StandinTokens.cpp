@@ -17,7 +17,9 @@ QByteArray StandinTokens::randomText(int length)
     return out;
 }
 
-StandinTokens::StandinTokens() : m_secret(randomText(48)) {}
+StandinTokens::StandinTokens() : m_secret(randomText(48))
+{
+}
 
 QString StandinTokens::sign(OrderedJson claims, int lifetimeSeconds) const
 {
@@ -34,7 +36,8 @@ std::optional<OrderedJson> StandinTokens::verify(const QString &token, const cha
     const QList<QByteArray> parts = token.toLatin1().split('.');
     if (parts.size() != 3)
         return std::nullopt;
-    const QByteArray mac = QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], m_secret, QCryptographicHash::Sha256);
+    const QByteArray mac =
+        QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], m_secret, QCryptographicHash::Sha256);
     if (mac.toBase64(kBase64Url) != parts[2])
         return std::nullopt;
     bool ok = false;

@@ -36,7 +36,7 @@ WebServiceRoutes::WebServiceRoutes(StandinServer &server) : m_server(server)
             OrderedJson body;
             const std::optional<StandinReply> refused = refuse(request, &body);
             const StandinReply reply = refused ? *refused : (this->*handler)(body);
-            return reply.after(m_server.options.delayMs);
+            return m_server.send(reply);
         });
     }
 }
@@ -105,8 +105,8 @@ StandinReply WebServiceRoutes::updateTriedGuidance(const OrderedJson &body)
     if (!m_server.tokens.verify(textOf(body, "token"), "session"))
         return StandinReply::json(401, error("Invalid or expired token"));
     const auto tried = body.find("tried_guidance");
-    const bool done = tried != body.end() && tried->is_object() && tried->contains("newUserSetup")
-        && (*tried)["newUserSetup"].is_boolean() && (*tried)["newUserSetup"].get<bool>();
+    const bool done = tried != body.end() && tried->is_object() && tried->contains("newUserSetup") &&
+                      (*tried)["newUserSetup"].is_boolean() && (*tried)["newUserSetup"].get<bool>();
     if (!done)
         return StandinReply::json(400, error("tried_guidance.newUserSetup must be true"));
     ++m_server.counters.triedGuidanceReports;

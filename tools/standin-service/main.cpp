@@ -18,8 +18,9 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free port)."),
                                   QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption printEnv(QStringLiteral("print-env"),
-                                      QStringLiteral("Print the program's settings as environment lines once listening."));
+    const QCommandLineOption printEnv(
+        QStringLiteral("print-env"),
+        QStringLiteral("Print the program's settings as environment lines once listening."));
     const QCommandLineOption payloadKey(QStringLiteral("payload-key"),
                                         QStringLiteral("The 32-character payload key (made at start when not given)."),
                                         QStringLiteral("KEY"));
@@ -27,13 +28,18 @@ int main(int argc, char *argv[])
                                       QStringLiteral("ID"));
     const QCommandLineOption clientSecret(QStringLiteral("client-secret"),
                                           QStringLiteral("OAuth client secret to require."), QStringLiteral("SECRET"));
-    const QCommandLineOption needUpdate(QStringLiteral("need-update"), QStringLiteral("The version check requires an update."));
-    const QCommandLineOption newUser(QStringLiteral("new-user"), QStringLiteral("The user has not seen the new-user guidance."));
-    const QCommandLineOption rejectToken(QStringLiteral("reject-token"), QStringLiteral("The token check answers 401."));
-    const QCommandLineOption denyConsent(QStringLiteral("deny-consent"), QStringLiteral("The provider answers access_denied."));
-    const QCommandLineOption failStatus(QStringLiteral("fail-status"),
-                                        QStringLiteral("Every web-service call answers this HTTP status with \"status\" \"error\"."),
-                                        QStringLiteral("N"));
+    const QCommandLineOption needUpdate(QStringLiteral("need-update"),
+                                        QStringLiteral("The version check requires an update."));
+    const QCommandLineOption newUser(QStringLiteral("new-user"),
+                                     QStringLiteral("The user has not seen the new-user guidance."));
+    const QCommandLineOption rejectToken(QStringLiteral("reject-token"),
+                                         QStringLiteral("The token check answers 401."));
+    const QCommandLineOption denyConsent(QStringLiteral("deny-consent"),
+                                         QStringLiteral("The provider answers access_denied."));
+    const QCommandLineOption failStatus(
+        QStringLiteral("fail-status"),
+        QStringLiteral("Every web-service call answers this HTTP status with \"status\" \"error\"."),
+        QStringLiteral("N"));
     const QCommandLineOption delay(QStringLiteral("delay-ms"), QStringLiteral("Every reply waits this long."),
                                    QStringLiteral("MS"));
     parser.addOptions({port, printEnv, payloadKey, clientId, clientSecret, needUpdate, newUser, rejectToken,

@@ -50,7 +50,8 @@ AccountPanel::AccountPanel(std::optional<QString> username, std::optional<QStrin
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(UiKit::compactIconButton(QStringLiteral("logout"), [this] { signOut(); }, translate(QStringLiteral("Sign Out"))));
+    buttons->addWidget(UiKit::compactIconButton(
+        QStringLiteral("logout"), [this] { signOut(); }, translate(QStringLiteral("Sign Out"))));
     buttons->addWidget(UiKit::compactIconButton(
         QStringLiteral("settings"), [this] { navigatorOf(this)->push(PageRoutes::settingsPage()); },
         translate(QStringLiteral("Setting"))));
@@ -62,9 +63,9 @@ AccountPanel::AccountPanel(std::optional<QString> username, std::optional<QStrin
     auto *info = new QVBoxLayout(m_info);
     info->setContentsMargins(0, 0, 0, 0);
     info->addWidget(accountInfoRow(QStringLiteral("person_outline"), translate(QStringLiteral("Username")), username,
-                                     QStringLiteral("usernameValue")));
+                                   QStringLiteral("usernameValue")));
     info->addWidget(accountInfoRow(QStringLiteral("mail_outline"), translate(QStringLiteral("Email")), email,
-                                     QStringLiteral("emailValue")));
+                                   QStringLiteral("emailValue")));
     column->addWidget(m_info, 0, Qt::AlignHCenter);
     column->addStretch(1);
 

@@ -95,7 +95,8 @@ void finishTutorial(QWidget *page)
 
 QWidget *tutorialPlaceholderPage()
 {
-    auto *page = new PlaceholderPage(QStringLiteral("Tutorial"), QStringLiteral("The tutorial is not part of this build yet."));
+    auto *page =
+        new PlaceholderPage(QStringLiteral("Tutorial"), QStringLiteral("The tutorial is not part of this build yet."));
     QPushButton *next = UiKit::filledButton(translate(QStringLiteral("Continue")), page);
     next->setObjectName(QStringLiteral("continueButton"));
     QObject::connect(next, &QPushButton::clicked, page, [page] { finishTutorial(page); });

@@ -126,12 +126,13 @@ void SignInPanel::signInWithGoogle()
             return failSignIn(QStringLiteral("Sign-in was cancelled"));
         if (result.account->idToken.isEmpty())
             return failSignIn(QStringLiteral("Failed to get authentication token"));
-        SignInExchange::exchangeIdToken(result.account->idToken, this, [this](std::optional<UserProfile> user, QString error) {
-            if (!user)
-                return failSignIn(error);
-            setBusy(false, false);
-            routeAfterSignIn(*user);
-        });
+        SignInExchange::exchangeIdToken(result.account->idToken, this,
+                                        [this](std::optional<UserProfile> user, QString error) {
+                                            if (!user)
+                                                return failSignIn(error);
+                                            setBusy(false, false);
+                                            routeAfterSignIn(*user);
+                                        });
     });
 }
 
@@ -144,6 +145,7 @@ void SignInPanel::failSignIn(const QString &message)
 
 void SignInPanel::routeAfterSignIn(const UserProfile &user)
 {
-    QWidget *next = user.triedGuidance.newUserSetup ? AccountRoutes::accountPageAfterSignIn(user) : PageRoutes::tutorialPage();
+    QWidget *next =
+        user.triedGuidance.newUserSetup ? AccountRoutes::accountPageAfterSignIn(user) : PageRoutes::tutorialPage();
     replacePage(this, next); // the whole sign-in page leaves the stack
 }

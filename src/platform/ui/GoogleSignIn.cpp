@@ -85,7 +85,9 @@ void GoogleSignIn::signIn(bool chooseAccount, QObject *context, std::function<vo
 {
     auto deliver = whileAlive(context, std::move(done));
     if (m_flow) {
-        QTimer::singleShot(0, this, [deliver] { deliver(Result{std::nullopt, QStringLiteral("A sign-in is already running")}); });
+        QTimer::singleShot(0, this, [deliver] {
+            deliver(Result{std::nullopt, QStringLiteral("A sign-in is already running")});
+        });
         return;
     }
     m_done = [deliver](Result r) { deliver(r); };
@@ -168,7 +170,8 @@ void GoogleSignIn::onTokenReply(int httpStatus, const QByteArray &body, const QS
     bool ok = false;
     const OrderedJson reply = JsonFile::parse(body, nullptr, &ok);
     if (httpStatus != 200 || !ok || !reply.is_object())
-        return finish(Result{std::nullopt, QStringLiteral("Google's token endpoint answered ") + QString::number(httpStatus)});
+        return finish(
+            Result{std::nullopt, QStringLiteral("Google's token endpoint answered ") + QString::number(httpStatus)});
     GoogleAccount account;
     const auto text = [&reply](const char *key) {
         const auto it = reply.find(key);

@@ -149,7 +149,8 @@ void LanguagePage::chooseLanguageAndContinue()
     QString error;
     if (!UserPreferences::save(&error)) {
         setBusy(false);
-        showErrorSnackBar(translateWith(QStringLiteral("Settings cannot be saved: %e"), {{QStringLiteral("%e"), error}}));
+        showErrorSnackBar(
+            translateWith(QStringLiteral("Settings cannot be saved: %e"), {{QStringLiteral("%e"), error}}));
         return;
     }
     StartupServices::instance().checkVersion(this, [this](bool needsUpdate) {

@@ -27,13 +27,16 @@ void PageRoutes::setSettingsPageFactory(PageFactory f)
 
 QWidget *PageRoutes::homePage()
 {
-    return s_home ? s_home() : new PlaceholderPage(QStringLiteral("Home"), QStringLiteral("The home layout is not part of this build yet."));
+    return s_home ? s_home()
+                  : new PlaceholderPage(QStringLiteral("Home"),
+                                        QStringLiteral("The home layout is not part of this build yet."));
 }
 
 QWidget *PageRoutes::tutorialPage()
 {
     return s_tutorial ? s_tutorial()
-                      : new PlaceholderPage(QStringLiteral("Tutorial"), QStringLiteral("The tutorial is not part of this build yet."));
+                      : new PlaceholderPage(QStringLiteral("Tutorial"),
+                                            QStringLiteral("The tutorial is not part of this build yet."));
 }
 
 QWidget *PageRoutes::settingsPage()
@@ -45,7 +48,8 @@ QWidget *PageRoutes::settingsPage()
     title.font = Theme::current().titleMedium;
     QWidget *page = UiKit::dialogFrame(
         UiKit::dialogHeaderBar(UiKit::closeButton(), UiKit::themedText(QStringLiteral("Settings"), title)),
-        new PlaceholderPage(QStringLiteral("Settings"), QStringLiteral("The settings page is not part of this build yet.")));
+        new PlaceholderPage(QStringLiteral("Settings"),
+                            QStringLiteral("The settings page is not part of this build yet.")));
     page->setObjectName(QStringLiteral("Settings"));
     return page;
 }

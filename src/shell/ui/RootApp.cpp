@@ -106,7 +106,8 @@ QWidget *RootApp::makeUpdateRequiredPage()
 QWidget *RootApp::makeSignInPage()
 {
     return s_signInPage ? s_signInPage()
-                        : new PlaceholderPage(QStringLiteral("Tavrelune"), QStringLiteral("Sign-in is not available in this build."));
+                        : new PlaceholderPage(QStringLiteral("Tavrelune"),
+                                              QStringLiteral("Sign-in is not available in this build."));
 }
 
 void RootApp::finishLoading(bool needsUpdate, bool showLanguagePage, const QString &error)

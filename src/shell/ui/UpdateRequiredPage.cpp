@@ -22,7 +22,8 @@ UpdateRequiredPage::UrlOpener s_opener;
 bool canLaunch(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 } // namespace
 
@@ -56,9 +57,10 @@ UpdateRequiredPage::UpdateRequiredPage(QWidget *parent) : QWidget(parent)
     title.font = t.titleMedium;
     column->addWidget(UiKit::themedText(translate(QStringLiteral("New Version Available")), title));
     column->addSpacing(UiMetrics::px(16));
-    column->addWidget(UiKit::themedText(
-        translateWith(QStringLiteral("Current Version: %s"), {{QStringLiteral("%s"), AppConfig::value(QStringLiteral("appVersion"))}}),
-        centred));
+    column->addWidget(
+        UiKit::themedText(translateWith(QStringLiteral("Current Version: %s"),
+                                        {{QStringLiteral("%s"), AppConfig::value(QStringLiteral("appVersion"))}}),
+                          centred));
     column->addSpacing(UiMetrics::px(8));
     UiKit::TextOptions latest = centred;
     latest.color = t.primary;
@@ -69,8 +71,9 @@ UpdateRequiredPage::UpdateRequiredPage(QWidget *parent) : QWidget(parent)
     column->addWidget(latestLabel);
     column->addSpacing(UiMetrics::px(24));
     // The service's own message is shown as sent.
-    const QString message = result && result->updateMessage ? *result->updateMessage
-                                                            : translate(QStringLiteral("Please update version to continue."));
+    const QString message = result && result->updateMessage
+                                ? *result->updateMessage
+                                : translate(QStringLiteral("Please update version to continue."));
     QLabel *messageLabel = UiKit::themedText(message, centred);
     messageLabel->setObjectName(QStringLiteral("updateMessage"));
     column->addWidget(messageLabel);
@@ -86,9 +89,10 @@ UpdateRequiredPage::UpdateRequiredPage(QWidget *parent) : QWidget(parent)
     UiKit::TextOptions note = centred;
     note.font = t.bodySmall;
     note.color = t.outline;
-    column->addWidget(UiKit::themedText(
-        translate(QStringLiteral("Note: After download finishes, click the downloaded file to reinstall the app and get the latest version.")),
-        note));
+    column->addWidget(
+        UiKit::themedText(translate(QStringLiteral("Note: After download finishes, click the downloaded file to "
+                                                   "reinstall the app and get the latest version.")),
+                          note));
     column->addStretch(1);
 
     auto *side = new QWidget(this);
