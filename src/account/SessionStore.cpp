@@ -100,7 +100,7 @@ void SessionStore::clearSession(QObject *context, std::function<void()> done)
             debugLog(QStringLiteral("Error clearing session: preferences store not writable"));
         jwt.reset();
         user.reset();
-        signInStatus = 0;
+        setSignInStatus(0);
         finish();
     });
 }
@@ -142,7 +142,7 @@ void SessionStore::verifyJwt(QObject *context, std::function<void(VerifyResult)>
                                        return networkError(error);
                                    user = *verified;
                                    saveUserData();
-                                   signInStatus = kSignedIn;
+                                   setSignInStatus(kSignedIn);
                                    finish(VerifyOutcome::authenticated);
                                });
 }
@@ -183,7 +183,7 @@ void SessionStore::initializeAuth(QObject *context, std::function<void(AuthInitR
                     return clearSession(nullptr, [finish] { finish(false); });
                 }
                 debugLog(QStringLiteral("Network error during verify, using cached user data"));
-                signInStatus = kSignedIn;
+                setSignInStatus(kSignedIn);
                 return finish(true);
             case VerifyOutcome::rejected:
                 debugLog(QStringLiteral("JWT rejected by server, clearing auth"));
@@ -200,5 +200,5 @@ void SessionStore::resetForTesting()
 {
     jwt.reset();
     user.reset();
-    signInStatus = 0;
+    setSignInStatus(0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/SignInStatus.h"
 #include "account/UserProfile.h"
 
 #include <QObject>
@@ -9,9 +10,8 @@
 
 class QSettings;
 
-// 201 while the program counts as signed in, 0 otherwise. Readers compare with kSignedIn only.
+// The value of signInStatus() while signed in.
 inline constexpr int kSignedIn = 201;
-inline int signInStatus = 0;
 
 enum class VerifyOutcome { authenticated, rejected, networkError };
 QString verifyOutcomeText(VerifyOutcome outcome); // "_VerifyOutcome.authenticated", ...

@@ -48,7 +48,7 @@ void exchangeIdToken(const QString &idToken, QObject *context,
             return deliver(std::nullopt, QStringLiteral("Authentication failed: ") + userError);
         // Signed in only once the whole exchange has succeeded and the session is saved.
         currentSession().saveSession(*jwt, *user, nullptr, [user, deliver] {
-            signInStatus = kSignedIn;
+            setSignInStatus(kSignedIn);
             deliver(user, QString());
         });
     });

@@ -101,7 +101,7 @@ private slots:
         currentSession().initializeAuth(this, [&result](AuthInitResult r) { result = r; });
         QTRY_VERIFY_WITH_TIMEOUT(result, 5000);
         QCOMPARE(result->authenticated, authenticated);
-        QCOMPARE(signInStatus, authenticated ? kSignedIn : 0);
+        QCOMPARE(signInStatus(), authenticated ? kSignedIn : 0);
         QCOMPARE(currentSession().user ? currentSession().user->email : QString(), email);
         QCOMPARE(stored(SessionStore::kUserKey), !cached.isEmpty() && keysKept);
         if (!jwtStored) {
@@ -147,11 +147,11 @@ private slots:
         QVERIFY(!SessionStore::openPreferences()->allKeys().join(QLatin1Char(' ')).contains(QLatin1String("jwt-new")));
 
         bool cleared = false;
-        signInStatus = kSignedIn;
+        setSignInStatus(kSignedIn);
         currentSession().clearSession(this, [&cleared] { cleared = true; });
         QTRY_VERIFY(cleared);
         QVERIFY(!currentSession().jwt && !currentSession().user);
-        QCOMPARE(signInStatus, 0);
+        QCOMPARE(signInStatus(), 0);
     }
 
     void triedGuidanceNeedsAUser()
@@ -170,7 +170,7 @@ private slots:
     {
         currentSession().user = userProfileFromJson(JsonFile::parse(kUser));
         currentSession().jwt = QStringLiteral("t");
-        signInStatus = kSignedIn;
+        setSignInStatus(kSignedIn);
         const QString file = SessionStore::openPreferences()->fileName();
         QFile::remove(file);
         QVERIFY(QDir().mkpath(file)); // a folder where the file should be
@@ -178,7 +178,7 @@ private slots:
         currentSession().clearSession(this, [&cleared] { cleared = true; });
         QTRY_VERIFY(cleared);
         QVERIFY(!currentSession().jwt && !currentSession().user);
-        QCOMPARE(signInStatus, 0);
+        QCOMPARE(signInStatus(), 0);
         QDir(file).removeRecursively();
     }
 };

@@ -73,12 +73,12 @@ private slots:
             QVERIFY2(user, qPrintable(got));
             QCOMPARE(user->email, QStringLiteral("ann@x.org"));
             QCOMPARE(currentSession().jwt, std::optional<QString>(QStringLiteral("svc-jwt")));
-            QCOMPARE(signInStatus, kSignedIn);
+            QCOMPARE(signInStatus(), kSignedIn);
             return;
         }
         // A refused sign-in never counts as signed in, whatever the HTTP status was.
         QVERIFY(!user);
-        QCOMPARE(signInStatus, 0);
+        QCOMPARE(signInStatus(), 0);
         QVERIFY(!currentSession().jwt);
         QVERIFY(!got.isEmpty());
         if (error != QLatin1String("*"))

@@ -37,7 +37,15 @@ class TestSignInPage : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { PageRoutes::setTutorialPageFactory(&AccountRoutes::tutorialPlaceholderPage); }
+    void initTestCase()
+    {
+        PageRoutes::setTutorialPageFactory(&AccountRoutes::tutorialPlaceholderPage);
+        PageRoutes::setHomePageFactory([]() -> QWidget * {
+            auto *home = new QWidget;
+            home->setObjectName(QStringLiteral("Home"));
+            return home;
+        });
+    }
 
     void init()
     {
@@ -86,7 +94,7 @@ private slots:
         QTRY_COMPARE(m_nav->top()->objectName(), next);
         QCOMPARE(m_nav->depth(), 1);
         QVERIFY(m_browser->opened.isEmpty());
-        QCOMPARE(signInStatus, kSignedIn);
+        QCOMPARE(signInStatus(), kSignedIn);
     }
 
     void failedRestoreThenGoogleSignIn()
@@ -94,7 +102,7 @@ private slots:
         auto *page = new SignInPage;
         m_nav->push(page);
         QTRY_VERIFY(!page->panel()->isBusy());
-        QCOMPARE(signInStatus, 0);
+        QCOMPARE(signInStatus(), 0);
 
         click(page, "googleSignInButton");
         QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("AccountPage"));
@@ -102,7 +110,7 @@ private slots:
         QCOMPARE(m_browser->asked("prompt"), QStringLiteral("select_account"));
         QCOMPARE(shownText(m_nav->top(), "usernameValue"), m_standin->options.userName);
         QCOMPARE(shownText(m_nav->top(), "emailValue"), m_standin->options.userEmail);
-        QCOMPARE(signInStatus, kSignedIn);
+        QCOMPARE(signInStatus(), kSignedIn);
         QCOMPARE(m_nav->depth(), 1);
     }
 
@@ -132,7 +140,7 @@ private slots:
         QTRY_COMPARE(SnackBar::currentText(), snack);
         QVERIFY(!page->panel()->isBusy());
         QCOMPARE(m_nav->top(), page);
-        QCOMPARE(signInStatus, 0);
+        QCOMPARE(signInStatus(), 0);
         QVERIFY(!currentSession().jwt);
     }
 
@@ -165,7 +173,7 @@ private slots:
         QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("SignInPage"));
         QCOMPARE(m_nav->depth(), 1);
         QCOMPARE(m_standin->counters.revocations, 1);
-        QCOMPARE(signInStatus, 0);
+        QCOMPARE(signInStatus(), 0);
         QVERIFY(!currentSession().jwt && !currentSession().user);
         QVERIFY(!SessionStore::openPreferences()->contains(QLatin1String(SessionStore::kUserKey)));
         QVERIFY(GoogleAccountClient::forceAccountSelection);
@@ -184,7 +192,7 @@ private slots:
         click(account, "logout");
         QTRY_VERIFY(SnackBar::currentText().startsWith(QLatin1String("Sign-out failed: Exception: ")));
         QCOMPARE(m_nav->top(), account);
-        QCOMPARE(signInStatus, kSignedIn);
+        QCOMPARE(signInStatus(), kSignedIn);
         QVERIFY(currentSession().jwt);
     }
 

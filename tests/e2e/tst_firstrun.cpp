@@ -3,12 +3,12 @@
 #include "account/SecretStore.h"
 #include "account/SessionStore.h"
 #include "account/ui/AccountPage.h"
+#include "account/ui/AccountServices.h"
 #include "account/ui/GoogleAccountClient.h"
 #include "account/ui/SignInPage.h"
 #include "account/ui/SignInPanel.h"
 #include "common/AppConfig.h"
 #include "shell/UserPreferences.h"
-#include "shell/ui/AppMain.h"
 #include "shell/ui/LanguagePage.h"
 #include "shell/ui/LanguageTile.h"
 #include "shell/ui/MainWindow.h"
@@ -63,7 +63,7 @@ private slots:
         }
         AppConfig::reload();
         QVERIFY(AppConfig::value(QStringLiteral("webServiceBaseUrl")).startsWith(QLatin1String("http://127.0.0.1:")));
-        installTavreluneServices();
+        installAccountServices();
         m_browser.install();
     }
 
@@ -118,13 +118,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(nav->top()), 10000);
         QCOMPARE(m_browser.opened.size(), 1); // restored without the browser
         QCOMPARE(UserPreferences::language, LocaleCode::ar);
-        QCOMPARE(signInStatus, kSignedIn);
+        QCOMPARE(signInStatus(), kSignedIn);
 
         QTest::mouseClick(nav->top()->findChild<QAbstractButton *>(QStringLiteral("logout")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SignInPage *>(nav->top()), 10000);
         QCOMPARE(nav->depth(), 1);
         QCOMPARE(storedToken(), std::nullopt);
-        QCOMPARE(signInStatus, 0);
+        QCOMPARE(signInStatus(), 0);
     }
 
 private:

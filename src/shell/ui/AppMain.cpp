@@ -1,36 +1,11 @@
 #include "shell/ui/AppMain.h"
 
-#include "account/VersionCheck.h"
-#include "account/ui/AccountRoutes.h"
-#include "shell/StartupServices.h"
-#include "shell/ui/LanguagePage.h"
+#include "account/ui/AccountServices.h"
+#include "send/ui/SendServices.h"
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/PageRoutes.h"
-#include "shell/ui/RootApp.h"
 #include "shell/ui/Theme.h"
-#include "shell/ui/UpdateRequiredPage.h"
 
 #include <QApplication>
-
-namespace {
-class AppStartupServices : public StartupServices
-{
-public:
-    void checkVersion(QObject *context, std::function<void(bool)> done) override
-    {
-        ::checkVersion(context, std::move(done));
-    }
-};
-} // namespace
-
-void installTavreluneServices()
-{
-    StartupServices::setInstance(new AppStartupServices);
-    RootApp::setLanguagePageFactory([]() -> QWidget * { return new LanguagePage; });
-    RootApp::setUpdateRequiredPageFactory([]() -> QWidget * { return new UpdateRequiredPage; });
-    RootApp::setSignInPageFactory(&AccountRoutes::buildSignInPage);
-    PageRoutes::setTutorialPageFactory(&AccountRoutes::tutorialPlaceholderPage);
-}
 
 int runTavrelune(int argc, char *argv[])
 {
@@ -42,7 +17,8 @@ int runTavrelune(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAVRELUNE_VERSION));
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setFont(Theme::font(16));
-    installTavreluneServices();
+    installSendServices(&app);
+    installAccountServices();
 
     MainWindow window;
     window.applyWindowOptions();

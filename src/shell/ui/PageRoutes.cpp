@@ -1,5 +1,6 @@
 #include "shell/ui/PageRoutes.h"
 
+#include "shell/ui/HomePage.h"
 #include "shell/ui/PlaceholderPage.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"

@@ -2,8 +2,9 @@
 
 class QWidget;
 
-// Builders of pages that other parts of the program provide: the home layout, the new-user
-// tutorial and the settings page. Until a part installs its builder, a placeholder page stands in.
+// Builders of pages that other parts of the program provide: the home layout (a new HomePage
+// unless another builder is installed), the new-user tutorial and the settings page (placeholders
+// until their parts install a builder).
 class PageRoutes
 {
 public:

@@ -1,0 +1,5 @@
+#pragma once
+
+// Installs the account side at start-up: the version check, and the pages of the road to the home
+// layout (language, update required, sign-in, and the tutorial's stand-in).
+void installAccountServices();
