@@ -41,7 +41,7 @@ QString shownText(QWidget *page, const char *name)
 } // namespace
 
 // The first-run road against the stand-in service, as a user walks it: language, sign-in with
-// Google, account page; a restart that restores the sign-in; sign-out.
+// Google, account page, home; a restart that restores the sign-in; sign-out.
 class TestFirstRun : public QObject
 {
     Q_OBJECT
@@ -104,6 +104,10 @@ private slots:
             const QByteArray prefs =
                 TestSupport::readFile(TestSupport::dataPath(QStringLiteral("user_preference.json")));
             QVERIFY(prefs.contains("\"language\":\"ar\""));
+
+            QTest::mouseClick(nav->top()->findChild<QPushButton *>(QStringLiteral("continueButton")), Qt::LeftButton);
+            QTRY_COMPARE(nav->top()->objectName(), QStringLiteral("homePage"));
+            QCOMPARE(nav->depth(), 1);
         }
 
         // A new run: only what was stored remains.

@@ -3,6 +3,7 @@
 #include "account/VersionCheck.h"
 #include "account/ui/AccountRoutes.h"
 #include "shell/StartupServices.h"
+#include "shell/ui/HomePanels.h"
 #include "shell/ui/LanguagePage.h"
 #include "shell/ui/PageRoutes.h"
 #include "shell/ui/RootApp.h"
@@ -15,4 +16,5 @@ void installAccountServices()
     RootApp::setUpdateRequiredPageFactory([]() -> QWidget * { return new UpdateRequiredPage; });
     RootApp::setSignInPageFactory(&AccountRoutes::buildSignInPage);
     PageRoutes::setTutorialPageFactory(&AccountRoutes::tutorialPlaceholderPage);
+    HomePanels::setProfileAction(&AccountRoutes::openAccountOrSignIn);
 }

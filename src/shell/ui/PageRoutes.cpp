@@ -1,6 +1,7 @@
 #include "shell/ui/PageRoutes.h"
 
 #include "shell/ui/HomePage.h"
+#include "shell/ui/HomePanels.h"
 #include "shell/ui/PlaceholderPage.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -8,7 +9,6 @@
 namespace {
 PageRoutes::PageFactory s_home = nullptr;
 PageRoutes::PageFactory s_tutorial = nullptr;
-PageRoutes::PageFactory s_settings = nullptr;
 } // namespace
 
 void PageRoutes::setHomePageFactory(PageFactory f)
@@ -21,16 +21,9 @@ void PageRoutes::setTutorialPageFactory(PageFactory f)
     s_tutorial = f;
 }
 
-void PageRoutes::setSettingsPageFactory(PageFactory f)
-{
-    s_settings = f;
-}
-
 QWidget *PageRoutes::homePage()
 {
-    return s_home ? s_home()
-                  : new PlaceholderPage(QStringLiteral("Home"),
-                                        QStringLiteral("The home layout is not part of this build yet."));
+    return s_home ? s_home() : createHomePage();
 }
 
 QWidget *PageRoutes::tutorialPage()
@@ -42,8 +35,8 @@ QWidget *PageRoutes::tutorialPage()
 
 QWidget *PageRoutes::settingsPage()
 {
-    if (s_settings)
-        return s_settings();
+    if (const HomePanels::PageFactory settings = HomePanels::settingsPageFactory())
+        return settings();
     // Pushed over another page, so it needs a way back.
     UiKit::TextOptions title;
     title.font = Theme::current().titleMedium;

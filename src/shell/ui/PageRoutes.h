@@ -3,8 +3,8 @@
 class QWidget;
 
 // Builders of pages that other parts of the program provide: the home layout (a new HomePage
-// unless another builder is installed), the new-user tutorial and the settings page (placeholders
-// until their parts install a builder).
+// unless another builder is installed), the new-user tutorial (a placeholder until its part
+// installs a builder) and the settings page (the one the home's sidebar opens, or a placeholder).
 class PageRoutes
 {
 public:
@@ -12,7 +12,6 @@ public:
 
     static void setHomePageFactory(PageFactory f);
     static void setTutorialPageFactory(PageFactory f);
-    static void setSettingsPageFactory(PageFactory f);
 
     static QWidget *homePage();
     static QWidget *tutorialPage();
