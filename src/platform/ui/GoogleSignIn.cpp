@@ -139,9 +139,9 @@ void GoogleSignIn::signIn(bool chooseAccount, QObject *context, std::function<vo
             }
         });
 
-    connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl &url) {
+    connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [failLater](const QUrl &url) {
         if (!openInBrowser(url))
-            finish(Result{std::nullopt, QStringLiteral("Cannot open the browser for Google sign-in")});
+            failLater(QStringLiteral("Cannot open the browser for Google sign-in"));
     });
     connect(m_flow, &QAbstractOAuth2::authorizationCallbackReceived, this, &GoogleSignIn::onCallback);
     connect(m_handler, &LoopbackReplyHandler::tokenReplyFinished, this, &GoogleSignIn::onTokenReply);
