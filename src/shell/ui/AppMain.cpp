@@ -4,6 +4,7 @@
 #include "send/ui/SendServices.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Theme.h"
+#include "workspace/ui/WorkspaceServices.h"
 
 #include <QApplication>
 
@@ -18,6 +19,7 @@ int runTavrelune(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setFont(Theme::font(16));
     installSendServices(&app);
+    installWorkspaceServices();
     installAccountServices();
 
     MainWindow window;
