@@ -1,5 +1,6 @@
 #include "shell/ui/AppMain.h"
 
+#include "account/ui/AccountServices.h"
 #include "backup/ui/BackupServices.h"
 #include "browser/ui/BrowserServices.h"
 #include "send/ui/SendServices.h"
@@ -23,6 +24,7 @@ int runTavrelune(int argc, char *argv[])
     installWorkspaceServices();
     installBrowserServices();
     installBackupServices();
+    installAccountServices();
 
     MainWindow window;
     window.applyWindowOptions();
