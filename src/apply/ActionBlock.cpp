@@ -28,13 +28,8 @@ ActionBlock ActionBlock::fromJson(const OrderedJson &json)
         if (!LocalTime::parseIso(time, &block.time))
             throw JsonFieldError("\"time\" is no date: " + stdstr(time));
     }
-    if (!JsonFields::isAbsent(json, "code_block_infos")) {
-        const OrderedJson &changes = json.at("code_block_infos");
-        if (!changes.is_array())
-            throw JsonFieldError("\"code_block_infos\" is not an array");
-        for (const OrderedJson &change : changes)
-            block.codeBlockInfos.append(std::make_shared<CodeBlockInfo>(CodeBlockInfo::fromJson(change)));
-    }
+    for (const OrderedJson &change : JsonFields::array(json, "code_block_infos"))
+        block.codeBlockInfos.append(std::make_shared<CodeBlockInfo>(CodeBlockInfo::fromJson(change)));
     return block;
 }
 

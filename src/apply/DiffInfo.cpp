@@ -29,17 +29,12 @@ DiffInfo DiffInfo::fromJson(const OrderedJson &json)
     DiffInfo info;
     for (qint64 n : JsonFields::integerList(json, "diff_number"))
         info.diffNumber.append(int(n));
-    if (!JsonFields::isAbsent(json, "diffs")) {
-        const OrderedJson &list = json.at("diffs");
-        if (!list.is_array())
-            throw JsonFieldError("\"diffs\" is not an array");
-        for (const OrderedJson &entry : list) {
-            if (entry.is_null())
-                continue;
-            JsonFields::requireObject(entry, "diffs");
-            info.diffs.append(Diff{int(JsonFields::integer(entry, "operation", DIFF_EQUAL)),
-                                   JsonFields::text(entry, "text")});
-        }
+    for (const OrderedJson &entry : JsonFields::array(json, "diffs")) {
+        if (entry.is_null())
+            continue;
+        JsonFields::requireObject(entry, "diffs");
+        info.diffs.append(
+            Diff{int(JsonFields::integer(entry, "operation", DIFF_EQUAL)), JsonFields::text(entry, "text")});
     }
     return info;
 }

@@ -117,25 +117,24 @@ void DiffLineModel::toggleChange(const DiffSegment &segment)
 
 void DiffLineModel::setAllDeletionsKept(bool kept)
 {
-    for (int i = 0; i < m_operations.size(); ++i) {
-        if (m_operations[i] == DIFF_DELETE)
-            m_choices[i] = kept;
-    }
-    for (DiffSegment &segment : m_segments) {
-        if (segment.isDeletion())
-            segment.selected = kept;
-    }
+    setAll(DIFF_DELETE, kept);
 }
 
 void DiffLineModel::setAllInsertionsAccepted(bool accepted)
 {
+    setAll(DIFF_INSERT, accepted);
+}
+
+// Every change of one kind, those without a visible piece included.
+void DiffLineModel::setAll(int operation, bool selected)
+{
     for (int i = 0; i < m_operations.size(); ++i) {
-        if (m_operations[i] == DIFF_INSERT)
-            m_choices[i] = accepted;
+        if (m_operations[i] == operation)
+            m_choices[i] = selected;
     }
     for (DiffSegment &segment : m_segments) {
-        if (segment.isInsertion())
-            segment.selected = accepted;
+        if (operation == DIFF_DELETE ? segment.isDeletion() : segment.isInsertion())
+            segment.selected = selected;
     }
 }
 

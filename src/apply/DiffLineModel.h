@@ -42,6 +42,7 @@ public:
 
 private:
     void setChoice(int diffIndex, bool selected);
+    void setAll(int operation, bool selected);
 
     QList<DiffSegment> m_segments;
     QMap<int, QString> m_fullTexts;

@@ -57,15 +57,21 @@ qint64 integer(const OrderedJson &object, const char *key, qint64 fallback)
     return isAbsent(object, key) ? fallback : integerValue(object.at(key), key);
 }
 
-QStringList textList(const OrderedJson &object, const char *key)
+const OrderedJson &array(const OrderedJson &object, const char *key)
 {
-    QStringList list;
+    static const OrderedJson s_empty = OrderedJson::array();
     if (isAbsent(object, key))
-        return list;
+        return s_empty;
     const OrderedJson &value = object.at(key);
     if (!value.is_array())
         fail(key, "an array");
-    for (const OrderedJson &element : value)
+    return value;
+}
+
+QStringList textList(const OrderedJson &object, const char *key)
+{
+    QStringList list;
+    for (const OrderedJson &element : array(object, key))
         list.append(textValue(element, key));
     return list;
 }
@@ -73,12 +79,7 @@ QStringList textList(const OrderedJson &object, const char *key)
 QList<qint64> integerList(const OrderedJson &object, const char *key)
 {
     QList<qint64> list;
-    if (isAbsent(object, key))
-        return list;
-    const OrderedJson &value = object.at(key);
-    if (!value.is_array())
-        fail(key, "an array");
-    for (const OrderedJson &element : value)
+    for (const OrderedJson &element : array(object, key))
         list.append(integerValue(element, key));
     return list;
 }

@@ -25,6 +25,8 @@ void requireObject(const OrderedJson &value, const char *what);
 QString text(const OrderedJson &object, const char *key);
 bool boolean(const OrderedJson &object, const char *key);
 qint64 integer(const OrderedJson &object, const char *key, qint64 fallback);
+// The array at `key`; an empty one when the field is missing or null.
+const OrderedJson &array(const OrderedJson &object, const char *key);
 QStringList textList(const OrderedJson &object, const char *key);
 QList<qint64> integerList(const OrderedJson &object, const char *key);
 
