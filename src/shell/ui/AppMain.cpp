@@ -1,7 +1,9 @@
 #include "shell/ui/AppMain.h"
 
+#include "send/ui/SendServices.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Theme.h"
+#include "workspace/ui/WorkspaceServices.h"
 
 #include <QApplication>
 
@@ -15,6 +17,8 @@ int runTavrelune(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAVRELUNE_VERSION));
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setFont(Theme::font(16));
+    installSendServices(&app);
+    installWorkspaceServices();
 
     MainWindow window;
     window.applyWindowOptions();

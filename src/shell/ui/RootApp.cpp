@@ -5,6 +5,7 @@
 #include "shell/Translate.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/GlobalKeys.h"
+#include "shell/ui/HomePage.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/PlaceholderPage.h"
 #include "shell/ui/SnackBar.h"
@@ -97,8 +98,8 @@ QWidget *RootApp::firstPage() const
     if (m_needsUpdate)
         return s_updatePage ? s_updatePage()
                             : new PlaceholderPage(QStringLiteral("Update"), QStringLiteral("An update is required."));
-    return s_signInPage ? s_signInPage()
-                        : new PlaceholderPage(QStringLiteral("Tavrelune"), QStringLiteral("Sign-in is not available in this build."));
+    // Without sign-in in the build, go straight to the home page.
+    return s_signInPage ? s_signInPage() : createHomePage();
 }
 
 void RootApp::finishLoading(bool needsUpdate, bool showLanguagePage, const QString &error)

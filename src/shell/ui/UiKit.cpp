@@ -60,6 +60,7 @@ public:
         });
     }
     void setMessage(const QString &message) { m_message = message; }
+    QString message() const { return m_message; }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -173,7 +174,7 @@ QToolButton *compactIconButton(const QString &iconName, std::function<void()> on
     const ThemeData &t = Theme::current();
     auto *button = new QToolButton(parent);
     const int icon = int(t.iconSize + 0.5);
-    button->setIcon(MaterialIcon::icon(iconName, icon, color.value_or(t.iconColor)));
+    setIconButtonIcon(button, iconName, color);
     button->setIconSize(QSize(icon, icon));
     button->setAutoRaise(true);
     button->setFixedSize(icon + UiMetrics::px(12), icon + UiMetrics::px(12));
@@ -186,6 +187,21 @@ QToolButton *compactIconButton(const QString &iconName, std::function<void()> on
     if (!tooltip.isEmpty())
         withStyledTooltip(button, tooltip);
     return button;
+}
+
+void setIconButtonIcon(QToolButton *button, const QString &iconName, std::optional<QColor> color)
+{
+    const ThemeData &t = Theme::current();
+    button->setIcon(MaterialIcon::icon(iconName, int(t.iconSize + 0.5), color.value_or(t.iconColor)));
+}
+
+QString styledTooltipMessage(const QWidget *widget)
+{
+    for (QObject *child : widget->children()) {
+        if (auto *filter = dynamic_cast<TooltipFilter *>(child))
+            return filter->message();
+    }
+    return widget->toolTip();
 }
 
 void withStyledTooltip(QWidget *widget, const QString &message, std::optional<int> waitMs)

@@ -36,8 +36,13 @@ QToolButton *compactIconButton(const QString &iconName, std::function<void()> on
                                const QString &tooltip = {}, QWidget *parent = nullptr,
                                std::optional<QColor> color = {});
 
+// Redraws a compact icon button's icon in place (a button that reflects a state).
+void setIconButtonIcon(QToolButton *button, const QString &iconName, std::optional<QColor> color = {});
+
 // Shows `message` as the app's tooltip on `widget`, after `waitMs` (or the platform's default wait).
 void withStyledTooltip(QWidget *widget, const QString &message, std::optional<int> waitMs = {});
+// The message that `widget` shows as its tooltip, "" when none.
+QString styledTooltipMessage(const QWidget *widget);
 
 // A page: header on top, a 2-unit gap, then the content filling the rest (inset 16 unless
 // `noInset`).

@@ -1,0 +1,192 @@
+#include "backup/BackupCreator.h"
+
+#include "backup/BackupPathGuard.h"
+#include "backup/BackupPathStore.h"
+#include "backup/BackupStore.h"
+#include "backup/BackupZipWorker.h"
+#include "common/DebugLog.h"
+#include "common/PathRules.h"
+#include "shell/Translate.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+QString checkPaths(const BackupPathOption &option)
+{
+    for (const QString &folder : option.allowed_folders) {
+        if (folder.isEmpty() || !PathRules::isAbsolute(folder))
+            return QStringLiteral("Invalid folder path: ") + folder;
+        if (!QFileInfo(folder).isDir())
+            return QStringLiteral("Folder does not exist: ") + folder;
+    }
+    for (const QString &file : option.allowed_files) {
+        if (file.isEmpty() || !PathRules::isAbsolute(file))
+            return QStringLiteral("Invalid file path: ") + file;
+        if (!QFileInfo(file).isFile())
+            return QStringLiteral("File does not exist: ") + file;
+    }
+    return {};
+}
+
+// "v" + N + " " + title, where N starts at the number of records and moves on past folders that
+// exist already, so a new backup never writes into another's folder.
+QString makeBackupFolder(const QString &root, const QString &title, qsizetype records, QString *error)
+{
+    for (qsizetype n = records;; ++n) {
+        const QString folder = PathRules::join(root, QLatin1Char('v') + QString::number(n) + QLatin1Char(' ') + title);
+        if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink())
+            continue;
+        if (QDir().mkpath(folder))
+            return folder;
+        *error = QStringLiteral("Cannot create the folder ") + folder;
+        return {};
+    }
+}
+} // namespace
+
+BackupCreator &BackupCreator::instance()
+{
+    static BackupCreator *s_creator = new BackupCreator();
+    return *s_creator;
+}
+
+BackupCreator::BackupCreator(QObject *parent) : QObject(parent)
+{
+}
+
+void BackupCreator::createBackup(const BackupPathOption &option, const QString &prompt,
+                                 std::function<void(const QString &)> done)
+{
+    BackupStore &store = BackupStore::instance();
+    store.beginOptionBackup(option.id);
+    const qint64 optionId = option.id;
+    auto finish = [optionId, done](const QString &failure) {
+        BackupStore::instance().endOptionBackup(optionId);
+        if (done)
+            done(failure);
+    };
+
+    QString failure = checkPaths(option);
+    QString root;
+    QString folder;
+    if (failure.isEmpty())
+        root = BackupStore::backupsRootFolder(&failure);
+    const QString title = BackupPathGuard::safeTitle(option.title);
+    if (failure.isEmpty())
+        folder = makeBackupFolder(root, title, store.backupList().size(), &failure);
+    if (!failure.isEmpty()) {
+        // Outcomes always arrive later, never inside the caller's own call.
+        QMetaObject::invokeMethod(
+            this, [finish, failure] { finish(failure); }, Qt::QueuedConnection);
+        return;
+    }
+    const QString zipName = title + QStringLiteral(".zip");
+    const QString zipPath = PathRules::join(folder, zipName);
+
+    auto record = std::make_shared<BackupZip>();
+    record->user_label = zipName;
+    record->file_name = zipName;
+    record->file_path = zipPath;
+    record->created_time = LocalTime::now();
+    record->is_processing = true;
+    record->user_prompt = prompt;
+    record->allowed_folders = option.allowed_folders;
+    record->allowed_files = option.allowed_files;
+    store.addRunningRecord(record);
+
+    const QVariantMap request{{QStringLiteral("paths"), option.allowed_folders + option.allowed_files},
+                              {QStringLiteral("zip_path"), zipPath},
+                              {QStringLiteral("excluded_folder"), root}};
+    QPointer<BackupStore> progressTarget(&store);
+    auto work = [request, progressTarget, zipPath]() {
+        // At most a few progress reports per second reach the UI thread, plus the last one.
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        auto progress = [&](qint64 doneCount, qint64 total) {
+            if (doneCount != total && doneCount != 0 && sinceReport.elapsed() < 50)
+                return;
+            sinceReport.restart();
+            QMetaObject::invokeMethod(
+                progressTarget.data(),
+                [progressTarget, zipPath, doneCount, total]() {
+                    if (progressTarget)
+                        progressTarget->reportProgress(zipPath, doneCount, total);
+                },
+                Qt::QueuedConnection);
+        };
+        return BackupZipWorker::zipBackupPaths(request, progress);
+    };
+    QtConcurrent::run(work).then(this, [record, root, folder, finish](const QVariantMap &result) {
+        BackupStore &store = BackupStore::instance();
+        record->is_processing = false;
+        store.finishRunningRecord(record);
+        if (!result.value(QStringLiteral("success")).toBool()) {
+            store.removeRecord(record);
+            finish(result.value(QStringLiteral("error")).toString());
+            return;
+        }
+        record->file_path = result.value(QStringLiteral("zip_path")).toString();
+        record->size = result.value(QStringLiteral("size")).toLongLong();
+        record->key_id_value_original_path.clear();
+        const QVariantMap map = result.value(QStringLiteral("key_id_value_original_path")).toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            record->key_id_value_original_path.insert(it.key(), it.value().toString());
+        QString error;
+        if (JsonFile::write(PathRules::join(folder, QStringLiteral("backup.json")), record->toJson(), &error) &&
+            store.saveAllBackupRecords(&error)) {
+            emit store.backupListChanged();
+            finish({});
+            return;
+        }
+        store.removeRecord(record);
+        QString folderError;
+        if (!BackupPathGuard::removeBackupFolder(folder, root, &folderError))
+            debugLog(QStringLiteral("Error deleting backup folder: ") + folderError);
+        emit store.backupListChanged();
+        finish(QStringLiteral("Error creating backup: ") + error);
+    });
+}
+
+void BackupCreator::runBackupWithFeedback(const QString &prompt, QObject *context, const BackupPathOption &option)
+{
+    QPointer<QObject> alive(context);
+    createBackup(option, prompt, [this, alive](const QString &failure) {
+        if (failure.isEmpty())
+            emit backupSucceeded(translate(QStringLiteral("Backup completed successfully.")));
+        else if (alive)
+            emit backupFailed(QStringLiteral("Exception: ") + failure);
+    });
+}
+
+void BackupCreator::autoBackupForTab(const QString &prompt, QObject *context, qint64 tabId)
+{
+    const std::optional<BackupPathOption> option = BackupPathStore::findBackupPathOptionForTab(tabId);
+    if (option)
+        runBackupWithFeedback(prompt, context, *option);
+}
+
+bool BackupCreator::manualBackup(const BackupPathOption &option, QObject *context)
+{
+    QPointer<QObject> alive(context);
+    auto missing = [&](const QString &text, const QString &path) {
+        if (alive)
+            emit backupFailed(translateWith(text, {{QStringLiteral("%s"), path}}));
+        return false;
+    };
+    for (const QString &folder : option.allowed_folders) {
+        if (!QFileInfo(folder).isDir())
+            return missing(QStringLiteral("Folder not found: %s"), folder);
+    }
+    for (const QString &file : option.allowed_files) {
+        if (!QFileInfo(file).isFile())
+            return missing(QStringLiteral("File not found: %s"), file);
+    }
+    if (!alive)
+        return false;
+    runBackupWithFeedback(translate(QStringLiteral("Manual Backup")), context, option);
+    return true;
+}

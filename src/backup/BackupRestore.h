@@ -1,0 +1,28 @@
+#pragma once
+
+#include "backup/BackupZip.h"
+
+#include <QObject>
+#include <QVariantMap>
+#include <functional>
+
+// Puts the folders and files of a backup back as they were. The archive is checked whole first
+// (every recorded entry present, every CRC good, every target inside the recorded folders and
+// files); only then are the recorded folders emptied and refilled. "/", the home folder and the data
+// folder are never emptied.
+class BackupRestore
+{
+public:
+    // The snack bar text when a restore must not start now ("" when it may).
+    static QString restoreBlockedMessage();
+
+    // Runs in a worker; `done` gets the outcome on the UI thread, only while `context` exists.
+    // `message` is the translated text for the success or error snack bar.
+    static void restoreBackup(const BackupZip &record, QObject *context,
+                              std::function<void(bool ok, const QString &message)> done);
+
+    // The worker itself. Request: "zip_path", "key_id_value_original_path", "allowed_folders",
+    // "allowed_files", "protected_folders" (never emptied), "kept_folder" (never deleted, nor any
+    // folder holding it). Result: "success", "missing" (no zip), "error".
+    static QVariantMap restoreArchive(const QVariantMap &request);
+};

@@ -1,0 +1,404 @@
+#include "backup/BackupStore.h"
+
+#include "backup/BackupFolderWatcher.h"
+#include "backup/BackupPathGuard.h"
+#include "common/DataFolder.h"
+#include "common/DebugLog.h"
+#include "common/PathRules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+namespace {
+struct LoadResult
+{
+    bool listed = false;
+    QString error;
+    QList<BackupZip> records;
+};
+
+const QString &recordFileName()
+{
+    static const QString s_name = QStringLiteral("backup.json");
+    return s_name;
+}
+
+// Missing and blank records are skipped quietly; unusable ones are logged.
+bool readRecordFile(const QString &path, BackupZip *out)
+{
+    const JsonFile::ReadResult read = JsonFile::read(path);
+    if (read.status == JsonFile::Status::Missing || read.status == JsonFile::Status::Blank)
+        return false;
+    QString error = read.error;
+    if (read.status != JsonFile::Status::Parsed || !BackupZip::fromJson(read.json, out, &error)) {
+        debugLog(QStringLiteral("Skipping backup record ") + path + QStringLiteral(": ") + error);
+        return false;
+    }
+    return true;
+}
+
+// Runs in a worker: reads every backup folder's record, skipping the ones that cannot be used.
+LoadResult readRecords(const QString &root)
+{
+    LoadResult result;
+    if (root.isEmpty() || !QFileInfo(root).isDir()) {
+        result.error = QStringLiteral("The backups folder is missing: ") + root;
+        return result;
+    }
+    result.listed = true;
+    const QFileInfoList folders =
+        QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+    for (const QFileInfo &folder : folders) {
+        BackupZip record;
+        if (readRecordFile(PathRules::join(folder.filePath(), recordFileName()), &record))
+            result.records.append(record);
+    }
+    return result;
+}
+} // namespace
+
+BackupStore &BackupStore::instance()
+{
+    static BackupStore *s_store = new BackupStore();
+    return *s_store;
+}
+
+BackupStore::BackupStore(QObject *parent) : QObject(parent), m_watcher(new BackupFolderWatcher(this))
+{
+    connect(m_watcher, &BackupFolderWatcher::recordWritten, this, &BackupStore::reloadBackupRecord);
+    connect(m_watcher, &BackupFolderWatcher::recordRemoved, this, &BackupStore::onBackupRecordDeleted);
+}
+
+QString BackupStore::backupsRootFolder(QString *error)
+{
+    const QString data = DataFolder::root(error);
+    if (data.isEmpty())
+        return {};
+    const QString root = data + QStringLiteral("/backups");
+    if (!QDir().mkpath(root)) {
+        if (error)
+            *error = QStringLiteral("Cannot create the folder ") + root;
+        return {};
+    }
+    return root;
+}
+
+void BackupStore::loadBackups()
+{
+    const int generation = ++m_loadGeneration;
+    if (!m_loading) {
+        m_loading = true;
+        emit isLoadingBackupsChanged(true);
+    }
+    QString error;
+    const QString root = backupsRootFolder(&error);
+    if (root.isEmpty())
+        debugLog(QStringLiteral("Error loading backups: ") + error);
+    QtConcurrent::run(readRecords, root).then(this, [this, generation](const LoadResult &result) {
+        // Only the latest load decides the list.
+        if (generation != m_loadGeneration)
+            return;
+        if (!result.listed) {
+            debugLog(QStringLiteral("Error loading backups: ") + result.error);
+            adoptLoaded({});
+        } else {
+            adoptLoaded(result.records);
+            pruneBackupsWithoutZip();
+        }
+        m_loading = false;
+        emit isLoadingBackupsChanged(false);
+        emit backupListChanged();
+    });
+}
+
+void BackupStore::adoptLoaded(const QList<BackupZip> &loaded)
+{
+    QList<BackupZipPtr> list;
+    QList<BackupZipPtr> running = m_running;
+    for (const BackupZip &record : loaded) {
+        if (BackupZipPtr own = runningRecordAt(record.file_path)) {
+            if (running.removeOne(own))
+                list.append(own);
+            continue;
+        }
+        // Records already held keep their identity.
+        auto held = std::find_if(m_backupList.cbegin(), m_backupList.cend(),
+                                 [&](const BackupZipPtr &r) { return r->file_path == record.file_path; });
+        BackupZipPtr kept =
+            held != m_backupList.cend() && !list.contains(*held) ? *held : std::make_shared<BackupZip>();
+        *kept = record;
+        kept->is_processing = false; // nothing of this process is making it
+        list.append(kept);
+    }
+    // Backups started while the folder was read keep their records.
+    list.append(running);
+    m_backupList = list;
+}
+
+void BackupStore::pruneBackupsWithoutZip()
+{
+    QList<BackupZipPtr> kept;
+    for (const BackupZipPtr &record : m_backupList) {
+        if (isRunning(record.get()) || QFileInfo(record->file_path).isFile())
+            kept.append(record);
+    }
+    if (kept.size() != m_backupList.size()) {
+        m_backupList = kept;
+        emit backupListChanged();
+    }
+}
+
+void BackupStore::watchBackupsFolder()
+{
+    QString error;
+    const QString root = backupsRootFolder(&error);
+    if (root.isEmpty()) {
+        debugLog(QStringLiteral("Error watching backups: ") + error);
+        return;
+    }
+    m_watcher->start(root);
+}
+
+void BackupStore::stopWatchingBackupsFolder()
+{
+    m_watcher->stop();
+}
+
+bool BackupStore::isWatchingBackupsFolder() const
+{
+    return m_watcher->isActive();
+}
+
+void BackupStore::reloadBackupRecord(const QString &jsonPath)
+{
+    BackupZip record;
+    if (!readRecordFile(jsonPath, &record))
+        return;
+    // A running backup's record is its own until it is done; nothing read from disk replaces it.
+    if (runningRecordAt(record.file_path))
+        return;
+    record.is_processing = false;
+    // Updated in place, so screens holding the record see the change and keep editing the listed one.
+    auto it = std::find_if(m_backupList.begin(), m_backupList.end(),
+                           [&](const BackupZipPtr &r) { return r->file_path == record.file_path; });
+    if (it != m_backupList.end())
+        **it = record;
+    else
+        m_backupList.append(std::make_shared<BackupZip>(record));
+    emit backupListChanged();
+}
+
+void BackupStore::onBackupRecordDeleted(const QString &jsonPath)
+{
+    const QString folder = PathRules::dirName(jsonPath);
+    const qsizetype removed = m_backupList.removeIf(
+        [&](const BackupZipPtr &r) { return !isRunning(r.get()) && PathRules::dirName(r->file_path) == folder; });
+    if (removed > 0)
+        emit backupListChanged();
+}
+
+bool BackupStore::saveAllBackupRecords(QString *error)
+{
+    return saveAllBackupRecords(m_backupList, error);
+}
+
+bool BackupStore::saveAllBackupRecords(const QList<BackupZipPtr> &records, QString *error)
+{
+    const QList<BackupZipPtr> snapshot = records;
+    for (const BackupZipPtr &record : snapshot) {
+        if (record->is_processing)
+            continue;
+        const QString folder = PathRules::dirName(record->file_path);
+        if (!QFileInfo(folder).isDir()) {
+            debugLog(QStringLiteral("No folder for the backup ") + record->user_label);
+            continue;
+        }
+        QString err;
+        if (!JsonFile::write(PathRules::join(folder, recordFileName()), record->toJson(), &err)) {
+            debugLog(QStringLiteral("Error saving backup records: ") + err);
+            if (error)
+                *error = err;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BackupStore::deleteBackup(const BackupZipPtr &record, QString *error)
+{
+    QString err;
+    const QString root = backupsRootFolder(&err);
+    const QString folder = PathRules::dirName(record->file_path);
+    if (!root.isEmpty() && !BackupPathGuard::isBackupFolder(folder, root))
+        err = QStringLiteral("Refusing to delete outside the backups folder: ") + record->file_path;
+    if (err.isEmpty()) {
+        const QString json = PathRules::join(folder, recordFileName());
+        for (const QString &path : {record->file_path, json}) {
+            QFile file(path);
+            if (QFileInfo(path).isSymLink() || file.exists()) {
+                if (!file.remove()) {
+                    err = QStringLiteral("Cannot delete ") + path + QStringLiteral(": ") + file.errorString();
+                    break;
+                }
+            }
+        }
+    }
+    if (!err.isEmpty()) {
+        debugLog(QStringLiteral("Error deleting backup: ") + err);
+        if (error)
+            *error = err;
+        return false;
+    }
+    QString folderError;
+    if (!BackupPathGuard::removeBackupFolder(folder, root, &folderError))
+        debugLog(QStringLiteral("Error deleting backup folder: ") + folderError);
+    if (m_backupList.removeAll(record) > 0)
+        emit backupListChanged();
+    return true;
+}
+
+QString BackupStore::renameBackup(const BackupZipPtr &record, const QString &name)
+{
+    if (!QFileInfo(record->file_path).isFile())
+        return QStringLiteral("Backup file does not exist");
+    const QString failure = QStringLiteral("Error renaming backup: ");
+    if (BackupPathGuard::holdsSeparator(name))
+        return failure + QStringLiteral("A backup name cannot contain \"/\"");
+    const QString fileName = name.toLower().endsWith(QLatin1String(".zip")) ? name : name + QStringLiteral(".zip");
+    const QString newPath = PathRules::join(PathRules::dirName(record->file_path), fileName);
+    if (newPath != record->file_path) {
+        if (QFileInfo::exists(newPath) || QFileInfo(newPath).isSymLink())
+            return QStringLiteral("A backup with this name already exists");
+        QFile zip(record->file_path);
+        if (!zip.rename(newPath))
+            return failure + zip.errorString();
+    }
+    record->user_label = name;
+    record->file_path = newPath;
+    emit backupListChanged();
+    QString error;
+    if (!saveAllBackupRecords(&error))
+        return failure + error;
+    return {};
+}
+
+QString BackupStore::toggleCollected(const BackupZipPtr &record)
+{
+    record->collected = !record->collected;
+    emit backupListChanged();
+    QString error;
+    return saveAllBackupRecords(&error) ? QString() : error;
+}
+
+QList<BackupZipPtr> BackupStore::recordsInScope(bool isNonCollectedScope) const
+{
+    QList<BackupZipPtr> scope;
+    for (const BackupZipPtr &record : m_backupList) {
+        if (BackupZip::isInBackupScope(*record, isNonCollectedScope))
+            scope.append(record);
+    }
+    return scope;
+}
+
+QString BackupStore::deleteBackupsInScope(bool isNonCollectedScope)
+{
+    for (const BackupZipPtr &record : recordsInScope(isNonCollectedScope)) {
+        QString error;
+        if (!deleteBackup(record, &error))
+            return QStringLiteral("Error deleting backups: ") + error;
+    }
+    emit backupListChanged();
+    return {};
+}
+
+QString BackupStore::keepLatestBackupsInScope(bool isNonCollectedScope, qint64 keep)
+{
+    QList<BackupZipPtr> scope = recordsInScope(isNonCollectedScope);
+    std::stable_sort(scope.begin(), scope.end(), [](const BackupZipPtr &a, const BackupZipPtr &b) {
+        return BackupZip::compareBackupsNewestFirst(*a, *b) < 0;
+    });
+    for (qsizetype i = std::max<qint64>(keep, 0); i < scope.size(); ++i) {
+        QString error;
+        if (!deleteBackup(scope.at(i), &error))
+            return QStringLiteral("Error deleting backups: ") + error;
+    }
+    emit backupListChanged();
+    return {};
+}
+
+QSet<qint64> BackupStore::processingBackupOptionIds() const
+{
+    QSet<qint64> ids;
+    for (auto it = m_runningByOption.cbegin(); it != m_runningByOption.cend(); ++it)
+        ids.insert(it.key());
+    return ids;
+}
+
+bool BackupStore::isAnyBackupProcessing() const
+{
+    return std::any_of(m_backupList.cbegin(), m_backupList.cend(),
+                       [](const BackupZipPtr &r) { return r->is_processing; });
+}
+
+void BackupStore::beginOptionBackup(qint64 optionId)
+{
+    ++m_runningByOption[optionId];
+    emit processingBackupOptionIdsChanged();
+}
+
+void BackupStore::endOptionBackup(qint64 optionId)
+{
+    if (--m_runningByOption[optionId] <= 0)
+        m_runningByOption.remove(optionId);
+    emit processingBackupOptionIdsChanged();
+}
+
+void BackupStore::addRunningRecord(const BackupZipPtr &record)
+{
+    m_running.append(record);
+    m_backupList.append(record);
+    emit backupListChanged();
+}
+
+void BackupStore::finishRunningRecord(const BackupZipPtr &record)
+{
+    m_running.removeOne(record);
+}
+
+void BackupStore::removeRecord(const BackupZipPtr &record)
+{
+    if (m_backupList.removeAll(record) > 0)
+        emit backupListChanged();
+}
+
+void BackupStore::reportProgress(const QString &zipPath, qint64 done, qint64 total)
+{
+    emit backupProgress(zipPath, done, total);
+}
+
+bool BackupStore::isRunning(const BackupZip *record) const
+{
+    return std::any_of(m_running.cbegin(), m_running.cend(), [&](const BackupZipPtr &r) { return r.get() == record; });
+}
+
+BackupZipPtr BackupStore::runningRecordAt(const QString &zipPath) const
+{
+    for (const BackupZipPtr &r : m_running) {
+        if (r->file_path == zipPath)
+            return r;
+    }
+    return {};
+}
+
+void BackupStore::resetForTesting()
+{
+    stopWatchingBackupsFolder();
+    ++m_loadGeneration;
+    m_loading = false;
+    m_backupList.clear();
+    m_running.clear();
+    m_runningByOption.clear();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "backup/BackupZip.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+
+class BackupFolderWatcher;
+
+// The backups folder (<Documents>/tavrelune/backups) and the process-wide list of its records.
+// Lives on the UI thread; folder reads for a load run in a worker.
+class BackupStore : public QObject
+{
+    Q_OBJECT
+public:
+    static BackupStore &instance();
+
+    // Created when missing; "" with `error` set when it cannot be.
+    static QString backupsRootFolder(QString *error = nullptr);
+
+    const QList<BackupZipPtr> &backupList() const { return m_backupList; }
+    bool isLoadingBackups() const { return m_loading; }
+
+    // Refills the list from disk in a worker; unusable records are skipped. A record left as
+    // "processing" by a crash is not running here, so it loads as finished.
+    void loadBackups();
+    void pruneBackupsWithoutZip();
+
+    void watchBackupsFolder();
+    void stopWatchingBackupsFolder();
+    bool isWatchingBackupsFolder() const;
+    void reloadBackupRecord(const QString &jsonPath);
+    void onBackupRecordDeleted(const QString &jsonPath);
+
+    // Rewrites backup.json of every finished record; a running backup writes its own when done.
+    bool saveAllBackupRecords(QString *error = nullptr);
+    bool saveAllBackupRecords(const QList<BackupZipPtr> &records, QString *error);
+    bool deleteBackup(const BackupZipPtr &record, QString *error = nullptr);
+    // "" on success, else the message to show as it is.
+    QString renameBackup(const BackupZipPtr &record, const QString &name);
+    QString toggleCollected(const BackupZipPtr &record);
+    QString deleteBackupsInScope(bool isNonCollectedScope);
+    QString keepLatestBackupsInScope(bool isNonCollectedScope, qint64 keep);
+
+    // Options whose backup is running. Two backups of one option count twice, so the option stays
+    // listed until both have ended.
+    QSet<qint64> processingBackupOptionIds() const;
+    int runningBackupCount(qint64 optionId) const { return m_runningByOption.value(optionId); }
+    bool isAnyBackupRunning() const { return !m_runningByOption.isEmpty(); }
+    // Whether a record of the list is being made (restores wait for none).
+    bool isAnyBackupProcessing() const;
+
+    // For the backup maker: an option's backup runs between begin and end; its record is appended
+    // as running and stays its own (no save or reload touches it) until finished.
+    void beginOptionBackup(qint64 optionId);
+    void endOptionBackup(qint64 optionId);
+    void addRunningRecord(const BackupZipPtr &record);
+    void finishRunningRecord(const BackupZipPtr &record);
+    void removeRecord(const BackupZipPtr &record);
+    void reportProgress(const QString &zipPath, qint64 done, qint64 total);
+
+    void resetForTesting();
+
+signals:
+    // The list or a record changed: the history page rebuilds.
+    void backupListChanged();
+    void isLoadingBackupsChanged(bool loading);
+    void processingBackupOptionIdsChanged();
+    void backupProgress(const QString &zipPath, qint64 done, qint64 total);
+
+private:
+    explicit BackupStore(QObject *parent = nullptr);
+    bool isRunning(const BackupZip *record) const;
+    QList<BackupZipPtr> recordsInScope(bool isNonCollectedScope) const;
+    BackupZipPtr runningRecordAt(const QString &zipPath) const;
+    void adoptLoaded(const QList<BackupZip> &loaded);
+
+    QList<BackupZipPtr> m_backupList;
+    bool m_loading = false;
+    int m_loadGeneration = 0;
+    QHash<qint64, int> m_runningByOption;
+    QList<BackupZipPtr> m_running;
+    BackupFolderWatcher *m_watcher = nullptr;
+};

@@ -1,0 +1,92 @@
+#include "backup/BackupZip.h"
+
+#include "backup/BackupJson.h"
+
+OrderedJson BackupZip::toJson() const
+{
+    OrderedJson json = OrderedJson::object();
+    json["user_label"] = stdstr(user_label);
+    json["file_path"] = stdstr(file_path);
+    json["file_name"] = stdstr(file_name);
+    json["created_time"] = stdstr(created_time.toIsoString());
+    json["size"] = size;
+    json["is_processing"] = is_processing;
+    json["user_prompt"] = stdstr(user_prompt);
+    OrderedJson map = OrderedJson::object();
+    for (auto it = key_id_value_original_path.cbegin(); it != key_id_value_original_path.cend(); ++it)
+        map[stdstr(it.key())] = stdstr(it.value());
+    json["key_id_value_original_path"] = map;
+    json["allowed_folders"] = BackupJson::fromStringList(allowed_folders);
+    json["allowed_files"] = BackupJson::fromStringList(allowed_files);
+    json["collected"] = collected;
+    return json;
+}
+
+namespace {
+bool readBool(const OrderedJson &json, const char *key, bool *out, QString *error)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return true;
+    if (!it->is_boolean())
+        return BackupJson::fail(error, QLatin1Char('"') + QLatin1String(key) + QStringLiteral("\" is not a boolean"));
+    *out = it->get<bool>();
+    return true;
+}
+} // namespace
+
+bool BackupZip::fromJson(const OrderedJson &json, BackupZip *out, QString *error)
+{
+    if (!json.is_object())
+        return BackupJson::fail(error, QStringLiteral("the record is not an object"));
+    BackupZip r;
+    for (const char *key : {"file_path", "file_name"}) {
+        const auto it = json.find(key);
+        if (it == json.end() || it->is_null())
+            return BackupJson::fail(error, QLatin1Char('"') + QLatin1String(key) + QStringLiteral("\" is missing"));
+    }
+    if (!BackupJson::readString(json, "file_path", &r.file_path, error) ||
+        !BackupJson::readString(json, "file_name", &r.file_name, error))
+        return false;
+    r.user_label = r.file_name;
+    QString createdText;
+    if (!BackupJson::readString(json, "user_label", &r.user_label, error) ||
+        !BackupJson::readString(json, "created_time", &createdText, error) ||
+        !BackupJson::readString(json, "user_prompt", &r.user_prompt, error) ||
+        !readBool(json, "is_processing", &r.is_processing, error) ||
+        !readBool(json, "collected", &r.collected, error) ||
+        !BackupJson::readStringList(json, "allowed_folders", &r.allowed_folders, error) ||
+        !BackupJson::readStringList(json, "allowed_files", &r.allowed_files, error))
+        return false;
+    if (!LocalTime::parseIso(createdText, &r.created_time))
+        r.created_time = LocalTime::now();
+    const auto size = json.find("size");
+    if (size != json.end() && !size->is_null()) {
+        if (!size->is_number_integer())
+            return BackupJson::fail(error, QStringLiteral("\"size\" is not an integer"));
+        r.size = size->get<qint64>();
+    }
+    const auto map = json.find("key_id_value_original_path");
+    if (map != json.end() && !map->is_null()) {
+        if (!map->is_object())
+            return BackupJson::fail(error, QStringLiteral("\"key_id_value_original_path\" is not an object"));
+        for (auto it = map->begin(); it != map->end(); ++it) {
+            // Values are taken in their text form, whatever they hold.
+            const QString value = it->is_string() ? qstr(it->get<std::string>()) : qstr(it->dump());
+            r.key_id_value_original_path.insert(qstr(it.key()), value);
+        }
+    }
+    *out = r;
+    return true;
+}
+
+bool BackupZip::isInBackupScope(const BackupZip &record, bool isNonCollectedScope)
+{
+    return record.collected != isNonCollectedScope;
+}
+
+int BackupZip::compareBackupsNewestFirst(const BackupZip &a, const BackupZip &b)
+{
+    const auto order = b.created_time <=> a.created_time;
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}

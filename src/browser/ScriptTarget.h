@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// "Evaluate this in the active tab's page": what the send and chip code need of the browser, kept
+// as an interface so the core never reaches into web views. The browser installs the real one.
+class ScriptTarget
+{
+public:
+    virtual ~ScriptTarget() = default;
+
+    // True when there is an active tab showing a web view.
+    virtual bool hasActiveWebView() const { return false; }
+    // Evaluates `script` in the active tab, in the world the page script runs in. No result.
+    virtual void evaluateInActiveTab(const QString &script) { Q_UNUSED(script); }
+    // Evaluates `script` in a given tab (by tab id); false when no such tab has a web view.
+    virtual bool evaluateInTab(int tabId, const QString &script)
+    {
+        Q_UNUSED(tabId);
+        Q_UNUSED(script);
+        return false;
+    }
+
+    static ScriptTarget &instance();
+    // Takes ownership.
+    static void setInstance(ScriptTarget *target);
+};

@@ -1,0 +1,236 @@
+#include "platform/InotifyWatcher.h"
+
+#include "common/DebugLog.h"
+#include "common/PathRules.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kMask = IN_CREATE | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF |
+                           IN_DELETE_SELF | IN_EXCL_UNLINK | IN_ONLYDIR | IN_DONT_FOLLOW;
+
+bool isSameOrUnder(const QString &path, const QString &folder)
+{
+    return path == folder || PathRules::isUnder(path, folder);
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+InotifyWatcher::InotifyWatcher(QObject *parent) : QObject(parent)
+{
+}
+
+InotifyWatcher::~InotifyWatcher()
+{
+    delete m_notifier;
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void InotifyWatcher::start()
+{
+    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0) {
+        emit failed(QStringLiteral("inotify_init1: ") + errnoText(errno));
+        return;
+    }
+    m_notifier = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &InotifyWatcher::readEvents);
+    emit ready();
+}
+
+void InotifyWatcher::postMessage(const QVariantMap &message)
+{
+    const QString type = message.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("config")) {
+        const QVariant timestamp = message.value(QStringLiteral("timestamp"));
+        if (timestamp.isValid() && !timestamp.isNull())
+            m_forwarding = timestamp.toLongLong();
+        else
+            m_forwarding.reset();
+    } else if (type == QLatin1String("watch")) {
+        setFolders(message.value(QStringLiteral("folders")).toStringList());
+    }
+}
+
+void InotifyWatcher::setFolders(const QStringList &folders)
+{
+    QStringList roots;
+    for (const QString &f : folders) {
+        const QString n = PathRules::normalize(f);
+        if (!n.isEmpty() && !roots.contains(n))
+            roots.append(n);
+    }
+    m_roots = roots;
+    if (m_fd < 0)
+        return;
+    const QStringList watched = m_watchOfPath.keys();
+    for (const QString &path : watched) {
+        const bool covered =
+            std::any_of(roots.cbegin(), roots.cend(), [&](const QString &r) { return isSameOrUnder(path, r); });
+        if (!covered) {
+            inotify_rm_watch(m_fd, m_watchOfPath.value(path));
+            m_pathOfWatch.remove(m_watchOfPath.take(path));
+        }
+    }
+    for (const QString &root : roots) {
+        if (!m_watchOfPath.contains(root))
+            watchTree(root);
+    }
+    emit watching(roots);
+}
+
+int InotifyWatcher::addWatch(const QString &folder)
+{
+    const int wd = inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), kMask);
+    if (wd < 0) {
+        if (errno == ENOSPC && !m_limitLogged) {
+            m_limitLogged = true;
+            debugLog(QStringLiteral("Drive watcher: the inotify watch limit is reached at ") + folder);
+        }
+        return -1;
+    }
+    // The same folder reached by a new path (moved back, say) keeps its watch descriptor.
+    const QString old = m_pathOfWatch.value(wd);
+    if (!old.isEmpty() && old != folder)
+        m_watchOfPath.remove(old);
+    m_pathOfWatch.insert(wd, folder);
+    m_watchOfPath.insert(folder, wd);
+    return wd;
+}
+
+void InotifyWatcher::watchTree(const QString &folder)
+{
+    if (addWatch(folder) < 0) {
+        if (m_roots.contains(folder))
+            rewatchRootLater(folder);
+        return;
+    }
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        addWatch(PathRules::normalize(it.next()));
+}
+
+void InotifyWatcher::unwatchTree(const QString &folder)
+{
+    const QStringList watched = m_watchOfPath.keys();
+    for (const QString &path : watched) {
+        if (isSameOrUnder(path, folder)) {
+            inotify_rm_watch(m_fd, m_watchOfPath.value(path));
+            m_pathOfWatch.remove(m_watchOfPath.take(path));
+        }
+    }
+}
+
+void InotifyWatcher::rewatchRootLater(const QString &root)
+{
+    if (m_rewatchPending.contains(root))
+        return;
+    m_rewatchPending.insert(root);
+    QTimer::singleShot(kRewatchDelayMs, this, [this, root] {
+        m_rewatchPending.remove(root);
+        if (!m_roots.contains(root) || m_watchOfPath.contains(root))
+            return;
+        if (QFileInfo(root).isDir())
+            watchTree(root);
+        else
+            rewatchRootLater(root);
+    });
+}
+
+void InotifyWatcher::forward(const QString &path, int eventType)
+{
+    if (!m_forwarding)
+        return;
+    emit fileEvent({{QStringLiteral("path"), PathRules::normalize(path)}, {QStringLiteral("eventType"), eventType}});
+}
+
+void InotifyWatcher::readEvents()
+{
+    if (m_fd < 0)
+        return;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN)
+                return;
+            const int error = errno;
+            m_notifier->setEnabled(false);
+            emit failed(QStringLiteral("read: ") + errnoText(error));
+            return;
+        }
+        if (n == 0)
+            return;
+        for (const char *p = buffer; p < buffer + n;) {
+            const auto *ev = reinterpret_cast<const inotify_event *>(p);
+            p += sizeof(inotify_event) + ev->len;
+            if (ev->mask & IN_Q_OVERFLOW) {
+                debugLog(QStringLiteral("Drive watcher: events were lost (queue overflow)"));
+                continue;
+            }
+            const QString dir = m_pathOfWatch.value(ev->wd);
+            if (ev->mask & IN_IGNORED) {
+                if (!dir.isEmpty()) {
+                    m_pathOfWatch.remove(ev->wd);
+                    if (m_watchOfPath.value(dir) == ev->wd)
+                        m_watchOfPath.remove(dir);
+                    if (m_roots.contains(dir))
+                        rewatchRootLater(dir);
+                }
+                continue;
+            }
+            if (dir.isEmpty())
+                continue;
+            if (ev->len == 0) {
+                // A watched root moved away: its path no longer names it. Drop it; it is watched
+                // again once a folder of that name exists.
+                if ((ev->mask & IN_MOVE_SELF) && m_roots.contains(dir)) {
+                    unwatchTree(dir);
+                    rewatchRootLater(dir);
+                }
+                continue;
+            }
+            const QString path = PathRules::join(dir, QFile::decodeName(ev->name));
+            const bool isDir = ev->mask & IN_ISDIR;
+            if (ev->mask & IN_CREATE) {
+                forward(path, Create);
+                if (isDir)
+                    watchTree(path);
+            }
+            if (ev->mask & IN_CLOSE_WRITE)
+                forward(path, Modify);
+            if (ev->mask & IN_DELETE)
+                forward(path, Delete);
+            if (ev->mask & IN_MOVED_FROM) {
+                forward(path, Move);
+                if (isDir)
+                    unwatchTree(path);
+            }
+            if (ev->mask & IN_MOVED_TO) {
+                forward(path, Create);
+                if (isDir)
+                    watchTree(path);
+                else
+                    forward(path, Modify); // an editor's save by rename
+            }
+        }
+    }
+}

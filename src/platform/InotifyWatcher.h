@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+class QSocketNotifier;
+
+// The drive watcher's worker on Linux: recursive inotify watches on the given folders, living in
+// its own thread. It talks to the UI thread only through messages (postMessage) and signals that
+// carry plain maps.
+//
+// Messages in:  {"type": "config", "timestamp": integer or null}: forwarding on (or off);
+//               {"type": "watch", "folders": [paths]}: the folders to watch, recursively.
+// Events out:   {"path": normalised path, "eventType": 1 create, 2 modify, 4 delete, 8 move}.
+//
+// A file counts as modified when it is closed after writing or renamed into place, never while it
+// is half written. A move reports the old path, then a create (and for a file a modify) where it
+// arrives.
+class InotifyWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    enum EventType { Create = 1, Modify = 2, Delete = 4, Move = 8 };
+
+    explicit InotifyWatcher(QObject *parent = nullptr);
+    ~InotifyWatcher() override;
+
+    // Call from the worker thread (for instance as a queued call).
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void postMessage(const QVariantMap &message);
+
+    // Between roots going away and the next attempt to watch them again.
+    static constexpr int kRewatchDelayMs = 2000;
+
+signals:
+    void ready();                              // the worker takes messages now
+    void watching(const QStringList &folders); // a "watch" message is in force
+    void fileEvent(const QVariantMap &event);
+    void failed(const QString &message);
+
+private:
+    void readEvents();
+    void setFolders(const QStringList &folders);
+    void watchTree(const QString &folder);
+    int addWatch(const QString &folder);
+    void unwatchTree(const QString &folder);
+    void rewatchRootLater(const QString &root);
+    void forward(const QString &path, int eventType);
+
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    QHash<int, QString> m_pathOfWatch;
+    QHash<QString, int> m_watchOfPath;
+    QStringList m_roots;
+    QSet<QString> m_rewatchPending;
+    std::optional<qint64> m_forwarding;
+    bool m_limitLogged = false;
+};

@@ -1,0 +1,286 @@
+#include "send/ContentSender.h"
+
+#include "browser/ScriptTarget.h"
+#include "common/DebugLog.h"
+#include "send/ClipboardAccess.h"
+#include "send/ContentTexts.h"
+#include "send/FileText.h"
+#include "send/FolderContents.h"
+#include "send/FolderStructure.h"
+#include "send/NativeRequestChannel.h"
+#include "send/SendWorker.h"
+
+#include <optional>
+
+namespace {
+class ChatSendActions : public SendActions
+{
+public:
+    void sendFileToChat(const QString &path, PressedShortCutKeyPurpose purpose) override
+    {
+        ContentSender::sendFileToChat(path, purpose);
+    }
+    void pastePathIntoChat(const QString &text) override { ContentSender::pastePathIntoChat(text); }
+    void sendFolderFilesToChat(const QString &folder) override { ContentSender::sendFolderFilesToChat(folder); }
+    void sendFolderStructureToChat(const QString &folder) override { ContentSender::sendFolderStructureToChat(folder); }
+    void sendAllForFile(const QString &path) override { ContentSender::sendAllForFile(path); }
+    void sendSelectedAndAllForFile(const QString &path) override { ContentSender::sendSelectedAndAllForFile(path); }
+};
+
+void finish(const ContentSender::Done &done)
+{
+    if (done)
+        done();
+}
+
+std::optional<QString> clipboardText()
+{
+    std::optional<QString> text = ClipboardAccess::instance().text();
+    if (!text)
+        debugLog(QStringLiteral("The clipboard holds no text"));
+    return text;
+}
+
+// The clipboard's paths, or none when there is nothing to work with.
+std::optional<QStringList> clipboardPaths()
+{
+    const std::optional<QString> text = clipboardText();
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    const QStringList paths = ContentSender::splitClipboardPaths(*text);
+    if (paths.isEmpty()) {
+        debugLog(QStringLiteral("No path on the clipboard"));
+        return std::nullopt;
+    }
+    return paths;
+}
+
+bool hasActiveWebView()
+{
+    if (ScriptTarget::instance().hasActiveWebView())
+        return true;
+    debugLog(QStringLiteral("543987 The state is null"));
+    return false;
+}
+
+// One folder after another, each pasted as soon as it is built.
+void sendFolderStructures(const QStringList &folders, qsizetype index, const ContentSender::Done &done)
+{
+    if (index >= folders.size()) {
+        finish(done);
+        return;
+    }
+    ContentSender::sendFolderStructureToChat(
+        folders.at(index), [folders, index, done] { sendFolderStructures(folders, index + 1, done); });
+}
+
+struct EntityContent
+{
+    QStringList folderTexts;
+    QString fileBlocks;
+};
+} // namespace
+
+void ContentSender::install()
+{
+    SendActions::setInstance(new ChatSendActions);
+}
+
+void ContentSender::pasteIntoActiveTab(const QString &literal, bool appendToEnd)
+{
+    if (!hasActiveWebView())
+        return;
+    ScriptTarget::instance().evaluateInActiveTab(ContentTexts::pasteScript(literal, appendToEnd));
+}
+
+void ContentSender::pasteContentAtEnd(const QString &text)
+{
+    pasteIntoActiveTab(ContentTexts::jsonStringLiteral(text), true);
+}
+
+void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpose purpose, Done done)
+{
+    const QString label = ContentTexts::instructionLabel();
+    auto pasteText = [done](const QString &text) {
+        pasteContentAtEnd(text);
+        finish(done);
+    };
+    switch (purpose) {
+    case PressedShortCutKeyPurpose::snippets: {
+        const std::optional<QString> selection = clipboardText();
+        if (selection)
+            pasteText(ContentTexts::snippet(*selection));
+        else
+            finish(done);
+        return;
+    }
+    case PressedShortCutKeyPurpose::all:
+    case PressedShortCutKeyPurpose::selectedAndAll:
+        SendWorker::run([path] { return FileText::readFile(path); },
+                        [path, purpose, label, pasteText, done](const FileText::ReadResult &read) {
+                            if (!read.text) {
+                                debugLog(QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") +
+                                         read.error);
+                                finish(done);
+                                return;
+                            }
+                            if (purpose == PressedShortCutKeyPurpose::all) {
+                                pasteText(ContentTexts::fileBlock(path, *read.text, label));
+                                return;
+                            }
+                            const std::optional<QString> selection = clipboardText();
+                            if (!selection) {
+                                finish(done);
+                                return;
+                            }
+                            pasteText(ContentTexts::selectionAndFile(*selection, path, *read.text, label));
+                        });
+        return;
+    default:
+        debugLog(QStringLiteral("347598734 Error: nothing to send for this purpose"));
+        finish(done);
+        return;
+    }
+}
+
+void ContentSender::pastePathIntoChat(const QString &text)
+{
+    if (!hasActiveWebView())
+        return;
+    pasteIntoActiveTab(ContentTexts::jsonStringLiteral(ContentTexts::pathReference(text)), false);
+}
+
+void ContentSender::sendFolderFilesToChat(const QString &folder, Done done)
+{
+    const QString label = ContentTexts::instructionLabel();
+    SendWorker::run([folder, label] { return FolderContents::text(folder, label); },
+                    [done](const QString &text) {
+                        // An empty folder still sends its (empty) text.
+                        pasteIntoActiveTab(ContentTexts::jsonStringLiteral(text), false);
+                        finish(done);
+                    });
+}
+
+void ContentSender::sendFolderStructureToChat(const QString &folder, Done done)
+{
+    if (!hasActiveWebView()) {
+        finish(done);
+        return;
+    }
+    const QString label = ContentTexts::instructionLabel();
+    SendWorker::run([folder, label] { return FolderStructure::text(folder, label); },
+                    [done](const std::optional<QString> &text) {
+                        if (text)
+                            pasteIntoActiveTab(ContentTexts::jsonStringLiteral(*text), false);
+                        finish(done);
+                    });
+}
+
+void ContentSender::sendAllForFile(const QString &path, Done done)
+{
+    if (path.isEmpty()) {
+        finish(done);
+        return;
+    }
+    sendFileToChat(path, PressedShortCutKeyPurpose::all, done);
+}
+
+void ContentSender::sendSelectedAndAllForFile(const QString &path, Done done)
+{
+    if (path.isEmpty()) {
+        finish(done);
+        return;
+    }
+    // The runner left the selection on the clipboard for this send; only now can it have the
+    // user's text back.
+    sendFileToChat(path, PressedShortCutKeyPurpose::selectedAndAll,
+                   [done] { NativeRequestChannel::requestClipboardRestore(done); });
+}
+
+QStringList ContentSender::splitClipboardPaths(const QString &text)
+{
+    QStringList paths;
+    for (const QString &piece : text.split(QLatin1Char('\n'))) {
+        const QString path = piece.trimmed();
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    return paths;
+}
+
+void ContentSender::handleEntityContentRequest(Done done)
+{
+    const std::optional<QStringList> paths = clipboardPaths();
+    if (!paths) {
+        finish(done);
+        return;
+    }
+    const QString label = ContentTexts::instructionLabel();
+    SendWorker::run(
+        [paths = *paths, label] {
+            EntityContent content;
+            for (const QString &path : paths) {
+                if (FileText::isValidFilePath(path)) {
+                    const FileText::ReadResult read = FileText::readFile(path);
+                    if (read.text)
+                        content.fileBlocks += ContentTexts::fileBlock(path, *read.text, label);
+                    else
+                        debugLog(QStringLiteral("Error reading file ") + path + QStringLiteral(": ") + read.error);
+                } else if (FileText::isValidDirectoryPath(path)) {
+                    content.folderTexts.append(FolderContents::text(path, label));
+                } else {
+                    debugLog(QStringLiteral("Not a file or folder: ") + path);
+                }
+            }
+            return content;
+        },
+        [done](const EntityContent &content) {
+            // Folders go in where the page inserts text; the named files follow at the end.
+            for (const QString &text : content.folderTexts)
+                pasteIntoActiveTab(ContentTexts::jsonStringLiteral(text), false);
+            if (!content.fileBlocks.isEmpty())
+                pasteContentAtEnd(content.fileBlocks);
+            finish(done);
+        });
+}
+
+void ContentSender::handleEntityPathRequest(Done done)
+{
+    const std::optional<QStringList> paths = clipboardPaths();
+    if (!paths) {
+        finish(done);
+        return;
+    }
+    QStringList valid;
+    for (const QString &path : *paths) {
+        if (FileText::isValidFilePath(path) || FileText::isValidDirectoryPath(path))
+            valid.append(path);
+        else
+            debugLog(QStringLiteral("Not a file or folder: ") + path);
+    }
+    if (!valid.isEmpty())
+        pastePathIntoChat(valid.join(QLatin1Char('\n')));
+    finish(done);
+}
+
+void ContentSender::handleFolderStructureRequest(Done done)
+{
+    const std::optional<QStringList> paths = clipboardPaths();
+    if (!paths) {
+        finish(done);
+        return;
+    }
+    QStringList folders;
+    for (const QString &path : *paths) {
+        if (FileText::isValidDirectoryPath(path))
+            folders.append(path);
+        else
+            debugLog(QStringLiteral("Not a folder: ") + path);
+    }
+    sendFolderStructures(folders, 0, done);
+}
+
+void ContentSender::handleSnippetsRequest(Done done)
+{
+    sendFileToChat(QString(), PressedShortCutKeyPurpose::snippets, done);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Reading project files as text for the chat box.
+class FileText
+{
+public:
+    struct ReadResult
+    {
+        bool missing = false;        // no regular file at the path (a folder counts as missing)
+        std::optional<QString> text; // none when missing, unreadable or not valid UTF-8
+        QString error;
+    };
+
+    // The whole file decoded as strict UTF-8; an empty path gives none, an empty file "".
+    static ReadResult readFile(const QString &path);
+
+    static bool isValidFilePath(const QString &path);
+    static bool isValidDirectoryPath(const QString &path);
+};

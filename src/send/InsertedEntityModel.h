@@ -1,0 +1,39 @@
+#pragma once
+
+#include "send/InsertedEntity.h"
+#include "send/InsertedEntityEvent.h"
+
+#include <QObject>
+#include <QTimer>
+
+// The chips of one tab's chat box: rebuilt from the page's reports (only the last of a burst
+// counts), and removed from the chat box on request.
+class InsertedEntityModel : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kDebounceMs = 50;
+
+    explicit InsertedEntityModel(QObject *parent = nullptr);
+
+    const QList<InsertedEntity> &entities() const { return m_entities; }
+
+    void onInsertedEntityEvent(const InsertedEntityEvent &event);
+    void refreshInsertedEntities(const InsertedEntityEvent &event);
+
+    // Both take the chips off at once and ask the page to remove them from the chat box.
+    void removeEntity(int index);
+    void clearAll();
+
+    static EntityType entityTypeOfPath(const QString &path);
+    static QString updateScript(const QList<InsertedEntity> &removed);
+    static void updateInsertedEntitiesOfTextArea(const QList<InsertedEntity> &removed);
+
+signals:
+    void entitiesChanged();
+
+private:
+    QList<InsertedEntity> m_entities;
+    QTimer m_debounce;
+    InsertedEntityEvent m_pending;
+};

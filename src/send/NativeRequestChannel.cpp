@@ -1,0 +1,168 @@
+#include "send/NativeRequestChannel.h"
+
+#include "common/DebugLog.h"
+#include "send/ContentSender.h"
+#include "send/NativeChannel.h"
+#include "send/PendingShortcutHandoff.h"
+
+#include <limits>
+#include <optional>
+
+namespace {
+bool s_registered = false;
+QString s_clipboardBackup;
+
+const QString kArgumentError = QStringLiteral("invalid-arguments");
+
+bool isAbsent(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+// The argument map; none when arguments were given but are not a map.
+std::optional<QVariantMap> argumentMap(const QVariant &arguments)
+{
+    if (isAbsent(arguments))
+        return QVariantMap();
+    if (arguments.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return arguments.toMap();
+}
+
+std::optional<qint64> readTimestamp(const QVariant &arguments)
+{
+    if (isAbsent(arguments) || arguments.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariant value = arguments.toMap().value(QStringLiteral("timestamp"));
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::ULongLong:
+        if (value.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
+            return value.toLongLong();
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+// "" when missing; none when present but not text.
+std::optional<QString> readBackup(const QVariant &arguments)
+{
+    const std::optional<QVariantMap> map = argumentMap(arguments);
+    if (!map)
+        return std::nullopt;
+    const QVariant value = map->value(QStringLiteral("backupContent"));
+    if (isAbsent(value))
+        return QString();
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+void replyArgumentError(const ChannelEndpoint::Responder &respond, const QString &method, const QString &what)
+{
+    debugLog(method + QStringLiteral(": ") + what);
+    respond(ChannelReply::failure(kArgumentError, what));
+}
+
+// Runs a clipboard request, then gives the user's clipboard back, then answers the runner.
+void runThenRestore(void (*handler)(ContentSender::Done), const ChannelEndpoint::Responder &respond)
+{
+    handler([respond] { NativeRequestChannel::requestClipboardRestore([respond] { respond(ChannelReply::ok()); }); });
+}
+} // namespace
+
+void NativeRequestChannel::createChannel()
+{
+    if (s_registered)
+        return;
+    NativeChannel::app().setMethodCallHandler(&NativeRequestChannel::handleNativeMethodCall);
+    s_registered = true;
+}
+
+bool NativeRequestChannel::channelHandlerRegistered()
+{
+    return s_registered;
+}
+
+QString NativeRequestChannel::clipboardBackup()
+{
+    return s_clipboardBackup;
+}
+
+void NativeRequestChannel::handleNativeMethodCall(const QString &method, const QVariant &arguments,
+                                                  const ChannelEndpoint::Responder &respond)
+{
+    const bool entityRequest = method == QLatin1String("userWannaSendEntityContent") ||
+                               method == QLatin1String("userWannaSendEntityPath") ||
+                               method == QLatin1String("userWannaSendFolderStructure");
+    const bool timedRequest = method == QLatin1String("sendSnippetsCode") || method == QLatin1String("sendAllCode") ||
+                              method == QLatin1String("sendSelectedAndAllCode") ||
+                              method == QLatin1String("userInputLetter");
+    if (!entityRequest && !timedRequest) {
+        debugLog(QStringLiteral("Unknown method from the runner: ") + method);
+        respond(ChannelReply::ok());
+        return;
+    }
+
+    // Every argument is checked before anything changes.
+    std::optional<qint64> timestamp;
+    if (timedRequest) {
+        timestamp = readTimestamp(arguments);
+        if (!timestamp) {
+            replyArgumentError(respond, method, QStringLiteral("timestamp must be an integer"));
+            return;
+        }
+    }
+    if (method == QLatin1String("userInputLetter")) {
+        startPendingShortcutRequest(PressedShortCutKeyPurpose::scrollToFile, *timestamp);
+        respond(ChannelReply::ok());
+        return;
+    }
+    const std::optional<QString> backup = readBackup(arguments);
+    if (!backup) {
+        replyArgumentError(respond, method, QStringLiteral("backupContent must be text"));
+        return;
+    }
+    s_clipboardBackup = *backup;
+
+    if (method == QLatin1String("userWannaSendEntityContent")) {
+        runThenRestore(&ContentSender::handleEntityContentRequest, respond);
+    } else if (method == QLatin1String("userWannaSendEntityPath")) {
+        runThenRestore(&ContentSender::handleEntityPathRequest, respond);
+    } else if (method == QLatin1String("userWannaSendFolderStructure")) {
+        runThenRestore(&ContentSender::handleFolderStructureRequest, respond);
+    } else if (method == QLatin1String("sendSnippetsCode")) {
+        // The snippet's clipboard read happens before the restore; its paste is not waited for.
+        ContentSender::handleSnippetsRequest({});
+        requestClipboardRestore([respond] { respond(ChannelReply::ok()); });
+    } else if (method == QLatin1String("sendAllCode")) {
+        startPendingShortcutRequest(PressedShortCutKeyPurpose::all, *timestamp);
+        requestClipboardRestore([respond] { respond(ChannelReply::ok()); });
+    } else {
+        // sendSelectedAndAllCode: the selection stays on the clipboard until the saved file is sent.
+        startPendingShortcutRequest(PressedShortCutKeyPurpose::selectedAndAll, *timestamp);
+        respond(ChannelReply::ok());
+    }
+}
+
+void NativeRequestChannel::requestClipboardRestore(std::function<void()> done)
+{
+    QVariantMap arguments{{QStringLiteral("content"), s_clipboardBackup}};
+    NativeChannel::app().invokeMethod(QStringLiteral("restoreClipboard"), arguments, [done](const ChannelReply &reply) {
+        if (!reply.isSuccess())
+            debugLog(QStringLiteral("restoreClipboard failed: ") + reply.errorMessage);
+        if (done)
+            done();
+    });
+}
+
+void NativeRequestChannel::resetForTesting()
+{
+    s_registered = false;
+    s_clipboardBackup.clear();
+    NativeChannel::app().setMethodCallHandler({});
+}

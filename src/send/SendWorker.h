@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent>
+#include <utility>
+
+// Reads and folder walks for the chat box run here, one job at a time, so their results reach the
+// UI thread in the order the sends were started.
+class SendWorker
+{
+public:
+    static QThreadPool &pool();
+
+    // Runs `work` off the UI thread and hands its result to `done` on the UI thread.
+    template <typename Work, typename Done> static void run(Work &&work, Done &&done)
+    {
+        QtConcurrent::run(&pool(), std::forward<Work>(work))
+            .then(QCoreApplication::instance(), std::forward<Done>(done));
+    }
+};

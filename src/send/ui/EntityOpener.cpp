@@ -1,0 +1,57 @@
+#include "send/ui/EntityOpener.h"
+
+#include "common/DebugLog.h"
+#include "shell/Translate.h"
+#include "shell/ui/SnackBar.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+void showFailure(const QString &detail)
+{
+    showErrorSnackBar(translateWith(QStringLiteral("Failed to open file: %v"), {{QStringLiteral("%v"), detail}}));
+}
+} // namespace
+
+EntityOpener::Verdict EntityOpener::check(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.isRelative() || !info.isFile())
+        return Verdict::notFound;
+    if (info.isExecutable() || path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive))
+        return Verdict::refused;
+    return Verdict::open;
+}
+
+void EntityOpener::open(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    switch (check(path)) {
+    case Verdict::notFound:
+        showErrorSnackBar(translateWith(QStringLiteral("File not found: %v"), {{QStringLiteral("%v"), path}}));
+        return;
+    case Verdict::refused:
+        debugLog(QStringLiteral("Refused to open a program: ") + path);
+        showFailure(path);
+        return;
+    case Verdict::open:
+        break;
+    }
+    auto *process = new QProcess;
+    QObject::connect(process, &QProcess::finished, process, [process, path](int exitCode, QProcess::ExitStatus status) {
+        if (exitCode != 0 || status != QProcess::NormalExit) {
+            const QString output = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+            showFailure(output.isEmpty() ? path : output);
+        }
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        showFailure(process->errorString());
+        process->deleteLater();
+    });
+    process->start(QStringLiteral("xdg-open"), {path});
+}

@@ -1,0 +1,61 @@
+#include "send/ui/InsertContentButton.h"
+
+#include "send/SendActions.h"
+#include "shell/Translate.h"
+#include "shell/ui/MaterialIcon.h"
+#include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
+
+#include <QEasingCurve>
+#include <QMouseEvent>
+#include <QPainter>
+#include <numbers>
+
+InsertContentButton::InsertContentButton(const QString &filePath, std::optional<double> iconSize, QWidget *parent)
+    : QWidget(parent), m_filePath(filePath), m_iconSize(int(iconSize.value_or(24) + 0.5))
+{
+    setCursor(Qt::PointingHandCursor);
+    UiKit::withStyledTooltip(this, translate(QStringLiteral("Insert content into AI")), 500);
+
+    // One anticlockwise turn, eased in and out.
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    m_spin.setDuration(kSpinMs);
+    m_spin.setStartValue(0.0);
+    m_spin.setEndValue(-2 * std::numbers::pi);
+    m_spin.setEasingCurve(curve);
+    connect(&m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_angle = value.toDouble();
+        update();
+    });
+    connect(&m_spin, &QVariantAnimation::finished, this, [this] {
+        m_angle = 0;
+        update();
+    });
+}
+
+QSize InsertContentButton::sizeHint() const
+{
+    return {m_iconSize, m_iconSize};
+}
+
+void InsertContentButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.rotate(m_angle * 180.0 / std::numbers::pi);
+    const QPixmap icon = MaterialIcon::pixmap(QStringLiteral("insert_drive_file"), m_iconSize,
+                                              Theme::current().iconColor, devicePixelRatioF());
+    painter.drawPixmap(QPointF(-m_iconSize / 2.0, -m_iconSize / 2.0), icon);
+}
+
+void InsertContentButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    // A click during a turn starts the turn again; the send is not waited for.
+    m_spin.stop();
+    m_spin.start();
+    SendActions::instance().sendFileToChat(m_filePath, PressedShortCutKeyPurpose::all);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <optional>
+
+// A file's icon that sends the file's whole content to the chat box when clicked, turning once.
+class InsertContentButton : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kSpinMs = 500;
+
+    // `iconSize` in logical pixels; 24 when not given.
+    explicit InsertContentButton(const QString &filePath, std::optional<double> iconSize = {},
+                                 QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    double angle() const { return m_angle; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_filePath;
+    int m_iconSize;
+    double m_angle = 0;
+    QVariantAnimation m_spin;
+};

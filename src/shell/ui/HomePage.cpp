@@ -1,0 +1,235 @@
+#include "shell/ui/HomePage.h"
+
+#include "common/DebugLog.h"
+#include "shell/HomeLoaders.h"
+#include "shell/LayoutRepository.h"
+#include "shell/Translate.h"
+#include "shell/UiMetrics.h"
+#include "shell/ui/GlobalKeys.h"
+#include "shell/ui/HomePanels.h"
+#include "shell/ui/HomeSidebar.h"
+#include "shell/ui/Navigator.h"
+#include "shell/ui/Spinner.h"
+#include "shell/ui/UiKit.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+// Rounds edges rather than origin and size separately, so neighbouring areas meet without gaps.
+QRect pixelRect(const QRectF &r)
+{
+    const int left = qRound(r.left()), top = qRound(r.top());
+    return QRect(left, top, qRound(r.right()) - left, qRound(r.bottom()) - top);
+}
+
+void place(QWidget *area, const QRectF &rect, bool shown)
+{
+    area->setGeometry(pixelRect(rect));
+    // Hidden areas are parked outside the window and hidden, so they get no input, but they and
+    // their state live on.
+    area->setVisible(shown);
+}
+} // namespace
+
+QWidget *createHomePage()
+{
+    return new HomePage;
+}
+
+HomePage::HomePage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("homePage"));
+    GlobalKeys::set(GlobalKeys::homePage, this);
+
+    m_loadingView = new QWidget(this);
+    auto *column = new QVBoxLayout(m_loadingView);
+    column->addStretch(1);
+    column->addWidget(new Spinner(m_loadingView), 0, Qt::AlignCenter);
+    UiKit::TextOptions centred;
+    centred.alignment = Qt::AlignCenter;
+    m_errorText = UiKit::themedText(QString(), centred, m_loadingView);
+    m_errorText->setObjectName(QStringLiteral("homeInitError"));
+    column->addWidget(m_errorText);
+    m_retry = UiKit::outlinedButton(translate(QStringLiteral("Retry")), m_loadingView);
+    m_retry->setObjectName(QStringLiteral("homeInitRetry"));
+    connect(m_retry, &QPushButton::clicked, this, &HomePage::rebuild);
+    column->addWidget(m_retry, 0, Qt::AlignCenter);
+    column->addStretch(1);
+    m_loadingView->setGeometry(rect());
+    showLoadingView();
+
+    // The first build, once the page is in place.
+    QTimer::singleShot(0, this, &HomePage::rebuild);
+}
+
+void HomePage::resizeEvent(QResizeEvent *)
+{
+    if (m_loadingView)
+        m_loadingView->setGeometry(rect());
+    rebuild();
+}
+
+void HomePage::rebuild()
+{
+    if (m_initialising) {
+        if (!m_initRunning)
+            initHome();
+        return;
+    }
+    if (size() != m_laidOutSize)
+        computeHomeLayout();
+    if (!m_sidebar)
+        createAreas();
+    placeAreas();
+}
+
+void HomePage::showLoadingView()
+{
+    const bool failed = !m_initError.isEmpty();
+    m_errorText->setText(failed ? translateWith(QStringLiteral("The home page could not be loaded: %s"),
+                                                {{QStringLiteral("%s"), m_initError}})
+                                : QString());
+    m_errorText->setVisible(failed);
+    m_retry->setVisible(failed && !m_initRunning);
+}
+
+void HomePage::initHome()
+{
+    // Runs never overlap: each run loads every store again (the action history would otherwise
+    // be read twice into the same list).
+    m_initRunning = true;
+    m_initError.clear();
+    showLoadingView();
+    QPointer<HomePage> self(this);
+    HomeLoaders::loadAllSettings().then([self](QFuture<void> loads) {
+        QString error;
+        try {
+            loads.waitForFinished();
+        } catch (...) {
+            error = HomeLoaders::errorText(std::current_exception());
+        }
+        // Always back on the UI thread, and never inside the build that started the run.
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, error] {
+                if (self)
+                    self->finishInit(error);
+                else if (error.isEmpty())
+                    debugLog(QStringLiteral("56345098 Context not mounted in Home init"));
+                else
+                    debugLog(QStringLiteral("542423 ") + error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void HomePage::finishInit(const QString &error)
+{
+    m_initRunning = false;
+    if (!error.isEmpty()) {
+        // The spinner stays, with the reason and a way to try again; the next build (a resize,
+        // or Retry) starts a new run.
+        debugLog(QStringLiteral("542423 ") + error);
+        m_initError = error;
+        showLoadingView();
+        return;
+    }
+    computeHomeLayout();
+    m_initialising = false;
+    delete m_loadingView;
+    m_loadingView = nullptr;
+    rebuild();
+}
+
+void HomePage::computeHomeLayout()
+{
+    m_laidOutSize = size();
+    m_geometry = ::computeHomeLayout(LayoutRepository::current(), width(), height(), UiMetrics::sidebarWidth,
+                                     UiMetrics::size2, m_geometry);
+}
+
+void HomePage::relayoutHome()
+{
+    computeHomeLayout();
+    rebuild();
+}
+
+void HomePage::toggleLeftPanel()
+{
+    LayoutRepository::updateLayout({.showLeft = !LayoutRepository::current().showLeft});
+    relayoutHome();
+}
+
+void HomePage::openSettingsPage()
+{
+    const HomePanels::PageFactory factory = HomePanels::settingsPageFactory();
+    Navigator *navigator = appNavigator();
+    if (factory && navigator)
+        navigator->push(factory());
+}
+
+void HomePage::createAreas()
+{
+    // Created once, in painting order; the panels are kept for the page's whole life, so hiding
+    // one keeps its state (expanded folders, scroll positions, open pages).
+    HomeSidebar::Actions actions;
+    actions.toggleLeftPanel = [this] { toggleLeftPanel(); };
+    if (HomePanels::settingsPageFactory())
+        actions.openSettingsPage = [this] { openSettingsPage(); };
+    if (const HomePanels::Action profile = HomePanels::profileAction())
+        actions.openAccountOrSignIn = [this, profile] { profile(m_sidebar); };
+    m_sidebar = new HomeSidebar(actions, this);
+
+    const auto dragEnded = [this](HomeDragHandle::Kind kind, double start, double pointer) {
+        endDrag(kind, start, pointer);
+    };
+    m_projectsPanel = HomePanels::createProjectsPanel(this);
+    GlobalKeys::set(GlobalKeys::projectsPanel, m_projectsPanel);
+    m_handles[HomeDragHandle::leftHeightHandle] = new HomeDragHandle(HomeDragHandle::leftHeightHandle, dragEnded, this);
+    m_historyPanel = HomePanels::createHistoryPanel(this);
+    GlobalKeys::set(GlobalKeys::actionHistoryPanel, m_historyPanel);
+    m_handles[HomeDragHandle::leftWidthHandle] = new HomeDragHandle(HomeDragHandle::leftWidthHandle, dragEnded, this);
+    m_handles[HomeDragHandle::rightWidthHandle] = new HomeDragHandle(HomeDragHandle::rightWidthHandle, dragEnded, this);
+    m_browserArea = HomePanels::createBrowserArea(this);
+    GlobalKeys::set(GlobalKeys::browserTabs, m_browserArea);
+}
+
+void HomePage::placeAreas()
+{
+    const HomeLayout &g = m_geometry;
+    m_sidebar->rebuild(LayoutRepository::current().showLeft);
+    place(m_sidebar, g.sidebarRect(), true);
+    place(m_projectsPanel, g.projectsPanelRect(), g.showsProjectsPanel());
+    place(m_handles[HomeDragHandle::leftHeightHandle], g.leftHeightHandleRect(), g.arrangement == HomeLayout::A);
+    place(m_historyPanel, g.historyPanelRect(), g.showsHistoryPanel());
+    place(m_handles[HomeDragHandle::leftWidthHandle], g.leftWidthHandleRect(),
+          g.showsProjectsPanel() || g.arrangement == HomeLayout::D);
+    place(m_handles[HomeDragHandle::rightWidthHandle], g.rightWidthHandleRect(),
+          g.arrangement == HomeLayout::B || g.arrangement == HomeLayout::E);
+    place(m_browserArea, g.browserAreaRect(), true);
+}
+
+void HomePage::endDrag(HomeDragHandle::Kind kind, double start, double pointer)
+{
+    const double W = m_laidOutSize.width(), H = m_laidOutSize.height();
+    const LayoutRepository &layout = LayoutRepository::current();
+    switch (kind) {
+    case HomeDragHandle::leftWidthHandle:
+        LayoutRepository::updateLayout(
+            {.leftWidthRatio = HomeLayout::leftWidthRatioAfterDrag(layout.leftWidthRatio, start, pointer, W)});
+        break;
+    case HomeDragHandle::leftHeightHandle:
+        LayoutRepository::updateLayout({.leftHeightRatio = HomeLayout::leftHeightRatioAfterDrag(
+                                            layout.leftHeightRatio, start, pointer, H, UiMetrics::size2)});
+        break;
+    case HomeDragHandle::rightWidthHandle:
+        LayoutRepository::updateLayout(
+            {.rightWidthRatio = HomeLayout::rightWidthRatioAfterDrag(layout.rightWidthRatio, start, pointer, W)});
+        break;
+    }
+    relayoutHome();
+}

@@ -1,0 +1,137 @@
+#include "workspace/DriveWatcher.h"
+
+#include "common/DebugLog.h"
+#include "common/LocalTime.h"
+#include "common/PathRules.h"
+#include "platform/InotifyWatcher.h"
+#include "workspace/ExtensionFilter.h"
+#include "workspace/PendingShortcutRequest.h"
+#include "workspace/ProjectTreeModel.h"
+#include "workspace/ProjectsPanelState.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+DriveWatcher::DriveWatcher(QObject *parent) : QObject(parent)
+{
+}
+
+DriveWatcher::~DriveWatcher()
+{
+    stopThread(true);
+}
+
+DriveWatcher *DriveWatcher::instance()
+{
+    static QPointer<DriveWatcher> s_instance;
+    if (!s_instance)
+        s_instance = new DriveWatcher(QCoreApplication::instance());
+    return s_instance;
+}
+
+void DriveWatcher::startDriveWatcher()
+{
+    if (m_worker)
+        return;
+    debugLog(QStringLiteral("Drive watcher: starting"));
+    auto *thread = new QThread;
+    thread->setObjectName(QStringLiteral("DriveWatcher"));
+    auto *worker = new InotifyWatcher;
+    worker->moveToThread(thread);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+
+    connect(worker, &InotifyWatcher::ready, this, [this, worker] {
+        if (worker != m_worker)
+            return;
+        m_ready = true;
+        // A request still pending from before a restart is announced to the new worker.
+        if (const auto timestamp = PendingShortcutRequest::current().timestamp)
+            post({{QStringLiteral("type"), QStringLiteral("config")}, {QStringLiteral("timestamp"), *timestamp}});
+        post({{QStringLiteral("type"), QStringLiteral("watch")}, {QStringLiteral("folders"), m_folders}});
+        emit workerStarted();
+    });
+    connect(worker, &InotifyWatcher::watching, this, &DriveWatcher::watching);
+    connect(worker, &InotifyWatcher::fileEvent, this, [](const QVariantMap &event) { handleWatcherEvent(event); });
+    connect(worker, &InotifyWatcher::failed, this, [this, worker](const QString &message) {
+        // One restart per worker, however many failures it reports.
+        if (worker != m_worker)
+            return;
+        debugLog(QStringLiteral("Drive watcher failed: ") + message);
+        restartDriveWatcher();
+    });
+
+    m_thread = thread;
+    m_worker = worker;
+    m_ready = false;
+    thread->start();
+    QMetaObject::invokeMethod(worker, &InotifyWatcher::start, Qt::QueuedConnection);
+}
+
+void DriveWatcher::stopThread(bool wait)
+{
+    if (m_worker)
+        disconnect(m_worker, nullptr, this, nullptr);
+    if (m_thread) {
+        m_thread->quit();
+        if (wait)
+            m_thread->wait();
+    }
+    m_thread = nullptr;
+    m_worker = nullptr;
+    m_ready = false;
+}
+
+void DriveWatcher::restartDriveWatcher()
+{
+    stopThread(false);
+    if (m_restartPending)
+        return;
+    m_restartPending = true;
+    QTimer::singleShot(m_restartDelayMs, this, [this] {
+        m_restartPending = false;
+        startDriveWatcher();
+    });
+}
+
+void DriveWatcher::post(const QVariantMap &message)
+{
+    if (!m_worker || !m_ready)
+        return;
+    InotifyWatcher *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker, message] { worker->postMessage(message); }, Qt::QueuedConnection);
+}
+
+void DriveWatcher::setWatchedFolders(const QStringList &folders)
+{
+    if (folders == m_folders)
+        return;
+    m_folders = folders;
+    post({{QStringLiteral("type"), QStringLiteral("watch")}, {QStringLiteral("folders"), m_folders}});
+}
+
+void DriveWatcher::startPendingShortcutRequest(PressedShortCutKeyPurpose purpose, qint64 timestamp)
+{
+    PendingShortcutRequest &request = PendingShortcutRequest::current();
+    request.purpose = purpose;
+    request.timestamp = timestamp;
+    post({{QStringLiteral("type"), QStringLiteral("config")}, {QStringLiteral("timestamp"), timestamp}});
+}
+
+void DriveWatcher::handleWatcherEvent(const QVariantMap &message)
+{
+    const QString path = message.value(QStringLiteral("path")).toString();
+    const int type = message.value(QStringLiteral("eventType")).toInt();
+    const qint64 receipt = LocalTime::now().usecsSinceEpoch();
+    ProjectsPanelState *panel = ProjectsPanelState::current();
+    const bool under = panel && panel->liesUnderMonitoredFolder(path);
+    if (under && (type == InotifyWatcher::Create || type == InotifyWatcher::Delete || type == InotifyWatcher::Move)) {
+        // The re-listing also drops the rows of a deleted or moved path.
+        panel->treeModel()->loadFolderChildren(PathRules::dirName(path));
+    }
+    if (type == InotifyWatcher::Modify && ExtensionFilter::passesExtensionFilter(path))
+        matchPendingRequest(path, receipt, under);
+}

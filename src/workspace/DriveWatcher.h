@@ -1,0 +1,60 @@
+#pragma once
+
+#include "send/SendActions.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+class InotifyWatcher;
+class QThread;
+
+// The UI-thread side of the drive watcher: runs the inotify worker in its own thread, restarts it
+// after a failure, hands it the time of the pending hotkey request and routes what it reports to
+// the project tree and to that request.
+class DriveWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DriveWatcher(QObject *parent = nullptr);
+    ~DriveWatcher() override;
+
+    static DriveWatcher *instance();
+
+    // Does nothing while a worker is running.
+    void startDriveWatcher();
+    // Drops the worker and starts a new one after the restart delay.
+    void restartDriveWatcher();
+
+    // The active workspace's monitored folders: the worker watches them recursively.
+    void setWatchedFolders(const QStringList &folders);
+    QStringList watchedFolders() const { return m_folders; }
+
+    // A hotkey request that waits for a saved file (timestamp: nanoseconds since the epoch).
+    void startPendingShortcutRequest(PressedShortCutKeyPurpose purpose, qint64 timestamp);
+
+    // One {"path", "eventType"} map from the worker.
+    static void handleWatcherEvent(const QVariantMap &message);
+
+    // The running worker, or null (between a failure and the restart).
+    InotifyWatcher *worker() const { return m_worker; }
+    bool workerReady() const { return m_ready; }
+
+    static constexpr int kRestartDelayMs = 5000;
+    void setRestartDelay(int ms) { m_restartDelayMs = ms; }
+
+signals:
+    void workerStarted();                      // a new worker takes messages
+    void watching(const QStringList &folders); // the worker watches these folders now
+
+private:
+    void post(const QVariantMap &message);
+    void stopThread(bool wait);
+
+    QThread *m_thread = nullptr;
+    InotifyWatcher *m_worker = nullptr;
+    bool m_ready = false;
+    bool m_restartPending = false;
+    QStringList m_folders;
+    int m_restartDelayMs = kRestartDelayMs;
+};

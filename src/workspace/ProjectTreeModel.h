@@ -1,0 +1,103 @@
+#pragma once
+
+#include "workspace/FolderListing.h"
+#include "workspace/Workspace.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QSet>
+#include <memory>
+#include <vector>
+
+// The project folders of the active workspace as lazily listed trees. A folder is listed (off the
+// UI thread) when it is first expanded; later listings, started by the drive watcher, merge into
+// the rows already there, so expanded folders and their children stay as they are.
+class ProjectTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        PathRole = Qt::UserRole + 1,
+        IsFolderRole,
+        ExpandedRole,
+        MonitoredRole, // false: shown in italics
+        HighlightRole, // the file row of the last reveal
+    };
+
+    explicit ProjectTreeModel(QObject *parent = nullptr);
+    ~ProjectTreeModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    void setWorkspace(WorkspacePtr workspace);
+    WorkspacePtr workspace() const { return m_workspace; }
+
+    // Shows these project folders as roots, in this order; roots already shown keep their rows.
+    void setProjectFolders(const QStringList &paths);
+    // Forgets every row, the expanded folders and the reveal (a workspace switch).
+    void clear();
+
+    QModelIndex indexForPath(const QString &path) const;
+    bool hasFolderRow(const QString &path) const;
+    bool hasFileRow(const QString &path) const;
+
+    void setFolderExpanded(const QModelIndex &index, bool expanded);
+    // Lists a shown folder again; false when no row shows it.
+    bool loadFolderChildren(const QString &folder);
+
+    // Redraws the rows at or under a path (their monitored style may have changed).
+    void refreshNodesUnder(const QString &path);
+    void monitorFolder(const QString &path);
+    bool isUnderMonitoredFolder(const QString &path) const;
+    bool isEntryMonitored(bool isFile, const QString &path) const;
+
+    // Expands the folders above a file, level by level as they are listed, and marks its row.
+    void revealFileInTree(const QString &path);
+    QString revealTargetPath() const { return m_revealTarget; }
+    // The view has scrolled the revealed row into place.
+    void finishReveal() { m_revealTarget.clear(); }
+    QString highlightedPath() const { return m_highlighted; }
+
+    QHash<QString, QSet<QString>> &expandedPathsByProject() { return m_expandedPathsByProject; }
+
+signals:
+    void expansionChanged(const QModelIndex &index, bool expanded);
+    void fileRevealed(const QModelIndex &index);
+    void folderListed(const QString &folder);
+    void monitoredFoldersChanged();
+
+private:
+    struct Node;
+
+    Node *nodeOf(const QModelIndex &index) const;
+    QModelIndex indexOf(const Node *node) const;
+    Node *projectOf(Node *node) const;
+    QSet<QString> &expandedSetOf(Node *node);
+    std::unique_ptr<Node> makeNode(Node *parent, const FolderEntry &entry);
+    void registerNode(Node *node);
+    void unregisterSubtree(Node *node);
+    void renumber(Node *parent);
+    void insertChildren(Node *parent, int at, std::vector<std::unique_ptr<Node>> nodes);
+    void removeChildren(Node *parent, int first, int last);
+    void afterInsert(Node *parent, int first, int last);
+    void startListing(Node *node);
+    void applyListing(const QString &folderKey, quint64 sequence, const QList<FolderEntry> &entries);
+    void setExpanded(Node *node, bool expanded);
+    void highlight(Node *file);
+    void refreshUnder(Node *node, const QString &path);
+
+    std::unique_ptr<Node> m_root;
+    WorkspacePtr m_workspace;
+    QHash<QString, Node *> m_folderNodes; // by normalised path
+    QHash<QString, Node *> m_fileNodes;
+    QHash<QString, QSet<QString>> m_expandedPathsByProject;
+    QString m_revealTarget;
+    QString m_highlighted;
+    quint64 m_nextListing = 0;
+};

@@ -1,0 +1,147 @@
+#include "workspace/ProjectsPanelState.h"
+
+#include "common/DebugLog.h"
+#include "common/PathRules.h"
+#include "shell/Translate.h"
+#include "workspace/DriveWatcher.h"
+#include "workspace/ExtensionFilter.h"
+#include "workspace/LiesUnder.h"
+#include "workspace/ProjectConsoleProcesses.h"
+#include "workspace/ProjectTreeModel.h"
+#include "workspace/WorkspaceStore.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+QPointer<ProjectsPanelState> s_current;
+}
+
+ProjectsPanelState::ProjectsPanelState(QObject *parent) : QObject(parent), m_tree(new ProjectTreeModel(this))
+{
+    s_current = this;
+    connect(m_tree, &ProjectTreeModel::monitoredFoldersChanged, this, &ProjectsPanelState::publishWatchedFolders);
+}
+
+ProjectsPanelState::~ProjectsPanelState()
+{
+    ProjectConsoleProcesses::killProjectConsoleProcesses();
+}
+
+ProjectsPanelState *ProjectsPanelState::current()
+{
+    return s_current;
+}
+
+void ProjectsPanelState::init()
+{
+    WorkspaceStore::loadWorkspaces();
+    m_activeWorkspace = WorkspaceStore::activeWorkspace();
+    m_tree->setWorkspace(m_activeWorkspace);
+    if (!m_activeWorkspace) {
+        debugLog(QStringLiteral("Error in _init: no active workspace"));
+        m_loading = false;
+        m_tree->setProjectFolders({});
+        emit changed();
+        return;
+    }
+    Workspace &w = *m_activeWorkspace;
+    const qsizetype before =
+        w.importedProjectFolderPaths.size() + w.monitoredFolderPaths.size() + w.monitoredFilePaths.size();
+    const auto notFolder = [](const QString &p) { return !QFileInfo(p).isDir(); };
+    w.importedProjectFolderPaths.removeIf(notFolder);
+    w.monitoredFolderPaths.removeIf(notFolder);
+    w.monitoredFilePaths.removeIf([](const QString &p) { return p.isEmpty() || !QFileInfo(p).isFile(); });
+    const bool dropped =
+        before != w.importedProjectFolderPaths.size() + w.monitoredFolderPaths.size() + w.monitoredFilePaths.size();
+
+    for (const QString &project : QStringList(w.importedProjectFolderPaths))
+        attachProject(project);
+    if (dropped)
+        WorkspaceStore::saveWorkspaces();
+    ExtensionFilter::loadExtensionSettings();
+
+    m_tree->setProjectFolders(w.importedProjectFolderPaths);
+    publishWatchedFolders();
+    m_loading = false;
+    emit changed();
+}
+
+void ProjectsPanelState::reloadActiveWorkspace()
+{
+    m_loading = true;
+    m_tree->clear();
+    emit changed();
+    QTimer::singleShot(0, this, &ProjectsPanelState::init);
+}
+
+void ProjectsPanelState::attachProject(const QString &path)
+{
+    m_tree->expandedPathsByProject()[path];
+    ProjectConsoleProcesses::startProjectConsoleProcess(path);
+    m_tree->monitorFolder(path);
+}
+
+std::optional<QString> ProjectsPanelState::findNestedProject(const QString &path, const QStringList &projects)
+{
+    for (const QString &project : projects) {
+        if (liesUnder(path, project) || liesUnder(project, path))
+            return project;
+    }
+    return std::nullopt;
+}
+
+ProjectsPanelState::AddResult ProjectsPanelState::addProjectFolder(const QString &path)
+{
+    if (!m_activeWorkspace)
+        return {false, QStringLiteral("Error"), QStringLiteral("No active workspace")};
+    Workspace &w = *m_activeWorkspace;
+    if (w.importedProjectFolderPaths.contains(path))
+        return {false, translate(QStringLiteral("Error")),
+                translate(QStringLiteral("This folder has already been added as a project."))};
+    if (const auto nested = findNestedProject(path, w.importedProjectFolderPaths))
+        return {false, QStringLiteral("Error"),
+                QStringLiteral("The descendant relationship is detected with previous monitor folder: ") + *nested};
+    w.importedProjectFolderPaths.append(path);
+    attachProject(path);
+    WorkspaceStore::saveWorkspaces();
+    m_tree->setProjectFolders(w.importedProjectFolderPaths);
+    emit changed();
+    return {true, {}, {}};
+}
+
+void ProjectsPanelState::deleteProject(const QString &path)
+{
+    ProjectConsoleProcesses::killProjectConsoleProcess(path);
+    if (m_activeWorkspace) {
+        Workspace &w = *m_activeWorkspace;
+        const QString normalized = PathRules::normalize(path);
+        w.importedProjectFolderPaths.removeAll(path);
+        w.monitoredFolderPaths.removeIf(
+            [&](const QString &p) { return p == path || p == normalized || liesUnder(p, path); });
+        w.monitoredFilePaths.removeIf([&](const QString &p) { return liesUnder(p, path); });
+        m_tree->setProjectFolders(w.importedProjectFolderPaths);
+        WorkspaceStore::saveWorkspaces();
+        publishWatchedFolders();
+    }
+    emit changed();
+}
+
+bool ProjectsPanelState::liesUnderMonitoredFolder(const QString &path) const
+{
+    if (!m_activeWorkspace)
+        return false;
+    for (const QString &folder : m_activeWorkspace->monitoredFolderPaths) {
+        if (liesUnder(path, folder))
+            return true;
+    }
+    return false;
+}
+
+void ProjectsPanelState::publishWatchedFolders()
+{
+    if (s_current != this)
+        return;
+    DriveWatcher::instance()->setWatchedFolders(m_activeWorkspace ? m_activeWorkspace->monitoredFolderPaths
+                                                                  : QStringList());
+}

@@ -1,0 +1,162 @@
+#include "workspace/WorkspaceStore.h"
+
+#include "common/DataFolder.h"
+#include "common/DebugLog.h"
+
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace {
+
+const QString kFileName = QStringLiteral("workspaces.json");
+
+// Set when the file held something we could not use: the next save keeps a copy of it first.
+bool s_keepBeforeSave = false;
+
+OrderedJson fileJson(const QList<WorkspacePtr> &workspaces)
+{
+    OrderedJson list = OrderedJson::array();
+    for (const WorkspacePtr &w : workspaces)
+        list.push_back(w->toJson());
+    OrderedJson top = OrderedJson::object();
+    top["workspaces"] = std::move(list);
+    return top;
+}
+
+QList<WorkspacePtr> defaultList()
+{
+    return {WorkspaceStore::defaultWorkspace()};
+}
+
+} // namespace
+
+QList<WorkspacePtr> &WorkspaceStore::userWorkspaces()
+{
+    static QList<WorkspacePtr> s_workspaces;
+    return s_workspaces;
+}
+
+WorkspacePtr WorkspaceStore::defaultWorkspace()
+{
+    static WorkspacePtr s_default = [] {
+        auto w = std::make_shared<Workspace>();
+        w->datetimeID = Workspace::newDatetimeId();
+        w->userCurrentlyUsingThisOne = true;
+        return w;
+    }();
+    return s_default;
+}
+
+QString WorkspaceStore::workspacesFile(QString *error)
+{
+    const QString path = DataFolder::file(kFileName, error);
+    if (path.isEmpty())
+        return {};
+    if (!QFileInfo::exists(path) && !writeDefaultWorkspaces(path, error))
+        return {};
+    return path;
+}
+
+bool WorkspaceStore::writeDefaultWorkspaces(const QString &path, QString *error)
+{
+    debugLog(QStringLiteral("Creating default workspaces"));
+    QString err;
+    if (!JsonFile::write(path, fileJson(defaultList()), &err)) {
+        debugLog(QStringLiteral("Error creating default workspaces: ") + err);
+        if (error)
+            *error = err;
+        return false;
+    }
+    return true;
+}
+
+QList<WorkspacePtr> WorkspaceStore::readWorkspaces()
+{
+    s_keepBeforeSave = false;
+    try {
+        QString error;
+        const QString path = workspacesFile(&error);
+        if (path.isEmpty())
+            throw std::runtime_error(stdstr(error));
+        const JsonFile::ReadResult read = JsonFile::read(path);
+        switch (read.status) {
+        case JsonFile::Status::Missing:
+        case JsonFile::Status::Blank:
+            writeDefaultWorkspaces(path);
+            return defaultList();
+        case JsonFile::Status::Unreadable:
+            s_keepBeforeSave = true;
+            throw std::runtime_error(stdstr(read.error));
+        case JsonFile::Status::Parsed:
+            break;
+        }
+
+        const OrderedJson *items = nullptr;
+        if (read.json.is_array()) {
+            items = &read.json;
+        } else if (read.json.is_object()) {
+            const auto it = read.json.find("workspaces");
+            if (it == read.json.end() || it->is_null())
+                return defaultList();
+            if (!it->is_array()) {
+                s_keepBeforeSave = true;
+                throw std::runtime_error("\"workspaces\" must be a list");
+            }
+            items = &*it;
+        } else {
+            s_keepBeforeSave = true;
+            return defaultList();
+        }
+
+        QList<WorkspacePtr> list;
+        for (const OrderedJson &item : *items) {
+            try {
+                list.append(std::make_shared<Workspace>(Workspace::fromJson(item)));
+            } catch (...) {
+                s_keepBeforeSave = true;
+                throw;
+            }
+        }
+        return list.isEmpty() ? defaultList() : list;
+    } catch (const std::exception &e) {
+        debugLog(QStringLiteral("Error reading workspaces: ") + QString::fromUtf8(e.what()));
+        return defaultList();
+    }
+}
+
+void WorkspaceStore::loadWorkspaces()
+{
+    userWorkspaces() = readWorkspaces();
+}
+
+bool WorkspaceStore::saveWorkspaces(QString *error)
+{
+    QString err;
+    const QString path = DataFolder::file(kFileName, &err);
+    bool ok = !path.isEmpty();
+    if (ok) {
+        // The user's unreadable file is kept beside itself rather than silently replaced.
+        if (s_keepBeforeSave) {
+            JsonFile::keepUnreadableCopy(path);
+            s_keepBeforeSave = false;
+        }
+        ok = JsonFile::write(path, fileJson(userWorkspaces()), &err);
+    }
+    if (!ok) {
+        debugLog(QStringLiteral("Error updating workspaces: ") + err);
+        if (error)
+            *error = err;
+        return false;
+    }
+    debugLog(QStringLiteral("UserWorkspaces saved to ") + path);
+    return true;
+}
+
+WorkspacePtr WorkspaceStore::activeWorkspace()
+{
+    for (const WorkspacePtr &w : userWorkspaces()) {
+        if (w->userCurrentlyUsingThisOne)
+            return w;
+    }
+    return nullptr;
+}

@@ -1,0 +1,220 @@
+#include "workspace/ui/ProjectsPanel.h"
+
+#include "common/DebugLog.h"
+#include "shell/Translate.h"
+#include "shell/UiMetrics.h"
+#include "shell/ui/GlobalKeys.h"
+#include "shell/ui/HomeMessageDialog.h"
+#include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
+#include "workspace/ProjectsPanelState.h"
+#include "workspace/ui/ProjectFileTree.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+ProjectsPanel::Screens &screens()
+{
+    static ProjectsPanel::Screens s_screens;
+    return s_screens;
+}
+
+} // namespace
+
+void ProjectsPanel::setScreens(Screens s)
+{
+    screens() = std::move(s);
+}
+
+ProjectsPanel::ProjectsPanel(double width, double height, QWidget *parent)
+    : QWidget(parent), m_state(new ProjectsPanelState(this)), m_width(width), m_height(height)
+{
+    setObjectName(QStringLiteral("projectsPanel"));
+    GlobalKeys::set(GlobalKeys::projectsPanel, this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_header = new QScrollArea(this);
+    m_header->setObjectName(QStringLiteral("projectsPanelHeader"));
+    m_header->setFrameShape(QFrame::NoFrame);
+    m_header->setWidgetResizable(true);
+    m_header->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_header->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_header->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    column->addWidget(m_header);
+
+    m_tree = new ProjectFileTree(m_state->treeModel(), this);
+    column->addWidget(m_tree, 1);
+
+    UiKit::TextOptions centred;
+    centred.elide = true;
+    centred.alignment = Qt::AlignCenter;
+    m_empty = UiKit::themedText(translate(QStringLiteral("No projects found")), centred, this);
+    m_empty->setObjectName(QStringLiteral("noProjectsLabel"));
+    column->addWidget(m_empty, 1);
+
+    connect(m_state, &ProjectsPanelState::changed, this, &ProjectsPanel::rebuild);
+    rebuild();
+    QTimer::singleShot(0, m_state, &ProjectsPanelState::init);
+}
+
+ProjectsPanel::~ProjectsPanel() = default;
+
+QSize ProjectsPanel::sizeHint() const
+{
+    return {qRound(m_width), qRound(m_height)};
+}
+
+void ProjectsPanel::resizeEvent(QResizeEvent *event)
+{
+    // The home layout places the panel by geometry; its size is the panel's size.
+    m_width = width();
+    m_height = height();
+    QWidget::resizeEvent(event);
+}
+
+void ProjectsPanel::updatePanelSize(double width, double height)
+{
+    m_width = width;
+    m_height = height;
+    updateGeometry();
+    rebuild();
+}
+
+QWidget *ProjectsPanel::buildHeaderRow()
+{
+    const WorkspacePtr workspace = m_state->activeWorkspace();
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("projectsPanelHeaderRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(UiMetrics::px(16), 0, UiMetrics::px(8), 0);
+    layout->setSpacing(UiMetrics::px(2));
+
+    UiKit::TextOptions titleStyle;
+    titleStyle.elide = true;
+    QFont bold = Theme::current().bodyLarge;
+    bold.setBold(true);
+    titleStyle.font = bold;
+    const QString label = workspace ? workspace->label : QString();
+    QLabel *title = UiKit::themedText(label, titleStyle, row);
+    title->setObjectName(QStringLiteral("workspaceLabel"));
+    title->setMinimumWidth(UiMetrics::px(40));
+    UiKit::withStyledTooltip(title, label);
+    layout->addWidget(title, 1);
+
+    const auto button = [&](const char *name, const QString &icon, const QString &tooltip,
+                            std::function<void()> onPressed) {
+        QToolButton *b = UiKit::compactIconButton(icon, std::move(onPressed), tooltip, row);
+        b->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(b);
+    };
+    QPointer<ProjectsPanel> self(this);
+    const auto open = [self](std::function<void(ProjectsPanel *)> ProjectsPanel::Screens::*screen) {
+        return [self, screen] {
+            if (self && screens().*screen)
+                (screens().*screen)(self);
+        };
+    };
+    if (workspace && workspace->importedProjectFolderPaths.size() > 1)
+        button("reorderButton", QStringLiteral("reorder"), translate(QStringLiteral("Reorder")),
+               open(&Screens::projectOrder));
+    button("extensionManagerButton", QStringLiteral("extension"),
+           translate(QStringLiteral("Set extension can be scrolled to")), open(&Screens::extensionManager));
+    button("editWorkspacesButton", QStringLiteral("workspaces"), translate(QStringLiteral("Edit Workspaces")),
+           open(&Screens::editWorkspaces));
+    button("addFolderButton", QStringLiteral("create_new_folder"), translate(QStringLiteral("Add Folder")), [self] {
+        if (self)
+            self->addProjectFolder();
+    });
+
+    // Narrower than its buttons, the header scrolls rather than cutting them off.
+    row->setMinimumWidth(layout->sizeHint().width() - title->sizeHint().width() + title->minimumWidth());
+    return row;
+}
+
+void ProjectsPanel::rebuild()
+{
+    debugLog(QStringLiteral("workspace rebuild"));
+    const bool loading = m_state->loading();
+    m_header->setVisible(!loading);
+    m_tree->setVisible(false);
+    m_empty->setVisible(false);
+    if (loading)
+        return;
+    debugLog(QStringLiteral("! left width ") + QString::number(m_width));
+
+    const int headerHeight = UiMetrics::px(UiMetrics::size50);
+    m_header->setFixedHeight(headerHeight);
+    m_header->setWidget(buildHeaderRow()); // the old row is deleted by the scroll area
+
+    const WorkspacePtr workspace = m_state->activeWorkspace();
+    const bool hasProjects = workspace && !workspace->importedProjectFolderPaths.isEmpty();
+    m_tree->setVisible(hasProjects);
+    m_empty->setVisible(!hasProjects);
+    m_tree->viewport()->update();
+}
+
+void ProjectsPanel::addProjectFolder()
+{
+    auto *picker = new QFileDialog(this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setFileMode(QFileDialog::Directory);
+    picker->setOption(QFileDialog::ShowDirsOnly);
+    connect(picker, &QFileDialog::fileSelected, this, &ProjectsPanel::addProjectFolderAt);
+    picker->open();
+}
+
+void ProjectsPanel::addProjectFolderAt(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const ProjectsPanelState::AddResult result = m_state->addProjectFolder(path);
+    if (!result.added)
+        showHomeMessageDialog(result.title, result.message);
+}
+
+void ProjectsPanel::deleteProject(const QString &path)
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("confirmDeleteProject"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->setWindowTitle(translate(QStringLiteral("Delete Project")));
+    auto *column = new QVBoxLayout(dialog);
+    const int pad = UiMetrics::px(24);
+    column->setContentsMargins(pad, pad, pad, UiMetrics::px(16));
+    column->setSpacing(UiMetrics::px(16));
+    UiKit::TextOptions titleStyle;
+    titleStyle.font = Theme::current().titleMedium;
+    column->addWidget(UiKit::themedText(translate(QStringLiteral("Delete Project")), titleStyle, dialog));
+    column->addWidget(UiKit::themedText(translate(QStringLiteral("Are you sure?")), {}, dialog));
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    auto *cancel = new QPushButton(translate(QStringLiteral("Cancel")), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto *remove = new QPushButton(translate(QStringLiteral("Delete")), dialog);
+    remove->setObjectName(QStringLiteral("deleteButton"));
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
+    row->addWidget(cancel);
+    row->addWidget(remove);
+    column->addLayout(row);
+    connect(dialog, &QDialog::accepted, this, [this, path] { m_state->deleteProject(path); });
+    dialog->open();
+}
+
+void ProjectsPanel::reloadActiveWorkspace()
+{
+    m_state->reloadActiveWorkspace();
+}

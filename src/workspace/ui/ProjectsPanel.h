@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class ProjectFileTree;
+class ProjectsPanelState;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+// The left column of the home layout: the active workspace's label and buttons, then one file
+// tree per project folder. Registered under GlobalKeys::projectsPanel while it exists; when it
+// goes, every console process started for a project ends.
+class ProjectsPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    ProjectsPanel(double width, double height, QWidget *parent = nullptr);
+    ~ProjectsPanel() override;
+
+    // The screens the header buttons open; each is shown by its own part of the program.
+    struct Screens
+    {
+        std::function<void(ProjectsPanel *)> projectOrder;
+        std::function<void(ProjectsPanel *)> extensionManager;
+        std::function<void(ProjectsPanel *)> editWorkspaces; // calls reloadActiveWorkspace on a switch
+    };
+    static void setScreens(Screens screens);
+
+    ProjectsPanelState *state() const { return m_state; }
+    ProjectFileTree *fileTree() const { return m_tree; }
+
+    void updatePanelSize(double width, double height);
+    void rebuild();
+
+    // The "Add Folder" button: the folder picker, then addProjectFolderAt.
+    void addProjectFolder();
+    void addProjectFolderAt(const QString &path);
+    // Asks first; the project goes only on "Delete".
+    void deleteProject(const QString &path);
+    void reloadActiveWorkspace();
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildHeaderRow();
+
+    ProjectsPanelState *m_state;
+    double m_width;
+    double m_height;
+    QScrollArea *m_header;
+    ProjectFileTree *m_tree;
+    QLabel *m_empty;
+};

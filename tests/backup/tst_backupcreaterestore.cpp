@@ -1,0 +1,425 @@
+#include "BackupTestSupport.h"
+#include "backup/BackupCreator.h"
+#include "backup/BackupPathStore.h"
+#include "backup/BackupRestore.h"
+#include "backup/BackupStore.h"
+#include "backup/BackupZipWorker.h"
+#include "common/PathRules.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+namespace {
+BackupPathOption option(qint64 id, const QString &title, const QStringList &folders, const QStringList &files = {})
+{
+    return BackupPathOption{id, title, folders, files, {}};
+}
+
+// Backs up and waits; returns the failure text ("" on success).
+QString backUp(const BackupPathOption &o, const QString &prompt = QStringLiteral("p"))
+{
+    bool finished = false;
+    QString failure;
+    BackupCreator::instance().createBackup(o, prompt, [&](const QString &f) {
+        finished = true;
+        failure = f;
+    });
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 120000); }();
+    return failure;
+}
+
+struct Restored
+{
+    bool ok = false;
+    QString message;
+};
+
+Restored restore(const BackupZip &record)
+{
+    QObject context;
+    bool finished = false;
+    Restored out;
+    BackupRestore::restoreBackup(record, &context, [&](bool ok, const QString &message) {
+        finished = true;
+        out = {ok, message};
+    });
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 60000); }();
+    return out;
+}
+
+// Every file below `folder` with its content, by relative path.
+QMap<QString, QByteArray> tree(const QString &folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QDir(folder).relativeFilePath(path), TestSupport::readFile(path));
+    }
+    return out;
+}
+
+BackupZipPtr lastRecord()
+{
+    return BackupStore::instance().backupList().last();
+}
+} // namespace
+
+class TestBackupCreateRestore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        BackupStore::instance().resetForTesting();
+        TestSupport::clearDataFolder();
+    }
+
+    void checksComeFirstInOrder_data()
+    {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("relative folder") << QStringList{"rel", "@/gone"} << QStringList{} << "Invalid folder path: rel";
+        QTest::newRow("empty folder path") << QStringList{""} << QStringList{} << "Invalid folder path: ";
+        QTest::newRow("missing folder") << QStringList{"@/gone"} << QStringList{"rel"}
+                                        << "Folder does not exist: @/gone";
+        QTest::newRow("folder given as file")
+            << QStringList{"@/f.txt"} << QStringList{} << "Folder does not exist: @/f.txt";
+        QTest::newRow("relative file") << QStringList{"@"} << QStringList{"rel"} << "Invalid file path: rel";
+        QTest::newRow("missing file") << QStringList{} << QStringList{"@/gone.txt"}
+                                      << "File does not exist: @/gone.txt";
+    }
+    void checksComeFirstInOrder()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, files);
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        TestSupport::writeFile(dir.filePath(QStringLiteral("f.txt")), "F");
+        for (QStringList *list : {&folders, &files}) {
+            for (QString &p : *list)
+                p.replace(QLatin1Char('@'), dir.path());
+        }
+        failure.replace(QLatin1Char('@'), dir.path());
+        QSignalSpy processing(&BackupStore::instance(), &BackupStore::processingBackupOptionIdsChanged);
+        QCOMPARE(backUp(option(7, QStringLiteral("T"), folders, files)), failure);
+        QCOMPARE(processing.size(), 2);
+        QVERIFY(BackupStore::instance().processingBackupOptionIds().isEmpty());
+        QVERIFY(BackupStore::instance().backupList().isEmpty());
+    }
+
+    void backupWritesItsRecordInAFolderOfItsOwn()
+    {
+        QTemporaryDir dir;
+        TestSupport::writeFile(dir.filePath(QStringLiteral("src/a.txt")), "A");
+        const BackupPathOption o = option(1, QStringLiteral("My/Proj"), {dir.filePath(QStringLiteral("src"))});
+        QCOMPARE(backUp(o, QStringLiteral("first")), QString());
+        QCOMPARE(backUp(o, QStringLiteral("second")), QString());
+        BackupStore &store = BackupStore::instance();
+        QCOMPARE(store.backupList().size(), 2);
+        const BackupZipPtr first = store.backupList().first();
+        QCOMPARE(first->file_path, BackupTestSupport::root() + QStringLiteral("/v0 My_Proj/My_Proj.zip"));
+        QCOMPARE(first->user_label, QStringLiteral("My_Proj.zip"));
+        QVERIFY(!first->is_processing);
+        QCOMPARE(first->size, QFileInfo(first->file_path).size());
+        QCOMPARE(first->key_id_value_original_path.size(), 1);
+        QCOMPARE(lastRecord()->file_path, BackupTestSupport::root() + QStringLiteral("/v1 My_Proj/My_Proj.zip"));
+        BackupZip saved;
+        QVERIFY(BackupZip::fromJson(
+            JsonFile::read(BackupTestSupport::root() + QStringLiteral("/v0 My_Proj/backup.json")).json, &saved,
+            nullptr));
+        QCOMPARE(saved.toJson(), first->toJson());
+
+        // After a deletion the count names a folder in use: the new backup takes the next free one.
+        QVERIFY(store.deleteBackup(first));
+        QCOMPARE(backUp(o), QString());
+        QCOMPARE(lastRecord()->file_path, BackupTestSupport::root() + QStringLiteral("/v2 My_Proj/My_Proj.zip"));
+        QCOMPARE(TestSupport::readFile(BackupTestSupport::root() + QStringLiteral("/v1 My_Proj/backup.json"))
+                     .contains("second"),
+                 true);
+    }
+
+    void twoBackupsOfOneOptionKeepItBusyUntilBothEnd()
+    {
+        QTemporaryDir dir;
+        TestSupport::writeFile(dir.filePath(QStringLiteral("src/a.txt")), "A");
+        const BackupPathOption o = option(5, QStringLiteral("T"), {dir.filePath(QStringLiteral("src"))});
+        BackupStore &store = BackupStore::instance();
+        int finished = 0;
+        bool busyAfterFirst = false;
+        for (int i = 0; i < 2; ++i) {
+            BackupCreator::instance().createBackup(o, QStringLiteral("p"), [&](const QString &) {
+                if (++finished == 1)
+                    busyAfterFirst = store.processingBackupOptionIds().contains(5);
+            });
+        }
+        QCOMPARE(store.runningBackupCount(5), 2);
+        QVERIFY(store.isAnyBackupProcessing());
+        QCOMPARE(BackupRestore::restoreBlockedMessage(),
+                 QStringLiteral("Cannot restore: One or more backups are still processing."));
+        QTRY_COMPARE(finished, 2);
+        QVERIFY(busyAfterFirst);
+        QVERIFY(!store.isAnyBackupRunning());
+        QCOMPARE(BackupRestore::restoreBlockedMessage(), QString());
+        QCOMPARE(store.backupList().size(), 2);
+        QVERIFY(store.backupList().at(0)->file_path != store.backupList().at(1)->file_path);
+    }
+
+    void aRunningRecordIsWrittenOnlyWhenDone()
+    {
+        QTemporaryDir dir;
+        TestSupport::writeFile(dir.filePath(QStringLiteral("src/a.txt")), "A");
+        BackupStore &store = BackupStore::instance();
+        bool finished = false;
+        BackupCreator::instance().createBackup(option(1, QStringLiteral("T"), {dir.filePath(QStringLiteral("src"))}),
+                                               QStringLiteral("p"), [&](const QString &) { finished = true; });
+        const BackupZipPtr running = lastRecord();
+        QVERIFY(running->is_processing);
+        // Saves and loads meanwhile neither write nor drop the unfinished record.
+        QVERIFY(store.saveAllBackupRecords());
+        const QString json = PathRules::dirName(running->file_path) + QStringLiteral("/backup.json");
+        QVERIFY(!QFileInfo::exists(json));
+        store.loadBackups();
+        QTRY_VERIFY(finished && !store.isLoadingBackups());
+        QCOMPARE(store.backupList(), QList<BackupZipPtr>{running});
+        QVERIFY(!running->is_processing);
+        QVERIFY(TestSupport::readFile(json).contains("\"is_processing\":false"));
+    }
+
+    void feedbackReachesTheUi()
+    {
+        QTemporaryDir dir;
+        TestSupport::writeFile(dir.filePath(QStringLiteral("src/a.txt")), "A");
+        BackupCreator &creator = BackupCreator::instance();
+        QSignalSpy succeeded(&creator, &BackupCreator::backupSucceeded);
+        QSignalSpy failed(&creator, &BackupCreator::backupFailed);
+        const QString gone = dir.filePath(QStringLiteral("gone.txt"));
+
+        auto context = std::make_unique<QObject>();
+        creator.runBackupWithFeedback(QStringLiteral("p"), context.get(), option(1, QStringLiteral("T"), {}, {gone}));
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("Exception: File does not exist: ") + gone);
+
+        // The tab's view is gone by the time the backup fails: nothing is shown.
+        creator.runBackupWithFeedback(QStringLiteral("p"), context.get(), option(1, QStringLiteral("T"), {}, {gone}));
+        context.reset();
+        QTRY_VERIFY(!BackupStore::instance().isAnyBackupRunning());
+        QCOMPARE(failed.size(), 1);
+
+        QVERIFY(!creator.manualBackup(option(1, QStringLiteral("T"), {}, {gone}), &creator));
+        QCOMPARE(failed.last().first().toString(), QStringLiteral("File not found: ") + gone);
+        QVERIFY(BackupStore::instance().backupList().isEmpty());
+
+        // A tab bound to no option makes no backup; a bound one does, with the answer's prompt.
+        BackupPathStore::resetForTesting();
+        QVERIFY(BackupPathStore::loadBackupPathSettings());
+        BackupPathOption bound = option(2, QStringLiteral("Bound"), {dir.filePath(QStringLiteral("src"))});
+        bound.browser_id_using_this = {4};
+        BackupPathStore::backupPathSettings()->putPathOption(bound);
+        creator.autoBackupForTab(QStringLiteral("answer prompt"), &creator, 3);
+        QVERIFY(!BackupStore::instance().isAnyBackupRunning());
+        creator.autoBackupForTab(QStringLiteral("answer prompt"), &creator, 4);
+        QTRY_COMPARE(succeeded.size(), 1);
+        QCOMPARE(succeeded.first().first().toString(), QStringLiteral("Backup completed successfully."));
+        QCOMPARE(lastRecord()->user_prompt, QStringLiteral("answer prompt"));
+    }
+
+    void restoreBringsBackExactlyTheBackedUpFiles()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("project"));
+        const QString single = dir.filePath(QStringLiteral("single/notes.md"));
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "old a");
+        TestSupport::writeFile(folder + QStringLiteral("/sub/b.txt"), "b");
+        TestSupport::writeFile(folder + QStringLiteral("/.hidden"), "h");
+        TestSupport::writeFile(single, "notes");
+        const QMap<QString, QByteArray> before = tree(folder);
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder}, {single})), QString());
+        const BackupZipPtr record = lastRecord();
+        record->user_label = QStringLiteral("Renamed label");
+
+        TestSupport::writeFile(folder + QStringLiteral("/new.txt"), "new");
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "edited a");
+        TestSupport::writeFile(folder + QStringLiteral("/newdir/c.txt"), "c");
+        QVERIFY(QDir(dir.filePath(QStringLiteral("single"))).removeRecursively());
+
+        const Restored result = restore(*record);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(result.message, QStringLiteral("Restored Renamed label successfully"));
+        QCOMPARE(tree(folder), before);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/newdir")));
+        QCOMPARE(TestSupport::readFile(single), QByteArray("notes"));
+    }
+
+    void aDamagedArchiveChangesNothing_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("truncated") << "truncated";
+        QTest::newRow("replaced by another archive") << "replaced";
+        QTest::newRow("entry bytes flipped") << "flipped";
+        QTest::newRow("target outside the backup") << "outside";
+    }
+    void aDamagedArchiveChangesNothing()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("project"));
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), QByteArray(4000, 'a'));
+        TestSupport::writeFile(folder + QStringLiteral("/b.txt"), "b");
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
+        const BackupZipPtr record = lastRecord();
+        QByteArray bytes = TestSupport::readFile(record->file_path);
+
+        if (damage == QLatin1String("truncated")) {
+            bytes.chop(30);
+        } else if (damage == QLatin1String("replaced")) {
+            const QString other = dir.filePath(QStringLiteral("other"));
+            TestSupport::writeFile(other + QStringLiteral("/x.txt"), "x");
+            const QVariantMap r =
+                BackupZipWorker::zipBackupPaths({{QStringLiteral("paths"), QStringList{other}},
+                                                 {QStringLiteral("zip_path"), dir.filePath(QStringLiteral("o.zip"))}});
+            QVERIFY(r.value(QStringLiteral("success")).toBool());
+            bytes = TestSupport::readFile(dir.filePath(QStringLiteral("o.zip")));
+        } else if (damage == QLatin1String("flipped")) {
+            // The entry's data follows its local header, name and extra field.
+            const qsizetype header = bytes.indexOf("a.txt_") - 30;
+            const auto u16 = [&](qsizetype at) { return uchar(bytes.at(at)) | (uchar(bytes.at(at + 1)) << 8); };
+            const qsizetype data = header + 30 + u16(header + 26) + u16(header + 28);
+            bytes[data + 2] = char(bytes.at(data + 2) ^ 0x55);
+        } else {
+            record->key_id_value_original_path.first() = dir.filePath(QStringLiteral("elsewhere.txt"));
+        }
+        TestSupport::writeFile(record->file_path, bytes);
+        TestSupport::writeFile(folder + QStringLiteral("/new.txt"), "new");
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "edited");
+        const QMap<QString, QByteArray> edited = tree(folder);
+
+        const Restored result = restore(*record);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.message.startsWith(QStringLiteral("Error restoring P.zip: ")), qPrintable(result.message));
+        QCOMPARE(tree(folder), edited);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere.txt"))));
+    }
+
+    void emptyAndMissingBackups()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("empty"));
+        QDir().mkpath(folder);
+        QCOMPARE(backUp(option(1, QStringLiteral("E"), {folder})), QString());
+        const BackupZipPtr record = lastRecord();
+        QVERIFY(record->key_id_value_original_path.isEmpty());
+        TestSupport::writeFile(folder + QStringLiteral("/later.txt"), "later");
+        const Restored result = restore(*record);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QVERIFY(tree(folder).isEmpty());
+
+        QVERIFY(QFile::remove(record->file_path));
+        QCOMPARE(restore(*record).message, QStringLiteral("Backup File Not Found E.zip"));
+    }
+
+    void aFolderHoldingTheDataFolderKeepsTheBackups()
+    {
+        const QString documents = QFileInfo(TestSupport::dataFolder()).path();
+        TestSupport::writeFile(documents + QStringLiteral("/report.txt"), "report");
+        QCOMPARE(backUp(option(1, QStringLiteral("Docs"), {documents})), QString());
+        const BackupZipPtr record = lastRecord();
+        for (const QString &path : record->key_id_value_original_path)
+            QVERIFY2(!path.contains(QStringLiteral("/backups/")), qPrintable(path));
+
+        TestSupport::writeFile(documents + QStringLiteral("/later.txt"), "later");
+        const Restored result = restore(*record);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QVERIFY(!QFileInfo::exists(documents + QStringLiteral("/later.txt")));
+        QCOMPARE(TestSupport::readFile(documents + QStringLiteral("/report.txt")), QByteArray("report"));
+        QVERIFY(QFileInfo(record->file_path).isFile());
+    }
+
+    void homeIsNeverEmptied()
+    {
+        const QString home = QDir::homePath();
+        TestSupport::writeFile(home + QStringLiteral("/tracked.txt"), "v1");
+        TestSupport::writeFile(home + QStringLiteral("/untracked.txt"), "mine");
+        // A record that names the home folder, backing up one file of it.
+        const QVariantMap r = BackupZipWorker::zipBackupPaths(
+            {{QStringLiteral("paths"), QStringList{home + QStringLiteral("/tracked.txt")}},
+             {QStringLiteral("zip_path"), QString(BackupTestSupport::root() + QStringLiteral("/v0 H/H.zip"))}});
+        BackupZip record;
+        record.user_label = QStringLiteral("H");
+        record.file_path = r.value(QStringLiteral("zip_path")).toString();
+        record.allowed_folders = {home};
+        const QVariantMap map = r.value(QStringLiteral("key_id_value_original_path")).toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            record.key_id_value_original_path.insert(it.key(), it.value().toString());
+        TestSupport::writeFile(home + QStringLiteral("/tracked.txt"), "v2");
+
+        const Restored result = restore(record);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(TestSupport::readFile(home + QStringLiteral("/tracked.txt")), QByteArray("v1"));
+        QCOMPARE(TestSupport::readFile(home + QStringLiteral("/untracked.txt")), QByteArray("mine"));
+    }
+
+    void restoreRemovesLinksNotWhatTheyPointTo()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("project"));
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        TestSupport::writeFile(folder + QStringLiteral("/sub/x.txt"), "x");
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
+        TestSupport::writeFile(outside + QStringLiteral("/x.txt"), "outside");
+        QVERIFY(QDir(folder + QStringLiteral("/sub")).removeRecursively());
+        QVERIFY(QFile::link(outside, folder + QStringLiteral("/sub")));
+
+        const Restored result = restore(*lastRecord());
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QVERIFY(!QFileInfo(folder + QStringLiteral("/sub")).isSymLink());
+        QCOMPARE(TestSupport::readFile(folder + QStringLiteral("/sub/x.txt")), QByteArray("x"));
+        QCOMPARE(TestSupport::readFile(outside + QStringLiteral("/x.txt")), QByteArray("outside"));
+    }
+
+    void aLargeFolderIsZippedOffTheUiThread()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("big"));
+        for (int d = 0; d < 100; ++d) {
+            QDir().mkpath(folder + QStringLiteral("/d") + QString::number(d));
+            for (int f = 0; f < 200; ++f) {
+                QFile file(folder + QStringLiteral("/d") + QString::number(d) + QStringLiteral("/f") +
+                           QString::number(f) + QStringLiteral(".txt"));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray::number(d * 1000 + f));
+            }
+        }
+        QSignalSpy progress(&BackupStore::instance(), &BackupStore::backupProgress);
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start();
+        bool finished = false;
+        QString failure;
+        BackupCreator::instance().createBackup(option(1, QStringLiteral("Big"), {folder}), QStringLiteral("p"),
+                                               [&](const QString &f) {
+                                                   finished = true;
+                                                   failure = f;
+                                                   ticker.stop();
+                                               });
+        // The event loop keeps turning while the worker zips.
+        QVERIFY(!finished);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 240000);
+        QCOMPARE(failure, QString());
+        QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
+        QVERIFY(progress.size() >= 2);
+        QCOMPARE(progress.last().at(1).toLongLong(), 20000);
+        QCOMPARE(progress.last().at(2).toLongLong(), 20000);
+        QCOMPARE(lastRecord()->key_id_value_original_path.size(), 20000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupCreateRestore)
+#include "tst_backupcreaterestore.moc"

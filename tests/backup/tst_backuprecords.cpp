@@ -1,0 +1,249 @@
+#include "BackupTestSupport.h"
+#include "backup/BackupStore.h"
+
+#include <QtTest>
+
+using namespace BackupTestSupport;
+
+namespace {
+LocalTime at(const QString &iso)
+{
+    LocalTime t;
+    LocalTime::parseIso(iso, &t);
+    return t;
+}
+
+BackupZip recordAt(const QString &iso, bool collected = false)
+{
+    BackupZip r;
+    r.created_time = at(iso);
+    r.collected = collected;
+    return r;
+}
+} // namespace
+
+class TestBackupRecords : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        BackupStore::instance().resetForTesting();
+        TestSupport::clearDataFolder();
+    }
+
+    void recordFileKeepsKeyOrder()
+    {
+        BackupZip r;
+        r.user_label = QStringLiteral("L");
+        r.file_path = QStringLiteral("/d/v0 A/A.zip");
+        r.file_name = QStringLiteral("A.zip");
+        r.created_time = at(QStringLiteral("2025-03-05T14:07:09.123456"));
+        r.size = 1536;
+        r.user_prompt = QStringLiteral("fix it");
+        r.key_id_value_original_path.insert(QStringLiteral("k"), QStringLiteral("/src/a.txt"));
+        r.allowed_folders = {QStringLiteral("/src")};
+        const QByteArray expected =
+            "{\"user_label\":\"L\",\"file_path\":\"/d/v0 A/A.zip\",\"file_name\":\"A.zip\","
+            "\"created_time\":\"2025-03-05T14:07:09.123456\",\"size\":1536,\"is_processing\":false,"
+            "\"user_prompt\":\"fix it\",\"key_id_value_original_path\":{\"k\":\"/src/a.txt\"},"
+            "\"allowed_folders\":[\"/src\"],\"allowed_files\":[],\"collected\":false}";
+        QCOMPARE(JsonFile::dump(r.toJson()), expected);
+        BackupZip back;
+        QVERIFY(BackupZip::fromJson(r.toJson(), &back, nullptr));
+        QCOMPARE(back.toJson(), r.toJson());
+    }
+
+    void loadListsOnlyUsableRecords()
+    {
+        seedBackup(QStringLiteral("v0 Good"), recordAt(QStringLiteral("2025-01-01T00:00:00.000")));
+        // Without "user_label" the label is the file name.
+        const BackupZipPtr unlabelled = seedBackup(QStringLiteral("v1 NoLabel"), BackupZip());
+        OrderedJson json = unlabelled->toJson();
+        json.erase("user_label");
+        JsonFile::write(root() + QStringLiteral("/v1 NoLabel/backup.json"), json);
+        // "size" as a string rejects the record.
+        const BackupZipPtr stringSize = seedBackup(QStringLiteral("v2 StringSize"), BackupZip());
+        json = stringSize->toJson();
+        json["size"] = "12";
+        JsonFile::write(root() + QStringLiteral("/v2 StringSize/backup.json"), json);
+        // A blank record and a record whose zip is gone.
+        TestSupport::writeFile(root() + QStringLiteral("/v3 Blank/backup.json"), " \n");
+        const BackupZipPtr gone = seedBackup(QStringLiteral("v4 Gone"), BackupZip());
+        QFile::remove(gone->file_path);
+        // Left "processing" by a crash: it is not running here, so it does not block restores.
+        BackupZip stale;
+        stale.is_processing = true;
+        seedBackup(QStringLiteral("v5 Stale"), stale);
+        TestSupport::writeFile(root() + QStringLiteral("/loose.json"), "{}");
+
+        loadAndWait();
+        QStringList loaded = labels(BackupStore::instance().backupList());
+        loaded.sort();
+        QCOMPARE(loaded, (QStringList{QStringLiteral("v0 Good.zip"), QStringLiteral("v1 NoLabel.zip"),
+                                      QStringLiteral("v5 Stale.zip")}));
+        QVERIFY(!BackupStore::instance().isAnyBackupProcessing());
+    }
+
+    void rename_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("zip suffix in any case") << "Notes.ZIP"
+                                                << ""
+                                                << "Notes.ZIP";
+        QTest::newRow("suffix added") << "v2"
+                                      << ""
+                                      << "v2.zip";
+        QTest::newRow("same name") << "A"
+                                   << ""
+                                   << "A.zip";
+        QTest::newRow("separator") << "a/b"
+                                   << "Error renaming backup: A backup name cannot contain \"/\""
+                                   << "A.zip";
+        QTest::newRow("taken") << "Other"
+                               << "A backup with this name already exists"
+                               << "A.zip";
+    }
+    void rename()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(QString, fileName);
+        BackupZip seed;
+        seed.file_name = QStringLiteral("A.zip");
+        seedBackup(QStringLiteral("v0 A"), seed);
+        TestSupport::writeFile(root() + QStringLiteral("/v0 A/Other.zip"), "other");
+        loadAndWait();
+        const BackupZipPtr record = BackupStore::instance().backupList().first();
+
+        QCOMPARE(BackupStore::instance().renameBackup(record, name), message);
+        const QString folder = root() + QStringLiteral("/v0 A/");
+        QCOMPARE(record->file_path, folder + fileName);
+        QVERIFY(QFileInfo(folder + fileName).isFile());
+        QCOMPARE(TestSupport::readFile(folder + QStringLiteral("Other.zip")), QByteArray("other"));
+        QCOMPARE(record->file_name, QStringLiteral("A.zip"));
+        QCOMPARE(record->user_label, message.isEmpty() ? name : QStringLiteral("A.zip"));
+        BackupZip saved;
+        QVERIFY(BackupZip::fromJson(JsonFile::read(folder + QStringLiteral("backup.json")).json, &saved, nullptr));
+        QCOMPARE(saved.file_path, record->file_path);
+        QCOMPARE(saved.user_label, record->user_label);
+    }
+
+    void renameOfAMissingZip()
+    {
+        const BackupZipPtr record = seedBackup(QStringLiteral("v0 A"), BackupZip());
+        QFile::remove(record->file_path);
+        QCOMPARE(BackupStore::instance().renameBackup(record, QStringLiteral("B")),
+                 QStringLiteral("Backup file does not exist"));
+    }
+
+    void deleteStaysInsideTheBackupsFolder()
+    {
+        const BackupZipPtr record = seedBackup(QStringLiteral("v0 A"), BackupZip());
+        TestSupport::writeFile(root() + QStringLiteral("/v0 A/sub/extra.txt"), "x");
+        const BackupZipPtr inRoot = seedBackup(QStringLiteral("v1 B"), BackupZip());
+        inRoot->file_path = root() + QStringLiteral("/B.zip");
+        TestSupport::writeFile(inRoot->file_path, "zip");
+        const QString outside = TestSupport::dataPath(QStringLiteral("keep/me.zip"));
+        TestSupport::writeFile(outside, "mine");
+        auto elsewhere = std::make_shared<BackupZip>(*record);
+        elsewhere->file_path = outside;
+        auto dotted = std::make_shared<BackupZip>(*record);
+        dotted->file_path = root() + QStringLiteral("/v0 A/../../keep/me.zip");
+        loadAndWait();
+
+        BackupStore &store = BackupStore::instance();
+        const auto loaded =
+            std::find_if(store.backupList().cbegin(), store.backupList().cend(),
+                         [](const BackupZipPtr &r) { return r->file_name == QStringLiteral("v0 A.zip"); });
+        QVERIFY(store.deleteBackup(*loaded));
+        QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/v0 A")));
+        for (const BackupZipPtr &refused : {inRoot, elsewhere, dotted}) {
+            QString error;
+            QVERIFY(!store.deleteBackup(refused, &error));
+            QVERIFY(error.startsWith(QStringLiteral("Refusing to delete outside the backups folder")));
+        }
+        QVERIFY(QFileInfo(root()).isDir());
+        QVERIFY(QFileInfo(inRoot->file_path).isFile());
+        QCOMPARE(TestSupport::readFile(outside), QByteArray("mine"));
+    }
+
+    void keepLatestDeletesTheOldestInScopeOnly()
+    {
+        BackupStore &store = BackupStore::instance();
+        seedBackup(QStringLiteral("v0 old"), recordAt(QStringLiteral("2025-01-01T00:00:00.000")));
+        seedBackup(QStringLiteral("v1 new"), recordAt(QStringLiteral("2025-01-03T00:00:00.000")));
+        seedBackup(QStringLiteral("v2 mid"), recordAt(QStringLiteral("2025-01-02T00:00:00.000")));
+        seedBackup(QStringLiteral("v3 fav"), recordAt(QStringLiteral("2024-01-01T00:00:00.000"), true));
+        loadAndWait();
+
+        QCOMPARE(store.keepLatestBackupsInScope(true, 5), QString());
+        QCOMPARE(store.backupList().size(), 4);
+        QCOMPARE(store.keepLatestBackupsInScope(true, 1), QString());
+        QStringList left = labels(store.backupList());
+        left.sort();
+        QCOMPARE(left, (QStringList{QStringLiteral("v1 new.zip"), QStringLiteral("v3 fav.zip")}));
+        QCOMPARE(store.keepLatestBackupsInScope(true, 0), QString());
+        QCOMPARE(labels(store.backupList()), QStringList{QStringLiteral("v3 fav.zip")});
+        QCOMPARE(store.deleteBackupsInScope(false), QString());
+        QVERIFY(store.backupList().isEmpty());
+        QCOMPARE(QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void toggleCollectedIsSaved()
+    {
+        seedBackup(QStringLiteral("v0 A"), BackupZip());
+        loadAndWait();
+        const BackupZipPtr record = BackupStore::instance().backupList().first();
+        QCOMPARE(BackupStore::instance().toggleCollected(record), QString());
+        QVERIFY(TestSupport::readFile(root() + QStringLiteral("/v0 A/backup.json")).endsWith("\"collected\":true}"));
+    }
+
+    void aRecordHeldByAScreenStaysTheListedOne()
+    {
+        BackupStore &store = BackupStore::instance();
+        seedBackup(QStringLiteral("v0 A"), BackupZip());
+        loadAndWait();
+        store.watchBackupsFolder();
+        const BackupZipPtr held = store.backupList().first();
+        const QString json = root() + QStringLiteral("/v0 A/backup.json");
+        QCOMPARE(store.toggleCollected(held), QString());
+        // The watch re-reads the file just written; the held record must still be the one saved.
+        BackupZip external = *held;
+        external.user_prompt = QStringLiteral("edited elsewhere");
+        JsonFile::write(json, external.toJson());
+        QTRY_COMPARE(held->user_prompt, QStringLiteral("edited elsewhere"));
+        QCOMPARE(store.toggleCollected(held), QString());
+        QVERIFY(TestSupport::readFile(json).endsWith("\"collected\":false}"));
+        store.stopWatchingBackupsFolder();
+    }
+
+    void watchFollowsRecordsOnDisk()
+    {
+        BackupStore &store = BackupStore::instance();
+        seedBackup(QStringLiteral("v0 A"), BackupZip());
+        loadAndWait();
+        store.watchBackupsFolder();
+        QVERIFY(store.isWatchingBackupsFolder());
+
+        seedBackup(QStringLiteral("v1 B"), BackupZip());
+        QTRY_COMPARE(store.backupList().size(), 2);
+        BackupZip changed;
+        changed.user_label = QStringLiteral("B changed");
+        seedBackup(QStringLiteral("v1 B"), changed);
+        QTRY_VERIFY(labels(store.backupList()).contains(QStringLiteral("B changed")));
+        QCOMPARE(store.backupList().size(), 2);
+        QVERIFY(QFile::remove(root() + QStringLiteral("/v0 A/backup.json")));
+        QTRY_COMPARE(labels(store.backupList()), QStringList{QStringLiteral("B changed")});
+
+        store.stopWatchingBackupsFolder();
+        seedBackup(QStringLiteral("v2 C"), BackupZip());
+        QTest::qWait(200);
+        QCOMPARE(store.backupList().size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupRecords)
+#include "tst_backuprecords.moc"

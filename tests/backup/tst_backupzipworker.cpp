@@ -1,0 +1,167 @@
+#include "TestSupport.h"
+#include "backup/BackupZipWorker.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+namespace {
+QMap<QString, QByteArray> readZip(const QString &path)
+{
+    QMap<QString, QByteArray> entries;
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return entries;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFile file(&zip);
+        file.open(QIODevice::ReadOnly);
+        entries.insert(zip.getCurrentFileName(), file.readAll());
+    }
+    return entries;
+}
+
+QVariantMap zip(const QStringList &paths, const QString &zipPath, const QString &excluded = {})
+{
+    return BackupZipWorker::zipBackupPaths({{QStringLiteral("paths"), paths},
+                                            {QStringLiteral("zip_path"), zipPath},
+                                            {QStringLiteral("excluded_folder"), excluded}});
+}
+} // namespace
+
+class TestBackupZipWorker : public QObject
+{
+    Q_OBJECT
+private slots:
+    void entriesAreNamedByPathAndKey()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("project"));
+        const QString notes = dir.filePath(QStringLiteral("other/notes.md"));
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "A");
+        TestSupport::writeFile(folder + QStringLiteral("/sub/b.txt"), "B");
+        TestSupport::writeFile(folder + QStringLiteral("/.hidden"), "H");
+        TestSupport::writeFile(folder + QStringLiteral("/sub/\xc3\xa9t\xc3\xa9.txt"), "U");
+        TestSupport::writeFile(notes, "N");
+        TestSupport::writeFile(outside + QStringLiteral("/not-followed.txt"), "X");
+        QVERIFY(QFile::link(outside, folder + QStringLiteral("/linked")));
+        QDir().mkpath(folder + QStringLiteral("/empty"));
+
+        const QString zipPath = dir.filePath(QStringLiteral("out/v0 A/A.zip"));
+        int reports = 0;
+        qint64 lastDone = -1, lastTotal = -1;
+        const QVariantMap result = BackupZipWorker::zipBackupPaths(
+            {{QStringLiteral("paths"), QStringList{folder, notes}}, {QStringLiteral("zip_path"), zipPath}},
+            [&](qint64 done, qint64 total) {
+                ++reports;
+                lastDone = done;
+                lastTotal = total;
+            });
+        QVERIFY2(result.value(QStringLiteral("success")).toBool(), qPrintable(result.value("error").toString()));
+        QVERIFY(result.value(QStringLiteral("error")).isNull());
+        QCOMPARE(result.value(QStringLiteral("zip_path")).toString(), zipPath);
+        QCOMPARE(result.value(QStringLiteral("size")).toLongLong(), QFileInfo(zipPath).size());
+        QCOMPARE(lastDone, 5);
+        QCOMPARE(lastTotal, 5);
+        QVERIFY(reports >= 2);
+
+        const QVariantMap map = result.value(QStringLiteral("key_id_value_original_path")).toMap();
+        const QMap<QString, QByteArray> entries = readZip(zipPath);
+        QCOMPARE(entries.size(), 5);
+        QCOMPARE(map.size(), 5);
+        const QMap<QString, QString> expected{
+            {QStringLiteral("a.txt"), folder + QStringLiteral("/a.txt")},
+            {QStringLiteral("sub/b.txt"), folder + QStringLiteral("/sub/b.txt")},
+            {QStringLiteral(".hidden"), folder + QStringLiteral("/.hidden")},
+            {QStringLiteral("sub/\xc3\xa9t\xc3\xa9.txt"), folder + QStringLiteral("/sub/\xc3\xa9t\xc3\xa9.txt")},
+            {QStringLiteral("notes.md"), notes}};
+        QStringList names;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            const qsizetype underscore = it.key().lastIndexOf(QLatin1Char('_'));
+            const QString name = it.key().left(underscore);
+            const QString key = it.key().mid(underscore + 1);
+            names.append(name);
+            QCOMPARE(key.size(), 36);
+            QCOMPARE(QUuid::fromString(key).version(), QUuid::Random);
+            QCOMPARE(map.value(key).toString(), expected.value(name));
+            QCOMPARE(it.value(), TestSupport::readFile(expected.value(name)));
+        }
+        names.sort();
+        QStringList wanted = expected.keys();
+        wanted.sort();
+        QCOMPARE(names, wanted);
+        // Only the finished archive is left, no temporary file.
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("out/v0 A"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("A.zip")});
+    }
+
+    void emptyFolderGivesAnEmptyArchive()
+    {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath(QStringLiteral("empty")));
+        const QVariantMap result = zip({dir.filePath(QStringLiteral("empty"))}, dir.filePath(QStringLiteral("e.zip")));
+        QVERIFY(result.value(QStringLiteral("success")).toBool());
+        QVERIFY(result.value(QStringLiteral("key_id_value_original_path")).toMap().isEmpty());
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("e.zip"))).isFile());
+    }
+
+    void theExcludedFolderIsNotDescended()
+    {
+        QTemporaryDir dir;
+        TestSupport::writeFile(dir.filePath(QStringLiteral("docs/tavrelune/backups/v0 A/A.zip")), "old backup");
+        TestSupport::writeFile(dir.filePath(QStringLiteral("docs/tavrelune/backup_paths.json")), "{}");
+        const QVariantMap result = zip({dir.filePath(QStringLiteral("docs"))},
+                                       dir.filePath(QStringLiteral("docs/tavrelune/backups/v1 B/B.zip")),
+                                       dir.filePath(QStringLiteral("docs/tavrelune/backups")));
+        QVERIFY(result.value(QStringLiteral("success")).toBool());
+        const QStringList paths = [&] {
+            QStringList out;
+            for (const QVariant &v : result.value(QStringLiteral("key_id_value_original_path")).toMap())
+                out.append(v.toString());
+            return out;
+        }();
+        QCOMPARE(paths, QStringList{dir.filePath(QStringLiteral("docs/tavrelune/backup_paths.json"))});
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("zipName");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty zip path") << QStringList{} << ""
+                                        << "Invalid or empty zip path";
+        QTest::newRow("relative zip path") << QStringList{} << "rel/a.zip"
+                                           << "Invalid or empty zip path";
+        QTest::newRow("relative path") << QStringList{"src"} << "@/a.zip"
+                                       << "Invalid path: src";
+        QTest::newRow("empty path") << QStringList{""} << "@/a.zip"
+                                    << "Invalid path: ";
+        QTest::newRow("vanished") << QStringList{"@/gone"} << "@/a.zip"
+                                  << "Path not found: @/gone";
+        QTest::newRow("zip folder cannot be made") << QStringList{"@/src"} << "@/src/f.txt/a.zip"
+                                                   << "Zip creation failed: ";
+    }
+    void failures()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, zipName);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        TestSupport::writeFile(dir.filePath(QStringLiteral("src/f.txt")), "F");
+        const auto place = [&](QString s) { return s.replace(QLatin1Char('@'), dir.path()); };
+        for (QString &p : paths)
+            p = place(p);
+        const QVariantMap result = zip(paths, place(zipName));
+        QCOMPARE(result.size(), 5);
+        QVERIFY(!result.value(QStringLiteral("success")).toBool());
+        QVERIFY(result.value(QStringLiteral("error")).toString().startsWith(place(error)));
+        QCOMPARE(result.value(QStringLiteral("size")).toLongLong(), 0);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("a.zip"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupZipWorker)
+#include "tst_backupzipworker.moc"

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "send/ClipboardAccess.h"
+#include "send/NativeChannel.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <optional>
+
+class FakeClipboard : public ClipboardAccess
+{
+public:
+    static FakeClipboard *install()
+    {
+        auto *clipboard = new FakeClipboard;
+        ClipboardAccess::setInstance(clipboard);
+        return clipboard;
+    }
+    std::optional<QString> text() override { return value; }
+    std::optional<QString> value;
+};
+
+// The runner's end of the channel: records the app's calls and answers them, or holds the answers
+// back while `holdReplies` is set.
+class FakeRunner
+{
+public:
+    FakeRunner()
+    {
+        NativeChannel::runner().setMethodCallHandler([this](const QString &method, const QVariant &arguments,
+                                                            const ChannelEndpoint::Responder &respond) {
+            const QString value = arguments.toMap()
+                                      .value(method == QLatin1String("restoreClipboard") ? QStringLiteral("content")
+                                                                                         : QStringLiteral("shortcut"))
+                                      .toString();
+            calls.append({method, value});
+            if (method == failingMethod)
+                respond(ChannelReply::failure(QStringLiteral("fail"), QStringLiteral("refused")));
+            else if (holdReplies)
+                held.append(respond);
+            else
+                respond(ChannelReply::ok());
+        });
+    }
+    ~FakeRunner() { NativeChannel::runner().setMethodCallHandler({}); }
+
+    QStringList restores() const
+    {
+        QStringList contents;
+        for (const auto &[method, value] : calls) {
+            if (method == QLatin1String("restoreClipboard"))
+                contents.append(value);
+        }
+        return contents;
+    }
+
+    // Calls the app side the way the runner does and keeps the reply.
+    void request(const QString &method, const QVariant &arguments)
+    {
+        reply.reset();
+        NativeChannel::runner().invokeMethod(method, arguments, [this](const ChannelReply &r) { reply = r; });
+    }
+
+    QList<QPair<QString, QString>> calls;
+    QList<ChannelEndpoint::Responder> held;
+    bool holdReplies = false;
+    QString failingMethod;
+    std::optional<ChannelReply> reply;
+};

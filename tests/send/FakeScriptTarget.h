@@ -1,0 +1,23 @@
+#pragma once
+
+#include "browser/ScriptTarget.h"
+
+#include <QStringList>
+
+// Records what would be evaluated in the active tab.
+class FakeScriptTarget : public ScriptTarget
+{
+public:
+    static FakeScriptTarget *install()
+    {
+        auto *target = new FakeScriptTarget;
+        ScriptTarget::setInstance(target);
+        return target;
+    }
+
+    bool hasActiveWebView() const override { return active; }
+    void evaluateInActiveTab(const QString &script) override { scripts.append(script); }
+
+    bool active = true;
+    QStringList scripts;
+};

@@ -1,0 +1,161 @@
+#include "TestSupport.h"
+#include "send/ContentTexts.h"
+#include "send/FolderContents.h"
+#include "send/FolderStructure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString F = QStringLiteral("\u251c\u2500\u2500 ");          // folder line
+const QString L = QStringLiteral("\u2502   \u251c\u2500\u2500 "); // file line
+const QString I = QStringLiteral("      ");
+
+QString block(const QString &path, const QString &content)
+{
+    return ContentTexts::fileBlock(path, content, QStringLiteral("LBL"));
+}
+} // namespace
+
+class TestFolderTexts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void treeLinesFollowTheListingOrder()
+    {
+        // A folder whose listing gave a file, a subfolder and another file.
+        const DirectoryTreeNode root{QStringLiteral("R"),
+                                     false,
+                                     {{QStringLiteral("a.txt"), true, {}},
+                                      {QStringLiteral("S"), false, {{QStringLiteral("b.txt"), true, {}}}},
+                                      {QStringLiteral("c.txt"), true, {}}}};
+        const QString expected = F + "R\n" + L + "a.txt\n" + I + F + "S\n" + I + L + "b.txt\n" + L + "c.txt\n";
+        QCOMPARE(FolderStructure::buildTreeString(root, 0), expected);
+    }
+
+    void treeFromDiskIsSortedAndStable()
+    {
+        QTemporaryDir tmp;
+        const QString p = tmp.filePath(QStringLiteral("p"));
+        for (const char *f : {"p/a.txt", "p/S/b.txt", "p/c.txt", "p/.hidden"})
+            QVERIFY(TestSupport::writeFile(tmp.filePath(QString::fromLatin1(f)), "x"));
+        QVERIFY(QDir().mkpath(tmp.filePath(QStringLiteral("p/S/empty"))));
+        const QString expected = F + "p\n" + L + ".hidden\n" + L + "a.txt\n" + L + "c.txt\n" + I + F + "S\n" + I + L +
+                                 "b.txt\n" + I + I + F + "empty\n";
+        QCOMPARE(FolderStructure::recursivelyGetDirectoryTreeView(p).value_or(QStringLiteral("none")), expected);
+    }
+
+    void emptyFolderText()
+    {
+        QTemporaryDir tmp;
+        const QString q = tmp.filePath(QStringLiteral("p/q"));
+        QVERIFY(QDir().mkpath(q));
+        const QString closing = ContentTexts::folderStructure(QString(), QString(), QString(), QStringLiteral("LBL"))
+                                    .mid(QStringLiteral("\n[[]] is a folder and its structure is \n").size());
+        QCOMPARE(FolderStructure::text(q, QStringLiteral("LBL")).value_or(QString()),
+                 QStringLiteral("\n[[") + q + "]] is a folder and its structure is " + tmp.filePath("p") + "\n" + F +
+                     "q\n" + closing);
+        // A trailing "/" stays inside the brackets only.
+        QVERIFY(FolderStructure::text(q + "/", QStringLiteral("LBL"))
+                    ->startsWith(QStringLiteral("\n[[") + q + "/]] is a folder and its structure is " +
+                                 tmp.filePath("p") + "\n" + F + "q\n"));
+        QVERIFY(!FolderStructure::text(QString(), QStringLiteral("LBL")));
+        QVERIFY(!FolderStructure::text(tmp.filePath(QStringLiteral("missing")), QStringLiteral("LBL")));
+        QVERIFY(!FolderStructure::text(tmp.filePath(QStringLiteral("p/q/../q/x")), QStringLiteral("LBL")));
+    }
+
+    void nameAndParent_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::newRow("nested") << "/home/u/p"
+                                << "p"
+                                << "/home/u";
+        QTest::newRow("trailing slashes") << "/home/u/p//"
+                                          << "p"
+                                          << "/home/u";
+        QTest::newRow("top level") << "/p"
+                                   << "p"
+                                   << "/";
+        QTest::newRow("root") << "/"
+                              << "/"
+                              << "/";
+        QTest::newRow("bare name") << "p"
+                                   << "p"
+                                   << ".";
+        QTest::newRow("doubled separator") << "/a//b"
+                                           << "b"
+                                           << "/a";
+        QTest::newRow("backslash is a character") << "/a/b\\c"
+                                                  << "b\\c"
+                                                  << "/a";
+    }
+    void nameAndParent()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QCOMPARE(FolderStructure::directoryName(path), name);
+        QCOMPARE(FolderStructure::parentFolder(path), parent);
+    }
+
+    void unreadableSubfolderShowsError()
+    {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not bind root");
+        QTemporaryDir tmp;
+        QVERIFY(TestSupport::writeFile(tmp.filePath(QStringLiteral("p/locked/x")), "x"));
+        QVERIFY(TestSupport::writeFile(tmp.filePath(QStringLiteral("p/z.txt")), "x"));
+        const QString locked = tmp.filePath(QStringLiteral("p/locked"));
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0) == 0);
+        const auto tree = FolderStructure::recursivelyGetDirectoryTreeView(tmp.filePath(QStringLiteral("p")));
+        ::chmod(QFile::encodeName(locked).constData(), 0700);
+        QCOMPARE(tree.value_or(QString()), F + "p\n" + I + F + "Error\n" + L + "z.txt\n");
+    }
+
+    void linksBackIntoTheWalkDoNotLoop()
+    {
+        QTemporaryDir tmp;
+        const QString p = tmp.filePath(QStringLiteral("p"));
+        QVERIFY(TestSupport::writeFile(p + "/a.txt", "A"));
+        QVERIFY(TestSupport::writeFile(p + "/sub/b.txt", "B"));
+        QVERIFY(QFile::link(p, p + "/sub/up"));
+        QVERIFY(QFile::link(p + "/a.txt", p + "/sub/a-link.txt"));
+        QVERIFY(QFile::link(p + "/gone", p + "/dangling"));
+
+        QCOMPARE(FolderStructure::recursivelyGetDirectoryTreeView(p).value_or(QString()),
+                 F + "p\n" + L + "a.txt\n" + I + F + "sub\n" + I + L + "a-link.txt\n" + I + L + "b.txt\n" + I + I + F +
+                     "up\n");
+        bool ok = false;
+        QCOMPARE(FolderContents::regularFilesUnder(p, &ok),
+                 QStringList({p + "/a.txt", p + "/sub/a-link.txt", p + "/sub/b.txt"}));
+        QVERIFY(ok);
+    }
+
+    void folderContents()
+    {
+        QTemporaryDir tmp;
+        const QString p = tmp.filePath(QStringLiteral("p"));
+        QVERIFY(TestSupport::writeFile(p + "/b.txt", "second"));
+        QVERIFY(TestSupport::writeFile(p + "/A.txt", "first"));
+        QVERIFY(TestSupport::writeFile(p + "/bad.bin", "ok\xff"));
+        QVERIFY(TestSupport::writeFile(p + "/d/empty.txt", ""));
+        // A pipe is no regular file: reading it would never end.
+        QVERIFY(::mkfifo(QFile::encodeName(p + "/pipe").constData(), 0600) == 0);
+
+        QCOMPARE(FolderContents::text(p, QStringLiteral("LBL")),
+                 block(p + "/A.txt", "first") + block(p + "/b.txt", "second") + block(p + "/d/empty.txt", ""));
+
+        QVERIFY(QDir().mkpath(p + "/e"));
+        QCOMPARE(FolderContents::text(p + "/e", QStringLiteral("LBL")), QString());
+        QCOMPARE(FolderContents::text(p + "/missing", QStringLiteral("LBL")), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolderTexts)
+#include "tst_foldertexts.moc"

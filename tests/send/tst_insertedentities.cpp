@@ -1,0 +1,138 @@
+#include "FakeScriptTarget.h"
+#include "TestSupport.h"
+#include "send/InsertedEntityModel.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+InsertedEntityEvent eventOf(const QStringList &content, const QStringList &paths)
+{
+    InsertedEntityEvent event;
+    event.event = QStringLiteral("textarea_value_is_changed");
+    event.inserted_entity_content = content;
+    event.inserted_entity_path = paths;
+    return event;
+}
+
+QStringList describe(const QList<InsertedEntity> &entities)
+{
+    QStringList out;
+    for (const InsertedEntity &e : entities)
+        out.append(QString::number(int(e.type)) + QLatin1Char(' ') + e.label);
+    return out;
+}
+} // namespace
+
+class TestInsertedEntities : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    FakeScriptTarget *m_target = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(TestSupport::writeFile(m_tmp.filePath(QStringLiteral("f.txt")), "x"));
+        QVERIFY(QDir().mkpath(m_tmp.filePath(QStringLiteral("dir"))));
+        m_target = FakeScriptTarget::install();
+    }
+
+    void parse_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("browserId");
+        QTest::addColumn<QStringList>("content");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("lists")
+            << QByteArray("{\"event\":\"e\",\"browser_id\":\"7\",\"inserted_entity_content\":[\"/a\",\"/b\"],"
+                          "\"inserted_entity_path\":[\"/c\"]}")
+            << "7" << QStringList{"/a", "/b"} << QStringList{"/c"};
+        QTest::newRow("missing keys") << QByteArray("{}") << "" << QStringList() << QStringList();
+        QTest::newRow("single values") << QByteArray("{\"browser_id\":12,\"inserted_entity_content\":\"/a\","
+                                                     "\"inserted_entity_path\":3}")
+                                       << "12" << QStringList{"/a"} << QStringList{"3"};
+        QTest::newRow("elements in text form")
+            << QByteArray("{\"browser_id\":1.5,\"inserted_entity_content\":[1,true,null,\"x\"]}") << "1.5"
+            << QStringList{"1", "true", "null", "x"} << QStringList();
+    }
+    void parse()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, browserId);
+        QFETCH(QStringList, content);
+        QFETCH(QStringList, paths);
+        const InsertedEntityEvent event = InsertedEntityEvent::fromMessage(QJsonDocument::fromJson(message).object());
+        QCOMPARE(event.browser_id, browserId);
+        QCOMPARE(event.inserted_entity_content, content);
+        QCOMPARE(event.inserted_entity_path, paths);
+    }
+
+    void refreshBuildsChipsForWhatExists()
+    {
+        InsertedEntityModel model;
+        QSignalSpy changed(&model, &InsertedEntityModel::entitiesChanged);
+        const QString f = m_tmp.filePath(QStringLiteral("f.txt")), d = m_tmp.filePath(QStringLiteral("dir")),
+                      gone = m_tmp.filePath(QStringLiteral("gone"));
+        model.refreshInsertedEntities(eventOf({d, gone, f}, {gone, f, d}));
+        QCOMPARE(describe(model.entities()),
+                 QStringList({"0 Inserted folder structure: " + d, "1 Inserted file content: " + f,
+                              "2 Inserted path: " + f, "2 Inserted path: " + d}));
+        QCOMPARE(changed.size(), 1);
+
+        // The same types and paths again: no redraw.
+        model.refreshInsertedEntities(eventOf({d, f}, {f, gone, d}));
+        QCOMPARE(changed.size(), 1);
+        model.refreshInsertedEntities(eventOf({f}, {}));
+        QCOMPARE(changed.size(), 2);
+    }
+
+    void burstGivesOneRefreshWithTheLastEvent()
+    {
+        InsertedEntityModel model;
+        QSignalSpy changed(&model, &InsertedEntityModel::entitiesChanged);
+        const QString f = m_tmp.filePath(QStringLiteral("f.txt")), d = m_tmp.filePath(QStringLiteral("dir"));
+        model.onInsertedEntityEvent(eventOf({f}, {}));
+        model.onInsertedEntityEvent(eventOf({d}, {}));
+        model.onInsertedEntityEvent(eventOf({}, {d}));
+        QVERIFY(model.entities().isEmpty());
+        QTRY_COMPARE(changed.size(), 1);
+        QTest::qWait(InsertedEntityModel::kDebounceMs * 2);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(describe(model.entities()), QStringList({"2 Inserted path: " + d}));
+    }
+
+    void removalTellsThePage()
+    {
+        InsertedEntityModel model;
+        const QString p1 = m_tmp.filePath(QStringLiteral("f.txt")), p2 = m_tmp.filePath(QStringLiteral("dir"));
+        model.refreshInsertedEntities(eventOf({p1, p2}, {p2}));
+        m_target->scripts.clear();
+
+        model.removeEntity(1);
+        QCOMPARE(model.entities().size(), 2);
+        model.clearAll();
+        QVERIFY(model.entities().isEmpty());
+        const QStringList expected{QStringLiteral("_updateInsertedEntityOfTextArea([{\"deletedEntityPath\":\"") + p2 +
+                                       QStringLiteral("\",\"deleteUtilTavrelune\":true}])"),
+                                   QStringLiteral("_updateInsertedEntityOfTextArea([{\"deletedEntityPath\":\"") + p1 +
+                                       QStringLiteral("\",\"deleteUtilTavrelune\":true},{\"deletedEntityPath\":\"") +
+                                       p2 + QStringLiteral("\",\"deleteUtilTavrelune\":false}])")};
+        QCOMPARE(m_target->scripts, expected);
+
+        // Paths reach the page as JSON text.
+        const QString escaped = QStringLiteral(
+            "_updateInsertedEntityOfTextArea([{\"deletedEntityPath\":\"/a\\\"b\\\\\",\"deleteUtilTavrelune\":false}])");
+        const QString script =
+            InsertedEntityModel::updateScript({InsertedEntity::make(InsertedEntityType::entityPath, "/a\"b\\")});
+        QCOMPARE(script, escaped);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInsertedEntities)
+#include "tst_insertedentities.moc"

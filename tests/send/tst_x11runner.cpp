@@ -1,0 +1,189 @@
+#include "FakeScriptTarget.h"
+#include "TestSupport.h"
+#include "common/AppConfig.h"
+#include "common/LocalTime.h"
+#include "platform/ui/X11Runner.h"
+#include "send/ContentSender.h"
+#include "send/ContentTexts.h"
+#include "send/NativeChannel.h"
+#include "send/NativeRequestChannel.h"
+#include "send/PendingShortcutHandoff.h"
+#include "send/ShortcutKeySettingsStore.h"
+#include "send/ui/QtClipboardAccess.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct Pending
+{
+    PressedShortCutKeyPurpose purpose = PressedShortCutKeyPurpose::none;
+    qint64 timestamp = 0;
+};
+Pending s_pending;
+
+void xdotool(const QStringList &arguments)
+{
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
+}
+
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+}
+} // namespace
+
+// The runner against a real X server: global keys, the editor's copy keys, the clipboard.
+class TestX11Runner : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    QProcess m_editor;
+    FakeScriptTarget *m_target = nullptr;
+    X11Runner *m_runner = nullptr;
+
+    QString path(const QString &name) const { return m_tmp.filePath(name); }
+    QString blockOf(const QString &name, const QString &content) const
+    {
+        return ContentTexts::fileBlock(path(name), content, QStringLiteral("LBL"));
+    }
+    static QString pasted(const QString &text)
+    {
+        return ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), true);
+    }
+
+    // What the drive watcher does with a saved file while a request is pending.
+    void saveAndMatch(const QString &name, const QByteArray &content)
+    {
+        QVERIFY(TestSupport::writeFile(path(name), content));
+        if (s_pending.purpose != PressedShortCutKeyPurpose::all)
+            return;
+        const qint64 requestUs = s_pending.timestamp / 1000;
+        const qint64 differenceMs = (LocalTime::now().usecsSinceEpoch() - requestUs) / 1000;
+        if (differenceMs >= -500 && differenceMs <= 2000) {
+            s_pending = {};
+            SendActions::instance().sendAllForFile(path(name));
+        }
+    }
+
+    void pressAndWait(const QString &keys)
+    {
+        QSignalSpy finished(m_runner, &X11Runner::requestFinished);
+        xdotool({QStringLiteral("key"), keys});
+        QVERIFY(finished.wait(10000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 display");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool");
+        QVERIFY(TestSupport::writeFile(path("a.txt"), "alpha"));
+        QVERIFY(TestSupport::writeFile(path("b.txt"), "beta"));
+
+        m_editor.start(QStringLiteral(HELPER_EDITOR), {QStringLiteral("SEL"), path("a.txt"), path("b.txt")});
+        QVERIFY(m_editor.waitForReadyRead(10000));
+        xdotool({"search", "--sync", "--name", "tavrelune-test-editor", "windowfocus", "--sync"});
+
+        AppConfig::setOverride(QStringLiteral("instructionLabel"), QStringLiteral("LBL"));
+        m_target = FakeScriptTarget::install();
+        ClipboardAccess::setInstance(new QtClipboardAccess);
+        ContentSender::install();
+        PendingShortcutHandoff::setStarter([](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
+            s_pending = {purpose, timestamp};
+        });
+        NativeRequestChannel::createChannel();
+        ShortcutKeySettingsStore::loadShortcutSettings();
+        m_runner = new X11Runner(NativeChannel::runner(), &ShortcutKeySettingsStore::currentShortcutSettings, this);
+        QVERIFY(m_runner->isActive());
+        bool sent = false;
+        ShortcutKeySettingsStore::sendShortcutsToWindows([&sent] { sent = true; });
+        QTRY_VERIFY(sent);
+        QTRY_COMPARE(m_runner->grabbedKeys(),
+                     QStringList({"Alt + 1", "Alt + 2", "Alt + 3", "Ctrl + 3", "Ctrl + 4", "Ctrl + 5"}));
+    }
+
+    void cleanupTestCase()
+    {
+        m_editor.kill();
+        m_editor.waitForFinished();
+    }
+
+    void init()
+    {
+        m_target->scripts.clear();
+        s_pending = {};
+    }
+
+    void fileContentKeySendsTheEditorsFiles_data()
+    {
+        QTest::addColumn<bool>("capsLock");
+        QTest::newRow("plain") << false;
+        QTest::newRow("caps lock on") << true;
+    }
+    void fileContentKeySendsTheEditorsFiles()
+    {
+        QFETCH(bool, capsLock);
+        QGuiApplication::clipboard()->setText(QStringLiteral("USER"));
+        if (capsLock)
+            xdotool({"key", "Caps_Lock"});
+        pressAndWait(QStringLiteral("alt+1"));
+        if (capsLock)
+            xdotool({"key", "Caps_Lock"});
+        QCOMPARE(m_target->scripts, QStringList{pasted(blockOf("a.txt", "alpha") + blockOf("b.txt", "beta"))});
+        QCOMPARE(clipboardText(), QStringLiteral("USER"));
+    }
+
+    void allCodeKeySendsTheFileSavedSoonAfter()
+    {
+        pressAndWait(QStringLiteral("ctrl+4"));
+        QCOMPARE(s_pending.purpose, PressedShortCutKeyPurpose::all);
+        QTest::qWait(1000);
+        saveAndMatch(QStringLiteral("a.txt"), "saved soon");
+        QTRY_COMPARE(m_target->scripts, QStringList{pasted(blockOf("a.txt", "saved soon"))});
+
+        m_target->scripts.clear();
+        pressAndWait(QStringLiteral("ctrl+4"));
+        QTest::qWait(3000);
+        saveAndMatch(QStringLiteral("a.txt"), "saved late");
+        QTest::qWait(200);
+        QCOMPARE(m_target->scripts, QStringList());
+    }
+
+    void selectedAndAllGivesTheClipboardBackWithoutASave()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("USER"));
+        QSignalSpy finished(m_runner, &X11Runner::requestFinished);
+        xdotool({"key", "ctrl+5"});
+        QTRY_COMPARE_WITH_TIMEOUT(s_pending.purpose, PressedShortCutKeyPurpose::selectedAndAll, 10000);
+        QCOMPARE(clipboardText(), QStringLiteral("SEL")); // kept for the file saved next
+        // A second key meanwhile must not take the selection for the user's clipboard.
+        xdotool({"key", "alt+1"});
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(clipboardText(), QStringLiteral("USER"));
+        QCOMPARE(m_target->scripts, QStringList());
+    }
+
+    void keysWithoutModifierAreNotHeld()
+    {
+        std::optional<ChannelReply> reply;
+        NativeChannel::app().invokeMethod(QStringLiteral("updateSnippetShortcut"),
+                                          QVariantMap{{QStringLiteral("shortcut"), QStringLiteral("C")}},
+                                          [&reply](const ChannelReply &r) { reply = r; });
+        NativeChannel::app().invokeMethod(QStringLiteral("updateAllCodeShortcut"),
+                                          QVariantMap{{QStringLiteral("shortcut"), QStringLiteral("F9")}});
+        QTRY_VERIFY(reply.has_value());
+        QTRY_COMPARE(m_runner->grabbedKeys(), QStringList({"Alt + 1", "Alt + 2", "Alt + 3", "F9", "Ctrl + 5"}));
+    }
+};
+
+QTEST_MAIN(TestX11Runner)
+#include "tst_x11runner.moc"

@@ -1,0 +1,276 @@
+#include "TestSupport.h"
+#include "common/LocalTime.h"
+#include "platform/InotifyWatcher.h"
+#include "workspace/DriveWatcher.h"
+#include "workspace/ExtensionFilter.h"
+#include "workspace/PendingShortcutRequest.h"
+#include "workspace/ProjectTreeModel.h"
+#include "workspace/ProjectsPanelState.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct RecordingSendActions : SendActions
+{
+    static inline QStringList calls;
+    void sendAllForFile(const QString &path) override { calls.append(QStringLiteral("all ") + path); }
+    void sendSelectedAndAllForFile(const QString &path) override { calls.append(QStringLiteral("selected ") + path); }
+};
+
+constexpr qint64 kRequestUsecs = 1'700'000'000'000'000;
+
+// The worker's events as the UI thread sees them, in order, right after the drive watcher's own
+// handling of each.
+class EventLog : public QObject
+{
+public:
+    QList<QPair<QString, int>> events;
+    void follow(InotifyWatcher *worker)
+    {
+        connect(worker, &InotifyWatcher::fileEvent, this, [this](const QVariantMap &e) {
+            events.append({e.value(QStringLiteral("path")).toString(), e.value(QStringLiteral("eventType")).toInt()});
+        });
+    }
+    bool has(const QString &path, int type) const { return events.contains({path, type}); }
+    bool hasPath(const QString &path) const
+    {
+        return std::any_of(events.cbegin(), events.cend(), [&](const auto &e) { return e.first == path; });
+    }
+};
+
+void saveInPlace(const QString &path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("int main() {}\n");
+}
+
+void saveLikeAnEditor(const QString &path)
+{
+    const QString temp = path + QStringLiteral(".tmp");
+    QVERIFY(TestSupport::writeFile(temp, "int main() {}\n"));
+    QVERIFY(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+} // namespace
+
+class TestDriveWatcher : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<DriveWatcher> m_watcher;
+    EventLog m_log;
+
+    // With a request pending (unless `purpose` is none), so the new worker forwards from the start.
+    void startWatching(PressedShortCutKeyPurpose purpose)
+    {
+        m_watcher = std::make_unique<DriveWatcher>();
+        if (purpose != PressedShortCutKeyPurpose::none)
+            m_watcher->startPendingShortcutRequest(purpose, kRequestUsecs * 1000);
+        m_watcher->setWatchedFolders({m_dir.path()});
+        QSignalSpy watching(m_watcher.get(), &DriveWatcher::watching);
+        m_watcher->startDriveWatcher();
+        QVERIFY(watching.wait(5000));
+        m_log.events.clear();
+        m_log.follow(m_watcher->worker());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SendActions::setInstance(new RecordingSendActions);
+        ExtensionFilter::apply(ExtensionSettings::defaults());
+    }
+    void init()
+    {
+        RecordingSendActions::calls.clear();
+        PendingShortcutRequest::current().clear();
+    }
+    void cleanup()
+    {
+        m_watcher.reset();
+        LocalTime::setClockForTesting(nullptr);
+    }
+
+    void requestWindow_data()
+    {
+        QTest::addColumn<qint64>("receiptOffsetUsecs");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("499 ms before") << qint64(-499'000) << true;
+        QTest::newRow("500.9 ms before") << qint64(-500'900) << true;
+        QTest::newRow("501 ms before") << qint64(-501'000) << false;
+        QTest::newRow("at the request") << qint64(0) << true;
+        QTest::newRow("2000.9 ms after") << qint64(2'000'900) << true;
+        QTest::newRow("2001 ms after") << qint64(2'001'000) << false;
+    }
+    void requestWindow()
+    {
+        QFETCH(qint64, receiptOffsetUsecs);
+        QFETCH(bool, completes);
+        // Nanoseconds below the microsecond are cut, not rounded.
+        DriveWatcher().startPendingShortcutRequest(PressedShortCutKeyPurpose::all, kRequestUsecs * 1000 + 999);
+        matchPendingRequest(QStringLiteral("/p/a.cpp"), kRequestUsecs + receiptOffsetUsecs, false);
+        QCOMPARE(RecordingSendActions::calls, completes ? QStringList{QStringLiteral("all /p/a.cpp")} : QStringList());
+        QCOMPARE(PendingShortcutRequest::current().timestamp.has_value(), !completes);
+    }
+
+    void completionByPurpose_data()
+    {
+        QTest::addColumn<int>("purpose");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("all") << int(PressedShortCutKeyPurpose::all) << QStringList{QStringLiteral("all /p/a.cpp")};
+        QTest::newRow("selected and all")
+            << int(PressedShortCutKeyPurpose::selectedAndAll) << QStringList{QStringLiteral("selected /p/a.cpp")};
+        QTest::newRow("scroll to file outside the tree")
+            << int(PressedShortCutKeyPurpose::scrollToFile) << QStringList();
+        QTest::newRow("snippets") << int(PressedShortCutKeyPurpose::snippets) << QStringList();
+    }
+    void completionByPurpose()
+    {
+        QFETCH(int, purpose);
+        QFETCH(QStringList, calls);
+        DriveWatcher().startPendingShortcutRequest(PressedShortCutKeyPurpose(purpose), kRequestUsecs * 1000);
+        matchPendingRequest(QStringLiteral("/p/a.cpp"), kRequestUsecs, false);
+        QCOMPARE(RecordingSendActions::calls, calls);
+        const PendingShortcutRequest &r = PendingShortcutRequest::current();
+        QVERIFY(r.purpose == PressedShortCutKeyPurpose::none && !r.timestamp && !r.matchedPath);
+    }
+
+    void refusedExtensionLeavesTheRequestPending()
+    {
+        LocalTime::setClockForTesting([] { return kRequestUsecs; });
+        DriveWatcher().startPendingShortcutRequest(PressedShortCutKeyPurpose::all, kRequestUsecs * 1000);
+        DriveWatcher::handleWatcherEvent(
+            {{QStringLiteral("path"), QStringLiteral("/p/tool.exe")}, {QStringLiteral("eventType"), 2}});
+        DriveWatcher::handleWatcherEvent(
+            {{QStringLiteral("path"), QStringLiteral("/p/a.cpp")}, {QStringLiteral("eventType"), 1}});
+        QVERIFY(RecordingSendActions::calls.isEmpty());
+        QVERIFY(PendingShortcutRequest::current().timestamp);
+    }
+
+    void savesCompleteARequestOnlyInsideTheWindow_data()
+    {
+        QTest::addColumn<bool>("editorStyle");
+        QTest::addColumn<qint64>("receiptOffsetUsecs");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("in place, inside") << false << qint64(1'999'000) << true;
+        QTest::newRow("in place, outside") << false << qint64(2'001'000) << false;
+        QTest::newRow("temp and rename, inside") << true << qint64(-400'000) << true;
+        QTest::newRow("temp and rename, outside") << true << qint64(-600'000) << false;
+    }
+    void savesCompleteARequestOnlyInsideTheWindow()
+    {
+        QFETCH(bool, editorStyle);
+        QFETCH(qint64, receiptOffsetUsecs);
+        QFETCH(bool, completes);
+        const QString file = m_dir.filePath(QStringLiteral("main.cpp"));
+        QVERIFY(TestSupport::writeFile(file, "old\n"));
+        LocalTime::setClockForTesting([=] { return kRequestUsecs + receiptOffsetUsecs; });
+        startWatching(PressedShortCutKeyPurpose::all);
+
+        if (editorStyle)
+            saveLikeAnEditor(file);
+        else
+            saveInPlace(file);
+        QTRY_VERIFY(m_log.has(file, InotifyWatcher::Modify));
+
+        QCOMPARE(RecordingSendActions::calls, completes ? QStringList{QStringLiteral("all ") + file} : QStringList());
+        QCOMPARE(PendingShortcutRequest::current().timestamp.has_value(), !completes);
+        if (editorStyle) {
+            QVERIFY(m_log.has(file + QStringLiteral(".tmp"), InotifyWatcher::Move));
+            QVERIFY(m_log.has(file, InotifyWatcher::Create));
+        }
+    }
+
+    void nothingIsForwardedBeforeTheFirstConfig()
+    {
+        // The worker on this thread, so that what it has read is known exactly.
+        InotifyWatcher worker;
+        worker.start();
+        worker.postMessage({{QStringLiteral("type"), QStringLiteral("watch")},
+                            {QStringLiteral("folders"), QStringList{m_dir.path()}}});
+        EventLog log;
+        log.follow(&worker);
+        const QString before = m_dir.filePath(QStringLiteral("before.txt"));
+        QVERIFY(TestSupport::writeFile(before, "x"));
+        QCoreApplication::processEvents(); // the worker reads the events of before.txt
+
+        worker.postMessage(
+            {{QStringLiteral("type"), QStringLiteral("config")}, {QStringLiteral("timestamp"), kRequestUsecs * 1000}});
+        const QString after = m_dir.filePath(QStringLiteral("after.txt"));
+        QVERIFY(TestSupport::writeFile(after, "x"));
+        QTRY_VERIFY(log.has(after, InotifyWatcher::Modify));
+        QVERIFY(!log.hasPath(before));
+    }
+
+    void newFoldersAreWatchedAsTheyAppear()
+    {
+        LocalTime::setClockForTesting([] { return kRequestUsecs + 60'000'000; }); // no request completes
+        startWatching(PressedShortCutKeyPurpose::all);
+        const QString folder = m_dir.filePath(QStringLiteral("new"));
+        QVERIFY(QDir().mkdir(folder));
+        QTRY_VERIFY(m_log.has(folder, InotifyWatcher::Create));
+        const QString file = folder + QStringLiteral("/inside.txt");
+        QVERIFY(TestSupport::writeFile(file, "x"));
+        QTRY_VERIFY(m_log.has(file, InotifyWatcher::Modify));
+        QVERIFY(QFile::remove(file));
+        QTRY_VERIFY(m_log.has(file, InotifyWatcher::Delete));
+    }
+
+    void aFailedWorkerIsReplacedAndToldOfThePendingRequest()
+    {
+        LocalTime::setClockForTesting([] { return kRequestUsecs; });
+        startWatching(PressedShortCutKeyPurpose::none);
+        m_watcher->setRestartDelay(50);
+        m_watcher->startPendingShortcutRequest(PressedShortCutKeyPurpose::selectedAndAll, kRequestUsecs * 1000);
+
+        InotifyWatcher *old = m_watcher->worker();
+        QSignalSpy watching(m_watcher.get(), &DriveWatcher::watching);
+        QMetaObject::invokeMethod(old, [old] {
+            emit old->failed(QStringLiteral("gone"));
+            emit old->failed(QStringLiteral("gone again"));
+        });
+        QVERIFY(watching.wait(5000));
+        QVERIFY(!watching.wait(300)); // one restart for both reports
+        QVERIFY(m_watcher->worker() && m_watcher->worker() != old);
+
+        const QString file = m_dir.filePath(QStringLiteral("later.cpp"));
+        QVERIFY(TestSupport::writeFile(file, "x"));
+        QTRY_COMPARE(RecordingSendActions::calls, QStringList{QStringLiteral("selected ") + file});
+    }
+
+    void treeEventsRelistTheFolder()
+    {
+        const QString project = m_dir.filePath(QStringLiteral("proj"));
+        QDir().mkpath(project);
+        auto w = std::make_shared<Workspace>();
+        w->userCurrentlyUsingThisOne = true;
+        w->importedProjectFolderPaths = {project};
+        OrderedJson top = OrderedJson::object();
+        top["workspaces"] = OrderedJson::array({w->toJson()});
+        TestSupport::clearDataFolder();
+        QVERIFY(TestSupport::writeFile(TestSupport::dataPath(QStringLiteral("workspaces.json")), JsonFile::dump(top)));
+        ProjectsPanelState state;
+        state.init();
+        ProjectTreeModel *tree = state.treeModel();
+        tree->setFolderExpanded(tree->indexForPath(project), true);
+        QTRY_VERIFY(tree->rowCount(tree->indexForPath(project)) == 0 &&
+                    tree->indexForPath(project).data(ProjectTreeModel::ExpandedRole).toBool());
+
+        const QString file = project + QStringLiteral("/new.txt");
+        QVERIFY(TestSupport::writeFile(file, "x"));
+        DriveWatcher::handleWatcherEvent({{QStringLiteral("path"), file}, {QStringLiteral("eventType"), 1}});
+        QTRY_VERIFY(tree->hasFileRow(file));
+        QVERIFY(QFile::remove(file));
+        DriveWatcher::handleWatcherEvent({{QStringLiteral("path"), file}, {QStringLiteral("eventType"), 4}});
+        QTRY_VERIFY(!tree->hasFileRow(file));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDriveWatcher)
+#include "tst_drivewatcher.moc"
