@@ -2,13 +2,13 @@
 
 #include "apply/ApplyUi.h"
 #include "common/DebugLog.h"
+#include "send/FileText.h"
 #include "shell/Translate.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QtConcurrent>
 #include <filesystem>
 #include <system_error>
@@ -76,12 +76,14 @@ WriteOutcome upsertNow(const QString &path, const QString &content)
     }
     if (!FileOperations::isRegularFile(path))
         return outcome;
-    const FileOperations::TextRead old = FileOperations::readTextFile(path);
+    // Strict UTF-8: a file that is not text is never read with replacement characters (an Undo
+    // would then write those back).
+    const FileText::ReadResult old = FileText::readFile(path);
     QString error;
-    if (old.status == FileOperations::TextRead::NotText) {
-        return outcome;
-    } else if (old.status == FileOperations::TextRead::Missing) {
+    if (old.missing) {
         error = old.error; // vanished since the check
+    } else if (!old.text) {
+        return outcome;
     } else {
         QFile file(path);
         const QByteArray bytes = content.toUtf8();
@@ -99,7 +101,7 @@ WriteOutcome upsertNow(const QString &path, const QString &content)
         return outcome;
     }
     outcome.wrote = true;
-    outcome.result = {true, QString(), old.text, UpsertErrorType::none};
+    outcome.result = {true, QString(), *old.text, UpsertErrorType::none};
     return outcome;
 }
 
@@ -182,35 +184,4 @@ bool FileOperations::looksLikeInsertInstruction(const QString &text)
 {
     const QString trimmed = text.trimmed();
     return trimmed.startsWith(QLatin1String("is a file")) && trimmed.endsWith(QLatin1String("The label is"));
-}
-
-FileOperations::TextRead FileOperations::readTextFile(const QString &path)
-{
-    TextRead read;
-    if (path.isEmpty() || !isRegularFile(path)) {
-        read.error = QStringLiteral("Cannot open file ") + path + QStringLiteral(": No such file or directory");
-        return read;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.status = TextRead::NotText;
-        read.error = file.errorString();
-        return read;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        read.status = TextRead::NotText;
-        read.error = file.errorString();
-        return read;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder(bytes);
-    if (decoder.hasError()) {
-        read.status = TextRead::NotText;
-        read.error = QStringLiteral("not valid UTF-8: ") + path;
-        return read;
-    }
-    read.status = TextRead::Text;
-    read.text = std::move(text);
-    return read;
 }

@@ -24,14 +24,4 @@ public:
     static bool isPermissionError(const QString &error);
     // Guards against writing our own file instruction into a file.
     static bool looksLikeInsertInstruction(const QString &text);
-
-    struct TextRead
-    {
-        enum Status { Text, Missing, NotText } status = Missing;
-        QString text;
-        QString error;
-    };
-    // A regular file's whole content as strict UTF-8 (a byte-order mark is kept). A file that is
-    // not valid UTF-8 or cannot be read is NotText: it is never turned into replacement characters.
-    static TextRead readTextFile(const QString &path);
 };
