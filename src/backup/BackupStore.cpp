@@ -117,11 +117,20 @@ void BackupStore::loadBackups()
 void BackupStore::adoptLoaded(const QList<BackupZip> &loaded)
 {
     QList<BackupZipPtr> list;
+    // Backups still running, or finished while the folder was being read, are newer than what
+    // the read saw: their records stay.
     QList<BackupZipPtr> running = m_running;
+    for (const BackupZipPtr &finished : std::as_const(m_finishedWhileLoading)) {
+        if (!running.contains(finished) && m_backupList.contains(finished))
+            running.append(finished);
+    }
+    m_finishedWhileLoading.clear();
     for (const BackupZip &record : loaded) {
-        if (BackupZipPtr own = runningRecordAt(record.file_path)) {
-            if (running.removeOne(own))
-                list.append(own);
+        auto own = std::find_if(running.cbegin(), running.cend(),
+                                [&](const BackupZipPtr &r) { return r->file_path == record.file_path; });
+        if (own != running.cend()) {
+            list.append(*own);
+            running.erase(own);
             continue;
         }
         // Records already held keep their identity.
@@ -133,7 +142,6 @@ void BackupStore::adoptLoaded(const QList<BackupZip> &loaded)
         kept->is_processing = false; // nothing of this process is making it
         list.append(kept);
     }
-    // Backups started while the folder was read keep their records.
     list.append(running);
     m_backupList = list;
 }
@@ -366,6 +374,8 @@ void BackupStore::addRunningRecord(const BackupZipPtr &record)
 void BackupStore::finishRunningRecord(const BackupZipPtr &record)
 {
     m_running.removeOne(record);
+    if (m_loading)
+        m_finishedWhileLoading.append(record);
 }
 
 void BackupStore::removeRecord(const BackupZipPtr &record)
@@ -400,5 +410,6 @@ void BackupStore::resetForTesting()
     m_loading = false;
     m_backupList.clear();
     m_running.clear();
+    m_finishedWhileLoading.clear();
     m_runningByOption.clear();
 }

@@ -81,6 +81,7 @@ private:
     bool m_loading = false;
     int m_loadGeneration = 0;
     QHash<qint64, int> m_runningByOption;
+    QList<BackupZipPtr> m_finishedWhileLoading;
     QList<BackupZipPtr> m_running;
     BackupFolderWatcher *m_watcher = nullptr;
 };

@@ -19,11 +19,36 @@ const QHash<QString, QString> &AppConfig::defaults()
         {QStringLiteral("googleRevokeUrl"), QStringLiteral("https://oauth2.googleapis.com/revoke")},
         // Key of the encrypted payloads; a secret, so it has no value in the source.
         {QStringLiteral("payloadKeyText"), QString()},
-        {QStringLiteral("webSearchUrl"), QStringLiteral("https://www.google.com/search?q=")},
+        // The search page; the browser appends "?q=" and the encoded text.
+        {QStringLiteral("webSearchUrl"), QStringLiteral("https://www.google.com/search")},
         {QStringLiteral("faviconServiceUrl"), QString()},
+        // Sign-in windows of these hosts (and their subdomains) stay popups inside the tab.
         {QStringLiteral("identityProviderHosts"),
-         QStringLiteral("accounts.google.com,login.microsoftonline.com,appleid.apple.com,github.com,"
-                        "login.live.com,auth0.com,auth.openai.com")},
+         QStringLiteral("accounts.google.com,accounts.youtube.com,github.com,login.microsoftonline.com,"
+                        "appleid.apple.com,facebook.com,twitter.com,x.com,discord.com,slack.com,"
+                        "open.weixin.qq.com,wx.qq.com,graph.qq.com,ptlogin2.qq.com,api.weibo.com,login.sina.com.cn,"
+                        "auth.alipay.com,openauth.alipay.com,login.taobao.com,oauth.taobao.com,passport.alibaba.com,"
+                        "login.dingtalk.com,oapi.dingtalk.com,passport.feishu.cn,open.feishu.cn,"
+                        "passport.larksuite.com,sso.bytedance.com,passport.baidu.com,openapi.baidu.com,"
+                        "reg.163.com,passport.netease.com,account.xiaomi.com,id.mi.com,"
+                        "oauth-login.cloud.huawei.com,id1.cloud.huawei.com,passport.jd.com,open-oauth.jd.com,"
+                        "open.douyin.com,open.kuaishou.com")},
+        // Start addresses of the built-in AI chat services.
+        {QStringLiteral("claudeStartUrl"), QStringLiteral("https://claude.ai/new")},
+        {QStringLiteral("geminiStudioStartUrl"), QStringLiteral("https://aistudio.google.com/prompts/new_chat")},
+        {QStringLiteral("geminiStartUrl"), QStringLiteral("https://gemini.google.com")},
+        {QStringLiteral("grokStartUrl"), QStringLiteral("https://grok.com")},
+        {QStringLiteral("openAiStartUrl"), QStringLiteral("https://chatgpt.com")},
+        {QStringLiteral("deepSeekStartUrl"), QStringLiteral("https://chat.deepseek.com")},
+        {QStringLiteral("poeStartUrl"), QStringLiteral("https://poe.com")},
+        {QStringLiteral("microsoftCopilotStartUrl"), QStringLiteral("https://copilot.microsoft.com")},
+        {QStringLiteral("perplexityStartUrl"), QStringLiteral("https://www.perplexity.ai")},
+        {QStringLiteral("githubCopilotStartUrl"), QStringLiteral("https://github.com/copilot")},
+        {QStringLiteral("qwenStartUrl"), QStringLiteral("https://chat.qwen.ai")},
+        {QStringLiteral("kimiStartUrl"), QStringLiteral("https://www.kimi.com")},
+        {QStringLiteral("miniMaxStartUrl"), QStringLiteral("https://chat.minimax.io")},
+        {QStringLiteral("chatGlmStartUrl"), QStringLiteral("https://chatglm.cn")},
+        {QStringLiteral("zAiStartUrl"), QStringLiteral("https://chat.z.ai")},
         {QStringLiteral("instructionLabel"), QStringLiteral("tavrelune.app")},
         {QStringLiteral("bridgeObjectName"), QStringLiteral("tavreluneBridge")},
         {QStringLiteral("userAgent"), QString()},

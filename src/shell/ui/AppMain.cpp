@@ -1,5 +1,6 @@
 #include "shell/ui/AppMain.h"
 
+#include "browser/ui/BrowserServices.h"
 #include "send/ui/SendServices.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Theme.h"
@@ -19,6 +20,7 @@ int runTavrelune(int argc, char *argv[])
     app.setFont(Theme::font(16));
     installSendServices(&app);
     installWorkspaceServices();
+    installBrowserServices();
 
     MainWindow window;
     window.applyWindowOptions();

@@ -1,0 +1,354 @@
+#include "browser/BrowserTabModel.h"
+
+#include "browser/AiPlatforms.h"
+#include "browser/BrowserHooks.h"
+#include "browser/DefaultUrlStore.h"
+#include "browser/FavouritesStore.h"
+#include "browser/PinnedTabsStore.h"
+#include "common/DebugLog.h"
+#include "shell/Translate.h"
+
+#include <QTimer>
+#include <algorithm>
+
+BrowserTabModel::BrowserTabModel(QObject *parent) : QObject(parent)
+{
+}
+
+QList<int> BrowserTabModel::tabIds() const
+{
+    QList<int> ids;
+    for (const BrowserTab &tab : m_tabs)
+        ids.append(tab.id);
+    return ids;
+}
+
+int BrowserTabModel::indexOf(int id) const
+{
+    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
+        if (m_tabs.at(i).id == id)
+            return int(i);
+    }
+    return -1;
+}
+
+void BrowserTabModel::initBrowser()
+{
+    FavouritesStore::instance().setFavouriteUrls(FavouritesStore::loadFavourites());
+    PinnedTabsStore::loadPinnedTabs();
+    if (BrowserHooks::startDriveWatcher)
+        BrowserHooks::startDriveWatcher();
+    if (!BrowserHooks::fetchPageScript) {
+        finishStartUp();
+        return;
+    }
+    // The hook may answer late or twice; only the first answer counts.
+    auto finished = std::make_shared<bool>(false);
+    BrowserHooks::fetchPageScript(this, [this, finished] {
+        if (*finished)
+            return;
+        *finished = true;
+        QTimer::singleShot(0, this, [this] { finishStartUp(); });
+    });
+}
+
+void BrowserTabModel::finishStartUp()
+{
+    if (BrowserHooks::startPageScriptRefresh)
+        BrowserHooks::startPageScriptRefresh(this);
+    m_isLoading = false;
+    emit loadingChanged();
+
+    const QList<PinnedTab> pinned = PinnedTabsStore::pinnedTabs();
+    if (pinned.isEmpty()) {
+        addTab();
+        m_currentTabId = m_tabs.constFirst().id;
+    } else {
+        m_currentTabId = pinned.constFirst().id;
+        for (const PinnedTab &record : pinned) {
+            AddOptions options;
+            options.id = record.id;
+            options.url = record.url;
+            options.label = record.label;
+            options.pinned = record.pinned;
+            addTab(options);
+        }
+        addTab();
+    }
+    emit currentTabChanged(m_currentTabId);
+    QTimer::singleShot(0, this, [this] {
+        if (!m_tabs.isEmpty())
+            selectTab(m_tabs.constFirst().id);
+    });
+    scheduleSpare();
+}
+
+TabHeaderState BrowserTabModel::newHeader(const BrowserTab &tab, bool isActive) const
+{
+    TabHeaderState header;
+    header.title = translate(QStringLiteral("New Tab"));
+    header.url = tab.initialUrl;
+    header.isActive = isActive;
+    header.pinned = tab.pinned;
+    header.label = tab.label;
+    return header;
+}
+
+void BrowserTabModel::scheduleSpare()
+{
+    QTimer::singleShot(m_spareDelayMs, this, [this] { prepareSpareTab(); });
+}
+
+int BrowserTabModel::addTab()
+{
+    return addTab(AddOptions());
+}
+
+int BrowserTabModel::addTab(const AddOptions &options)
+{
+    const bool showStartPage =
+        options.forceStartPage || m_tabs.isEmpty() || !DefaultUrlStore::userDefaultUrl().has_value();
+
+    if (m_spareTab && !options.url && options.label.isEmpty() && !options.pinned && !options.id &&
+        m_spareShowsStartPage == showStartPage) {
+        const BrowserTab spare = *m_spareTab;
+        m_spareTab.reset();
+        m_spareShowsStartPage.reset();
+        m_tabs.append(spare);
+        emit tabOpened(spare.id);
+        scheduleSpare();
+        return spare.id;
+    }
+
+    int id = 0;
+    if (options.id) {
+        id = *options.id;
+    } else {
+        for (const BrowserTab &tab : m_tabs)
+            id = std::max(id, tab.id);
+        if (m_spareTab)
+            id = std::max(id, m_spareTab->id);
+        ++id;
+    }
+    const BrowserTab tab{id, showStartPage, options.url.value_or(QString()), options.pinned, options.label};
+    m_headers.insert(id, newHeader(tab, m_currentTabId == id));
+    m_tabs.append(tab);
+    emit tabOpened(id);
+    scheduleSpare();
+    return id;
+}
+
+void BrowserTabModel::openNewTab(bool forceStartPage, const std::optional<QString> &url)
+{
+    AddOptions options;
+    options.forceStartPage = forceStartPage;
+    options.url = url;
+    addTab(options);
+    QTimer::singleShot(0, this, [this] {
+        if (!m_tabs.isEmpty())
+            selectTab(m_tabs.constLast().id);
+    });
+}
+
+void BrowserTabModel::selectTab(int id)
+{
+    debugLog(QStringLiteral("on tap id ") + QString::number(id));
+    for (const BrowserTab &tab : m_tabs) {
+        if (tab.id == id)
+            continue;
+        auto it = m_headers.find(tab.id);
+        if (it != m_headers.end() && it->isActive) {
+            it->isActive = false;
+            emit headerChanged(tab.id);
+        }
+    }
+    if (TabHeaderState *header = openTabHeaderState(id)) {
+        header->isActive = true;
+        if (header->answeringStatus == AnsweringStatus::answered)
+            header->answeringStatus = AnsweringStatus::idle;
+        emit headerChanged(id);
+    }
+    m_currentTabId = id;
+    emit currentTabChanged(id);
+}
+
+void BrowserTabModel::closeTab(int id)
+{
+    const int i = indexOf(id);
+    if (i < 0)
+        return;
+    m_tabs.removeAt(i);
+    m_headers.remove(id);
+    emit tabClosed(id);
+    if (!m_tabs.isEmpty())
+        selectTab(m_tabs.at(i > 0 ? i - 1 : 0).id);
+    else
+        openNewTab(true);
+    if (PinnedTabsStore::isPinnedTab(id))
+        PinnedTabsStore::unpinTab(id);
+}
+
+void BrowserTabModel::closeOtherTabs(int id, bool pinned)
+{
+    if (m_tabs.size() <= 1)
+        return;
+    QList<int> closing;
+    for (const BrowserTab &tab : m_tabs) {
+        if (tab.id != id && PinnedTabsStore::isPinnedTab(tab.id) == pinned)
+            closing.append(tab.id);
+    }
+    for (int closed : closing) {
+        m_tabs.removeAt(indexOf(closed));
+        m_headers.remove(closed);
+        emit tabClosed(closed);
+    }
+    if (pinned)
+        PinnedTabsStore::unpinAllExcept(id);
+    selectTab(id);
+}
+
+void BrowserTabModel::prepareSpareTab()
+{
+    const bool flag = m_tabs.isEmpty() || !DefaultUrlStore::userDefaultUrl().has_value();
+    if (m_spareTab && m_spareShowsStartPage == flag)
+        return;
+    dropSpare();
+    int id = 0;
+    for (const BrowserTab &tab : m_tabs)
+        id = std::max(id, tab.id);
+    ++id;
+    const BrowserTab spare{id, flag, QString(), false, QString()};
+    m_headers.insert(id, newHeader(spare, false));
+    m_spareTab = spare;
+    m_spareShowsStartPage = flag;
+    emit spareCreated(id);
+}
+
+void BrowserTabModel::dropSpare()
+{
+    if (!m_spareTab)
+        return;
+    const int dropped = m_spareTab->id;
+    m_spareTab.reset();
+    m_spareShowsStartPage.reset();
+    m_headers.remove(dropped);
+    emit spareDropped(dropped);
+}
+
+void BrowserTabModel::renewSpareTab()
+{
+    dropSpare();
+    prepareSpareTab();
+}
+
+void BrowserTabModel::putPinnedTabsFirst()
+{
+    std::stable_partition(m_tabs.begin(), m_tabs.end(),
+                          [](const BrowserTab &tab) { return PinnedTabsStore::isPinnedTab(tab.id); });
+    PinnedTabsStore::reorderPinnedTabs(tabIds());
+}
+
+void BrowserTabModel::reorderTabs(int oldPos, int newPos)
+{
+    const int count = int(m_tabs.size());
+    if (newPos > count)
+        newPos = count;
+    if (oldPos < newPos)
+        newPos -= 1;
+    if (oldPos < 0 || oldPos >= count || newPos < 0)
+        return;
+    m_tabs.move(oldPos, newPos);
+    putPinnedTabsFirst();
+    emit tabsReordered();
+}
+
+void BrowserTabModel::movePinnedTabsFirst(int id)
+{
+    const int i = indexOf(id);
+    if (i < 0)
+        return;
+    int k = 0;
+    for (const BrowserTab &tab : m_tabs) {
+        if (tab.id != id && PinnedTabsStore::isPinnedTab(tab.id))
+            ++k;
+    }
+    if (i == k)
+        return;
+    m_tabs.move(i, k);
+    PinnedTabsStore::reorderPinnedTabs(tabIds());
+    emit tabsReordered();
+}
+
+void BrowserTabModel::pinTab(int id, const QString &url)
+{
+    TabHeaderState *header = openTabHeaderState(id);
+    if (!header)
+        return;
+    header->pinned = true;
+    emit headerChanged(id);
+    PinnedTabsStore::pinTab(id, url, header->label);
+    movePinnedTabsFirst(id);
+}
+
+void BrowserTabModel::unpinTab(int id)
+{
+    PinnedTabsStore::unpinTab(id);
+    if (TabHeaderState *header = openTabHeaderState(id)) {
+        header->pinned = false;
+        header->label.clear();
+        emit headerChanged(id);
+    }
+}
+
+void BrowserTabModel::saveTabLabel(int id, const QString &text)
+{
+    const QString label = text.trimmed();
+    if (label.isEmpty())
+        return;
+    for (const PinnedTab &record : PinnedTabsStore::pinnedTabs()) {
+        if (record.id == id) {
+            PinnedTabsStore::updatePinnedTab(id, record.withLabel(label));
+            break;
+        }
+    }
+    if (TabHeaderState *header = tabHeaderStateById(id)) {
+        header->label = label;
+        emit headerChanged(id);
+    }
+}
+
+TabHeaderState *BrowserTabModel::tabHeaderStateById(int id)
+{
+    if (indexOf(id) < 0 && !(m_spareTab && m_spareTab->id == id))
+        return nullptr;
+    auto it = m_headers.find(id);
+    return it == m_headers.end() ? nullptr : &*it;
+}
+
+TabHeaderState *BrowserTabModel::openTabHeaderState(int id)
+{
+    if (indexOf(id) < 0)
+        return nullptr;
+    auto it = m_headers.find(id);
+    return it == m_headers.end() ? nullptr : &*it;
+}
+
+void BrowserTabModel::setPageTitle(int id, const QString &title)
+{
+    if (TabHeaderState *header = openTabHeaderState(id)) {
+        header->title = title;
+        emit headerChanged(id);
+    }
+}
+
+void BrowserTabModel::updateTabHeaderUrl(int id, const std::optional<QString> &faviconUrl, const QString &pageUrl)
+{
+    TabHeaderState *header = tabHeaderStateById(id);
+    if (!header)
+        return;
+    header->url = pageUrl;
+    header->faviconUrl = AiPlatforms::isAiServiceUrl(pageUrl) ? std::nullopt : faviconUrl;
+    header->loadedFaviconUrl.reset();
+    header->isLoadingFavicon = false;
+    emit headerChanged(id);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "common/JsonFile.h"
+
+#include <QString>
+#include <optional>
+
+// One pinned tab as kept in "pinned_tabs.json".
+struct PinnedTab
+{
+    int id = -1;
+    QString url;
+    QString label;
+    bool pinned = false;
+
+    OrderedJson toJson() const;
+    // None unless the object holds all four keys with their types.
+    static std::optional<PinnedTab> fromJson(const OrderedJson &json);
+
+    PinnedTab withUrl(const QString &newUrl) const;
+    PinnedTab withLabel(const QString &newLabel) const;
+
+    bool operator==(const PinnedTab &) const = default;
+};

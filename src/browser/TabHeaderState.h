@@ -1,0 +1,20 @@
+#pragma once
+
+#include "browser/AnsweringStatus.h"
+
+#include <QString>
+#include <optional>
+
+// What a tab header shows and what may change after the tab was created.
+struct TabHeaderState
+{
+    AnsweringStatus answeringStatus = AnsweringStatus::idle;
+    QString title;
+    std::optional<QString> faviconUrl = QString();
+    QString url;
+    std::optional<QString> loadedFaviconUrl; // the favicon address last loaded
+    bool isLoadingFavicon = false;
+    bool isActive = false;
+    bool pinned = false;
+    QString label;
+};

@@ -1,0 +1,156 @@
+#include "browser/ui/BrowserTabManager.h"
+
+#include "browser/ui/ActiveTabScriptTarget.h"
+#include "browser/ui/TabPage.h"
+#include "browser/ui/TabStrip.h"
+#include "browser/ui/WebViewPage.h"
+#include "common/DebugLog.h"
+#include "shell/ui/GlobalKeys.h"
+#include "shell/ui/HomeMessageDialog.h"
+#include "shell/ui/Spinner.h"
+
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+BrowserTabManager::BrowserTabManager(QWidget *parent, PageFactory pageFactory)
+    : QWidget(parent), m_model(new BrowserTabModel(this)), m_pageFactory(std::move(pageFactory))
+{
+    setObjectName(QStringLiteral("browserTabs"));
+    GlobalKeys::set(GlobalKeys::browserTabs, this);
+    ScriptTarget::setInstance(new ActiveTabScriptTarget);
+    if (!m_pageFactory) {
+        m_pageFactory = [](const BrowserTab &tab, BrowserTabManager *manager) -> QWidget * {
+            return new TabPage(tab, manager);
+        };
+    }
+
+    m_stages = new QStackedLayout(this);
+    auto *loading = new QWidget(this);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    m_spinner = new Spinner(loading);
+    loadingLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_stages->addWidget(loading);
+
+    auto *area = new QWidget(this);
+    auto *column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_strip = new TabStrip(m_model, this, area);
+    column->addWidget(m_strip);
+    m_pageArea = new QStackedWidget(area);
+    column->addWidget(m_pageArea, 1);
+    m_stages->addWidget(area);
+
+    connect(m_model, &BrowserTabModel::loadingChanged, this,
+            [this] { m_stages->setCurrentIndex(m_model->isLoading() ? 0 : 1); });
+    connect(m_model, &BrowserTabModel::tabOpened, this, [this](int id) {
+        if (!m_pages.contains(id))
+            createPage(m_model->tabs().at(m_model->indexOf(id)));
+        showCurrentPage();
+    });
+    connect(m_model, &BrowserTabModel::spareCreated, this, [this] { createPage(*m_model->spareTab()); });
+    connect(m_model, &BrowserTabModel::spareDropped, this, &BrowserTabManager::removePage);
+    connect(m_model, &BrowserTabModel::tabClosed, this, [this](int id) {
+        removePage(id);
+        showCurrentPage();
+    });
+    connect(m_model, &BrowserTabModel::currentTabChanged, this, &BrowserTabManager::showCurrentPage);
+
+    QTimer::singleShot(0, m_model, &BrowserTabModel::initBrowser);
+}
+
+BrowserTabManager *BrowserTabManager::instance()
+{
+    return GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs);
+}
+
+void BrowserTabManager::createPage(const BrowserTab &tab)
+{
+    QWidget *page = m_pageFactory(tab, this);
+    m_pages.insert(tab.id, page);
+    m_pageArea->addWidget(page);
+}
+
+void BrowserTabManager::removePage(int id)
+{
+    QWidget *page = m_pages.take(id);
+    if (!page)
+        return;
+    m_pageArea->removeWidget(page);
+    page->hide();
+    page->deleteLater();
+}
+
+QWidget *BrowserTabManager::shownPage() const
+{
+    return m_pageArea->currentWidget();
+}
+
+void BrowserTabManager::showCurrentPage()
+{
+    QWidget *page = m_pages.value(currentTabId());
+    if ((!page || m_model->indexOf(currentTabId()) < 0) && !tabs().isEmpty())
+        page = m_pages.value(tabs().constFirst().id);
+    if (page && m_pageArea->currentWidget() != page)
+        m_pageArea->setCurrentWidget(page);
+}
+
+TabPage *BrowserTabManager::tabPageOf(int id) const
+{
+    return qobject_cast<TabPage *>(m_pages.value(id));
+}
+
+WebViewPage *BrowserTabManager::webViewStateOfTab(int id) const
+{
+    TabPage *page = tabPageOf(id);
+    WebViewPage *web = page ? page->webViewPage() : nullptr;
+    if (!web)
+        debugLog(QStringLiteral("432749823 it is null"));
+    return web;
+}
+
+WebViewPage *BrowserTabManager::findWebViewByUrl(const QString &url) const
+{
+    // Tabs still on their start page hold no address and are passed over.
+    for (const BrowserTab &tab : tabs()) {
+        TabPage *page = tabPageOf(tab.id);
+        WebViewPage *web = page ? page->webViewPage() : nullptr;
+        if (web && web->currentUrl() == url)
+            return web;
+    }
+    return nullptr;
+}
+
+void BrowserTabManager::showUrlInTab(const QString &url)
+{
+    if (url.isEmpty())
+        return;
+    try {
+        if (WebViewPage *web = findWebViewByUrl(url))
+            m_model->selectTab(web->tabId());
+        else
+            m_model->openNewTab(false, url);
+    } catch (...) {
+        showHomeMessageDialog(QStringLiteral("Error"), QStringLiteral("找不到有這個URL的標籤頁"));
+    }
+}
+
+void BrowserTabManager::renewSpareTab()
+{
+    for (const BrowserTab &tab : tabs()) {
+        if (TabPage *page = tabPageOf(tab.id))
+            page->refresh();
+    }
+    m_model->renewSpareTab();
+}
+
+void BrowserTabManager::rebuild()
+{
+    m_strip->rebuild();
+    for (QWidget *page : std::as_const(m_pages)) {
+        if (auto *tabPage = qobject_cast<TabPage *>(page))
+            tabPage->refresh();
+    }
+}

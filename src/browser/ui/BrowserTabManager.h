@@ -1,0 +1,68 @@
+#pragma once
+
+#include "browser/BrowserTab.h"
+#include "browser/BrowserTabModel.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QStackedLayout;
+class QStackedWidget;
+class Spinner;
+class TabPage;
+class TabStrip;
+class WebViewPage;
+
+// The browser area of the home page: the tab strip over the pages of all tabs. Every tab's page,
+// and the spare tab's, stays built while hidden, so switching tabs creates nothing and pages in
+// the background keep running. Registered as GlobalKeys::browserTabs while it exists.
+class BrowserTabManager : public QWidget
+{
+    Q_OBJECT
+public:
+    // Builds the page of a tab; the default builds a TabPage.
+    using PageFactory = std::function<QWidget *(const BrowserTab &tab, BrowserTabManager *manager)>;
+
+    explicit BrowserTabManager(QWidget *parent = nullptr, PageFactory pageFactory = {});
+
+    // The manager registered under GlobalKeys::browserTabs, or null.
+    static BrowserTabManager *instance();
+
+    BrowserTabModel *model() const { return m_model; }
+    const QList<BrowserTab> &tabs() const { return m_model->tabs(); }
+    int currentTabId() const { return m_model->currentTabId(); }
+    bool isLoading() const { return m_model->isLoading(); }
+    TabStrip *tabStrip() const { return m_strip; }
+
+    // The page of an open tab or of the spare.
+    QWidget *pageOfTab(int id) const { return m_pages.value(id); }
+    // The page on screen.
+    QWidget *shownPage() const;
+    // The tab's web view, or null (a start page; logged).
+    WebViewPage *webViewStateOfTab(int id) const;
+    // The first tab whose web view shows exactly this address.
+    WebViewPage *findWebViewByUrl(const QString &url) const;
+    // Selects the tab showing the address, else opens it in a new tab.
+    void showUrlInTab(const QString &url);
+
+    // The default address changed: every start page shows it, and the spare is rebuilt for it.
+    void renewSpareTab();
+    // Redraws headers and pages in the current language and theme.
+    void rebuild();
+
+private:
+    void createPage(const BrowserTab &tab);
+    void removePage(int id);
+    void showCurrentPage();
+    TabPage *tabPageOf(int id) const;
+
+    BrowserTabModel *m_model = nullptr;
+    PageFactory m_pageFactory;
+    QStackedLayout *m_stages = nullptr;
+    Spinner *m_spinner = nullptr;
+    TabStrip *m_strip = nullptr;
+    QStackedWidget *m_pageArea = nullptr;
+    QHash<int, QWidget *> m_pages;
+};

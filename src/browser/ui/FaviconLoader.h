@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <functional>
+
+class QNetworkReply;
+
+// Downloads a page's favicon for a tab header: the page's own icon first, then the favicon service
+// with the icon's host, then the app's default icon. Every download is http(s) only, size-capped
+// and time-limited. Always ends in a picture; `done` is dropped when `context` is gone.
+class FaviconLoader : public QObject
+{
+    Q_OBJECT
+public:
+    static void load(const QString &faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done);
+
+private:
+    FaviconLoader(QString faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done);
+    void start();
+    void onPageIconFinished(QNetworkReply *reply);
+    void startFallback();
+    void onFallbackFinished(QNetworkReply *reply);
+    void finish(const QPixmap &icon);
+    QNetworkReply *get(const QUrl &url, bool withHeaders);
+
+    QString m_faviconUrl;
+    double m_size;
+    QPointer<QObject> m_context;
+    std::function<void(QPixmap)> m_done;
+    bool m_tooLarge = false;
+};

@@ -1,0 +1,44 @@
+#include "browser/ui/PopupLayer.h"
+
+#include "browser/ui/PopupWindowView.h"
+
+PopupLayer::PopupLayer(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("popupLayer"));
+    hide();
+}
+
+QWebEnginePage *PopupLayer::addPopUpWindow()
+{
+    auto *popup = new PopupWindowView(m_nextWindowId++, this);
+    m_popups.append(popup);
+    relayout();
+    return popup->page();
+}
+
+void PopupLayer::removePopUpWindow(int windowId)
+{
+    for (PopupWindowView *popup : m_popups) {
+        if (popup->windowId() == windowId)
+            popup->deleteLater();
+    }
+    m_popups.removeIf([windowId](PopupWindowView *popup) { return popup->windowId() == windowId; });
+    relayout();
+}
+
+void PopupLayer::resizeEvent(QResizeEvent *)
+{
+    relayout();
+}
+
+void PopupLayer::relayout()
+{
+    setVisible(!m_popups.isEmpty());
+    for (PopupWindowView *popup : m_popups) {
+        popup->setGeometry(rect());
+        popup->show();
+        popup->raise();
+    }
+    if (!m_popups.isEmpty())
+        raise();
+}

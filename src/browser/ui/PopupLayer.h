@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class PopupWindowView;
+class QWebEnginePage;
+
+// The sign-in popups of one tab, stacked over the tab's page (the latest on top). Without popups
+// it is hidden, so the page stays fully usable.
+class PopupLayer : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PopupLayer(QWidget *parent = nullptr);
+
+    // Adds a popup and gives the page the engine should open the new window in.
+    QWebEnginePage *addPopUpWindow();
+    void removePopUpWindow(int windowId);
+
+    QList<PopupWindowView *> popups() const { return m_popups; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void relayout();
+
+    QList<PopupWindowView *> m_popups;
+    int m_nextWindowId = 1;
+};

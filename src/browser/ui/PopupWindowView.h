@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+class BrowserNavBar;
+class PopupLayer;
+class QWebEnginePage;
+class QWebEngineView;
+class UrlTextController;
+
+// One popup: a navigation bar without address entry and a close button above the web view the
+// engine opened the page's new window in. Windows it opens itself join the same layer.
+class PopupWindowView : public QWidget
+{
+    Q_OBJECT
+public:
+    PopupWindowView(int windowId, PopupLayer *layer);
+
+    int windowId() const { return m_windowId; }
+    QWebEnginePage *page() const { return m_page; }
+    QString currentUrl() const { return m_currentUrl; }
+    BrowserNavBar *navBar() const { return m_navBar; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void setCurrentUrl(const QUrl &url);
+
+    int m_windowId;
+    PopupLayer *m_layer;
+    QWebEnginePage *m_page = nullptr;
+    QWebEngineView *m_view = nullptr;
+    UrlTextController *m_urlText = nullptr;
+    BrowserNavBar *m_navBar = nullptr;
+    QString m_currentUrl;
+};

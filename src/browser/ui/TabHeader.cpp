@@ -1,0 +1,271 @@
+#include "browser/ui/TabHeader.h"
+
+#include "browser/AiPlatforms.h"
+#include "browser/BrowserTabModel.h"
+#include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/FaviconLoader.h"
+#include "browser/ui/LabelDialog.h"
+#include "browser/ui/PageIcons.h"
+#include "browser/ui/WebViewPage.h"
+#include "common/DebugLog.h"
+#include "shell/Translate.h"
+#include "shell/UiMetrics.h"
+#include "shell/ui/MaterialIcon.h"
+#include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
+
+#include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QToolButton>
+
+// The page icon in a circle whose border tells the answering state.
+class StatusRing : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    void set(const QPixmap &icon, double iconSize, const QColor &ring)
+    {
+        m_icon = icon;
+        m_iconSize = iconSize;
+        m_ring = ring;
+        const int side = qRound(iconSize) + 8;
+        setFixedSize(side, side);
+        update();
+    }
+    QColor ring() const { return m_ring; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(m_ring.alpha() == 0 ? Qt::NoPen : QPen(m_ring, 2));
+        p.setBrush(Theme::current().surfaceContainerHigh);
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        const QRectF target((width() - m_iconSize) / 2, (height() - m_iconSize) / 2, m_iconSize, m_iconSize);
+        p.drawPixmap(target, m_icon, QRectF(m_icon.rect()));
+    }
+
+private:
+    QPixmap m_icon;
+    double m_iconSize = 14;
+    QColor m_ring = Qt::transparent;
+};
+
+TabHeader::TabHeader(int id, BrowserTabModel *model, BrowserTabManager *manager, QWidget *parent)
+    : QWidget(parent), m_id(id), m_model(model), m_manager(manager)
+{
+    setObjectName(QStringLiteral("tabHeader"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(UiMetrics::px(6), 0, UiMetrics::px(2), 0);
+    row->setSpacing(0);
+    m_ring = new StatusRing(this);
+    row->addWidget(m_ring);
+    m_gap = new QWidget(this);
+    m_gap->setFixedWidth(UiMetrics::px(6));
+    row->addWidget(m_gap);
+    UiKit::TextOptions options;
+    options.elide = true;
+    options.wrap = false;
+    m_title = UiKit::themedText(QString(), options, this);
+    m_title->setMaximumWidth(200);
+    row->addWidget(m_title);
+    m_close = UiKit::compactIconButton(
+        QStringLiteral("close"),
+        [this] {
+            if (m_model)
+                m_model->closeTab(m_id);
+        },
+        QString(), this);
+    row->addWidget(m_close);
+
+    m_opacity = new QGraphicsOpacityEffect(this);
+    m_opacity->setOpacity(1.0);
+    setGraphicsEffect(m_opacity);
+    m_fade = new QPropertyAnimation(m_opacity, "opacity", this);
+    m_fade->setDuration(300);
+    refresh();
+}
+
+QColor TabHeader::statusRingColour(AnsweringStatus status)
+{
+    switch (status) {
+    case AnsweringStatus::answering:
+        return QColor(255, 152, 0);
+    case AnsweringStatus::answered:
+        return QColor(76, 175, 80);
+    case AnsweringStatus::idle:
+        break;
+    }
+    return QColor(0, 0, 0, 0);
+}
+
+void TabHeader::refresh()
+{
+    debugLog(QStringLiteral("tab id is ") + QString::number(m_id));
+    TabHeaderState *state = m_model ? m_model->tabHeaderStateById(m_id) : nullptr;
+    if (!state)
+        return;
+    const ThemeData &theme = Theme::current();
+    const double iconSize = std::max(1, theme.bodyMedium.pixelSize() - 2);
+    resolveHeaderIcon(iconSize);
+    m_ring->set(m_icon, iconSize, statusRingColour(state->answeringStatus));
+
+    const bool showLabel = state->pinned && state->isActive && !state->label.isEmpty();
+    m_gap->setVisible(!state->pinned || showLabel);
+    QString text;
+    if (!state->pinned)
+        text = state->title;
+    else if (showLabel)
+        text = state->label;
+    m_title->setText(text);
+    m_title->setVisible(!text.isEmpty());
+    m_title->setFont(theme.bodyMedium);
+    UiKit::withStyledTooltip(m_title, text);
+    m_close->setVisible(!state->pinned);
+
+    const double opacity = state->isActive ? 1.0 : 0.5;
+    if (opacity != m_targetOpacity) {
+        m_targetOpacity = opacity;
+        m_fade->stop();
+        m_fade->setStartValue(m_opacity->opacity());
+        m_fade->setEndValue(opacity);
+        m_fade->start();
+    }
+}
+
+QString TabHeader::shownText() const
+{
+    return m_title->isVisibleTo(this) ? m_title->text() : QString();
+}
+
+bool TabHeader::hasCloseButton() const
+{
+    return m_close->isVisibleTo(this);
+}
+
+QColor TabHeader::ringColour() const
+{
+    return m_ring->ring();
+}
+
+void TabHeader::resolveHeaderIcon(double size)
+{
+    TabHeaderState *state = m_model->tabHeaderStateById(m_id);
+    if (const std::optional<AiPlatform> service = AiPlatforms::serviceFor(state->url);
+        service && !state->url.isEmpty()) {
+        m_icon = PageIcons::aiServiceIcon(service->startUrl, size);
+        return;
+    }
+    if (state->faviconUrl && !state->faviconUrl->isEmpty()) {
+        if (state->faviconUrl != state->loadedFaviconUrl && !state->isLoadingFavicon) {
+            const QString faviconUrl = *state->faviconUrl;
+            state->isLoadingFavicon = true;
+            state->loadedFaviconUrl = faviconUrl;
+            FaviconLoader::load(faviconUrl, size, this, [this, faviconUrl](const QPixmap &icon) {
+                TabHeaderState *now = m_model ? m_model->tabHeaderStateById(m_id) : nullptr;
+                // A page that moved on to another icon meanwhile keeps the newer one.
+                if (!now || now->faviconUrl != faviconUrl)
+                    return;
+                m_icon = icon;
+                refresh();
+            });
+        }
+        if (m_icon.isNull())
+            m_icon = PageIcons::defaultTabIcon(size);
+        return;
+    }
+    m_icon = PageIcons::defaultTabIcon(size);
+}
+
+void TabHeader::contextMenuEvent(QContextMenuEvent *event)
+{
+    showTabContextMenu(event->globalPos());
+}
+
+QMenu *TabHeader::showTabContextMenu(const QPoint &globalPos)
+{
+    TabHeaderState *state = m_model ? m_model->tabHeaderStateById(m_id) : nullptr;
+    if (!state)
+        return nullptr;
+    const ThemeData &theme = Theme::current();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("tabMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAttribute(Qt::WA_TranslucentBackground);
+    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint);
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: %1; color: %2; border: none; border-radius: 16px; padding: 8px 0; }"
+                       "QMenu::item { min-height: 48px; padding: 0 24px 0 16px; }"
+                       "QMenu::item:selected { background: %3; }")
+            .arg(Theme::css(theme.dialogBackground), Theme::css(theme.textColor), Theme::css(theme.hover)));
+    menu->setFont(theme.bodySmall);
+    const int iconPx = qRound(theme.iconSize);
+    auto add = [&](MenuChoice choice, const QString &icon, const QString &text) {
+        QAction *action = menu->addAction(MaterialIcon::icon(icon, iconPx, theme.iconColor), text);
+        connect(action, &QAction::triggered, this, [this, choice] { handleTabMenuChoice(choice); });
+    };
+    add(MenuChoice::close, QStringLiteral("close"), translate(QStringLiteral("Close Tab")));
+    add(MenuChoice::closeOthers, QStringLiteral("clear_all"),
+        state->pinned ? translate(QStringLiteral("Close All Pinned Tabs"))
+                      : translate(QStringLiteral("Close All Unpinned Tabs")));
+    add(MenuChoice::showGPT, QStringLiteral("apps"), translate(QStringLiteral("Show Available GPT")));
+    add(MenuChoice::pin, QStringLiteral("push_pin"),
+        state->pinned ? translate(QStringLiteral("Unpin")) : translate(QStringLiteral("Pin")));
+    if (state->pinned)
+        add(MenuChoice::label, QStringLiteral("label"), translate(QStringLiteral("Label")));
+    menu->popup(globalPos);
+    return menu;
+}
+
+void TabHeader::handleTabMenuChoice(MenuChoice choice)
+{
+    TabHeaderState *state = m_model ? m_model->tabHeaderStateById(m_id) : nullptr;
+    if (!state)
+        return;
+    switch (choice) {
+    case MenuChoice::close:
+        m_model->closeTab(m_id);
+        return;
+    case MenuChoice::closeOthers:
+        m_model->closeOtherTabs(m_id, state->pinned);
+        return;
+    case MenuChoice::showGPT:
+        m_model->openStartPageTab();
+        return;
+    case MenuChoice::pin: {
+        WebViewPage *web = m_manager ? m_manager->webViewStateOfTab(m_id) : nullptr;
+        if (!web)
+            return;
+        if (state->pinned)
+            m_model->unpinTab(m_id);
+        else
+            m_model->pinTab(m_id, web->currentUrl());
+        return;
+    }
+    case MenuChoice::label:
+        showLabelDialog();
+        return;
+    }
+}
+
+void TabHeader::showLabelDialog()
+{
+    TabHeaderState *state = m_model ? m_model->tabHeaderStateById(m_id) : nullptr;
+    if (!state)
+        return;
+    auto *dialog = new LabelDialog(state->label, window());
+    QPointer<BrowserTabModel> model = m_model;
+    const int id = m_id;
+    connect(dialog, &LabelDialog::saved, this, [model, id](const QString &text) {
+        if (model)
+            model->saveTabLabel(id, text);
+    });
+    dialog->open();
+}

@@ -1,0 +1,73 @@
+#include "browser/ui/TabPage.h"
+
+#include "browser/DefaultUrlStore.h"
+#include "browser/UrlInput.h"
+#include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/StartPage.h"
+#include "browser/ui/WebViewPage.h"
+
+#include <QVBoxLayout>
+
+TabPage::TabPage(const BrowserTab &tab, BrowserTabManager *manager, QWidget *parent)
+    : QWidget(parent), m_tabId(tab.id), m_showStartPage(tab.showStartPage), m_manager(manager)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!tab.initialUrl.isEmpty())
+        m_url = tab.initialUrl;
+    else if (!tab.showStartPage)
+        m_url = DefaultUrlStore::userDefaultUrl().value_or(QString());
+    build();
+}
+
+void TabPage::openInTabPage(const QString &url, bool typed)
+{
+    if (url.isEmpty() || m_webViewPage)
+        return;
+    m_url = url;
+    m_typed = typed;
+    build();
+}
+
+void TabPage::build()
+{
+    if (m_showStartPage && m_url.isEmpty()) {
+        if (!m_startPage) {
+            m_startPage = new StartPage(m_tabId, this, m_manager, this);
+            layout()->addWidget(m_startPage);
+        }
+        return;
+    }
+    if (m_startPage) {
+        m_startPage->hide();
+        m_startPage->deleteLater();
+        m_startPage = nullptr;
+    }
+    const int id = m_tabId;
+    QPointer<BrowserTabManager> manager = m_manager;
+    WebViewPage::Callbacks callbacks;
+    callbacks.onPageTitle = [manager, id](const QString &title) {
+        if (manager)
+            manager->model()->setPageTitle(id, title);
+    };
+    callbacks.onPageIcon = [manager, id](const std::optional<QString> &icon, const QString &pageUrl) {
+        if (manager)
+            manager->model()->updateTabHeaderUrl(id, icon, pageUrl);
+    };
+    callbacks.onOpenNewTab = [manager](const QString &url) {
+        if (manager)
+            manager->model()->openNewTab(false, url);
+    };
+    const QUrl address(m_typed ? normalizeUrlInput(m_url) : m_url);
+    m_webViewPage = new WebViewPage(id, address, callbacks, this);
+    layout()->addWidget(m_webViewPage);
+}
+
+void TabPage::refresh()
+{
+    if (m_startPage)
+        m_startPage->refresh();
+    if (m_webViewPage)
+        m_webViewPage->refresh();
+}

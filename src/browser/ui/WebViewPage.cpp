@@ -1,0 +1,302 @@
+#include "browser/ui/WebViewPage.h"
+
+#include "browser/FaviconLinks.h"
+#include "browser/NewWindowPolicy.h"
+#include "browser/PinnedTabsStore.h"
+#include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/PopupLayer.h"
+#include "browser/ui/TabWebPage.h"
+#include "browser/ui/TabWidgetHooks.h"
+#include "browser/ui/UrlBar.h"
+#include "browser/ui/UrlTextController.h"
+#include "browser/ui/WebProfile.h"
+#include "common/DebugLog.h"
+#include "shell/UiMetrics.h"
+
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <QtConcurrent>
+
+namespace {
+WebViewPage::SetUpHook &setUpHook()
+{
+    static WebViewPage::SetUpHook s_hook;
+    return s_hook;
+}
+
+constexpr int kAnsweredHighlightMs = 5000;
+} // namespace
+
+quint32 WebViewPage::scriptWorld()
+{
+    return QWebEngineScript::ApplicationWorld;
+}
+
+void WebViewPage::setSetUpHook(SetUpHook hook)
+{
+    setUpHook() = std::move(hook);
+}
+
+WebViewPage::WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, QWidget *parent)
+    : QWidget(parent), m_tabId(tabId), m_callbacks(std::move(callbacks))
+{
+    debugLog(QStringLiteral("browser init id ") + QString::number(tabId));
+    m_urlText = new UrlTextController(this);
+
+    m_viewArea = new QWidget(this);
+    m_view = new QWebEngineView(m_viewArea);
+    m_page = new TabWebPage(WebProfile::shared(), this);
+    m_view->setPage(m_page);
+    // Every navigation must reach the page's own decision, which opens no other program unasked;
+    // popups keep the profile's rule and never hand addresses to other programs.
+    m_page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+    auto *viewLayout = new QVBoxLayout(m_viewArea);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    viewLayout->addWidget(m_view);
+    m_progressBar = new QProgressBar(m_viewArea);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setStyleSheet(QStringLiteral("QProgressBar { background: transparent; border: none; }"
+                                                "QProgressBar::chunk { background: #64B5F6; }"));
+    m_progressBar->hide();
+
+    m_urlBar = new UrlBar(this, this);
+    if (TabWidgetHooks::insertedEntityBar)
+        m_insertedEntityBar = TabWidgetHooks::insertedEntityBar(tabId, this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_urlBar);
+    column->addWidget(m_viewArea, 1);
+    if (m_insertedEntityBar)
+        column->addWidget(m_insertedEntityBar);
+
+    m_popupLayer = new PopupLayer(this);
+
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            onLoadStarted(info.url());
+            break;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            onLoadStopped(info.url(), true);
+            break;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            onLoadStopped(info.url(), false);
+            break;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            break;
+        }
+    });
+    connect(m_page, &QWebEnginePage::loadProgress, this, &WebViewPage::onProgress);
+    connect(m_page, &QWebEnginePage::titleChanged, this, &WebViewPage::onTitleChanged);
+    connect(m_page, &QWebEnginePage::urlChanged, this, &WebViewPage::onUrlChanged);
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, &WebViewPage::onNewWindowRequested);
+    connect(m_page, &QWebEnginePage::fullScreenRequested, this,
+            [](QWebEngineFullScreenRequest request) { request.accept(); });
+    // Background tabs stay active: an answer in a hidden tab must still arrive.
+    m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+
+    if (setUpHook())
+        setUpHook()(this);
+    if (!url.isEmpty())
+        m_page->load(url);
+}
+
+QWebEnginePage *WebViewPage::page() const
+{
+    return m_page;
+}
+
+FavouriteToggle *WebViewPage::favouriteToggle() const
+{
+    return m_urlBar ? m_urlBar->favouriteToggle() : nullptr;
+}
+
+void WebViewPage::evaluate(const QString &script)
+{
+    m_page->runJavaScript(script, scriptWorld());
+}
+
+void WebViewPage::loadUrlInTab(const QString &address)
+{
+    m_page->load(QUrl(address));
+}
+
+void WebViewPage::refresh()
+{
+    m_urlBar->refresh();
+}
+
+void WebViewPage::resizeEvent(QResizeEvent *)
+{
+    m_popupLayer->setGeometry(rect());
+    placeProgressBar();
+}
+
+void WebViewPage::placeProgressBar()
+{
+    m_progressBar->setGeometry(0, 0, m_viewArea->width(), qMax(1, UiMetrics::px(2)));
+    m_progressBar->raise();
+}
+
+void WebViewPage::onLoadStarted(const QUrl &url)
+{
+    m_currentUrl = url.toString();
+    m_urlText->setText(m_currentUrl);
+}
+
+void WebViewPage::onProgress(int percent)
+{
+    m_progress = percent / 100.0;
+    m_progressBar->setValue(percent);
+    m_progressBar->setVisible(m_progress < 1.0);
+    if (m_progressBar->isVisible())
+        placeProgressBar();
+    m_urlText->setText(m_currentUrl);
+}
+
+void WebViewPage::onTitleChanged(const QString &title)
+{
+    if (m_callbacks.onPageTitle)
+        m_callbacks.onPageTitle(title.isEmpty() ? QStringLiteral("New") : title);
+}
+
+void WebViewPage::onLoadStopped(const QUrl &url, bool ok)
+{
+    debugLog(QStringLiteral("onLoadStop"));
+    m_currentUrl = url.toString();
+    m_urlText->setText(m_currentUrl);
+    emit loadStopped(url, ok);
+    QPointer<WebViewPage> self(this);
+    m_page->toHtml([self](const QString &html) {
+        if (self)
+            self->reportPageIcon(html);
+    });
+}
+
+void WebViewPage::reportPageIcon(const QString &html)
+{
+    if (html.isEmpty()) {
+        if (m_callbacks.onPageTitle)
+            m_callbacks.onPageTitle(QStringLiteral("No Title"));
+        if (m_callbacks.onPageIcon)
+            m_callbacks.onPageIcon(std::nullopt, m_currentUrl);
+        return;
+    }
+    // Chat pages can be large; parsing them stays off the UI thread.
+    const QString pageUrl = m_currentUrl;
+    QtConcurrent::run([html, pageUrl] {
+        return findFaviconHref(html, pageUrl);
+    }).then(this, [this](const std::optional<QString> &href) {
+        if (!m_callbacks.onPageIcon)
+            return;
+        if (href) {
+            m_callbacks.onPageIcon(href, m_currentUrl);
+            return;
+        }
+        const QUrl engineIcon = m_page->iconUrl();
+        m_callbacks.onPageIcon(engineIcon.isEmpty() ? std::nullopt : std::optional<QString>(engineIcon.toString()),
+                               m_currentUrl);
+    });
+}
+
+void WebViewPage::onUrlChanged(const QUrl &url)
+{
+    debugLog(QStringLiteral("onUpdateVisitedHistory"));
+    m_currentUrl = url.toString();
+    m_urlText->setText(m_currentUrl);
+    rememberPinnedTabUrl();
+    m_answeringStatus = AnsweringStatus::idle;
+    m_answeredHighlight = false;
+    if (m_highlightTimer)
+        m_highlightTimer->stop();
+    refreshTabStatus();
+    emit visitedHistoryUpdated(url);
+}
+
+void WebViewPage::rememberPinnedTabUrl()
+{
+    for (const PinnedTab &record : PinnedTabsStore::pinnedTabs()) {
+        if (record.id == m_tabId) {
+            PinnedTabsStore::updatePinnedTab(m_tabId, record.withUrl(m_currentUrl));
+            return;
+        }
+    }
+    debugLog(QStringLiteral("123987 ") + QString::number(m_tabId));
+}
+
+void WebViewPage::onNewWindowRequested(QWebEngineNewWindowRequest &request)
+{
+    const QString address = request.requestedUrl().toString();
+    if (NewWindowPolicy::shouldOpenAsNewTab(address)) {
+        debugLog(QStringLiteral("opening as new tab: ") + address);
+        // The engine drops its own window; the address opens as an ordinary tab once this
+        // callback has returned.
+        QTimer::singleShot(0, this, [this, address] {
+            if (m_callbacks.onOpenNewTab)
+                m_callbacks.onOpenNewTab(address);
+        });
+        return;
+    }
+    // The engine needs its answer now, so the popup is made here rather than later.
+    request.openIn(m_popupLayer->addPopUpWindow());
+}
+
+void WebViewPage::setAnsweringStatus(AnsweringStatus status)
+{
+    m_answeringStatus = status;
+    refreshTabStatus();
+}
+
+void WebViewPage::refreshTabStatus()
+{
+    BrowserTabManager *manager = BrowserTabManager::instance();
+    if (!manager || manager->currentTabId() == 0)
+        return;
+    BrowserTabModel *model = manager->model();
+    TabHeaderState *header = model->openTabHeaderState(m_tabId);
+    if (!header)
+        return;
+    if (manager->currentTabId() == m_tabId) {
+        switch (m_answeringStatus) {
+        case AnsweringStatus::answered: {
+            m_answeredHighlight = true;
+            // Each report starts its own timer; the first to fire ends the highlight.
+            auto *timer = new QTimer(this);
+            timer->setSingleShot(true);
+            connect(timer, &QTimer::timeout, this, [this, timer] {
+                timer->deleteLater();
+                m_answeredHighlight = false;
+                BrowserTabManager *m = BrowserTabManager::instance();
+                if (TabHeaderState *h = m ? m->model()->openTabHeaderState(m_tabId) : nullptr) {
+                    h->answeringStatus = AnsweringStatus::idle;
+                    m->model()->notifyHeaderChanged(m_tabId);
+                }
+            });
+            timer->start(kAnsweredHighlightMs);
+            m_highlightTimer = timer;
+            header->answeringStatus = AnsweringStatus::answered;
+            break;
+        }
+        case AnsweringStatus::answering:
+            header->answeringStatus = AnsweringStatus::answering;
+            break;
+        case AnsweringStatus::idle:
+            header->answeringStatus = m_answeredHighlight ? AnsweringStatus::answered : AnsweringStatus::idle;
+            break;
+        }
+    } else if (m_answeringStatus != AnsweringStatus::idle) {
+        // A background tab stays green until it is selected.
+        header->answeringStatus = m_answeringStatus;
+    }
+    model->notifyHeaderChanged(m_tabId);
+}

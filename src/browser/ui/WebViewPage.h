@@ -1,0 +1,113 @@
+#pragma once
+
+#include "browser/AnsweringStatus.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class FavouriteToggle;
+class PopupLayer;
+class QProgressBar;
+class QTimer;
+class QWebEngineNewWindowRequest;
+class QWebEnginePage;
+class QWebEngineView;
+class TabWebPage;
+class UrlBar;
+class UrlTextController;
+
+// The page of a tab that shows a web site: the URL bar, the web view with a thin progress bar,
+// the inserted-entity row, and the sign-in popups over all of it. It follows the page's title,
+// address and icon into the tab header, turns new windows into tabs or popups, and keeps the
+// header's answering ring in step with `answeringStatus`.
+//
+// The page script plugs in through setSetUpHook: the hook runs for every page before its first
+// load, and can register a web channel in scriptWorld() and listen to loadStopped.
+class WebViewPage : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Callbacks
+    {
+        std::function<void(const QString &title)> onPageTitle;
+        std::function<void(const std::optional<QString> &iconUrl, const QString &pageUrl)> onPageIcon;
+        std::function<void(const QString &url)> onOpenNewTab;
+    };
+
+    WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, QWidget *parent = nullptr);
+
+    // The script world of the page script and of everything evaluated for it: the chat site's own
+    // scripts cannot reach it.
+    static quint32 scriptWorld();
+    using SetUpHook = std::function<void(WebViewPage *page)>;
+    static void setSetUpHook(SetUpHook hook);
+
+    int tabId() const { return m_tabId; }
+    QString currentUrl() const { return m_currentUrl; }
+    double progress() const { return m_progress; }
+    QWebEnginePage *page() const;
+    QWebEngineView *view() const { return m_view; }
+    UrlTextController *urlText() const { return m_urlText; }
+    UrlBar *urlBar() const { return m_urlBar; }
+    FavouriteToggle *favouriteToggle() const;
+    PopupLayer *popupLayer() const { return m_popupLayer; }
+    // The chip row under the web view; null when no factory is installed.
+    QWidget *insertedEntityBar() const { return m_insertedEntityBar; }
+
+    // Evaluates a script in scriptWorld(); the result is not used.
+    void evaluate(const QString &script);
+
+    QString userPrompt() const { return m_userPrompt; }
+    void setUserPrompt(const QString &prompt) { m_userPrompt = prompt; }
+    AnsweringStatus answeringStatus() const { return m_answeringStatus; }
+    // Sets the status and shows it on the tab header.
+    void setAnsweringStatus(AnsweringStatus status);
+    void refreshTabStatus();
+    bool answeredHighlight() const { return m_answeredHighlight; }
+
+    // Loads an address in this tab's web view.
+    void loadUrlInTab(const QString &address);
+    // Redraws in the current language and theme.
+    void refresh();
+
+signals:
+    // A load ended (ok false for an error page); the page script is injected here.
+    void loadStopped(const QUrl &url, bool ok);
+    // The page's own address changed, also inside a single-page site.
+    void visitedHistoryUpdated(const QUrl &url);
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void onLoadStarted(const QUrl &url);
+    void onLoadStopped(const QUrl &url, bool ok);
+    void onProgress(int percent);
+    void onTitleChanged(const QString &title);
+    void onUrlChanged(const QUrl &url);
+    void onNewWindowRequested(QWebEngineNewWindowRequest &request);
+    void reportPageIcon(const QString &html);
+    void rememberPinnedTabUrl();
+    void placeProgressBar();
+
+    int m_tabId;
+    Callbacks m_callbacks;
+    QString m_currentUrl;
+    double m_progress = 0;
+    QString m_userPrompt;
+    AnsweringStatus m_answeringStatus = AnsweringStatus::idle;
+    bool m_answeredHighlight = false;
+    QPointer<QTimer> m_highlightTimer;
+
+    UrlTextController *m_urlText = nullptr;
+    TabWebPage *m_page = nullptr;
+    QWebEngineView *m_view = nullptr;
+    QWidget *m_viewArea = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    UrlBar *m_urlBar = nullptr;
+    QWidget *m_insertedEntityBar = nullptr;
+    PopupLayer *m_popupLayer = nullptr;
+};

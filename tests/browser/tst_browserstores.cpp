@@ -1,0 +1,221 @@
+#include "TestSupport.h"
+#include "browser/DefaultUrlStore.h"
+#include "browser/FavouritesStore.h"
+#include "browser/PinnedTabsStore.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace TestSupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+QString pinnedPath()
+{
+    return dataPath(QStringLiteral("pinned_tabs.json"));
+}
+QString favouritesPath()
+{
+    return dataPath(QStringLiteral("favourites.json"));
+}
+QString defaultUrlPath()
+{
+    return dataPath(QStringLiteral("user_default_url.json"));
+}
+QList<int> pinnedIds()
+{
+    QList<int> ids;
+    for (const PinnedTab &tab : PinnedTabsStore::pinnedTabs())
+        ids.append(tab.id);
+    return ids;
+}
+QStringList keptCopies(const QString &name)
+{
+    return QDir(dataFolder()).entryList({name + QStringLiteral(".unreadable-*")}, QDir::Files);
+}
+} // namespace
+
+class TestBrowserStores : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        clearDataFolder();
+        PinnedTabsStore::resetForTesting();
+        DefaultUrlStore::resetForTesting();
+        FavouritesStore::instance().setFavouriteUrls({});
+    }
+
+    void pinnedReading_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QList<int>>("ids");
+        const QByteArray rec = R"({"id":%1,"url":"u","label":"","pinned":true})";
+        auto record = [&](int id) { return QByteArray(rec).replace("%1", QByteArray::number(id)); };
+        QTest::newRow("records in file order")
+            << QByteArray("{\"pinnedTabs\":[" + record(5) + "," + record(2) + "]}") << QList<int>{5, 2};
+        QTest::newRow("pinned false still counts")
+            << R"({"pinnedTabs":[{"id":3,"url":"","label":"","pinned":false}]})"_ba << QList<int>{3};
+        QTest::newRow("duplicate and non-positive ids skipped")
+            << QByteArray("{\"pinnedTabs\":[" + record(4) + "," + record(0) + "," + record(-2) + "," + record(4) + "," +
+                          record(6) + "]}")
+            << QList<int>{4, 6};
+        QTest::newRow("bare list") << QByteArray("[" + record(1) + "]") << QList<int>{};
+        QTest::newRow("record without label")
+            << R"({"pinnedTabs":[{"id":1,"url":"","pinned":true}]})"_ba << QList<int>{};
+        QTest::newRow("id as text") << R"({"pinnedTabs":[{"id":"1","url":"","label":"","pinned":true}]})"_ba
+                                    << QList<int>{};
+        QTest::newRow("broken json") << QByteArray("{\"pinnedTabs\":[") << QList<int>{};
+    }
+    void pinnedReading()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QList<int>, ids);
+        QVERIFY(writeFile(pinnedPath(), file));
+        PinnedTabsStore::loadPinnedTabs();
+        QCOMPARE(pinnedIds(), ids);
+        QCOMPARE(readFile(pinnedPath()), file); // reading never rewrites
+    }
+
+    void pinnedMissingFileIsCreated()
+    {
+        PinnedTabsStore::loadPinnedTabs();
+        QVERIFY(PinnedTabsStore::pinnedTabs().isEmpty());
+        const QByteArray empty = R"({"pinnedTabs":[]})";
+        QCOMPARE(readFile(pinnedPath()), empty);
+    }
+
+    void pinnedOperations()
+    {
+        PinnedTabsStore::loadPinnedTabs();
+        PinnedTabsStore::pinTab(3, QStringLiteral("https://a.test/"), QString());
+        PinnedTabsStore::pinTab(9, QStringLiteral("https://b.test/"), QStringLiteral("B"));
+        PinnedTabsStore::pinTab(5, QString(), QString());
+        PinnedTabsStore::pinTab(3, QStringLiteral("https://other.test/"), QStringLiteral("ignored"));
+        QCOMPARE(PinnedTabsStore::pinnedTabs().constFirst().url, QStringLiteral("https://a.test/"));
+
+        PinnedTabsStore::reorderPinnedTabs({7, 9, 3});
+        QCOMPARE(pinnedIds(), (QList<int>{9, 3}));
+        const QByteArray expected =
+            R"({"pinnedTabs":[{"id":9,"url":"https://b.test/","label":"B","pinned":true},{"id":3,"url":"https://a.test/","label":"","pinned":true}]})";
+        QCOMPARE(readFile(pinnedPath()), expected);
+
+        PinnedTabsStore::updatePinnedTab(42, PinnedTab{42, QString(), QString(), true});
+        QCOMPARE(readFile(pinnedPath()), expected);
+
+        PinnedTabsStore::unpinAllExcept(3);
+        QCOMPARE(pinnedIds(), QList<int>{3});
+    }
+
+    void pinnedUnreadableFileIsKeptBeforeTheNextWrite()
+    {
+        const QByteArray broken = R"([{"id":1,"url":"","label":"","pinned":true}])";
+        QVERIFY(writeFile(pinnedPath(), broken));
+        PinnedTabsStore::loadPinnedTabs();
+        PinnedTabsStore::pinTab(2, QString(), QString());
+        const QStringList copies = keptCopies(QStringLiteral("pinned_tabs.json"));
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(readFile(dataPath(copies.constFirst())), broken);
+        QCOMPARE(pinnedIds(), QList<int>{2});
+    }
+
+    void favouritesReading_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("urls");
+        QTest::newRow("order and duplicates kept")
+            << R"([{"url":"https://a.test/"},{"url":"https://b.test/"},{"url":"https://a.test/"}])"_ba
+            << QStringList{"https://a.test/", "https://b.test/", "https://a.test/"};
+        QTest::newRow("missing, null and empty skipped")
+            << R"([{},{"url":null},{"url":""},{"url":"https://a.test/"}])"_ba << QStringList{"https://a.test/"};
+        QTest::newRow("a number empties the list") << R"([{"url":"https://a.test/"},{"url":3}])"_ba << QStringList{};
+        QTest::newRow("element not an object") << R"(["https://a.test/"])"_ba << QStringList{};
+        QTest::newRow("object instead of array") << R"({"url":"https://a.test/"})"_ba << QStringList{};
+        QTest::newRow("blank") << QByteArray("  \n") << QStringList{};
+        QTest::newRow("broken json") << QByteArray("[{") << QStringList{};
+    }
+    void favouritesReading()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, urls);
+        QVERIFY(writeFile(favouritesPath(), file));
+        QCOMPARE(FavouritesStore::loadFavourites(), urls);
+        QCOMPARE(readFile(favouritesPath()), file);
+    }
+
+    void favouritesChanges()
+    {
+        QCOMPARE(FavouritesStore::loadFavourites(), QStringList());
+        QCOMPARE(readFile(favouritesPath()), QByteArray("[]"));
+
+        FavouritesStore &store = FavouritesStore::instance();
+        store.setFavouriteUrls(
+            {QStringLiteral("https://a.test/"), QStringLiteral("https://b.test/"), QStringLiteral("https://a.test/")});
+        QSignalSpy changed(&store, &FavouritesStore::changed);
+        store.addFavourite(QStringLiteral("https://b.test/"));
+        store.addFavourite(QString());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(readFile(favouritesPath()), QByteArray("[]")); // nothing written
+
+        store.toggleFavourite(QStringLiteral("https://a.test/"));
+        QCOMPARE(store.favouriteUrls(), QStringList{"https://b.test/"});
+        const QByteArray onlyB = R"([{"url":"https://b.test/"}])";
+        QCOMPARE(readFile(favouritesPath()), onlyB);
+        store.toggleFavourite(QStringLiteral("https://c.test/"));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(FavouritesStore::loadFavourites(), (QStringList{"https://b.test/", "https://c.test/"}));
+    }
+
+    void defaultUrlReading_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // "-" for no file
+        QTest::addColumn<QString>("value");   // "-" for none
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("copies");
+        const QByteArray reset = R"({"defaultUrl":null})";
+        QTest::newRow("missing") << QByteArray("-") << "-" << reset << 0;
+        QTest::newRow("blank") << QByteArray(" ") << "-" << reset << 0;
+        QTest::newRow("text") << R"({"defaultUrl":"https://chat.test/"})"_ba
+                              << "https://chat.test/"
+                              << R"({"defaultUrl":"https://chat.test/"})"_ba << 0;
+        QTest::newRow("empty object kept") << QByteArray("{}") << "-" << QByteArray("{}") << 0;
+        QTest::newRow("array") << QByteArray("[1]") << "-" << reset << 1;
+        QTest::newRow("number") << R"({"defaultUrl":3})"_ba
+                                << "-" << reset << 1;
+        QTest::newRow("broken") << QByteArray("{\"defaultUrl\":") << "-" << reset << 1;
+    }
+    void defaultUrlReading()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        QFETCH(int, copies);
+        DefaultUrlStore::setDefaultUrl(QStringLiteral("stale"));
+        QFile::remove(defaultUrlPath());
+        if (file != "-")
+            QVERIFY(writeFile(defaultUrlPath(), file));
+        QVERIFY(DefaultUrlStore::loadDefaultUrl());
+        QCOMPARE(DefaultUrlStore::userDefaultUrl().value_or(QStringLiteral("-")), value);
+        QCOMPARE(readFile(defaultUrlPath()), after);
+        QCOMPARE(keptCopies(QStringLiteral("user_default_url.json")).size(), copies);
+    }
+
+    void defaultUrlWritesOnlyChanges()
+    {
+        QVERIFY(DefaultUrlStore::loadDefaultUrl());
+        QVERIFY(DefaultUrlStore::setDefaultUrl(QStringLiteral("https://chat.test/")));
+        const QByteArray chat = R"({"defaultUrl":"https://chat.test/"})";
+        QCOMPARE(readFile(defaultUrlPath()), chat);
+        QFile::remove(defaultUrlPath());
+        QVERIFY(DefaultUrlStore::setDefaultUrl(QStringLiteral("https://chat.test/")));
+        QVERIFY(!QFile::exists(defaultUrlPath()));
+        QVERIFY(DefaultUrlStore::setDefaultUrl(std::nullopt));
+        const QByteArray none = R"({"defaultUrl":null})";
+        QCOMPARE(readFile(defaultUrlPath()), none);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrowserStores)
+#include "tst_browserstores.moc"

@@ -1,0 +1,263 @@
+#include "TestSupport.h"
+#include "browser/DefaultUrlStore.h"
+#include "browser/PinnedTabsStore.h"
+#include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/TabHeader.h"
+#include "browser/ui/TabStrip.h"
+
+#include <QLabel>
+#include <QtTest>
+#include <memory>
+
+using namespace TestSupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+// Pages without a web engine: a label naming the tab and how it was opened.
+QWidget *fakePage(const BrowserTab &tab, BrowserTabManager *)
+{
+    auto *page = new QLabel(tab.initialUrl);
+    page->setObjectName(QStringLiteral("page%1").arg(tab.id));
+    page->setProperty("showStartPage", tab.showStartPage);
+    return page;
+}
+
+QByteArray pinnedFile(const QList<int> &ids)
+{
+    QByteArray records;
+    for (int id : ids) {
+        if (!records.isEmpty())
+            records += ',';
+        records += "{\"id\":" + QByteArray::number(id) + ",\"url\":\"https://t" + QByteArray::number(id) +
+                   ".test/\",\"label\":\"L" + QByteArray::number(id) + "\",\"pinned\":true}";
+    }
+    return "{\"pinnedTabs\":[" + records + "]}";
+}
+
+QList<int> headerIds(BrowserTabManager *manager)
+{
+    QList<int> ids;
+    for (TabHeader *header : manager->tabStrip()->headers())
+        ids.append(header->tabId());
+    return ids;
+}
+
+QList<int> storedPinnedIds()
+{
+    QList<int> ids;
+    for (const PinnedTab &tab : PinnedTabsStore::pinnedTabs())
+        ids.append(tab.id);
+    return ids;
+}
+} // namespace
+
+class TestTabManager : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<BrowserTabManager> m_manager;
+
+    // Starts a browser area over `pinned` (written to the pinned tabs file) and waits for its spare.
+    BrowserTabModel *start(const QList<int> &pinned, const std::optional<QString> &defaultUrl = std::nullopt)
+    {
+        m_manager.reset();
+        clearDataFolder();
+        PinnedTabsStore::resetForTesting();
+        DefaultUrlStore::resetForTesting();
+        if (!pinned.isEmpty())
+            writeFile(dataPath(QStringLiteral("pinned_tabs.json")), pinnedFile(pinned));
+        if (defaultUrl)
+            DefaultUrlStore::setDefaultUrl(defaultUrl);
+        m_manager = std::make_unique<BrowserTabManager>(nullptr, fakePage);
+        m_manager->resize(900, 600);
+        m_manager->show();
+        BrowserTabModel *model = m_manager->model();
+        model->setSpareDelayMs(20);
+        if (!QTest::qWaitFor([model] { return !model->isLoading() && model->spareTab().has_value(); }))
+            return nullptr;
+        return model;
+    }
+
+    // Waits until a queued selection or spare has happened.
+    void settle() { QTest::qWait(60); }
+
+private slots:
+    void cleanup() { m_manager.reset(); }
+
+    void startUp_data()
+    {
+        QTest::addColumn<QList<int>>("pinned");
+        QTest::addColumn<QString>("defaultUrl");
+        QTest::addColumn<QList<int>>("tabs");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("spare");
+        QTest::addColumn<bool>("spareShowsStartPage");
+        QTest::newRow("no pins, no default") << QList<int>{} << "" << QList<int>{1} << 1 << 2 << true;
+        QTest::newRow("no pins, default set")
+            << QList<int>{} << "https://chat.test/" << QList<int>{1} << 1 << 2 << false;
+        QTest::newRow("pins 5 and 2") << QList<int>{5, 2} << "" << QList<int>{5, 2, 6} << 5 << 7 << true;
+    }
+    void startUp()
+    {
+        QFETCH(QList<int>, pinned);
+        QFETCH(QString, defaultUrl);
+        QFETCH(QList<int>, tabs);
+        QFETCH(int, current);
+        QFETCH(int, spare);
+        QFETCH(bool, spareShowsStartPage);
+        BrowserTabModel *model =
+            start(pinned, defaultUrl.isEmpty() ? std::nullopt : std::optional<QString>(defaultUrl));
+        QVERIFY(model);
+        settle();
+        QCOMPARE(model->tabIds(), tabs);
+        QCOMPARE(headerIds(m_manager.get()), tabs);
+        QCOMPARE(model->currentTabId(), current);
+        QCOMPARE(model->spareTab()->id, spare);
+        QCOMPARE(model->spareShowsStartPage(), std::optional<bool>(spareShowsStartPage));
+        // A start without pins shows the start page whatever the default address.
+        QCOMPARE(m_manager->pageOfTab(tabs.constLast())->property("showStartPage").toBool(), true);
+        QCOMPARE(m_manager->shownPage(), m_manager->pageOfTab(current));
+        QVERIFY(m_manager->pageOfTab(spare)); // built in advance
+        if (!pinned.isEmpty()) {
+            QCOMPARE(qobject_cast<QLabel *>(m_manager->pageOfTab(5))->text(), QStringLiteral("https://t5.test/"));
+            QCOMPARE(model->tabHeaderStateById(5)->label, QStringLiteral("L5"));
+            QVERIFY(model->tabHeaderStateById(5)->pinned);
+        }
+    }
+
+    void newTabsAndTheSpare()
+    {
+        BrowserTabModel *model = start({}, u"https://chat.test/"_s);
+        QVERIFY(model);
+        QWidget *sparePage = m_manager->pageOfTab(2);
+
+        model->openNewTab(); // "+": takes the spare over, page and all
+        settle();
+        QCOMPARE(model->tabIds(), (QList<int>{1, 2}));
+        QCOMPARE(m_manager->pageOfTab(2), sparePage);
+        QCOMPARE(model->currentTabId(), 2);
+        QVERIFY(QTest::qWaitFor([model] { return model->spareTab().has_value(); }));
+        QCOMPARE(model->spareTab()->id, 3);
+        QCOMPARE(model->spareShowsStartPage(), std::optional<bool>(false)); // the default address
+
+        model->openNewTab(false, u"https://history.test/"_s); // never takes the spare
+        settle();
+        QCOMPARE(model->tabIds(), (QList<int>{1, 2, 4}));
+        QCOMPARE(model->currentTabId(), 4);
+
+        model->openStartPageTab(); // the spare follows the default address, so a new page is made
+        settle();
+        QCOMPARE(model->tabIds().size(), 4);
+        QVERIFY(m_manager->pageOfTab(model->tabIds().constLast())->property("showStartPage").toBool());
+
+        const int before = int(model->tabs().size());
+        m_manager->showUrlInTab(QString());
+        QCOMPARE(int(model->tabs().size()), before);
+    }
+
+    void closingSelectsTheNeighbour()
+    {
+        BrowserTabModel *model = start({});
+        QVERIFY(model);
+        for (int i = 0; i < 4; ++i)
+            model->addTab(BrowserTabModel::AddOptions{false, u"https://x.test/"_s + QString::number(i), false, {}, {}});
+        model->selectTab(1);
+        const QList<int> ids = model->tabIds();
+        QCOMPARE(ids.size(), 5);
+
+        model->closeTab(ids.at(2));
+        QCOMPARE(model->currentTabId(), ids.at(1));
+        QVERIFY(!m_manager->pageOfTab(ids.at(2)));
+        model->closeTab(ids.at(0));
+        QCOMPARE(model->currentTabId(), ids.at(1));
+        QCOMPARE(headerIds(m_manager.get()), (QList<int>{ids.at(1), ids.at(3), ids.at(4)}));
+
+        model->closeTab(ids.at(1));
+        model->closeTab(ids.at(3));
+        model->closeTab(ids.at(4)); // the last one: a start page takes its place
+        settle();
+        QCOMPARE(model->tabs().size(), 1);
+        QCOMPARE(model->currentTabId(), model->tabs().constFirst().id);
+        QVERIFY(model->tabs().constFirst().showStartPage);
+        QCOMPARE(m_manager->shownPage(), m_manager->pageOfTab(model->currentTabId()));
+    }
+
+    void closeOthersKeepsTheOtherKind()
+    {
+        BrowserTabModel *model = start({5, 2});
+        QVERIFY(model);
+        model->openNewTab();
+        settle();
+        const QList<int> all = model->tabIds(); // 5, 2, 6, 7
+        QCOMPARE(all.size(), 4);
+
+        model->closeOtherTabs(6, false);
+        QCOMPARE(model->tabIds(), (QList<int>{5, 2, 6}));
+        QCOMPARE(model->currentTabId(), 6);
+
+        model->closeOtherTabs(5, true);
+        QCOMPARE(model->tabIds(), (QList<int>{5, 6}));
+        QCOMPARE(storedPinnedIds(), QList<int>{5});
+        QCOMPARE(readFile(dataPath(u"pinned_tabs.json"_s)), pinnedFile({5}));
+    }
+
+    void pinningKeepsPinnedTabsFirst()
+    {
+        BrowserTabModel *model = start({1, 2});
+        QVERIFY(model);
+        model->addTab(BrowserTabModel::AddOptions{false, u"https://four.test/"_s, false, 4, {}});
+        QCOMPARE(model->tabIds(), (QList<int>{1, 2, 3, 4}));
+
+        model->pinTab(4, u"https://four.test/"_s);
+        QCOMPARE(model->tabIds(), (QList<int>{1, 2, 4, 3}));
+        QCOMPARE(headerIds(m_manager.get()), (QList<int>{1, 2, 4, 3}));
+        QCOMPARE(storedPinnedIds(), (QList<int>{1, 2, 4}));
+        QVERIFY(readFile(dataPath(u"pinned_tabs.json"_s)).contains("{\"id\":4,\"url\":\"https://four.test/\""));
+
+        // An unpinned tab dragged in front of the pinned ones goes back behind them.
+        model->reorderTabs(3, 0);
+        QCOMPARE(model->tabIds(), (QList<int>{1, 2, 4, 3}));
+        model->reorderTabs(2, 0); // pinned tabs move among themselves
+        QCOMPARE(model->tabIds(), (QList<int>{4, 1, 2, 3}));
+        QCOMPARE(storedPinnedIds(), (QList<int>{4, 1, 2}));
+        model->reorderTabs(4, 0); // the "+" button stays put
+        QCOMPARE(model->tabIds(), (QList<int>{4, 1, 2, 3}));
+
+        // Unpinning leaves the tab in place and clears its label.
+        model->saveTabLabel(1, u"  "_s);
+        QCOMPARE(model->tabHeaderStateById(1)->label, u"L1"_s);
+        model->unpinTab(1);
+        QCOMPARE(model->tabIds(), (QList<int>{4, 1, 2, 3}));
+        QCOMPARE(model->tabHeaderStateById(1)->label, QString());
+        QCOMPARE(storedPinnedIds(), (QList<int>{4, 2}));
+    }
+
+    void headersShowStatusAndPinState()
+    {
+        BrowserTabModel *model = start({5});
+        QVERIFY(model);
+        settle();
+        TabHeader *pinned = m_manager->tabStrip()->header(5);
+        TabHeader *plain = m_manager->tabStrip()->header(6);
+        QCOMPARE(pinned->shownText(), u"L5"_s); // current pinned tab with a label
+        QVERIFY(!pinned->hasCloseButton());
+        QCOMPARE(plain->shownText(), u"New Tab"_s);
+        QVERIFY(plain->hasCloseButton());
+
+        model->tabHeaderStateById(6)->answeringStatus = AnsweringStatus::answered;
+        model->notifyHeaderChanged(6);
+        QCOMPARE(plain->ringColour(), QColor(76, 175, 80));
+        model->tabHeaderStateById(5)->answeringStatus = AnsweringStatus::answering;
+        model->notifyHeaderChanged(5);
+        QCOMPARE(pinned->ringColour(), QColor(255, 152, 0));
+
+        model->selectTab(6); // selecting an answered tab clears its ring
+        QCOMPARE(model->tabHeaderStateById(6)->answeringStatus, AnsweringStatus::idle);
+        QCOMPARE(plain->ringColour().alpha(), 0);
+        QCOMPARE(pinned->shownText(), QString()); // pinned and not current: the ring only
+        QCOMPARE(pinned->targetOpacity(), 0.5);
+    }
+};
+
+QTEST_MAIN(TestTabManager)
+#include "tst_tabmanager.moc"

@@ -1,0 +1,201 @@
+#include "browser/PinnedTabsStore.h"
+#include "browser/ScriptTarget.h"
+#include "browser/ui/BrowserNavBar.h"
+#include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/PopupLayer.h"
+#include "browser/ui/PopupWindowView.h"
+#include "browser/ui/StartPage.h"
+#include "browser/ui/TabHeader.h"
+#include "browser/ui/TabPage.h"
+#include "browser/ui/TabStrip.h"
+#include "browser/ui/TabWebPage.h"
+#include "browser/ui/UrlBar.h"
+#include "browser/ui/UrlTextController.h"
+#include "browser/ui/WebViewPage.h"
+#include "common/DebugLog.h"
+
+#include <QHttpServer>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QStringList s_log;
+void captureLog(const QString &line)
+{
+    s_log.append(line);
+}
+
+const char *kPageA = "<html><head><title>Page A</title><link rel=\"icon\" href=\"/i.png\"></head><body>"
+                     "<a id=\"b\" href=\"/b\">next</a>"
+                     "<a id=\"notifier\" href=\"my-app://notifier/%7B%22event%22%3A%22done%22%7D\">notify</a>"
+                     "<a id=\"mail\" href=\"mailto:someone@example.com\">mail</a></body></html>";
+const char *kPageB = "<html><head><title>Page B</title></head><body>b</body></html>";
+} // namespace
+
+class TestWebViewPage : public QObject
+{
+    Q_OBJECT
+    QHttpServer m_server;
+    QString m_base;
+    QStringList m_titles;
+    QList<QPair<QString, QString>> m_icons;
+    QStringList m_newTabs;
+    WebViewPage *m_page = nullptr;
+    int m_setUpCalls = 0;
+
+    void click(const QString &id)
+    {
+        m_page->page()->runJavaScript(u"document.getElementById('"_s + id + u"').click()"_s);
+    }
+    // A real mouse click, so the page sees a user gesture (the engine skips history entries made
+    // without one when going back).
+    void clickLikeAUser(const QString &id)
+    {
+        QVariant rect;
+        m_page->page()->runJavaScript(u"(function(){var r=document.getElementById('"_s + id +
+                                          u"').getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()"_s,
+                                      [&rect](const QVariant &v) { rect = v; });
+        QTRY_VERIFY(rect.isValid());
+        const QVariantList xy = rect.toList();
+        QWidget *target = m_page->view()->focusProxy();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(xy.at(0).toInt(), xy.at(1).toInt()));
+    }
+    BrowserNavBar *nav() const { return m_page->urlBar()->navBar(); }
+
+private slots:
+    void initTestCase()
+    {
+        DebugLog::setSinkForTesting(captureLog);
+        m_server.route(u"/a"_s, [] { return QHttpServerResponse("text/html", kPageA); });
+        m_server.route(u"/b"_s, [] { return QHttpServerResponse("text/html", kPageB); });
+        const quint16 port = m_server.listen(QHostAddress::LocalHost);
+        QVERIFY(port != 0);
+        m_base = u"http://127.0.0.1:"_s + QString::number(port);
+
+        WebViewPage::setSetUpHook([this](WebViewPage *page) {
+            ++m_setUpCalls;
+            QVERIFY(page->page()->url().isEmpty()); // before the first load
+        });
+        WebViewPage::Callbacks callbacks;
+        callbacks.onPageTitle = [this](const QString &t) { m_titles.append(t); };
+        callbacks.onPageIcon = [this](const std::optional<QString> &icon, const QString &url) {
+            m_icons.append({icon.value_or(u"-"_s), url});
+        };
+        callbacks.onOpenNewTab = [this](const QString &url) { m_newTabs.append(url); };
+        m_page = new WebViewPage(1, QUrl(m_base + u"/a"_s), callbacks);
+        m_page->resize(800, 600);
+        m_page->show();
+        QCOMPARE(m_setUpCalls, 1);
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_page;
+        DebugLog::setSinkForTesting(nullptr);
+    }
+
+    void titleAddressAndIconFollowThePage()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_titles.contains(u"Page A"_s), 30000);
+        QTRY_COMPARE(m_page->currentUrl(), m_base + u"/a"_s);
+        QCOMPARE(m_page->urlText()->text(), m_base + u"/a"_s);
+        QTRY_COMPARE(m_icons.value(0), (QPair<QString, QString>{m_base + u"/i.png"_s, m_base + u"/a"_s}));
+        QVERIFY(!nav()->backButton()->isEnabled());
+        QVERIFY(!nav()->forwardButton()->isEnabled());
+        QVERIFY(nav()->refreshButton()->isEnabled());
+    }
+
+    void notifierLinkIsLoggedNotFollowed()
+    {
+        click(u"notifier"_s);
+        QTRY_VERIFY(s_log.contains(u"Data via URL: {\"event\":\"done\"}"_s));
+        QCOMPARE(m_page->page()->url().toString(), m_base + u"/a"_s);
+    }
+
+    void otherSchemesAskFirst()
+    {
+        auto *tabPage = qobject_cast<TabWebPage *>(m_page->page());
+        click(u"mail"_s);
+        QTRY_COMPARE(tabPage->openQuestionCount(), 1);
+        m_page->findChild<QMessageBox *>(u"browserQuestion"_s)->reject(); // "Cancel": nothing is opened
+        QTRY_COMPARE(tabPage->openQuestionCount(), 0);
+        QCOMPARE(m_page->page()->url().toString(), m_base + u"/a"_s);
+    }
+
+    void newWindowsBecomeTabsOrPopups()
+    {
+        m_page->page()->runJavaScript(u"window.open('/b')"_s);
+        QTRY_COMPARE(m_newTabs, QStringList{m_base + u"/b"_s});
+        QVERIFY(m_page->popupLayer()->popups().isEmpty());
+
+        m_page->page()->runJavaScript(u"window.open()"_s); // no address: a popup, not a search
+        QTRY_COMPARE(m_page->popupLayer()->popups().size(), 1);
+        QVERIFY(m_page->popupLayer()->isVisible());
+        QCOMPARE(m_newTabs.size(), 1);
+        // Its own windows stack in the same layer; one that closes itself goes away alone.
+        PopupWindowView *first = m_page->popupLayer()->popups().constFirst();
+        first->page()->runJavaScript(u"window.open('about:blank')"_s);
+        QTRY_COMPARE(m_page->popupLayer()->popups().size(), 2);
+        m_page->popupLayer()->popups().constLast()->page()->runJavaScript(u"window.close()"_s);
+        QTRY_COMPARE(m_page->popupLayer()->popups().size(), 1);
+        QCOMPARE(m_page->popupLayer()->popups().constFirst(), first);
+        m_page->popupLayer()->removePopUpWindow(first->windowId());
+        QVERIFY(!m_page->popupLayer()->isVisible());
+    }
+
+    void backAndForward()
+    {
+        QSignalSpy stopped(m_page, &WebViewPage::loadStopped);
+        clickLikeAUser(u"b"_s);
+        QTRY_COMPARE(m_page->currentUrl(), m_base + u"/b"_s);
+        QTRY_VERIFY(m_titles.contains(u"Page B"_s));
+        QTRY_VERIFY(nav()->backButton()->isEnabled());
+        QVERIFY(!nav()->forwardButton()->isEnabled());
+        QTRY_VERIFY(!stopped.isEmpty());
+        QCOMPARE(stopped.constLast().at(1).toBool(), true);
+
+        nav()->backButton()->click();
+        QTRY_COMPARE(m_page->currentUrl(), m_base + u"/a"_s);
+        QTRY_VERIFY(nav()->forwardButton()->isEnabled());
+        QVERIFY(!nav()->backButton()->isEnabled());
+    }
+
+    // The real pages: a start page that opens a site, the header following it, pinning by the
+    // menu, and scripts reaching the active tab.
+    void tabsFollowTheirPages()
+    {
+        BrowserTabManager manager;
+        manager.resize(900, 700);
+        manager.show();
+        BrowserTabModel *model = manager.model();
+        QTRY_VERIFY(!model->isLoading() && model->currentTabId() == 1);
+        auto *tab = qobject_cast<TabPage *>(manager.pageOfTab(1));
+        QVERIFY(tab && tab->startPage());
+        QVERIFY(!manager.webViewStateOfTab(1));
+        QVERIFY(!ScriptTarget::instance().hasActiveWebView());
+
+        tab->startPage()->openUrlInTab(m_base + u"/a"_s);
+        QVERIFY(tab->webViewPage());
+        QCOMPARE(model->tabHeaderStateById(1)->url, m_base + u"/a"_s);
+        QTRY_COMPARE(model->tabHeaderStateById(1)->title, u"Page A"_s);
+        QTRY_COMPARE(manager.findWebViewByUrl(m_base + u"/a"_s), tab->webViewPage());
+        QVERIFY(ScriptTarget::instance().hasActiveWebView());
+
+        manager.tabStrip()->header(1)->handleTabMenuChoice(TabHeader::MenuChoice::pin);
+        QVERIFY(PinnedTabsStore::isPinnedTab(1));
+        QCOMPARE(PinnedTabsStore::pinnedTabs().constFirst().url, m_base + u"/a"_s);
+        tab->webViewPage()->loadUrlInTab(m_base + u"/b"_s); // a pinned tab remembers where it went
+        QTRY_COMPARE(PinnedTabsStore::pinnedTabs().constFirst().url, m_base + u"/b"_s);
+        manager.tabStrip()->header(1)->handleTabMenuChoice(TabHeader::MenuChoice::pin);
+        QVERIFY(!PinnedTabsStore::isPinnedTab(1));
+    }
+};
+
+QTEST_MAIN(TestWebViewPage)
+#include "tst_webviewpage.moc"
