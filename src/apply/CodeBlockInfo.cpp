@@ -2,6 +2,16 @@
 
 #include "apply/JsonFields.h"
 
+void CodeBlockInfo::markWritten()
+{
+    if (buttonOption == ButtonOption::create) {
+        buttonOption = ButtonOption::created;
+        entityPathExist = true;
+    } else if (buttonOption == ButtonOption::update) {
+        buttonOption = ButtonOption::updated;
+    }
+}
+
 OrderedJson CodeBlockInfo::toJson() const
 {
     OrderedJson json = OrderedJson::object();

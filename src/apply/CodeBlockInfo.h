@@ -19,6 +19,9 @@ struct CodeBlockInfo
     QString oldContent;         // "" for a creation
     DiffInfo diffInfo;
 
+    // After a successful write: create becomes created (the file now exists), update updated.
+    void markWritten();
+
     OrderedJson toJson() const;
     // A null value gives a change with every default. Throws JsonFieldError on a wrong type.
     static CodeBlockInfo fromJson(const OrderedJson &json);
