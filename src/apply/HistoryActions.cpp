@@ -133,6 +133,17 @@ QList<CodeBlockInfoPtr> inStates(const QList<CodeBlockInfoPtr> &changes, ButtonO
     return chosen;
 }
 
+// Save All and Undo All: the action on each change in turn, then one save when any succeeded.
+QFuture<void> forAll(QObject *context, const QList<CodeBlockInfoPtr> &changes,
+                     QFuture<bool> (*action)(QObject *, const CodeBlockInfoPtr &), const HistoryActions::Refresh &refresh)
+{
+    QPointer<QObject> guard(context);
+    return eachInTurn(changes, [guard, action](const CodeBlockInfoPtr &change) { return action(guard, change); })
+        .then(uiThread(),
+              [refresh](bool any) { return any ? saveAndRefresh(refresh) : QtFuture::makeReadyFuture(); })
+        .unwrap();
+}
+
 // Create, Update, Created and Updated: writes the target content again.
 QFuture<void> writeTarget(QObject *context, const CodeBlockInfoPtr &change, const HistoryActions::Refresh &refresh)
 {
@@ -234,21 +245,11 @@ QFuture<void> HistoryActions::undoFromHistory(QObject *context, const CodeBlockI
 QFuture<void> HistoryActions::saveAllFromHistory(QObject *context, const QList<CodeBlockInfoPtr> &changes,
                                                  Refresh refresh)
 {
-    QPointer<QObject> guard(context);
-    return eachInTurn(inStates(changes, ButtonOption::create, ButtonOption::update),
-                      [guard](const CodeBlockInfoPtr &change) { return reapplyFromHistory(guard, change); })
-        .then(uiThread(),
-              [refresh](bool any) { return any ? saveAndRefresh(refresh) : QtFuture::makeReadyFuture(); })
-        .unwrap();
+    return forAll(context, inStates(changes, ButtonOption::create, ButtonOption::update), reapplyFromHistory, refresh);
 }
 
 QFuture<void> HistoryActions::undoAllFromHistory(QObject *context, const QList<CodeBlockInfoPtr> &changes,
                                                  Refresh refresh)
 {
-    QPointer<QObject> guard(context);
-    return eachInTurn(inStates(changes, ButtonOption::created, ButtonOption::updated),
-                      [guard](const CodeBlockInfoPtr &change) { return restoreFromHistory(guard, change); })
-        .then(uiThread(),
-              [refresh](bool any) { return any ? saveAndRefresh(refresh) : QtFuture::makeReadyFuture(); })
-        .unwrap();
+    return forAll(context, inStates(changes, ButtonOption::created, ButtonOption::updated), restoreFromHistory, refresh);
 }
