@@ -35,7 +35,7 @@ ActionBlock ActionBlock::fromJson(const OrderedJson &json)
 
 QString ActionBlock::toString() const
 {
-    return QStringLiteral("ActionBlock(\n  prompt: ") + prompt + QStringLiteral(",\n  url: ") + url
-        + QStringLiteral(",\n  time: ") + time.toIsoString() + QStringLiteral(",\n  codeBlockInfos: ")
-        + QString::number(codeBlockInfos.size()) + QStringLiteral(" items,\n  )");
+    return QStringLiteral("ActionBlock(\n  prompt: ") + prompt + QStringLiteral(",\n  url: ") + url +
+           QStringLiteral(",\n  time: ") + time.toIsoString() + QStringLiteral(",\n  codeBlockInfos: ") +
+           QString::number(codeBlockInfos.size()) + QStringLiteral(" items,\n  )");
 }

@@ -84,7 +84,7 @@ void applyNext(const std::shared_ptr<Application> &run)
 } // namespace
 
 QFuture<std::optional<CodeBlockInfo>> AnswerApplier::buildPendingChange(const AnswerCodeBlock &block,
-                                                                       const LocalTime &time)
+                                                                        const LocalTime &time)
 {
     if (!isSignedIn())
         return QtFuture::makeReadyFuture(std::optional<CodeBlockInfo>());
@@ -173,9 +173,9 @@ QFuture<void> AnswerApplier::openDiffCheckerAndApply(QObject *context, const Cod
 {
     const bool creates = change.buttonOption == ButtonOption::create;
     const QString label = translate(creates ? QStringLiteral("Create") : QStringLiteral("Update"));
-    const ButtonOption recordedState = creates ? ButtonOption::created
-        : change.buttonOption == ButtonOption::none ? ButtonOption::none
-                                                    : ButtonOption::updated;
+    const ButtonOption recordedState = creates                                     ? ButtonOption::created
+                                       : change.buttonOption == ButtonOption::none ? ButtonOption::none
+                                                                                   : ButtonOption::updated;
     QPointer<QObject> guard(context);
     return ApplyUi::instance()
         .openDiffChecker(change.filePath, change.timeGenerated, change.diffInfo, label)
@@ -208,7 +208,6 @@ QFuture<void> AnswerApplier::openDiffCheckerAndApply(QObject *context, const Cod
 
 QFuture<void> AnswerApplier::record(const ActionBlock &block)
 {
-    return ActionHistory::appendActionBlock(block).then(uiThread(), [] {
-        ApplyUi::instance().refreshActionHistoryPanel();
-    });
+    return ActionHistory::appendActionBlock(block).then(uiThread(),
+                                                        [] { ApplyUi::instance().refreshActionHistoryPanel(); });
 }

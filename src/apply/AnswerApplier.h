@@ -17,7 +17,7 @@ public:
     // A pending creation (nothing at the path) or update (a regular UTF-8 text file); none for a
     // folder, a file that is not text, or while signed out.
     static QFuture<std::optional<CodeBlockInfo>> buildPendingChange(const AnswerCodeBlock &block,
-                                                                   const LocalTime &time);
+                                                                    const LocalTime &time);
 
     // An answer is complete: writes what the tab's insert permission allows, one change after
     // the other, and records one entry with the written and the refused changes.

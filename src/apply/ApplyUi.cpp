@@ -19,15 +19,25 @@ void ApplyUi::setInstance(ApplyUi *ui)
     installed() = ui;
 }
 
-void ApplyUi::showPermissionDenied(const QString &, const QString &) {}
+void ApplyUi::showPermissionDenied(const QString &, const QString &)
+{
+}
 
-void ApplyUi::showError(const QString &, const QString &) {}
+void ApplyUi::showError(const QString &, const QString &)
+{
+}
 
-void ApplyUi::showErrorSnackBar(const QString &, int) {}
+void ApplyUi::showErrorSnackBar(const QString &, int)
+{
+}
 
-void ApplyUi::markSummaryPanelUpdated() {}
+void ApplyUi::markSummaryPanelUpdated()
+{
+}
 
-void ApplyUi::refreshActionHistoryPanel() {}
+void ApplyUi::refreshActionHistoryPanel()
+{
+}
 
 QFuture<std::optional<QString>> ApplyUi::openDiffChecker(const QString &, const LocalTime &, const DiffInfo &,
                                                          const QString &)

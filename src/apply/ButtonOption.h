@@ -21,8 +21,8 @@ inline QString buttonOptionName(ButtonOption option)
 // The first value whose name equals `name`; `none` for anything else.
 inline ButtonOption buttonOptionFromName(const QString &name)
 {
-    for (ButtonOption option : {ButtonOption::none, ButtonOption::update, ButtonOption::updated,
-                                ButtonOption::create, ButtonOption::created}) {
+    for (ButtonOption option : {ButtonOption::none, ButtonOption::update, ButtonOption::updated, ButtonOption::create,
+                                ButtonOption::created}) {
         if (buttonOptionName(option) == name)
             return option;
     }

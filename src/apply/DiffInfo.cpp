@@ -67,9 +67,9 @@ namespace {
 struct Piece
 {
     bool equal = false;
-    Diffs entries;       // as given
-    QString equalText;   // for an equality, after moves
-    QString head, tail;  // moved into a run: before and after both of its sides
+    Diffs entries;      // as given
+    QString equalText;  // for an equality, after moves
+    QString head, tail; // moved into a run: before and after both of its sides
     bool collapse = false;
     bool startsSplit = false, endsSplit = false; // for an equality
 };
@@ -114,8 +114,8 @@ Diffs keepSurrogatePairsWhole(const Diffs &diffs)
                 if (diff.text.isEmpty() || (diff.operation != DIFF_EQUAL && diff.operation != side))
                     continue;
                 const bool equal = diff.operation == DIFF_EQUAL;
-                if (cursor.lastPiece >= 0 && QChar::isHighSurrogate(cursor.last)
-                    && QChar::isLowSurrogate(diff.text.front().unicode()) && !(equal && cursor.lastEqual)) {
+                if (cursor.lastPiece >= 0 && QChar::isHighSurrogate(cursor.last) &&
+                    QChar::isLowSurrogate(diff.text.front().unicode()) && !(equal && cursor.lastEqual)) {
                     split = true;
                     if (equal)
                         piece.startsSplit = true;

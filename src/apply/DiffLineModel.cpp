@@ -2,7 +2,7 @@
 
 QString colorsOnLineName(ColorsOnLine colors)
 {
-    static const char *const names[] = {"allRed", "allGreen", "allWhite", "greenRed",
+    static const char *const names[] = {"allRed",     "allGreen", "allWhite",     "greenRed",
                                         "greenWhite", "redWhite", "greenRedWhite"};
     return QStringLiteral("ColorsOnLine.") + QLatin1String(names[int(colors)]);
 }
@@ -70,8 +70,8 @@ DiffLineModel DiffLineModel::buildDiffLineModel(const Diffs &diffs)
             segment.selected = inserted;
             if (!piece.isEmpty()) {
                 segment.kind = deleted    ? DiffSegmentKind::deletedText
-                    : inserted ? DiffSegmentKind::insertedText
-                               : DiffSegmentKind::equalText;
+                               : inserted ? DiffSegmentKind::insertedText
+                                          : DiffSegmentKind::equalText;
                 segment.text = piece;
                 segment.lineNumber = line;
                 (deleted ? red : inserted ? green : white) = true;
@@ -79,8 +79,8 @@ DiffLineModel DiffLineModel::buildDiffLineModel(const Diffs &diffs)
                 endLine();
                 ++line;
                 segment.kind = deleted    ? DiffSegmentKind::deletedLineBreak
-                    : inserted ? DiffSegmentKind::insertedLineBreak
-                               : DiffSegmentKind::equalLineBreak;
+                               : inserted ? DiffSegmentKind::insertedLineBreak
+                                          : DiffSegmentKind::equalLineBreak;
                 segment.lineNumber = line;
                 red = deleted;
                 green = inserted;

@@ -31,13 +31,9 @@ bool isAsciiAlphaNumeric(char16_t c)
 // The white space of JavaScript regular expressions (\s), which the reference scores by.
 bool isJsWhitespace(char16_t c)
 {
-    switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
+    static constexpr char16_t others[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0xA0,
+                                          0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000, 0xFEFF};
+    return (c >= 0x2000 && c <= 0x200A) || std::find(std::begin(others), std::end(others), c) != std::end(others);
 }
 
 bool endsWithBlankLine(View text) // /\n\r?\n$/
@@ -154,8 +150,8 @@ public:
             if (index < 0)
                 return -1;
             const View candidate = m_lines[index];
-            if (m_hashes[size_t(index)] == hash && candidate.size() == line.size()
-                && std::memcmp(candidate.utf16(), line.utf16(), size_t(line.size()) * sizeof(char16_t)) == 0)
+            if (m_hashes[size_t(index)] == hash && candidate.size() == line.size() &&
+                std::memcmp(candidate.utf16(), line.utf16(), size_t(line.size()) * sizeof(char16_t)) == 0)
                 return index;
         }
     }
@@ -212,8 +208,8 @@ Diffs DiffMatchPatch::diff_main(const QString &text1, const QString &text2, bool
 {
     Deadline deadline = noDeadline;
     if (m_diffTimeout > 0)
-        deadline = Clock::now()
-            + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_diffTimeout));
+        deadline =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_diffTimeout));
     return diff_main(View(text1), View(text2), checklines, deadline);
 }
 
@@ -706,11 +702,10 @@ void DiffMatchPatch::diff_cleanupSemantic(Diffs &diffs) const
                 lengthInsertions2 += diff.text.size();
             else
                 lengthDeletions2 += diff.text.size();
-            const qsizetype equalityLength =
-                lastEquality == -1 ? 0 : nodes[size_t(lastEquality)].diff.text.size();
+            const qsizetype equalityLength = lastEquality == -1 ? 0 : nodes[size_t(lastEquality)].diff.text.size();
             // An equality no longer than the edits on both sides of it becomes a delete and an insert.
-            if (equalityLength > 0 && equalityLength <= std::max(lengthInsertions1, lengthDeletions1)
-                && equalityLength <= std::max(lengthInsertions2, lengthDeletions2)) {
+            if (equalityLength > 0 && equalityLength <= std::max(lengthInsertions1, lengthDeletions1) &&
+                equalityLength <= std::max(lengthInsertions2, lengthDeletions2)) {
                 const int at = equalities.top();
                 Node insertion{Diff{DIFF_INSERT, nodes[size_t(at)].diff.text}, nodes[size_t(at)].next};
                 nodes[size_t(at)].diff.operation = DIFF_DELETE;
@@ -807,8 +802,8 @@ void DiffMatchPatch::diff_cleanupSemanticLossless(Diffs &diffs) const
         // The edit is s[i, i + editLength); equality1 before it, equality2 after it.
         qsizetype i = previous.text.size() - shift;
         auto score = [&](qsizetype at) {
-            return semanticScore(s.first(at), s.sliced(at, editLength))
-                + semanticScore(s.sliced(at, editLength), s.sliced(at + editLength));
+            return semanticScore(s.first(at), s.sliced(at, editLength)) +
+                   semanticScore(s.sliced(at, editLength), s.sliced(at + editLength));
         };
         qsizetype bestAt = i;
         int bestScore = score(i);

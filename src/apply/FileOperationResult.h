@@ -24,8 +24,8 @@ struct FileOperationResult
     QString toString() const
     {
         auto shown = [](const std::optional<QString> &v) { return v ? *v : QStringLiteral("null"); };
-        return QStringLiteral("FileOperationResult(\n  success: ") + (success ? u"true" : u"false")
-            + QStringLiteral(",\n  error: ") + shown(error) + QStringLiteral(",\n  message: ") + shown(message)
-            + QStringLiteral(",\n  filePath: ") + shown(filePath) + QStringLiteral("\n)");
+        return QStringLiteral("FileOperationResult(\n  success: ") + (success ? u"true" : u"false") +
+               QStringLiteral(",\n  error: ") + shown(error) + QStringLiteral(",\n  message: ") + shown(message) +
+               QStringLiteral(",\n  filePath: ") + shown(filePath) + QStringLiteral("\n)");
     }
 };

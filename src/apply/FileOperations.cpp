@@ -30,8 +30,8 @@ QString createError(const QString &path, const QString &content)
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
         if (ec)
-            return QStringLiteral("Cannot create folder ") + folder + QStringLiteral(": ")
-                + QString::fromLocal8Bit(ec.message().c_str());
+            return QStringLiteral("Cannot create folder ") + folder + QStringLiteral(": ") +
+                   QString::fromLocal8Bit(ec.message().c_str());
     }
     // Exclusive: a file that appeared since the probe (or that the path only reaches through a
     // ".." over a folder just made) is never overwritten by a "creation" that Undo would delete.
@@ -114,9 +114,9 @@ void report(const WriteOutcome &outcome, const QString &path, const QPointer<QOb
     if (!outcome.wrote && FileOperations::isPermissionError(error) && context) {
         const QString message = outcome.created ? QStringLiteral("Cannot create the file at %v: %e")
                                                 : QStringLiteral("Cannot update the file at %v: %e");
-        ApplyUi::instance().showPermissionDenied(translate(QStringLiteral("Permission Denied")),
-                                                 translateWith(message, {{QStringLiteral("%v"), path},
-                                                                         {QStringLiteral("%e"), error}}));
+        ApplyUi::instance().showPermissionDenied(
+            translate(QStringLiteral("Permission Denied")),
+            translateWith(message, {{QStringLiteral("%v"), path}, {QStringLiteral("%e"), error}}));
     }
 }
 
@@ -176,8 +176,8 @@ bool FileOperations::isRegularFile(const QString &path)
 bool FileOperations::isPermissionError(const QString &error)
 {
     const QString text = error.toLower();
-    return text.contains(QLatin1String("permission")) || text.contains(QLatin1String("access denied"))
-        || text.contains(QLatin1String("access is denied")) || text.contains(QLatin1String("errno = 13"));
+    return text.contains(QLatin1String("permission")) || text.contains(QLatin1String("access denied")) ||
+           text.contains(QLatin1String("access is denied")) || text.contains(QLatin1String("errno = 13"));
 }
 
 bool FileOperations::looksLikeInsertInstruction(const QString &text)

@@ -47,9 +47,11 @@ QFuture<bool> confirmUnchanged(const CodeBlockInfo &change, Touch touch)
                   const bool remove = touch == Touch::remove;
                   return ApplyUi::instance().confirmChangedFile(
                       translate(QStringLiteral("File Changed")),
-                      translateWith(remove ? QStringLiteral("%v has changed since this change was recorded. Delete it anyway?")
-                                           : QStringLiteral("%v has changed since this change was recorded. Overwrite it anyway?"),
-                                    {{QStringLiteral("%v"), path}}),
+                      translateWith(
+                          remove
+                              ? QStringLiteral("%v has changed since this change was recorded. Delete it anyway?")
+                              : QStringLiteral("%v has changed since this change was recorded. Overwrite it anyway?"),
+                          {{QStringLiteral("%v"), path}}),
                       translate(remove ? QStringLiteral("Delete") : QStringLiteral("Overwrite")));
               })
         .unwrap();
@@ -135,12 +137,12 @@ QList<CodeBlockInfoPtr> inStates(const QList<CodeBlockInfoPtr> &changes, ButtonO
 
 // Save All and Undo All: the action on each change in turn, then one save when any succeeded.
 QFuture<void> forAll(QObject *context, const QList<CodeBlockInfoPtr> &changes,
-                     QFuture<bool> (*action)(QObject *, const CodeBlockInfoPtr &), const HistoryActions::Refresh &refresh)
+                     QFuture<bool> (*action)(QObject *, const CodeBlockInfoPtr &),
+                     const HistoryActions::Refresh &refresh)
 {
     QPointer<QObject> guard(context);
     return eachInTurn(changes, [guard, action](const CodeBlockInfoPtr &change) { return action(guard, change); })
-        .then(uiThread(),
-              [refresh](bool any) { return any ? saveAndRefresh(refresh) : QtFuture::makeReadyFuture(); })
+        .then(uiThread(), [refresh](bool any) { return any ? saveAndRefresh(refresh) : QtFuture::makeReadyFuture(); })
         .unwrap();
 }
 
@@ -205,8 +207,8 @@ QFuture<bool> HistoryActions::restoreFromHistory(QObject *context, const CodeBlo
 QFuture<bool> HistoryActions::reapplyFromHistory(QObject *context, const CodeBlockInfoPtr &change)
 {
     const bool creates = change->buttonOption == ButtonOption::create;
-    if (FileOperations::looksLikeInsertInstruction(change->targetString)
-        || (!creates && change->buttonOption != ButtonOption::update))
+    if (FileOperations::looksLikeInsertInstruction(change->targetString) ||
+        (!creates && change->buttonOption != ButtonOption::update))
         return QtFuture::makeReadyFuture(false);
     QPointer<QObject> guard(context);
     return guardedWrite(context, change, change->targetString)
@@ -215,7 +217,8 @@ QFuture<bool> HistoryActions::reapplyFromHistory(QObject *context, const CodeBlo
                 return false;
             if (!written->success) {
                 showFailure(guard,
-                            creates ? QStringLiteral("Failed to create file: %v") : QStringLiteral("Failed to update file: %v"),
+                            creates ? QStringLiteral("Failed to create file: %v")
+                                    : QStringLiteral("Failed to update file: %v"),
                             written->error);
                 return false;
             }
@@ -251,5 +254,6 @@ QFuture<void> HistoryActions::saveAllFromHistory(QObject *context, const QList<C
 QFuture<void> HistoryActions::undoAllFromHistory(QObject *context, const QList<CodeBlockInfoPtr> &changes,
                                                  Refresh refresh)
 {
-    return forAll(context, inStates(changes, ButtonOption::created, ButtonOption::updated), restoreFromHistory, refresh);
+    return forAll(context, inStates(changes, ButtonOption::created, ButtonOption::updated), restoreFromHistory,
+                  refresh);
 }

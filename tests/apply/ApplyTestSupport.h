@@ -6,8 +6,7 @@
 #include <QString>
 
 // Lets queued work run until the future has finished (or 10 s have passed).
-template <typename T>
-bool settle(const QFuture<T> &future)
+template <typename T> bool settle(const QFuture<T> &future)
 {
     QDeadlineTimer deadline(10000);
     while (!future.isFinished() && !deadline.hasExpired())
@@ -17,8 +16,7 @@ bool settle(const QFuture<T> &future)
 }
 
 // The error a finished future carries, "" when it succeeded.
-template <typename T>
-QString failureOf(QFuture<T> future)
+template <typename T> QString failureOf(QFuture<T> future)
 {
     try {
         future.waitForFinished();

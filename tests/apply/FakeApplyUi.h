@@ -44,8 +44,8 @@ public:
     void showErrorSnackBar(const QString &text, int) override { snackBars.append(text); }
     void markSummaryPanelUpdated() override { ++summaryMarks; }
     void refreshActionHistoryPanel() override { ++refreshes; }
-    QFuture<std::optional<QString>> openDiffChecker(const QString &filePath, const LocalTime &, const DiffInfo &diffInfo,
-                                                    const QString &confirmLabel) override
+    QFuture<std::optional<QString>> openDiffChecker(const QString &filePath, const LocalTime &,
+                                                    const DiffInfo &diffInfo, const QString &confirmLabel) override
     {
         diffCheckers.append({filePath, confirmLabel, diffInfo});
         return QtFuture::makeReadyFuture(diffCheckerResult);

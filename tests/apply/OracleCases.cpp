@@ -55,8 +55,8 @@ void compare(OracleReport &report, const QString &id, const char *what, const Di
 {
     const Diffs expected = expand(pairs, a, b);
     if (actual != expected)
-        report.failures << id + QLatin1Char(' ') + QLatin1String(what) + QLatin1String("\n  expected ")
-                + describe(expected) + QLatin1String("\n  actual   ") + describe(actual);
+        report.failures << id + QLatin1Char(' ') + QLatin1String(what) + QLatin1String("\n  expected ") +
+                               describe(expected) + QLatin1String("\n  actual   ") + describe(actual);
 }
 
 } // namespace
@@ -95,7 +95,8 @@ OracleReport checkOracleCases(const QString &casesFile, int maxFailures)
                 const std::string suffix = std::to_string(t);
                 compare(report, id, t ? "diff_main (half-match)" : "diff_main", diffs, c.at("d" + suffix), a, b);
                 engines[t]->diff_cleanupSemantic(diffs);
-                compare(report, id, t ? "cleanupSemantic (half-match)" : "cleanupSemantic", diffs, c.at("s" + suffix), a, b);
+                compare(report, id, t ? "cleanupSemantic (half-match)" : "cleanupSemantic", diffs, c.at("s" + suffix),
+                        a, b);
             }
         } else {
             Diffs input;

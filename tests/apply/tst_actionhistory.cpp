@@ -12,13 +12,15 @@ namespace {
 // Written exactly as our writer writes: compact, keys in order, a byte-order mark kept in a
 // content, one time with microseconds and one with milliseconds only.
 const QByteArray kTwoEntries = QByteArrayLiteral(
-    "[{\"prompt\":\"fix \\\"it\\\"\\nplease\",\"url\":\"https://chat.example/c/1\",\"time\":\"2025-03-07T14:05:09.123456\","
+    "[{\"prompt\":\"fix "
+    "\\\"it\\\"\\nplease\",\"url\":\"https://chat.example/c/1\",\"time\":\"2025-03-07T14:05:09.123456\","
     "\"code_block_infos\":[{\"file_path\":\"/p/src/a.txt\",\"target_string\":\"\xEF\xBB\xBFnew \xC3\xBC\\r\\n\","
     "\"entity_path_exist\":true,\"url\":\"https://chat.example/c/1\","
     "\"time_generated_this_code_block_for_summary\":\"2025-03-07T14:05:09.123456\",\"button_option\":\"updated\","
     "\"old_content\":\"old\\r\\n\",\"diff_info\":{\"diff_number\":[1,1],\"diffs\":[{\"operation\":-1,\"text\":\"old\"},"
     "{\"operation\":1,\"text\":\"\xEF\xBB\xBFnew \xC3\xBC\"},{\"operation\":0,\"text\":\"\\r\\n\"}]}}]},"
-    "{\"prompt\":\"\",\"url\":\"\",\"time\":\"2025-03-08T09:00:00.120\",\"code_block_infos\":[{\"file_path\":\"/p/b.txt\","
+    "{\"prompt\":\"\",\"url\":\"\",\"time\":\"2025-03-08T09:00:00.120\",\"code_block_infos\":[{\"file_path\":\"/p/"
+    "b.txt\","
     "\"target_string\":\"b\",\"entity_path_exist\":false,\"url\":\"\","
     "\"time_generated_this_code_block_for_summary\":\"2025-03-08T09:00:00.120\",\"button_option\":\"create\","
     "\"old_content\":\"\",\"diff_info\":{\"diff_number\":[0,1],\"diffs\":[{\"operation\":1,\"text\":\"b\"}]}}]}]");
@@ -82,11 +84,12 @@ private slots:
     {
         const qint64 now = 1741356309123456;
         LocalTime::setClockForTesting([now] { return now; });
-        const QByteArray file = QByteArrayLiteral(
-            "[{\"time\":\"2025-03-07T14:05:09\"},"
-            "{\"prompt\":null,\"code_block_infos\":[null,{\"button_option\":\"Updated\","
-            "\"time_generated_this_code_block_for_summary\":\"yesterday\",\"diff_info\":{\"diffs\":[null,{\"text\":\"x\"}]}},"
-            "{\"button_option\":7,\"entity_path_exist\":null}]}]");
+        const QByteArray file =
+            QByteArrayLiteral("[{\"time\":\"2025-03-07T14:05:09\"},"
+                              "{\"prompt\":null,\"code_block_infos\":[null,{\"button_option\":\"Updated\","
+                              "\"time_generated_this_code_block_for_summary\":\"yesterday\",\"diff_info\":{\"diffs\":["
+                              "null,{\"text\":\"x\"}]}},"
+                              "{\"button_option\":7,\"entity_path_exist\":null}]}]");
         QVERIFY(writeFile(historyPath(), file));
         QVERIFY(settle(ActionHistory::loadActionHistory()));
         const QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();

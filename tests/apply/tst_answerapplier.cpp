@@ -29,8 +29,7 @@ OrderedJson storedHistory()
     return JsonFile::parse(readFile(ActionHistory::actionHistoryFile()));
 }
 
-template <typename T>
-void finish(const QFuture<T> &future)
+template <typename T> void finish(const QFuture<T> &future)
 {
     QVERIFY(settle(future));
     QCOMPARE(failureOf(future), QString());
@@ -47,8 +46,11 @@ class TestAnswerApplier : public QObject
     TabInsertPermission m_permission;
 
     QString at(const QString &relative) const { return m_p + QLatin1Char('/') + relative; }
-    AnswerTab tab() const { return AnswerTab{kTab, QStringLiteral("https://chat.example/c/9"), QStringLiteral("make it so"),
-                                             const_cast<QObject *>(&m_page)}; }
+    AnswerTab tab() const
+    {
+        return AnswerTab{kTab, QStringLiteral("https://chat.example/c/9"), QStringLiteral("make it so"),
+                         const_cast<QObject *>(&m_page)};
+    }
     static AnswerEvent answer(const QList<AnswerCodeBlock> &blocks)
     {
         return AnswerEvent{AnsweringStatus::answered, QStringLiteral("ignored: the tab's kept prompt counts"), blocks};
@@ -67,7 +69,8 @@ private slots:
         setSignInStatus(201);
 
         InsertSettings settings;
-        settings.allowedPaths.append(AllowedPathSet{kSetId, QStringLiteral("src only"), {at(QStringLiteral("src"))}, {}, {}});
+        settings.allowedPaths.append(
+            AllowedPathSet{kSetId, QStringLiteral("src only"), {at(QStringLiteral("src"))}, {}, {}});
         QVERIFY(writeFile(InsertSettingsStore::insertSettingsFile(), JsonFile::dump(settings.toJson())));
         QVERIFY(InsertSettingsStore::loadInsertSettings().isFinished());
         m_permission = TabInsertPermission();
@@ -79,8 +82,9 @@ private slots:
     void answerWithinAndOutsideTheAllowedFolder()
     {
         FakeApplyUi ui;
-        const AnswerEvent event = answer({{at(QStringLiteral("src/new.txt")), QStringLiteral("fresh\n"), QStringLiteral("u1")},
-                                          {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QStringLiteral("u2")}});
+        const AnswerEvent event =
+            answer({{at(QStringLiteral("src/new.txt")), QStringLiteral("fresh\n"), QStringLiteral("u1")},
+                    {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QStringLiteral("u2")}});
         finish(AnswerApplier::autoApplyAnsweredBlocks(tab(), event));
 
         QCOMPARE(history().size(), 1);
@@ -159,7 +163,8 @@ private slots:
     {
         FakeApplyUi ui;
         // Outside every allowed folder: the user's own click is not asked about.
-        const AnswerCodeBlock block{at(QStringLiteral("elsewhere/new.txt")), QStringLiteral("mine\n"), QStringLiteral("u")};
+        const AnswerCodeBlock block{at(QStringLiteral("elsewhere/new.txt")), QStringLiteral("mine\n"),
+                                    QStringLiteral("u")};
         finish(AnswerApplier::saveBlockFromPage(tab(), block));
         QCOMPARE(readFile(block.filePath), QByteArray("mine\n"));
         QCOMPARE(history().size(), 1);
@@ -234,7 +239,8 @@ private slots:
         FakeApplyUi ui;
         int refreshed = 0;
         const auto refresh = [&refreshed] { ++refreshed; };
-        finish(AnswerApplier::saveBlockFromPage(tab(), {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}));
+        finish(AnswerApplier::saveBlockFromPage(
+            tab(), {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}));
         const CodeBlockInfoPtr change = history()[0].codeBlockInfos[0];
         QCOMPARE(change->buttonOption, ButtonOption::updated);
 
@@ -260,7 +266,8 @@ private slots:
         FakeApplyUi ui;
         const QString instruction = QStringLiteral("  is a file. Answer with the whole file. The label is\n");
         QVERIFY(writeFile(at(QStringLiteral("other.txt")), instruction.toUtf8()));
-        finish(AnswerApplier::saveBlockFromPage(tab(), {at(QStringLiteral("other.txt")), QStringLiteral("code\n"), QString()}));
+        finish(AnswerApplier::saveBlockFromPage(
+            tab(), {at(QStringLiteral("other.txt")), QStringLiteral("code\n"), QString()}));
         const CodeBlockInfoPtr change = history()[0].codeBlockInfos[0];
         QCOMPARE(change->oldContent, instruction);
         const QFuture<bool> undone = HistoryActions::restoreFromHistory(&m_page, change);
@@ -274,8 +281,10 @@ private slots:
     void changedFilesAreAskedAbout()
     {
         FakeApplyUi ui;
-        finish(AnswerApplier::saveBlockFromPage(tab(), {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}));
-        finish(AnswerApplier::saveBlockFromPage(tab(), {at(QStringLiteral("src/made.txt")), QStringLiteral("made\n"), QString()}));
+        finish(AnswerApplier::saveBlockFromPage(
+            tab(), {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}));
+        finish(AnswerApplier::saveBlockFromPage(
+            tab(), {at(QStringLiteral("src/made.txt")), QStringLiteral("made\n"), QString()}));
         const CodeBlockInfoPtr updated = history()[0].codeBlockInfos[0];
         const CodeBlockInfoPtr created = history()[1].codeBlockInfos[0];
         QVERIFY(writeFile(updated->filePath, "edited by hand\n"));

@@ -68,12 +68,13 @@ private slots:
 
     void segmentsLinesAndRebuild()
     {
-        const Diffs diffs{{DIFF_EQUAL, lf("a\nb")}, {DIFF_DELETE, lf("c")}, {DIFF_INSERT, lf("d")}, {DIFF_EQUAL, lf("\ne")}};
+        const Diffs diffs{
+            {DIFF_EQUAL, lf("a\nb")}, {DIFF_DELETE, lf("c")}, {DIFF_INSERT, lf("d")}, {DIFF_EQUAL, lf("\ne")}};
         DiffLineModel model = DiffLineModel::buildDiffLineModel(diffs);
         const QList<DiffSegment> expected{
-            {0, Kind::equalText, lf("a"), 0, false},      {0, Kind::equalLineBreak, QString(), 1, false},
-            {0, Kind::equalText, lf("b"), 1, false},      {1, Kind::deletedText, lf("c"), 1, false},
-            {2, Kind::insertedText, lf("d"), 1, true},    {3, Kind::equalLineBreak, QString(), 2, false},
+            {0, Kind::equalText, lf("a"), 0, false},   {0, Kind::equalLineBreak, QString(), 1, false},
+            {0, Kind::equalText, lf("b"), 1, false},   {1, Kind::deletedText, lf("c"), 1, false},
+            {2, Kind::insertedText, lf("d"), 1, true}, {3, Kind::equalLineBreak, QString(), 2, false},
             {3, Kind::equalText, lf("e"), 2, false}};
         QCOMPARE(model.segments(), expected);
         const QList<ColorsOnLine> colours{ColorsOnLine::allWhite, ColorsOnLine::greenRedWhite, ColorsOnLine::allWhite};
@@ -134,7 +135,8 @@ private slots:
 
     void emptyDiffsTakeNoIndex()
     {
-        const DiffLineModel model = DiffLineModel::buildDiffLineModel({{DIFF_EQUAL, QString()}, {DIFF_INSERT, lf("q")}});
+        const DiffLineModel model =
+            DiffLineModel::buildDiffLineModel({{DIFF_EQUAL, QString()}, {DIFF_INSERT, lf("q")}});
         QCOMPARE(model.segments().size(), 1);
         QCOMPARE(model.segments()[0].diffIndex, 0);
         const DiffLineModel empty = DiffLineModel::buildDiffLineModel({{DIFF_DELETE, QString()}});

@@ -12,8 +12,7 @@ using namespace TestSupport;
 
 namespace {
 
-template <typename T>
-T resultOf(const QFuture<T> &future)
+template <typename T> T resultOf(const QFuture<T> &future)
 {
     if (!settle(future))
         qFatal("future did not finish");

@@ -182,7 +182,8 @@ private slots:
         QVERIFY(!settings->defaultAllowedPathId);
 
         // Every change reached the file.
-        const InsertSettings stored = InsertSettings::fromJson(JsonFile::read(InsertSettingsStore::insertSettingsFile()).json);
+        const InsertSettings stored =
+            InsertSettings::fromJson(JsonFile::read(InsertSettingsStore::insertSettingsFile()).json);
         QCOMPARE(stored, *settings);
     }
 
@@ -212,11 +213,13 @@ private slots:
             << QByteArray("{\"allowed_paths\":{\"x\":{\"id\":1,\"title\":\"t\"}}}") << true << true;
         QTest::newRow("set without title") << QByteArray("{\"allowed_paths\":{\"1\":{\"id\":1}}}") << true << true;
         QTest::newRow("folder not text")
-            << QByteArray("{\"allowed_paths\":{\"1\":{\"id\":1,\"title\":\"t\",\"allowed_folders\":[1]}}}") << true << true;
-        QTest::newRow("default not integer") << QByteArray("{\"default_allowed_path_id_for_startup_and_new_tab\":\"1\"}")
-                                             << true << true;
-        QTest::newRow("nulls") << QByteArray("{\"default_allowed_path_id_for_startup_and_new_tab\":null,\"allowed_paths\":null}")
-                               << false << false;
+            << QByteArray("{\"allowed_paths\":{\"1\":{\"id\":1,\"title\":\"t\",\"allowed_folders\":[1]}}}") << true
+            << true;
+        QTest::newRow("default not integer")
+            << QByteArray("{\"default_allowed_path_id_for_startup_and_new_tab\":\"1\"}") << true << true;
+        QTest::newRow("nulls")
+            << QByteArray("{\"default_allowed_path_id_for_startup_and_new_tab\":null,\"allowed_paths\":null}") << false
+            << false;
     }
     void settingsFile()
     {
