@@ -117,20 +117,11 @@ void BackupStore::loadBackups()
 void BackupStore::adoptLoaded(const QList<BackupZip> &loaded)
 {
     QList<BackupZipPtr> list;
-    // Backups still running, or finished while the folder was being read, are newer than what
-    // the read saw: their records stay.
     QList<BackupZipPtr> running = m_running;
-    for (const BackupZipPtr &finished : std::as_const(m_finishedWhileLoading)) {
-        if (!running.contains(finished) && m_backupList.contains(finished))
-            running.append(finished);
-    }
-    m_finishedWhileLoading.clear();
     for (const BackupZip &record : loaded) {
-        auto own = std::find_if(running.cbegin(), running.cend(),
-                                [&](const BackupZipPtr &r) { return r->file_path == record.file_path; });
-        if (own != running.cend()) {
-            list.append(*own);
-            running.erase(own);
+        if (BackupZipPtr own = runningRecordAt(record.file_path)) {
+            if (running.removeOne(own))
+                list.append(own);
             continue;
         }
         // Records already held keep their identity.
@@ -142,7 +133,14 @@ void BackupStore::adoptLoaded(const QList<BackupZip> &loaded)
         kept->is_processing = false; // nothing of this process is making it
         list.append(kept);
     }
+    // Backups started while the folder was read keep their records, and so do those that ended
+    // meanwhile (unless they failed and left the list).
     list.append(running);
+    for (const BackupZipPtr &finished : std::as_const(m_finishedDuringLoad)) {
+        if (m_backupList.contains(finished) && !list.contains(finished))
+            list.append(finished);
+    }
+    m_finishedDuringLoad.clear();
     m_backupList = list;
 }
 
@@ -375,7 +373,7 @@ void BackupStore::finishRunningRecord(const BackupZipPtr &record)
 {
     m_running.removeOne(record);
     if (m_loading)
-        m_finishedWhileLoading.append(record);
+        m_finishedDuringLoad.append(record);
 }
 
 void BackupStore::removeRecord(const BackupZipPtr &record)
@@ -410,6 +408,6 @@ void BackupStore::resetForTesting()
     m_loading = false;
     m_backupList.clear();
     m_running.clear();
-    m_finishedWhileLoading.clear();
+    m_finishedDuringLoad.clear();
     m_runningByOption.clear();
 }

@@ -81,7 +81,7 @@ private:
     bool m_loading = false;
     int m_loadGeneration = 0;
     QHash<qint64, int> m_runningByOption;
-    QList<BackupZipPtr> m_finishedWhileLoading;
     QList<BackupZipPtr> m_running;
+    QList<BackupZipPtr> m_finishedDuringLoad; // the folder may have been read before they were written
     BackupFolderWatcher *m_watcher = nullptr;
 };

@@ -14,12 +14,12 @@ public:
     virtual void createChannel() {}
     virtual void loadShortcutSettings() {}
     // Reports whether an update is required; `done` runs on the UI thread, at most once, and only
-    // while `context` is alive.
-    virtual void checkVersion(QObject *context, std::function<void(bool needsUpdate)> done)
-    {
-        Q_UNUSED(context);
-        done(false);
-    }
+    // while `context` is alive. Runs the installed version check (none: no update is required).
+    virtual void checkVersion(QObject *context, std::function<void(bool needsUpdate)> done);
+
+    // The version check is installed on its own, so it stays whichever services are installed.
+    using VersionCheck = std::function<void(QObject *context, std::function<void(bool needsUpdate)> done)>;
+    static void setVersionCheck(VersionCheck check);
 
     static StartupServices &instance();
     // Takes ownership.

@@ -1,5 +1,7 @@
 #include "shell/ui/AppMain.h"
 
+#include "account/ui/AccountServices.h"
+#include "backup/ui/BackupServices.h"
 #include "browser/ui/BrowserServices.h"
 #include "send/ui/SendServices.h"
 #include "shell/ui/MainWindow.h"
@@ -21,6 +23,8 @@ int runTavrelune(int argc, char *argv[])
     installSendServices(&app);
     installWorkspaceServices();
     installBrowserServices();
+    installBackupServices();
+    installAccountServices();
 
     MainWindow window;
     window.applyWindowOptions();

@@ -17,6 +17,7 @@ public:
         backupHistoryButton,
         browserTabs,
         projectsPanel,
+        accountPage,
         KeyCount
     };
 

@@ -67,14 +67,38 @@ Navigator *appNavigator()
     return GlobalKeys::state<Navigator>(GlobalKeys::navigator);
 }
 
-void closeTopRoute(QWidget *widget)
+Navigator *navigatorOf(QWidget *widget)
 {
     for (QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *nav = qobject_cast<Navigator *>(w)) {
-            nav->pop();
-            return;
-        }
+        if (auto *nav = qobject_cast<Navigator *>(w))
+            return nav;
     }
-    if (Navigator *nav = appNavigator())
+    return appNavigator();
+}
+
+void closeTopRoute(QWidget *widget)
+{
+    if (Navigator *nav = navigatorOf(widget))
         nav->pop();
+}
+
+void replacePage(QWidget *page, QWidget *next)
+{
+    Navigator *nav = navigatorOf(page);
+    if (!nav) {
+        delete next;
+        return;
+    }
+    // The page may sit inside a navigator page; what leaves is that page.
+    QWidget *entry = page;
+    while (entry && entry->parentWidget() != nav)
+        entry = entry->parentWidget();
+    const int index = entry ? nav->indexOf(entry) : -1;
+    if (index < 0 || index == nav->count() - 1) {
+        nav->push(next);
+    } else {
+        nav->insertWidget(index + 1, next);
+    }
+    if (entry)
+        nav->remove(entry);
 }

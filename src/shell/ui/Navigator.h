@@ -32,3 +32,7 @@ private:
 // The navigator found above `widget` (or the app's one); closes its top page.
 void closeTopRoute(QWidget *widget = nullptr);
 Navigator *appNavigator();
+// The navigator holding `widget`, or the app's one.
+Navigator *navigatorOf(QWidget *widget);
+// Puts `next` where `page` is on its navigator; `page` leaves the stack.
+void replacePage(QWidget *page, QWidget *next);

@@ -95,9 +95,17 @@ QWidget *RootApp::firstPage() const
     if (m_showLanguagePage)
         return s_languagePage ? s_languagePage()
                               : new PlaceholderPage(QStringLiteral("Language"), QStringLiteral("The language page."));
-    if (m_needsUpdate)
-        return s_updatePage ? s_updatePage()
-                            : new PlaceholderPage(QStringLiteral("Update"), QStringLiteral("An update is required."));
+    return m_needsUpdate ? makeUpdateRequiredPage() : makeSignInPage();
+}
+
+QWidget *RootApp::makeUpdateRequiredPage()
+{
+    return s_updatePage ? s_updatePage()
+                        : new PlaceholderPage(QStringLiteral("Update"), QStringLiteral("An update is required."));
+}
+
+QWidget *RootApp::makeSignInPage()
+{
     // Without sign-in in the build, go straight to the home page.
     return s_signInPage ? s_signInPage() : createHomePage();
 }

@@ -28,6 +28,9 @@ public:
     static void setLanguagePageFactory(PageFactory f);
     static void setUpdateRequiredPageFactory(PageFactory f);
     static void setSignInPageFactory(PageFactory f);
+    // New pages from the installed builders (placeholders without one), for pages that lead on.
+    static QWidget *makeUpdateRequiredPage();
+    static QWidget *makeSignInPage();
 
 signals:
     void rebuilt();

@@ -14,15 +14,18 @@ namespace {
 class SnackBarWidget : public QLabel
 {
 public:
-    SnackBarWidget(const QString &text, bool error, QWidget *host) : QLabel(host), m_error(error)
+    enum class Kind { plain, error, success };
+    SnackBarWidget(const QString &text, Kind kind, QWidget *host) : QLabel(host), m_error(kind == Kind::error)
     {
         const ThemeData &t = Theme::current();
+        const bool error = m_error;
         setTextFormat(Qt::PlainText);
         setText(text);
         setWordWrap(true);
         setFont(t.bodyMedium);
         const QColor fg = error ? t.onError : QColor(Qt::white);
-        const QColor bg = error ? t.error : t.success;
+        // A plain bar has the usual dark grey of snack bars.
+        const QColor bg = error ? t.error : kind == Kind::success ? t.success : QColor(50, 50, 50);
         setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: %3px %4px; }")
                           .arg(Theme::css(fg), Theme::css(bg), QString::number(UiMetrics::px(14)),
                                QString::number(UiMetrics::px(16))));
@@ -59,7 +62,7 @@ private:
 
 QPointer<SnackBarWidget> s_current;
 
-void show(const QString &message, bool error)
+void show(const QString &message, SnackBarWidget::Kind kind)
 {
     QWidget *place = GlobalKeys::get(GlobalKeys::homePage);
     if (!place)
@@ -70,19 +73,24 @@ void show(const QString &message, bool error)
     QWidget *host = place->window();
     if (s_current)
         s_current->close();
-    s_current = new SnackBarWidget(message, error, host);
+    s_current = new SnackBarWidget(message, kind, host);
 }
 
 } // namespace
 
 void showErrorSnackBar(const QString &message)
 {
-    show(message, true);
+    show(message, SnackBarWidget::Kind::error);
 }
 
 void showSuccessSnackBar(const QString &message)
 {
-    show(message, false);
+    show(message, SnackBarWidget::Kind::success);
+}
+
+void showSnackBar(const QString &message)
+{
+    show(message, SnackBarWidget::Kind::plain);
 }
 
 QString SnackBar::currentText()

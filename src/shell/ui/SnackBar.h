@@ -6,6 +6,8 @@
 // the navigator exists; dropped otherwise. The text is shown as given (callers translate).
 void showErrorSnackBar(const QString &message);
 void showSuccessSnackBar(const QString &message);
+// In the usual neutral colours.
+void showSnackBar(const QString &message);
 
 class SnackBar
 {

@@ -1,0 +1,151 @@
+#include "account/ui/SignInPanel.h"
+
+#include "account/SessionStore.h"
+#include "account/SignInExchange.h"
+#include "account/ui/AccountRoutes.h"
+#include "account/ui/GoogleAccountClient.h"
+#include "shell/Translate.h"
+#include "shell/UiMetrics.h"
+#include "shell/ui/Navigator.h"
+#include "shell/ui/PageRoutes.h"
+#include "shell/ui/SnackBar.h"
+#include "shell/ui/Spinner.h"
+#include "shell/ui/SvgPicture.h"
+#include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
+
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+QWidget *progressView(const QString &text, QPushButton *action = nullptr)
+{
+    auto *view = new QWidget;
+    auto *column = new QVBoxLayout(view);
+    column->addStretch(1);
+    column->addWidget(new Spinner(view), 0, Qt::AlignHCenter);
+    column->addSpacing(UiMetrics::px(16));
+    UiKit::TextOptions centred;
+    centred.alignment = Qt::AlignCenter;
+    column->addWidget(UiKit::themedText(text, centred));
+    if (action)
+        column->addWidget(action, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return view;
+}
+} // namespace
+
+SignInPanel::SignInPanel(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SignInPanel"));
+    const ThemeData &t = Theme::current();
+    m_states = new QStackedLayout(this);
+
+    m_idle = new QWidget;
+    auto *column = new QVBoxLayout(m_idle);
+    column->addStretch(1);
+    m_icon = new SvgPicture(QStringLiteral("tavrelune_new_icon.svg"), SvgPicture::Scale::fit, m_idle);
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
+    column->addSpacing(UiMetrics::px(24));
+    UiKit::TextOptions title;
+    title.font = t.titleLarge;
+    title.alignment = Qt::AlignCenter;
+    column->addWidget(UiKit::themedText(
+        translateWith(QStringLiteral("Welcome %s"), {{QStringLiteral("%s"), QStringLiteral("Tavrelune")}}), title));
+    column->addSpacing(UiMetrics::px(8));
+    UiKit::TextOptions centred;
+    centred.alignment = Qt::AlignCenter;
+    column->addWidget(UiKit::themedText(translate(QStringLiteral("Please Sign In")), centred));
+    column->addSpacing(UiMetrics::px(24));
+    QPushButton *google = UiKit::outlinedButton(translate(QStringLiteral("Log in with Google")), m_idle);
+    google->setObjectName(QStringLiteral("googleSignInButton"));
+    google->setIcon(QIcon(QStringLiteral(":/assets/google_icon.svg")));
+    google->setIconSize(QSize(int(t.iconSize), int(t.iconSize)));
+    connect(google, &QPushButton::clicked, this, &SignInPanel::signInWithGoogle);
+    column->addWidget(google, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    m_checkingView = progressView(translate(QStringLiteral("Checking authentication...")));
+    QPushButton *cancel = UiKit::outlinedButton(translate(QStringLiteral("Cancel")));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setFlat(true);
+    // Only the panel goes back; a sign-in under way still finishes and leads on.
+    connect(cancel, &QPushButton::clicked, this, [this] { setBusy(false, false); });
+    m_signingInView = progressView(translate(QStringLiteral("Signing in...")), cancel);
+
+    m_states->addWidget(m_idle);
+    m_states->addWidget(m_checkingView);
+    m_states->addWidget(m_signingInView);
+    setBusy(true, true);
+}
+
+void SignInPanel::setBusy(bool busy, bool checking)
+{
+    m_busy = busy;
+    m_checking = checking;
+    m_states->setCurrentWidget(!busy ? m_idle : checking ? m_checkingView : m_signingInView);
+}
+
+void SignInPanel::showEvent(QShowEvent *)
+{
+    if (m_restoreStarted)
+        return;
+    m_restoreStarted = true;
+    QTimer::singleShot(100, this, &SignInPanel::restoreSignIn);
+}
+
+void SignInPanel::resizeEvent(QResizeEvent *)
+{
+    const int side = int(window()->width() * 0.16);
+    m_icon->setFixedSize(side, side);
+}
+
+void SignInPanel::restoreSignIn()
+{
+    setBusy(true, true);
+    currentSession().initializeAuth(this, [this](AuthInitResult result) {
+        const std::optional<UserProfile> &user = currentSession().user;
+        if (result.authenticated && user) {
+            routeAfterSignIn(*user);
+            return;
+        }
+        GoogleAccountClient::resetGoogleSignIn();
+        setBusy(false, false);
+    });
+}
+
+void SignInPanel::signInWithGoogle()
+{
+    setBusy(true, false);
+    GoogleAccountClient::signInGoogleAccount(this, [this](GoogleSignIn::Result result) {
+        if (!result.error.isEmpty())
+            return failSignIn(result.error);
+        if (!result.account)
+            return failSignIn(QStringLiteral("Sign-in was cancelled"));
+        if (result.account->idToken.isEmpty())
+            return failSignIn(QStringLiteral("Failed to get authentication token"));
+        SignInExchange::exchangeIdToken(result.account->idToken, this,
+                                        [this](std::optional<UserProfile> user, QString error) {
+                                            if (!user)
+                                                return failSignIn(error);
+                                            setBusy(false, false);
+                                            routeAfterSignIn(*user);
+                                        });
+    });
+}
+
+void SignInPanel::failSignIn(const QString &message)
+{
+    showErrorSnackBar(translateWith(QStringLiteral("Sign-in failed: %s"),
+                                    {{QStringLiteral("%s"), QStringLiteral("Exception: ") + message}}));
+    setBusy(false, false);
+}
+
+void SignInPanel::routeAfterSignIn(const UserProfile &user)
+{
+    QWidget *next =
+        user.triedGuidance.newUserSetup ? AccountRoutes::accountPageAfterSignIn(user) : PageRoutes::tutorialPage();
+    replacePage(this, next); // the whole sign-in page leaves the stack
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "backup/BackupSearch.h"
+#include "backup/BackupZip.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class BackupDialog;
+class DeferredCall;
+class BackupSearchButton;
+class QScrollArea;
+
+// The full page of every backup record, newest first, filtered by the applied search. The backups
+// folder is watched for as long as the page exists, so records written by other programs show up.
+class BackupHistoryPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BackupHistoryPage(QWidget *parent = nullptr);
+    ~BackupHistoryPage() override;
+
+    // The open page, if any.
+    static BackupHistoryPage *current();
+
+    // Rebuilds the list once the current event is handled (many changes come in bursts).
+    void rebuildBackupHistoryPage();
+
+    QString searchText() const { return m_searchText; }
+    SearchMode searchMode() const { return m_searchMode; }
+    FavoriteFilterMode favoriteFilterMode() const { return m_favoriteFilterMode; }
+    BackupSearchButton *searchButton() const { return m_searchButton; }
+    QWidget *headerButton() const { return m_headerButton; }
+    // The records the list shows, in order.
+    QList<BackupZipPtr> shownList() const;
+
+    // The actions of a card.
+    void restoreFromCard(const BackupZipPtr &record);
+    void restoreBackup(const BackupZipPtr &record);
+    void toggleCollected(const BackupZipPtr &record);
+    void viewDetails(const BackupZipPtr &record);
+    void editLabel(const BackupZipPtr &record);
+    void confirmDelete(const BackupZipPtr &record);
+
+private:
+    void rebuildNow();
+    QWidget *buildList(const QList<BackupZipPtr> &shown);
+
+    QString m_searchDraft; // the search field's text, applied or not
+    QString m_searchText;
+    SearchMode m_searchMode = SearchMode::both;
+    FavoriteFilterMode m_favoriteFilterMode = FavoriteFilterMode::all;
+    BackupSearchButton *m_searchButton = nullptr;
+    QWidget *m_headerButton = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    DeferredCall *m_rebuild;
+};

@@ -1,0 +1,128 @@
+#include "backup/ui/BackupPathsScreen.h"
+
+#include "backup/BackupPathStore.h"
+#include "backup/BackupStore.h"
+#include "backup/ui/BackupPathEditorDialog.h"
+#include "backup/ui/BackupPathTile.h"
+#include "backup/ui/BackupUiKit.h"
+#include "backup/ui/DeferredCall.h"
+#include "shell/Translate.h"
+#include "shell/UiMetrics.h"
+#include "shell/ui/Navigator.h"
+#include "shell/ui/Spinner.h"
+#include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+BackupPathsScreen::BackupPathsScreen(qint64 tabId, OptionId currentOptionId,
+                                     std::function<void(OptionId)> onCurrentOptionChanged, QWidget *parent)
+    : QWidget(parent), m_tabId(tabId), m_currentOptionId(currentOptionId),
+      m_onCurrentOptionChanged(std::move(onCurrentOptionChanged)),
+      m_rebuild(new DeferredCall(this, [this] { rebuild(); }))
+{
+    setObjectName(QStringLiteral("backupPathsScreen"));
+    QToolButton *info = UiKit::compactIconButton(
+        QStringLiteral("info_outline"), [] {},
+        translate(QStringLiteral("To help you easily roll back to a previous version, please select the folders or "
+                                 "files you want to back up. Once the AI responds, Tavrelune will automatically back "
+                                 "them up. You can restore them later from the Backup History Screen.")));
+    QToolButton *add = UiKit::compactIconButton(
+        QStringLiteral("add"), [this] { openEditor(std::nullopt); }, translate(QStringLiteral("Add New Path")));
+    add->setObjectName(QStringLiteral("addNewPath"));
+    QWidget *header =
+        UiKit::dialogHeaderBar(UiKit::closeButton(nullptr, QStringLiteral("arrow_back")),
+                               BackupUi::pageTitle(translate(QStringLiteral("Backup Paths"))), {info, add});
+    m_scroll = BackupUi::bodyScroll();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(UiKit::dialogFrame(header, m_scroll));
+
+    // The tiles follow the running backups: a spinner in place of Manual Backup.
+    connect(&BackupStore::instance(), &BackupStore::processingBackupOptionIdsChanged, m_rebuild,
+            &DeferredCall::schedule);
+    reload();
+    rebuild();
+}
+
+void BackupPathsScreen::reload()
+{
+    QString error;
+    if (BackupPathStore::backupPathSettings() || BackupPathStore::loadBackupPathSettings(&error)) {
+        m_loaded = true;
+        m_error.clear();
+    } else {
+        m_error = error;
+    }
+}
+
+void BackupPathsScreen::saveAndReload()
+{
+    if (!BackupPathStore::saveBackupPathSettings())
+        return;
+    reload();
+    m_rebuild->schedule();
+}
+
+void BackupPathsScreen::onCurrentOption(OptionId id)
+{
+    m_currentOptionId = id == m_currentOptionId ? std::nullopt : id;
+    if (m_onCurrentOptionChanged)
+        m_onCurrentOptionChanged(m_currentOptionId);
+    m_rebuild->schedule();
+}
+
+void BackupPathsScreen::openEditor(std::optional<qint64> optionId)
+{
+    Navigator *navigator = appNavigator();
+    const BackupPathSettings *settings = BackupPathStore::backupPathSettings();
+    if (!navigator)
+        return;
+    std::optional<BackupPathOption> edited;
+    if (optionId && settings && settings->option(*optionId))
+        edited = *settings->option(*optionId);
+    QPointer<BackupPathsScreen> screen(this);
+    navigator->push(new BackupPathEditorDialog(edited, [screen] {
+        if (screen)
+            screen->saveAndReload();
+    }));
+}
+
+bool BackupPathsScreen::isExpanded(qint64 optionId) const
+{
+    return m_expanded.value(optionId, m_currentOptionId == optionId);
+}
+
+void BackupPathsScreen::setExpanded(qint64 optionId, bool expanded)
+{
+    m_expanded.insert(optionId, expanded);
+}
+
+void BackupPathsScreen::rebuild()
+{
+    const BackupPathSettings *settings = BackupPathStore::backupPathSettings();
+    QWidget *body = nullptr;
+    if (!m_error.isEmpty()) {
+        body = BackupUi::centred(
+            {UiKit::themedText(translateWith(QStringLiteral("Error: %s"), {{QStringLiteral("%s"), m_error}}))});
+    } else if (!m_loaded || !settings) {
+        body = BackupUi::centred({new Spinner});
+    } else if (settings->options.isEmpty()) {
+        body = BackupUi::centred({UiKit::themedIcon(QStringLiteral("folder_open"), 2 * Theme::current().iconSize),
+                                  UiKit::themedText(translate(QStringLiteral("You did not add any backup paths")))});
+    } else {
+        body = new QWidget;
+        auto *list = new QVBoxLayout(body);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(UiMetrics::px(12));
+        for (const BackupPathOption &option : settings->options)
+            list->addWidget(UiKit::appCard(new BackupPathTile(option, this)));
+        list->addStretch(1);
+    }
+    body->setObjectName(QStringLiteral("pathsBody"));
+    BackupUi::replaceBody(m_scroll, body);
+}

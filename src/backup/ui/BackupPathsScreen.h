@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class DeferredCall;
+class QScrollArea;
+
+// Where the user keeps the backup path options: add, edit and delete them, pick the default for new
+// tabs, bind or unbind the tab that opened the screen, and start a manual backup.
+class BackupPathsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    using OptionId = std::optional<qint64>;
+
+    // `onCurrentOptionChanged` hands the tab's new option to its Create Backup button.
+    BackupPathsScreen(qint64 tabId, OptionId currentOptionId, std::function<void(OptionId)> onCurrentOptionChanged,
+                      QWidget *parent = nullptr);
+
+    qint64 tabId() const { return m_tabId; }
+    OptionId currentOptionId() const { return m_currentOptionId; }
+    QString errorText() const { return m_error; }
+
+    // Every change ends here: save, reload and rebuild. A failed save is logged and stops before
+    // the reload, so the screen keeps showing the change it holds in memory.
+    void saveAndReload();
+    // The option of a tile became (or stopped being) the tab's option.
+    void onCurrentOption(OptionId id);
+    void openEditor(std::optional<qint64> optionId);
+    bool isExpanded(qint64 optionId) const;
+    void setExpanded(qint64 optionId, bool expanded);
+
+private:
+    void reload();
+    void rebuild();
+
+    qint64 m_tabId;
+    OptionId m_currentOptionId;
+    std::function<void(OptionId)> m_onCurrentOptionChanged;
+    bool m_loaded = false;
+    QString m_error;
+    QHash<qint64, bool> m_expanded;
+    QScrollArea *m_scroll = nullptr;
+    DeferredCall *m_rebuild;
+};

@@ -1,0 +1,38 @@
+#include "backup/ui/EditLabelDialog.h"
+
+#include "backup/BackupStore.h"
+#include "backup/ui/BackupUiKit.h"
+#include "shell/Translate.h"
+#include "shell/UiMetrics.h"
+#include "shell/ui/SnackBar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+EditLabelDialog::EditLabelDialog(QWidget *host, const BackupZipPtr &record, std::function<void()> onRenamed)
+    : BackupDialog(host, translate(QStringLiteral("Edit Label"))), m_record(record), m_onRenamed(std::move(onRenamed))
+{
+    setObjectName(QStringLiteral("editLabelDialog"));
+    content()->addWidget(BackupUi::fieldLabel(translate(QStringLiteral("Label"))));
+    m_field = new QLineEdit(record->user_label, this);
+    m_field->setMinimumWidth(UiMetrics::px(360));
+    content()->addWidget(m_field);
+    addCloseButton(translate(QStringLiteral("Cancel")));
+    addButton(translate(QStringLiteral("Save")), ButtonKind::emphasised, [this] { save(); });
+}
+
+void EditLabelDialog::save()
+{
+    const QString name = m_field->text().trimmed();
+    if (name.isEmpty())
+        return;
+    const QString message = BackupStore::instance().renameBackup(m_record, name);
+    if (!message.isEmpty()) {
+        showErrorSnackBar(message);
+        return;
+    }
+    if (m_onRenamed)
+        m_onRenamed();
+    close();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QToolButton;
+
+// A browser tab's Create Backup button. Its creation binds the tab to the default backup path
+// option and its destruction unbinds it; it is highlighted while the tab has an option, and opens
+// the Backup Paths screen.
+class TabBackupButton : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TabBackupButton(qint64 tabId, QWidget *parent = nullptr);
+    ~TabBackupButton() override;
+
+    qint64 tabId() const { return m_tabId; }
+    std::optional<qint64> currentOptionId() const { return m_currentOptionId; }
+    void setCurrentOptionId(std::optional<qint64> id);
+    QToolButton *button() const { return m_button; }
+
+    void openBackupPaths();
+
+private:
+    void rebuild();
+
+    qint64 m_tabId;
+    std::optional<qint64> m_currentOptionId;
+    QToolButton *m_button = nullptr;
+};
+
+// For the browser's URL bar row.
+QWidget *createTabBackupButton(int tabId, QWidget *parent);

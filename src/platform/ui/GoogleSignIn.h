@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QOAuth2AuthorizationCodeFlow;
+class LoopbackReplyHandler;
+
+// A signed-in Google account: only the ID token is used by the program; the access token is kept
+// to revoke the program's access on sign-out.
+struct GoogleAccount
+{
+    QString idToken;
+    QString accessToken;
+};
+
+// One Google sign-in client on the OAuth 2 code flow for installed apps: the system browser shows
+// Google's page, the answer comes back to a listener on 127.0.0.1 only, PKCE (S256) binds the code
+// to this client, and the state is checked. The endpoints, client id and secret are settings
+// (googleAuthorizationUrl, googleTokenUrl, googleRevokeUrl, googleOAuthClientId,
+// googleOAuthClientSecret).
+class GoogleSignIn : public QObject
+{
+    Q_OBJECT
+public:
+    // Scopes: "email" and the user-profile scope.
+    static QStringList scopes();
+
+    struct Result
+    {
+        std::optional<GoogleAccount> account; // none and no error: the user declined
+        QString error;
+    };
+
+    explicit GoogleSignIn(QObject *parent = nullptr);
+    ~GoogleSignIn() override;
+
+    // A browser-based client has no stored account to reuse quietly: always nothing.
+    void signInSilently(QObject *context, std::function<void(std::optional<GoogleAccount>)> done);
+    // Opens Google's page in the browser (asking to choose an account when `chooseAccount`) and
+    // waits for its answer. `done` runs once, while `context` is alive.
+    void signIn(bool chooseAccount, QObject *context, std::function<void(Result)> done);
+
+    bool hasCurrentUser() const { return m_account.has_value(); }
+    std::optional<GoogleAccount> currentUser() const { return m_account; }
+    // Revokes the program's access to the account at Google; gives "" or the failure.
+    void disconnectAccount(QObject *context, std::function<void(QString error)> done);
+    // Forgets the account here.
+    void signOut() { m_account.reset(); }
+
+    // How Google's page is shown; tests follow the redirects themselves instead of a browser.
+    using BrowserOpener = std::function<bool(const QUrl &)>;
+    static void setBrowserOpener(BrowserOpener opener); // an empty one restores the system browser
+
+private:
+    void finish(Result result);
+    void onCallback(const QVariantMap &data);
+    void onTokenReply(int httpStatus, const QByteArray &body, const QString &networkError);
+
+    QNetworkAccessManager *m_network = nullptr;
+    QOAuth2AuthorizationCodeFlow *m_flow = nullptr;
+    LoopbackReplyHandler *m_handler = nullptr;
+    QByteArray m_verifier;
+    QString m_state;
+    bool m_callbackAccepted = false;
+    std::function<void(Result)> m_done;
+    std::optional<GoogleAccount> m_account;
+};

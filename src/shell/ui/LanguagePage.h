@@ -1,0 +1,50 @@
+#pragma once
+
+#include "shell/UserPreferences.h"
+
+#include <QList>
+#include <QWidget>
+#include <optional>
+
+class LanguageTile;
+class QPushButton;
+
+// The first page of a first run: the six UI languages as tiles. A tap switches the page to that
+// language at once; Continue stores the choice, runs the version check and leads on to the
+// update-required or the sign-in page.
+class LanguagePage : public QWidget
+{
+    Q_OBJECT
+public:
+    struct LanguageOption
+    {
+        LocaleCode code;
+        const char *englishName;
+        QString nativeName;
+    };
+    static const QList<LanguageOption> &languageOptions();
+
+    explicit LanguagePage(QWidget *parent = nullptr);
+
+    std::optional<LocaleCode> selectedLanguage() const { return m_selected; }
+    bool isBusy() const { return m_busy; }
+    void chooseLanguageAndContinue();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void select(LocaleCode code);
+    void retranslate();
+    void setBusy(bool busy);
+    void applyWidths();
+
+    std::optional<LocaleCode> m_selected;
+    bool m_busy = false;
+    QList<LanguageTile *> m_tiles;
+    QWidget *m_logo = nullptr;
+    QWidget *m_tileBox = nullptr;
+    QPushButton *m_continue = nullptr;
+    QWidget *m_overlay = nullptr;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+// Builders of pages that other parts of the program provide: the home layout (a new HomePage
+// unless another builder is installed), the new-user tutorial (a placeholder until its part
+// installs a builder) and the settings page (the one the home's sidebar opens, or a placeholder).
+class PageRoutes
+{
+public:
+    using PageFactory = QWidget *(*)();
+
+    static void setHomePageFactory(PageFactory f);
+    static void setTutorialPageFactory(PageFactory f);
+
+    static QWidget *homePage();
+    static QWidget *tutorialPage();
+    static QWidget *settingsPage();
+};

@@ -1,0 +1,247 @@
+#include "InProcessStandin.h"
+#include "RedirectBrowser.h"
+#include "account/SessionStore.h"
+#include "account/ui/AccountPage.h"
+#include "account/ui/AccountRoutes.h"
+#include "account/ui/GoogleAccountClient.h"
+#include "account/ui/SignInPage.h"
+#include "account/ui/SignInPanel.h"
+#include "common/AppConfig.h"
+#include "shell/ui/GlobalKeys.h"
+#include "shell/ui/Navigator.h"
+#include "shell/ui/PageRoutes.h"
+#include "shell/ui/SnackBar.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+QString shownText(QWidget *page, const char *name)
+{
+    auto *label = page->findChild<QLabel *>(QLatin1String(name));
+    return label ? label->text() : QString();
+}
+
+void click(QWidget *page, const char *name)
+{
+    auto *button = page->findChild<QAbstractButton *>(QLatin1String(name));
+    QVERIFY2(button, name);
+    button->click();
+}
+} // namespace
+
+// The sign-in and account pages against the stand-in service, with a scripted browser.
+class TestSignInPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        PageRoutes::setTutorialPageFactory(&AccountRoutes::tutorialPlaceholderPage);
+        PageRoutes::setHomePageFactory([]() -> QWidget * {
+            auto *home = new QWidget;
+            home->setObjectName(QStringLiteral("Home"));
+            return home;
+        });
+    }
+
+    void init()
+    {
+        AppConfig::reload();
+        SessionStore::openPreferences()->clear();
+        currentSession().resetForTesting();
+        GoogleAccountClient::resetForTesting();
+        m_standin = startInProcessStandin();
+        QVERIFY(m_standin);
+        m_browser = std::make_unique<RedirectBrowser>();
+        m_browser->install();
+        m_nav = std::make_unique<Navigator>();
+        GlobalKeys::set(GlobalKeys::navigator, m_nav.get());
+        m_nav->resize(1200, 800);
+        m_nav->show();
+    }
+    void cleanup()
+    {
+        m_nav.reset();
+        RedirectBrowser::uninstall();
+        m_browser.reset();
+        m_standin.reset();
+    }
+
+    void restoresAStoredSessionWithoutAsking_data()
+    {
+        QTest::addColumn<bool>("newUser");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("returning user") << false << "AccountPage";
+        QTest::newRow("new user") << true << "Tutorial";
+    }
+    void restoresAStoredSessionWithoutAsking()
+    {
+        QFETCH(bool, newUser);
+        QFETCH(QString, next);
+        m_standin->userSetupDone = !newUser;
+        // A token from before it was kept protected, as a stored session.
+        OrderedJson claims = OrderedJson::object();
+        claims["kind"] = "session";
+        SessionStore::openPreferences()->setValue(QLatin1String(SessionStore::kJwtKey),
+                                                  m_standin->tokens.sign(claims, 600));
+
+        auto *page = new SignInPage;
+        m_nav->push(page);
+        QVERIFY(page->panel()->isChecking());
+        QTRY_COMPARE(m_nav->top()->objectName(), next);
+        QCOMPARE(m_nav->depth(), 1);
+        QVERIFY(m_browser->opened.isEmpty());
+        QCOMPARE(signInStatus(), kSignedIn);
+    }
+
+    void failedRestoreThenGoogleSignIn()
+    {
+        auto *page = new SignInPage;
+        m_nav->push(page);
+        QTRY_VERIFY(!page->panel()->isBusy());
+        QCOMPARE(signInStatus(), 0);
+
+        click(page, "googleSignInButton");
+        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("AccountPage"));
+        // After a failed restore the user is asked to choose an account.
+        QCOMPARE(m_browser->asked("prompt"), QStringLiteral("select_account"));
+        QCOMPARE(shownText(m_nav->top(), "usernameValue"), m_standin->options.userName);
+        QCOMPARE(shownText(m_nav->top(), "emailValue"), m_standin->options.userEmail);
+        QCOMPARE(signInStatus(), kSignedIn);
+        QCOMPARE(m_nav->depth(), 1);
+    }
+
+    void failuresShowOneSnackBar_data()
+    {
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("500") << QByteArray(R"({"fail_status":500})")
+                             << "Sign-in failed: Exception: Failed to verify token: 500";
+        QTest::newRow("200 error, no message")
+            << QByteArray(R"({"fail_status":200})") << "Sign-in failed: Exception: Authentication failed";
+        QTest::newRow("200 error with message") << QByteArray(R"({"fail_status":200,"fail_message":"Account locked"})")
+                                                << "Sign-in failed: Exception: Account locked";
+        QTest::newRow("declined") << QByteArray(R"({"deny_consent":true})")
+                                  << "Sign-in failed: Exception: Sign-in was cancelled";
+    }
+    void failuresShowOneSnackBar()
+    {
+        QFETCH(QByteArray, options);
+        QFETCH(QString, snack);
+        auto *page = new SignInPage;
+        m_nav->push(page);
+        QTRY_VERIFY(!page->panel()->isBusy());
+        QString error;
+        QVERIFY(m_standin->options.apply(JsonFile::parse(options), &error));
+        click(page, "googleSignInButton");
+        QTRY_COMPARE(SnackBar::currentText(), snack);
+        QVERIFY(!page->panel()->isBusy());
+        QCOMPARE(m_nav->top(), page);
+        QCOMPARE(signInStatus(), 0);
+        QVERIFY(!currentSession().jwt);
+    }
+
+    void cancelHidesProgressButTheSignInGoesOn()
+    {
+        auto *page = new SignInPage;
+        m_nav->push(page);
+        QTRY_VERIFY(!page->panel()->isBusy());
+        m_browser->hold = true;
+        click(page, "googleSignInButton");
+        QTRY_COMPARE(m_browser->opened.size(), 1);
+        QVERIFY(page->panel()->isBusy() && !page->panel()->isChecking());
+        click(page, "cancelButton");
+        QVERIFY(!page->panel()->isBusy());
+        m_browser->follow(m_browser->opened.first());
+        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("AccountPage"));
+    }
+
+    void signOutRevokesAndLeavesOnlySignIn()
+    {
+        auto *page = new SignInPage;
+        m_nav->push(page);
+        QTRY_VERIFY(!page->panel()->isBusy());
+        click(page, "googleSignInButton");
+        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("AccountPage"));
+        m_nav->push(PageRoutes::settingsPage()); // something above, to be sure nothing stays
+        m_nav->pop();
+
+        click(m_nav->top(), "logout");
+        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("SignInPage"));
+        QCOMPARE(m_nav->depth(), 1);
+        QCOMPARE(m_standin->counters.revocations, 1);
+        QCOMPARE(signInStatus(), 0);
+        QVERIFY(!currentSession().jwt && !currentSession().user);
+        QVERIFY(!SessionStore::openPreferences()->contains(QLatin1String(SessionStore::kUserKey)));
+        QVERIFY(GoogleAccountClient::forceAccountSelection);
+    }
+
+    void signOutAfterSignInFailsOffline()
+    {
+        auto *page = new SignInPage;
+        m_nav->push(page);
+        QTRY_VERIFY(!page->panel()->isBusy());
+        click(page, "googleSignInButton");
+        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("AccountPage"));
+        m_standin.reset(); // Google can no longer be reached
+
+        QWidget *account = m_nav->top();
+        click(account, "logout");
+        QTRY_VERIFY(SnackBar::currentText().startsWith(QLatin1String("Sign-out failed: Exception: ")));
+        QCOMPARE(m_nav->top(), account);
+        QCOMPARE(signInStatus(), kSignedIn);
+        QVERIFY(currentSession().jwt);
+    }
+
+    void tutorialLeadsToTheAccountPageOnce()
+    {
+        m_standin->userSetupDone = false;
+        auto *page = new SignInPage;
+        m_nav->push(page);
+        QTRY_VERIFY(!page->panel()->isBusy());
+        click(page, "googleSignInButton");
+        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("Tutorial"));
+        QWidget *tutorial = m_nav->top();
+        click(tutorial, "continueButton");
+        click(tutorial, "continueButton");
+        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("AccountPage"));
+        click(tutorial, "continueButton");
+        QTest::qWait(200);
+        QCOMPARE(m_nav->depth(), 2);
+        QCOMPARE(m_standin->counters.triedGuidanceReports, 1);
+        QVERIFY(currentSession().user->triedGuidance.newUserSetup);
+    }
+
+    void accountPageWithoutUserAndItsContinue()
+    {
+        m_nav->push(PageRoutes::homePage());
+        AccountRoutes::openAccountOrSignIn(m_nav->top()); // nobody signed in: the sign-in page replaces home
+        QCOMPARE(m_nav->top()->objectName(), QStringLiteral("SignInPage"));
+        QCOMPARE(m_nav->depth(), 1);
+
+        m_nav->resetTo(PageRoutes::homePage());
+        QWidget *home = m_nav->top();
+        auto *fromHome = AccountRoutes::accountPageFromHome();
+        m_nav->push(fromHome);
+        QCOMPARE(shownText(fromHome, "usernameValue"), QStringLiteral("Not available"));
+        QCOMPARE(shownText(fromHome, "emailValue"), QStringLiteral("Not available"));
+        click(fromHome, "continueButton");
+        QCOMPARE(m_nav->top(), home); // back to the same home layout
+
+        m_nav->push(AccountRoutes::accountPageAfterTutorial());
+        click(m_nav->top(), "continueButton");
+        QCOMPARE(m_nav->top()->objectName(), QStringLiteral("Home")); // a new home layout in its place
+        QVERIFY(m_nav->top() != home);
+    }
+
+private:
+    std::unique_ptr<StandinServer> m_standin;
+    std::unique_ptr<RedirectBrowser> m_browser;
+    std::unique_ptr<Navigator> m_nav;
+};
+
+QTEST_MAIN(TestSignInPage)
+#include "tst_signinpage.moc"

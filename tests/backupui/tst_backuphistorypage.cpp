@@ -1,0 +1,385 @@
+#include "BackupUiTestSupport.h"
+#include "Screenshots.h"
+#include "backup/ui/BackupDetailsDialog.h"
+#include "backup/ui/BackupHistoryButton.h"
+#include "backup/ui/BackupHistoryCard.h"
+#include "backup/ui/BackupHistoryPage.h"
+#include "backup/ui/BackupSearchButton.h"
+#include "backup/ui/BackupServices.h"
+#include "backup/ui/EditLabelDialog.h"
+#include "backup/ui/SearchBackupsDialog.h"
+#include "shell/ui/Theme.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+using namespace BackupTestSupport;
+using namespace BackupUiTestSupport;
+
+namespace {
+BackupZip record(const QString &label, const QString &time, const QString &prompt = {}, bool collected = false)
+{
+    BackupZip r;
+    r.user_label = label;
+    r.user_prompt = prompt;
+    r.collected = collected;
+    LocalTime::parseIso(time, &r.created_time);
+    return r;
+}
+
+QList<BackupHistoryCard *> cards(BackupHistoryPage *page)
+{
+    QList<BackupHistoryCard *> shown;
+    for (BackupHistoryCard *card : page->findChildren<BackupHistoryCard *>()) {
+        if (card->isVisibleTo(page))
+            shown.append(card);
+    }
+    return shown;
+}
+
+QStringList shownLabels(BackupHistoryPage *page)
+{
+    QStringList out;
+    for (BackupHistoryCard *card : cards(page))
+        out.append(card->record()->user_label);
+    return out;
+}
+
+BackupHistoryCard *card(BackupHistoryPage *page, const QString &label)
+{
+    for (BackupHistoryCard *c : cards(page)) {
+        if (c->record()->user_label == label)
+            return c;
+    }
+    return nullptr;
+}
+
+void pressAction(QWidget *in, const char *name)
+{
+    auto *b = in->findChild<QToolButton *>(QLatin1String(name));
+    QVERIFY2(b && b->isEnabled(), name);
+    b->click();
+}
+
+BackupHistoryPage *openPage(Host &host)
+{
+    host.navigator->push(new BackupHistoryPage);
+    return top<BackupHistoryPage>(host);
+}
+
+void search(BackupHistoryPage *page, const QString &text, const QString &mode, const QString &filter)
+{
+    SearchBackupsDialog *dialog = page->searchButton()->openDialog();
+    dialog->field()->setPlainText(text);
+    press(dialog, mode);
+    press(dialog, filter);
+    press(dialog, QStringLiteral("Search"));
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+} // namespace
+
+class TestBackupHistoryPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        Theme::applyScaleAndThemes();
+        installBackupServices();
+        // Dates read the same whatever the system's language.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+
+    void init() { resetBackups(); }
+
+    void buttonLoadsRecordsShowsProgressAndOpensThePage()
+    {
+        seedBackup(QStringLiteral("v0 A"), record(QStringLiteral("A"), QStringLiteral("2025-01-01T00:00:00.000")));
+        Host host;
+        auto *button = new BackupHistoryButton(&host.window);
+        GlobalKeys::set(GlobalKeys::backupHistoryButton, button);
+        QVERIFY(button->isShowingSpinner());
+        // A backup that ends while the folder is being read stays listed.
+        auto made =
+            std::make_shared<BackupZip>(record(QStringLiteral("Made"), QStringLiteral("2025-01-05T00:00:00.000")));
+        made->file_path = root() + QStringLiteral("/v9 Made/Made.zip");
+        TestSupport::writeFile(made->file_path, "zip");
+        BackupStore::instance().addRunningRecord(made);
+        BackupStore::instance().finishRunningRecord(made);
+        QTRY_VERIFY(!button->isShowingSpinner());
+        QCOMPARE(sorted(labels(BackupStore::instance().backupList())), (QStringList{"A", "Made"}));
+        BackupStore::instance().removeRecord(made);
+
+        // Outcomes of backups: one snack bar each, and a pulse after a success.
+        BackupCreator &creator = BackupCreator::instance();
+        emit creator.backupSucceeded(QStringLiteral("Backup completed successfully."));
+        QCOMPARE(SnackBar::currentText(), QStringLiteral("Backup completed successfully."));
+        QVERIFY(button->isPulsing());
+        emit creator.backupFailed(QStringLiteral("Exception: File does not exist: /x"));
+        QCOMPARE(SnackBar::currentText(), QStringLiteral("Exception: File does not exist: /x"));
+        QVERIFY(SnackBar::currentIsError());
+
+        // Progress of two running backups adds up; it goes when none runs.
+        BackupStore &store = BackupStore::instance();
+        store.beginOptionBackup(1);
+        store.reportProgress(QStringLiteral("/z/1.zip"), 1, 4);
+        store.reportProgress(QStringLiteral("/z/2.zip"), 3, 4);
+        QCOMPARE(button->backupProgress(), 0.5);
+        store.endOptionBackup(1);
+        QCOMPARE(button->backupProgress(), -1.0);
+
+        // The folder is watched only while the page is open.
+        QVERIFY(!store.isWatchingBackupsFolder());
+        button->button()->click();
+        auto *page = top<BackupHistoryPage>(host);
+        QVERIFY(page);
+        QVERIFY(store.isWatchingBackupsFolder());
+        QTRY_COMPARE(shownLabels(page), QStringList{"A"});
+        seedBackup(QStringLiteral("v1 B"), record(QStringLiteral("B"), QStringLiteral("2025-01-02T00:00:00.000")));
+        QTRY_COMPARE(shownLabels(page), (QStringList{"B", "A"}));
+        host.navigator->pop();
+        QTRY_VERIFY(!store.isWatchingBackupsFolder());
+    }
+
+    void cardsAndDetailsShowTheRecord()
+    {
+        BackupZip alpha =
+            record(QStringLiteral("Alpha"), QStringLiteral("2025-03-05T14:07:09.000"), QString(501, QLatin1Char('x')));
+        alpha.size = 1536;
+        alpha.allowed_folders = {"/f1", "/f2", "/f3", "/f4"};
+        seedBackup(QStringLiteral("v0 Alpha"), alpha);
+        BackupZip beta =
+            record(QStringLiteral("Beta"), QStringLiteral("2025-03-06T08:00:00.000"), QStringLiteral("short"));
+        beta.allowed_folders = {"/a", "/b", "/c"};
+        beta.allowed_files = {"/n.md"};
+        seedBackup(QStringLiteral("v1 Beta"), beta);
+        loadAndWait();
+        Host host;
+        BackupHistoryPage *page = openPage(host);
+        QCOMPARE(shownLabels(page), (QStringList{"Beta", "Alpha"}));
+
+        const QStringList alphaTexts = texts(card(page, QStringLiteral("Alpha")));
+        for (const QString &shown : QStringList{QStringLiteral("1.50 KB"), QStringLiteral("2025-03-05, 14:07:09"),
+                                                QStringLiteral("/f1\n/f2\n/f3\n..."), QStringLiteral("None"),
+                                                QString(QString(497, QLatin1Char('x')) + QStringLiteral("..."))})
+            QVERIFY2(alphaTexts.contains(shown), qPrintable(shown.left(40)));
+        const QStringList betaTexts = texts(card(page, QStringLiteral("Beta")));
+        QVERIFY(betaTexts.contains(QStringLiteral("/a\n/b\n/c")));
+        QVERIFY(betaTexts.contains(QStringLiteral("/n.md")));
+        QVERIFY(betaTexts.contains(QStringLiteral("0.00 KB")));
+
+        // A backup being made has no actions, and no restore starts meanwhile.
+        BackupStore &store = BackupStore::instance();
+        auto running =
+            std::make_shared<BackupZip>(record(QStringLiteral("Gamma"), QStringLiteral("2025-03-07T00:00:00.000")));
+        running->is_processing = true;
+        store.addRunningRecord(running);
+        QTRY_COMPARE(shownLabels(page).first(), QStringLiteral("Gamma"));
+        QVERIFY(!card(page, QStringLiteral("Gamma"))->findChild<QToolButton *>(QStringLiteral("restoreBackup")));
+        QVERIFY(card(page, QStringLiteral("Gamma"))->findChild<QToolButton *>(QStringLiteral("processingSpinner")));
+        Screenshots::save(&host.window, QStringLiteral("backup-history-page"));
+        pressAction(card(page, QStringLiteral("Alpha")), "restoreBackup");
+        QCOMPARE(SnackBar::currentText(), QStringLiteral("Cannot restore: One or more backups are still processing."));
+        QVERIFY(!dialog());
+        store.finishRunningRecord(running);
+        store.removeRecord(running);
+
+        // Details show everything, with the time in en_US.
+        pressAction(card(page, QStringLiteral("Alpha")), "viewDetails");
+        auto *details = top<BackupDetailsDialog>(host);
+        QVERIFY(details);
+        const QStringList detailTexts = texts(details);
+        QVERIFY(detailTexts.contains(QStringLiteral("Mar 05, 2025 14:07")));
+        QVERIFY(detailTexts.contains(QStringLiteral("/f1\n/f2\n/f3\n/f4")));
+        QVERIFY(detailTexts.contains(QString(501, QLatin1Char('x'))));
+        pressAction(details, "toggleCollected");
+        QVERIFY(details->detailsCollected());
+        QVERIFY(store.backupList().at(0)->collected || store.backupList().at(1)->collected);
+        host.navigator->pop();
+        QTRY_VERIFY(card(page, QStringLiteral("Alpha"))
+                        ->findChild<QToolButton *>(QStringLiteral("toggleCollected"))
+                        ->property("collected")
+                        .toBool());
+    }
+
+    void searchFiltersTheList_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("both, any case") << "report"
+                                        << "Both"
+                                        << "All" << QStringList{"Notes", "Report.zip"};
+        QTest::newRow("label only") << "report"
+                                    << "Label"
+                                    << "All" << QStringList{"Report.zip"};
+        QTest::newRow("prompt only") << "report"
+                                     << "Prompt"
+                                     << "All" << QStringList{"Notes"};
+        QTest::newRow("inside a word") << "PORT"
+                                       << "Both"
+                                       << "Non-fav" << QStringList{"Report.zip"};
+        QTest::newRow("blanks apply as empty") << "   "
+                                               << "Both"
+                                               << "All" << QStringList{"misc", "Notes", "Report.zip"};
+        QTest::newRow("favorites only") << ""
+                                        << "Both"
+                                        << "Favorites" << QStringList{"misc", "Notes"};
+        QTest::newRow("nothing matches") << "zzz"
+                                         << "Both"
+                                         << "All" << QStringList{};
+    }
+
+    void searchFiltersTheList()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, mode);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, shown);
+        seedBackup(QStringLiteral("v0 Report"),
+                   record(QStringLiteral("Report.zip"), QStringLiteral("2025-01-01T00:00:00.000"),
+                          QStringLiteral("fix the parser")));
+        seedBackup(QStringLiteral("v1 Notes"),
+                   record(QStringLiteral("Notes"), QStringLiteral("2025-01-02T00:00:00.000"),
+                          QStringLiteral("sum the REPORT totals"), true));
+        seedBackup(QStringLiteral("v2 misc"),
+                   record(QStringLiteral("misc"), QStringLiteral("2025-01-03T00:00:00.000"), QString(), true));
+        loadAndWait();
+        Host host;
+        BackupHistoryPage *page = openPage(host);
+
+        search(page, text, mode, filter);
+        QVERIFY(!dialog(QStringLiteral("searchBackupsDialog")));
+        QTRY_COMPARE(shownLabels(page), shown);
+        QVERIFY(page->searchButton()->isSearchApplied());
+        QCOMPARE(page->searchButton()->findChild<QToolButton *>()->text(), QStringLiteral("Result"));
+        QCOMPARE(texts(page).contains(QStringLiteral("No results found.")), shown.isEmpty());
+    }
+
+    void cancelKeepsTheSearchAndClearEndsIt()
+    {
+        seedBackup(QStringLiteral("v0 A"), record(QStringLiteral("Alpha"), QStringLiteral("2025-01-01T00:00:00.000")));
+        seedBackup(QStringLiteral("v1 B"), record(QStringLiteral("Beta"), QStringLiteral("2025-01-02T00:00:00.000"),
+                                                  QStringLiteral("alpha in the prompt")));
+        loadAndWait();
+        Host host;
+        BackupHistoryPage *page = openPage(host);
+        QVERIFY(!page->searchButton()->isSearchApplied());
+        search(page, QStringLiteral("alpha"), QStringLiteral("Label"), QStringLiteral("All"));
+        QTRY_COMPARE(shownLabels(page), QStringList{"Alpha"});
+
+        SearchBackupsDialog *dialog = page->searchButton()->openDialog();
+        QCOMPARE(dialog->selectedMode(), SearchMode::title);
+        Screenshots::save(dialog, QStringLiteral("search-backups-dialog"));
+        dialog->field()->setPlainText(QStringLiteral("typed"));
+        press(dialog, QStringLiteral("Prompt"));
+        press(dialog, QStringLiteral("Cancel"));
+        QCoreApplication::processEvents();
+        QCOMPARE(shownLabels(page), QStringList{"Alpha"});
+        QCOMPARE(page->searchMode(), SearchMode::title);
+
+        dialog = page->searchButton()->openDialog();
+        QCOMPARE(dialog->field()->toPlainText(), QStringLiteral("typed"));
+        QCOMPARE(dialog->selectedMode(), SearchMode::title);
+        press(dialog, QStringLiteral("Clear Search"));
+        QTRY_COMPARE(shownLabels(page), (QStringList{"Beta", "Alpha"}));
+        QVERIFY(!page->searchButton()->isSearchApplied());
+        QVERIFY(page->searchButton()->findChild<QToolButton *>()->text().isEmpty());
+        dialog = page->searchButton()->openDialog();
+        QVERIFY(dialog->field()->toPlainText().isEmpty());
+        QVERIFY(!button(dialog, QStringLiteral("Clear Search")));
+        dialog->close();
+
+        // A new page starts without a search.
+        host.navigator->pop();
+        page = openPage(host);
+        QCOMPARE(shownLabels(page), (QStringList{"Beta", "Alpha"}));
+    }
+
+    void restoreThroughThePage()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("project"));
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "old");
+        QCOMPARE(backUp(BackupPathOption{1, QStringLiteral("Proj"), {folder}, {}, {}}), QString());
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "edited");
+        TestSupport::writeFile(folder + QStringLiteral("/new.txt"), "new");
+        Host host;
+        BackupHistoryPage *page = openPage(host);
+
+        pressAction(card(page, QStringLiteral("Proj.zip")), "restoreBackup");
+        QDialog *confirm = dialogTitled(QStringLiteral("Confirm Restore"));
+        QVERIFY(confirm);
+        QVERIFY(texts(confirm).contains(QStringLiteral("Are you sure you want to restore Proj.zip?")));
+        press(confirm, QStringLiteral("Restore"));
+        QDialog *progress = dialog(QStringLiteral("restoreProgress"));
+        QVERIFY(progress);
+        QVERIFY(texts(progress).contains(QStringLiteral("Restoring backup...")));
+        QTest::keyClick(progress, Qt::Key_Escape); // cannot be dismissed
+        QVERIFY(progress->isVisible());
+        QTRY_COMPARE(SnackBar::currentText(), QStringLiteral("Restored Proj.zip successfully"));
+        QVERIFY(!dialog(QStringLiteral("restoreProgress")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"a.txt"});
+        QCOMPARE(TestSupport::readFile(folder + QStringLiteral("/a.txt")), QByteArray("old"));
+
+        // From the details page, after its own confirmation.
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "edited again");
+        pressAction(card(page, QStringLiteral("Proj.zip")), "viewDetails");
+        pressAction(top<BackupDetailsDialog>(host), "restoreBackup");
+        press(dialogTitled(QStringLiteral("Confirm Restore")), QStringLiteral("Restore"));
+        QTRY_COMPARE(TestSupport::readFile(folder + QStringLiteral("/a.txt")), QByteArray("old"));
+        QTRY_VERIFY(!dialog());
+        QVERIFY(top<BackupDetailsDialog>(host)); // stays open
+    }
+
+    void editLabelAndDelete()
+    {
+        seedBackup(QStringLiteral("v0 A"), record(QStringLiteral("A"), QStringLiteral("2025-01-01T00:00:00.000")));
+        seedBackup(QStringLiteral("v1 B"), record(QStringLiteral("B"), QStringLiteral("2025-01-02T00:00:00.000")));
+        TestSupport::writeFile(root() + QStringLiteral("/v1 B/Taken.zip"), "other");
+        loadAndWait();
+        Host host;
+        BackupHistoryPage *page = openPage(host);
+
+        pressAction(card(page, QStringLiteral("A")), "editLabel");
+        auto *edit = qobject_cast<EditLabelDialog *>(dialog(QStringLiteral("editLabelDialog")));
+        QVERIFY(edit);
+        QCOMPARE(edit->field()->text(), QStringLiteral("A"));
+        edit->field()->setText(QStringLiteral("  Renamed  "));
+        press(edit, QStringLiteral("Save"));
+        QVERIFY(!dialog(QStringLiteral("editLabelDialog")));
+        QTRY_COMPARE(sorted(shownLabels(page)), (QStringList{"B", "Renamed"}));
+        QVERIFY(QFileInfo::exists(root() + QStringLiteral("/v0 A/Renamed.zip")));
+
+        // A failed rename keeps the dialog open with the store's message; a blank one does nothing.
+        pressAction(card(page, QStringLiteral("B")), "editLabel");
+        edit = qobject_cast<EditLabelDialog *>(dialog(QStringLiteral("editLabelDialog")));
+        edit->field()->setText(QStringLiteral("Taken"));
+        press(edit, QStringLiteral("Save"));
+        QCOMPARE(SnackBar::currentText(), QStringLiteral("A backup with this name already exists"));
+        QVERIFY(edit->isVisible());
+        edit->field()->setText(QStringLiteral("   "));
+        press(edit, QStringLiteral("Save"));
+        QVERIFY(edit->isVisible());
+        press(edit, QStringLiteral("Cancel"));
+        QVERIFY(!dialog());
+
+        pressAction(card(page, QStringLiteral("Renamed")), "deleteBackup");
+        QDialog *confirm = dialogTitled(QStringLiteral("Confirm Delete"));
+        QVERIFY(texts(confirm).contains(QStringLiteral("Are you sure you want to delete Renamed?")));
+        press(confirm, QStringLiteral("Delete"));
+        QTRY_COMPARE(shownLabels(page), QStringList{"B"});
+        QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/v0 A")));
+        QVERIFY(!dialog());
+    }
+};
+
+QTEST_MAIN(TestBackupHistoryPage)
+#include "tst_backuphistorypage.moc"
