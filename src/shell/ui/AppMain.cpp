@@ -1,6 +1,7 @@
 #include "shell/ui/AppMain.h"
 
 #include "account/ui/AccountServices.h"
+#include "apply/ApplyServices.h"
 #include "backup/ui/BackupServices.h"
 #include "browser/ui/BrowserServices.h"
 #include "send/ui/SendServices.h"
@@ -25,6 +26,7 @@ int runTavrelune(int argc, char *argv[])
     installBrowserServices();
     installBackupServices();
     installAccountServices();
+    installApplyServices();
 
     MainWindow window;
     window.applyWindowOptions();
