@@ -14,7 +14,7 @@ namespace {
 
 struct PendingSave
 {
-    OrderedJson entries;
+    QList<ActionBlock> entries; // a copy of its own: later changes to the list belong to later saves
     std::shared_ptr<QPromise<void>> promise;
 };
 
@@ -41,7 +41,9 @@ struct Decoded
     QString error;
 };
 
-Decoded decodeHistory(const QString &path)
+// The whole file at once, as any store reads: its status and message decide what happens to an
+// unusable file.
+Decoded decodeWholeFile(const QString &path)
 {
     Decoded decoded;
     const JsonFile::ReadResult read = JsonFile::read(path);
@@ -65,7 +67,25 @@ Decoded decodeHistory(const QString &path)
     return decoded;
 }
 
-QString encodeAndWrite(const OrderedJson &entries, const ActionHistory::Writer &writer)
+// A full history is tens of megabytes, so its entries are decoded side by side; anything short of
+// a clean read falls back to the whole-file read, and a broken file is judged as before.
+Decoded decodeHistory(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return decodeWholeFile(path);
+    const QByteArray bytes = file.readAll();
+    std::optional<QList<ActionBlock>> entries;
+    if (file.error() == QFileDevice::NoError)
+        entries = ActionHistory::decodeEntries(bytes);
+    if (!entries)
+        return decodeWholeFile(path);
+    Decoded decoded;
+    decoded.entries = std::move(*entries);
+    return decoded;
+}
+
+QString encodeAndWrite(const QList<ActionBlock> &entries, const ActionHistory::Writer &writer)
 {
     QString error;
     const QString path = ActionHistory::actionHistoryFile(&error);
@@ -73,7 +93,7 @@ QString encodeAndWrite(const OrderedJson &entries, const ActionHistory::Writer &
         return error;
     QByteArray bytes;
     try {
-        bytes = JsonFile::dump(entries);
+        bytes = ActionHistory::encodeEntries(entries);
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     }
@@ -157,10 +177,13 @@ QFuture<void> ActionHistory::loadActionHistory()
 
 QFuture<void> ActionHistory::saveActionHistory()
 {
-    // The copy is taken now: later changes to the list belong to later saves.
-    OrderedJson entries = OrderedJson::array();
-    for (const ActionBlock &block : std::as_const(state().history))
-        entries.push_back(block.toJson());
+    // The copy is taken now, and only copied here: the history actions change recorded changes in
+    // place, so each is copied (its texts are shared), and encoding a long history is left to the worker.
+    QList<ActionBlock> entries = state().history;
+    for (ActionBlock &entry : entries) {
+        for (CodeBlockInfoPtr &change : entry.codeBlockInfos)
+            change = std::make_shared<CodeBlockInfo>(*change);
+    }
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
@@ -181,6 +204,62 @@ QFuture<void> ActionHistory::trimActionHistory()
     if (history.size() > maxEntries)
         history.remove(0, history.size() - maxEntries);
     return saveActionHistory();
+}
+
+QByteArray ActionHistory::encodeEntries(const QList<ActionBlock> &entries)
+{
+    // The same bytes as dumping the whole list at once.
+    const QList<std::optional<QByteArray>> parts =
+        QtConcurrent::blockingMapped(entries, [](const ActionBlock &entry) -> std::optional<QByteArray> {
+            try {
+                return JsonFile::dump(entry.toJson());
+            } catch (const std::exception &) {
+                return std::nullopt;
+            }
+        });
+    qsizetype size = 2 + parts.size();
+    for (const std::optional<QByteArray> &part : parts) {
+        if (!part)
+            throw std::runtime_error("an entry holds text that is not valid UTF-8");
+        size += part->size();
+    }
+    QByteArray bytes;
+    bytes.reserve(size);
+    bytes += '[';
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            bytes += ',';
+        bytes += *parts[i];
+    }
+    bytes += ']';
+    return bytes;
+}
+
+std::optional<QList<ActionBlock>> ActionHistory::decodeEntries(const QByteArray &bytes)
+{
+    const std::optional<QList<QByteArrayView>> elements = JsonFile::arrayElements(bytes);
+    if (!elements)
+        return std::nullopt;
+    const QList<std::optional<ActionBlock>> decoded =
+        QtConcurrent::blockingMapped(*elements, [](QByteArrayView text) -> std::optional<ActionBlock> {
+            bool ok = false;
+            const OrderedJson json = JsonFile::parse(QByteArray::fromRawData(text.data(), text.size()), nullptr, &ok);
+            if (!ok)
+                return std::nullopt;
+            try {
+                return ActionBlock::fromJson(json);
+            } catch (const std::exception &) {
+                return std::nullopt;
+            }
+        });
+    QList<ActionBlock> entries;
+    entries.reserve(decoded.size());
+    for (const std::optional<ActionBlock> &entry : decoded) {
+        if (!entry)
+            return std::nullopt;
+        entries.append(*entry);
+    }
+    return entries;
 }
 
 void ActionHistory::setWriterForTesting(Writer writer)

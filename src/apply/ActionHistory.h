@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <functional>
+#include <optional>
 
 // The action history: one process-wide list of entries, oldest first, at most 1000, stored whole
 // in "action_blocks_history.json". Only the UI thread touches the list; encoding a save and
@@ -25,6 +26,13 @@ public:
     static QFuture<void> trimActionHistory();
     // Writes "[]" and empties the list; throws std::runtime_error when the write fails.
     static void createDefaultHistory(const QString &file);
+
+    // The file's bytes for these entries, as a save writes them, encoded side by side; throws on
+    // text that is not valid UTF-8.
+    static QByteArray encodeEntries(const QList<ActionBlock> &entries);
+    // The entries of a file's bytes, parsed and decoded side by side; none when the bytes are not a
+    // clean history (a load then judges the file as a whole, as every store does).
+    static std::optional<QList<ActionBlock>> decodeEntries(const QByteArray &bytes);
 
     // Tests replace the file write of saves, and reset the process-wide state.
     using Writer = std::function<bool(const QString &path, const QByteArray &bytes, QString *error)>;

@@ -15,6 +15,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
+struct ZipOutcome
+{
+    QVariantMap result;
+    QMap<QString, QString> paths; // the result's key_id_value_original_path
+};
+
 QString checkPaths(const BackupPathOption &option)
 {
     for (const QString &folder : option.allowed_folders) {
@@ -118,9 +124,16 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
                 },
                 Qt::QueuedConnection);
         };
-        return BackupZipWorker::zipBackupPaths(request, progress);
+        ZipOutcome outcome{BackupZipWorker::zipBackupPaths(request, progress), {}};
+        // The record's map is built here: a large backup has one entry per file, and the UI thread
+        // only has to take it over.
+        const QVariantMap map = outcome.result.value(QStringLiteral("key_id_value_original_path")).toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            outcome.paths.insert(outcome.paths.cend(), it.key(), it.value().toString());
+        return outcome;
     };
-    QtConcurrent::run(work).then(this, [record, root, folder, finish](const QVariantMap &result) {
+    QtConcurrent::run(work).then(this, [record, root, folder, finish](const ZipOutcome &outcome) {
+        const QVariantMap &result = outcome.result;
         BackupStore &store = BackupStore::instance();
         record->is_processing = false;
         store.finishRunningRecord(record);
@@ -131,13 +144,10 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
         }
         record->file_path = result.value(QStringLiteral("zip_path")).toString();
         record->size = result.value(QStringLiteral("size")).toLongLong();
-        record->key_id_value_original_path.clear();
-        const QVariantMap map = result.value(QStringLiteral("key_id_value_original_path")).toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            record->key_id_value_original_path.insert(it.key(), it.value().toString());
+        record->key_id_value_original_path = outcome.paths;
+        // Saving every record writes this one's "backup.json" too, in its folder.
         QString error;
-        if (JsonFile::write(PathRules::join(folder, QStringLiteral("backup.json")), record->toJson(), &error) &&
-            store.saveAllBackupRecords(&error)) {
+        if (store.saveAllBackupRecords(&error)) {
             emit store.backupListChanged();
             finish({});
             return;

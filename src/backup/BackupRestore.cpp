@@ -203,26 +203,50 @@ bool makeFolderInside(const QString &folder, const QString &recordedFolder, QStr
     return true;
 }
 
+// Copies the rest of the entry into `out`; closing the entry checks its CRC.
+bool copyEntry(QuaZipFile &entry, QFileDevice &out)
+{
+    bool written = true;
+    while (written && !entry.atEnd()) {
+        const QByteArray chunk = entry.read(1 << 20);
+        if (chunk.isEmpty())
+            break;
+        written = out.write(chunk) == chunk.size();
+    }
+    entry.close();
+    return written && entry.getZipError() == UNZ_OK;
+}
+
 bool writeEntry(QuaZipFile &entry, const QString &target, const QString &recordedFolder, QString *error)
 {
     if (!makeFolderInside(PathRules::dirName(target), recordedFolder, error))
         return false;
-    if (!recordedFolder.isEmpty() && QFileInfo(target).isSymLink())
-        QFile::remove(target);
+    if (!recordedFolder.isEmpty()) {
+        if (QFileInfo(target).isSymLink())
+            QFile::remove(target);
+        // The recorded folders were just emptied, so their files are new: created exclusively (never
+        // through a link) and without the flush to disk an atomic save does for every file, which made
+        // restoring thousands of files many times slower than unzip. A file that could not be written
+        // whole is removed, as an atomic save would leave nothing.
+        QFile out(target);
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (copyEntry(entry, out) && out.flush()) {
+                out.close();
+                if (out.error() == QFileDevice::NoError)
+                    return true;
+            }
+            *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
+            out.close();
+            QFile::remove(target);
+            return false;
+        }
+    }
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
         return false;
     }
-    while (!entry.atEnd()) {
-        const QByteArray chunk = entry.read(1 << 20);
-        if (chunk.isEmpty())
-            break;
-        if (out.write(chunk) != chunk.size())
-            break;
-    }
-    entry.close();
-    if (entry.getZipError() != UNZ_OK || !out.commit()) {
+    if (!copyEntry(entry, out) || !out.commit()) {
         *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include "backup/BackupJson.h"
 
+#include <unordered_map>
+
 OrderedJson BackupZip::toJson() const
 {
     OrderedJson json = OrderedJson::object();
@@ -12,10 +14,22 @@ OrderedJson BackupZip::toJson() const
     json["size"] = size;
     json["is_processing"] = is_processing;
     json["user_prompt"] = stdstr(user_prompt);
+    // Entries go straight onto the object's list: the ordered map looks every new key up one by one,
+    // which took seconds on the UI thread for a backup of 20000 files. Keys that meet in UTF-8 (only
+    // texts with unpaired surrogates can) still share one entry, the later value winning.
     OrderedJson map = OrderedJson::object();
-    for (auto it = key_id_value_original_path.cbegin(); it != key_id_value_original_path.cend(); ++it)
-        map[stdstr(it.key())] = stdstr(it.value());
-    json["key_id_value_original_path"] = map;
+    auto &entries = map.get_ref<OrderedJson::object_t &>();
+    entries.reserve(size_t(key_id_value_original_path.size()));
+    std::unordered_map<std::string, size_t> positions;
+    for (auto it = key_id_value_original_path.cbegin(); it != key_id_value_original_path.cend(); ++it) {
+        std::string key = stdstr(it.key());
+        const auto [position, added] = positions.try_emplace(key, entries.size());
+        if (added)
+            entries.emplace_back(std::move(key), stdstr(it.value()));
+        else
+            std::next(entries.begin(), qsizetype(position->second))->second = stdstr(it.value());
+    }
+    json["key_id_value_original_path"] = std::move(map);
     json["allowed_folders"] = BackupJson::fromStringList(allowed_folders);
     json["allowed_files"] = BackupJson::fromStringList(allowed_files);
     json["collected"] = collected;

@@ -4,6 +4,136 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+// Builds the same document as the library's own parser. The library finds each key of an object
+// by comparing it with every key before it, which is quadratic: reading a backup record of 20000
+// files took most of a second. Objects beyond a few keys get a hash index here; a repeated key
+// still lands on its first place and takes the later value, as in the library.
+class DocumentBuilder
+{
+public:
+    using number_integer_t = OrderedJson::number_integer_t;
+    using number_unsigned_t = OrderedJson::number_unsigned_t;
+    using number_float_t = OrderedJson::number_float_t;
+    using string_t = OrderedJson::string_t;
+    using binary_t = OrderedJson::binary_t;
+
+    explicit DocumentBuilder(OrderedJson &root) : m_root(root) {}
+
+    bool null() { return value(nullptr); }
+    bool boolean(bool v) { return value(v); }
+    bool number_integer(number_integer_t v) { return value(v); }
+    bool number_unsigned(number_unsigned_t v) { return value(v); }
+    bool number_float(number_float_t v, const string_t &) { return value(v); }
+    bool string(string_t &v) { return value(std::move(v)); }
+    bool binary(binary_t &v) { return value(OrderedJson::binary(std::move(v))); }
+
+    bool start_object(std::size_t)
+    {
+        m_open.push_back({place(OrderedJson::value_t::object), nullptr});
+        return true;
+    }
+    bool key(string_t &key)
+    {
+        Open &open = m_open.back();
+        auto &members = open.json->get_ref<OrderedJson::object_t &>();
+        const std::size_t at = find(open, members, key);
+        if (at < members.size()) {
+            m_member = &std::next(members.begin(), qsizetype(at))->second;
+            return true;
+        }
+        if (open.index)
+            open.index->emplace(std::hash<string_t>{}(key), members.size());
+        members.emplace_back(std::move(key), nullptr);
+        m_member = &members.back().second;
+        if (!open.index && members.size() >= kIndexFrom) {
+            open.index = std::make_unique<Index>();
+            for (std::size_t i = 0; i < members.size(); ++i)
+                open.index->emplace(std::hash<string_t>{}(std::next(members.begin(), qsizetype(i))->first), i);
+        }
+        return true;
+    }
+    bool end_object()
+    {
+        m_open.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t)
+    {
+        m_open.push_back({place(OrderedJson::value_t::array), nullptr});
+        return true;
+    }
+    bool end_array()
+    {
+        m_open.pop_back();
+        return true;
+    }
+    template <class Exception> bool parse_error(std::size_t, const std::string &, const Exception &e)
+    {
+        throw e;
+    }
+
+private:
+    static constexpr std::size_t kIndexFrom = 16;
+    using Index = std::unordered_multimap<std::size_t, std::size_t>; // key hash -> member position
+
+    struct Open
+    {
+        OrderedJson *json;
+        std::unique_ptr<Index> index; // objects with many keys only
+    };
+
+    static std::size_t find(const Open &open, const OrderedJson::object_t &members, const string_t &key)
+    {
+        if (!open.index) {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (std::next(members.begin(), qsizetype(i))->first == key)
+                    return i;
+            }
+            return members.size();
+        }
+        const auto [first, last] = open.index->equal_range(std::hash<string_t>{}(key));
+        for (auto it = first; it != last; ++it) {
+            if (std::next(members.begin(), qsizetype(it->second))->first == key)
+                return it->second;
+        }
+        return members.size();
+    }
+
+    // Puts a value where the document is at: the root, the next array element or the member
+    // whose key came last. Containers stay put while open, so the pointer stays good.
+    template <typename Value> OrderedJson *place(Value &&v)
+    {
+        if (m_open.empty()) {
+            m_root = OrderedJson(std::forward<Value>(v));
+            return &m_root;
+        }
+        OrderedJson *parent = m_open.back().json;
+        if (parent->is_array()) {
+            auto &elements = parent->get_ref<OrderedJson::array_t &>();
+            elements.emplace_back(std::forward<Value>(v));
+            return &elements.back();
+        }
+        *m_member = OrderedJson(std::forward<Value>(v));
+        return m_member;
+    }
+    template <typename Value> bool value(Value &&v)
+    {
+        place(std::forward<Value>(v));
+        return true;
+    }
+
+    OrderedJson &m_root;
+    std::vector<Open> m_open;
+    OrderedJson *m_member = nullptr;
+};
+} // namespace
 
 JsonFile::ReadResult JsonFile::read(const QString &path)
 {
@@ -32,7 +162,9 @@ JsonFile::ReadResult JsonFile::read(const QString &path)
 OrderedJson JsonFile::parse(const QByteArray &bytes, QString *error, bool *ok)
 {
     try {
-        OrderedJson json = OrderedJson::parse(bytes.constBegin(), bytes.constEnd());
+        OrderedJson json;
+        DocumentBuilder builder(json);
+        OrderedJson::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder);
         if (ok)
             *ok = true;
         return json;
@@ -43,6 +175,62 @@ OrderedJson JsonFile::parse(const QByteArray &bytes, QString *error, bool *ok)
             *ok = false;
         return {};
     }
+}
+
+std::optional<QList<QByteArrayView>> JsonFile::arrayElements(QByteArrayView text)
+{
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && isSpace(text[i]))
+        ++i;
+    if (i == n || text[i] != '[')
+        return std::nullopt;
+    QList<QByteArrayView> elements;
+    qsizetype start = ++i;
+    int depth = 0;
+    bool inString = false;
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (inString) {
+            // Strings are most of a history's bytes: jump to the next quote, which ends the string
+            // unless an odd run of backslashes escapes it.
+            const void *quote = std::memchr(text.data() + i, '"', size_t(n - i));
+            if (!quote)
+                return std::nullopt;
+            i = static_cast<const char *>(quote) - text.data();
+            qsizetype backslashes = 0;
+            while (text[i - 1 - backslashes] == '\\')
+                ++backslashes;
+            inString = backslashes % 2 == 1;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ',' && depth == 0) {
+            elements.append(text.sliced(start, i - start));
+            start = i + 1;
+        } else if (c == ']' || c == '}') {
+            if (depth > 0) {
+                --depth;
+                continue;
+            }
+            if (c != ']')
+                return std::nullopt;
+            const QByteArrayView last = text.sliced(start, i - start);
+            // "[ ]" has no element; "[1, ]" has an empty one, which then fails to parse.
+            if (!elements.isEmpty() || std::any_of(last.begin(), last.end(), [&](char d) { return !isSpace(d); }))
+                elements.append(last);
+            for (++i; i < n; ++i) {
+                if (!isSpace(text[i]))
+                    return std::nullopt;
+            }
+            return elements;
+        }
+    }
+    return std::nullopt;
 }
 
 QByteArray JsonFile::dump(const OrderedJson &json)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 using OrderedJson = nlohmann::ordered_json;
 
@@ -43,6 +45,11 @@ public:
 
     static QByteArray dump(const OrderedJson &json);
     static OrderedJson parse(const QByteArray &bytes, QString *error = nullptr, bool *ok = nullptr);
+
+    // The elements of a JSON array text as they stand, so each can be parsed on its own (and in
+    // parallel); none when the text is not "[...]" with only white space around it. Only the
+    // structure is looked at: a text is a valid array exactly when every element then parses.
+    static std::optional<QList<QByteArrayView>> arrayElements(QByteArrayView text);
 };
 
 // Conversions at the edge between JSON text and Qt strings.

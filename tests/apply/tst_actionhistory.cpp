@@ -154,15 +154,18 @@ private slots:
         QCOMPARE(stored.back()["prompt"], "new");
     }
 
-    // Each save writes the list as it was when asked, after the save before it has finished,
-    // and a failed write neither stops the next one nor goes unreported.
+    // Each save writes the list as it was when asked (a change edited in place afterwards
+    // included), after the save before it has finished, and a failed write neither stops the next
+    // one nor goes unreported.
     void savesRunInOrderWithTheirOwnCopy()
     {
         QStringList written;
         int calls = 0;
         ActionHistory::setWriterForTesting([&](const QString &path, const QByteArray &bytes, QString *error) {
             ++calls;
-            written << QString::number(JsonFile::parse(bytes).size());
+            const OrderedJson entries = JsonFile::parse(bytes);
+            written << QString::number(entries.size()) + QLatin1Char(' ') +
+                           qstr(entries[0]["code_block_infos"][0]["button_option"].get<std::string>());
             if (calls == 1) {
                 *error = QStringLiteral("disk full");
                 return false;
@@ -172,6 +175,7 @@ private slots:
         QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
         history.append(entryAt(1, QStringLiteral("a")));
         const QFuture<void> first = ActionHistory::saveActionHistory();
+        history[0].codeBlockInfos[0]->buttonOption = ButtonOption::updated;
         history.append(entryAt(2, QStringLiteral("b")));
         const QFuture<void> second = ActionHistory::saveActionHistory();
         history.append(entryAt(3, QStringLiteral("c")));
@@ -180,7 +184,8 @@ private slots:
         QVERIFY(first.isFinished() && second.isFinished());
         QCOMPARE(failureOf(first), QStringLiteral("disk full"));
         QCOMPARE(failureOf(second), QString());
-        QCOMPARE(written, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+        QCOMPARE(written, (QStringList{QStringLiteral("1 none"), QStringLiteral("2 updated"),
+                                       QStringLiteral("3 updated")}));
         QCOMPARE(storedHistory().size(), size_t(3));
     }
 };

@@ -35,6 +35,84 @@ private slots:
         QCOMPARE(int(JsonFile::read(path).status), status);
     }
 
+    // Reading builds exactly what the library's own parser builds, repeated keys included, and
+    // fails with its message.
+    void parseMatchesTheLibrary_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QByteArray wide = "{";
+        for (int i = 0; i < 40; ++i)
+            wide += "\"k" + QByteArray::number(i % 30) + "\":" + QByteArray::number(i) + ",";
+        wide += "\"k3\":{\"x\":[1,{\"y\":null}]},\"k39\":\"last\"}";
+        QTest::newRow("scalars") << QByteArray("[1,-2,18446744073709551615,2.50,true,false,null,\"\\u00e9\\n\"]");
+        QTest::newRow("nested in order") << QByteArray("{\"z\":{\"b\":[],\"a\":{}},\"a\":[[1],[{\"c\":2}]]}");
+        QTest::newRow("repeated key, few keys") << QByteArray("{\"a\":1,\"b\":2,\"a\":{\"n\":3}}");
+        QTest::newRow("repeated keys, many keys") << wide;
+        QTest::newRow("root string") << QByteArray(" \"text\" ");
+        QTest::newRow("broken") << QByteArray("{\"a\":[1,2}");
+        QTest::newRow("trailing text") << QByteArray("[1] 2");
+        QTest::newRow("invalid utf8") << QByteArray("{\"a\":\"\xc3\"}");
+    }
+    void parseMatchesTheLibrary()
+    {
+        QFETCH(QByteArray, text);
+        QString expectedError;
+        std::string expected;
+        try {
+            expected = OrderedJson::parse(text.constBegin(), text.constEnd()).dump();
+        } catch (const std::exception &e) {
+            expectedError = QString::fromUtf8(e.what());
+        }
+        QString error;
+        bool ok = false;
+        const OrderedJson parsed = JsonFile::parse(text, &error, &ok);
+        QCOMPARE(error, expectedError);
+        QCOMPARE(ok, expectedError.isEmpty());
+        if (ok)
+            QCOMPARE(QString::fromStdString(parsed.dump()), QString::fromStdString(expected));
+    }
+
+    // Split into elements, a text is an array exactly when every element parses, and the
+    // elements are the array's.
+    void arrayElementsAgreeWithTheParser_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray(" [ ] ");
+        QTest::newRow("brackets and commas in strings")
+            << QByteArray("[\"a,]\",{\"k\":\"}\\\"[\"},[1,[2,{}]],\"\\\\\"]");
+        QTest::newRow("escaped quote then comma") << QByteArray("[\"x\\\",\",2]");
+        QTest::newRow("white space around") << QByteArray("\n[ 1 ,\t2 ]\r\n");
+        QTest::newRow("trailing comma") << QByteArray("[1,]");
+        QTest::newRow("empty element") << QByteArray("[1,,2]");
+        QTest::newRow("only a comma") << QByteArray("[,]");
+        QTest::newRow("unclosed") << QByteArray("[1,[2]");
+        QTest::newRow("text after") << QByteArray("[1] x");
+        QTest::newRow("two arrays") << QByteArray("[1][2]");
+        QTest::newRow("closed by a brace") << QByteArray("[1}");
+        QTest::newRow("object") << QByteArray("{\"a\":[1,2]}");
+        QTest::newRow("unbalanced inside") << QByteArray("[{\"a\":1]}]");
+        QTest::newRow("blank") << QByteArray("  ");
+    }
+    void arrayElementsAgreeWithTheParser()
+    {
+        QFETCH(QByteArray, text);
+        bool wholeOk = false;
+        const OrderedJson whole = JsonFile::parse(text, nullptr, &wholeOk);
+        const bool isArray = wholeOk && whole.is_array();
+
+        const std::optional<QList<QByteArrayView>> elements = JsonFile::arrayElements(text);
+        bool partsOk = elements.has_value();
+        OrderedJson parts = OrderedJson::array();
+        for (const QByteArrayView element : elements.value_or(QList<QByteArrayView>())) {
+            bool ok = false;
+            parts.push_back(JsonFile::parse(element.toByteArray(), nullptr, &ok));
+            partsOk = partsOk && ok;
+        }
+        QCOMPARE(partsOk, isArray);
+        if (isArray)
+            QCOMPARE(QString::fromStdString(parts.dump()), QString::fromStdString(whole.dump()));
+    }
+
     void writeKeepsKeyOrderDoublesAndIsCompact()
     {
         QTemporaryDir dir;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Args.h"
+
+// The subcommands; each prints its readable lines and JSON line and returns the exit code.
+namespace BenchCommands {
+int folderContents(Args &args);
+int folderStructure(Args &args);
+int diff(Args &args);
+int backup(Args &args);
+int restore(Args &args);
+int backupRestore(Args &args);
+int history(Args &args);
+int uiProbe(Args &args);
+int generate(Args &args);
+} // namespace BenchCommands

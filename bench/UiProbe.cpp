@@ -1,0 +1,228 @@
+#include "BenchCommands.h"
+#include "BenchSupport.h"
+#include "GenerateData.h"
+#include "account/SignInStatus.h"
+#include "apply/ActionHistory.h"
+#include "apply/AnswerApplier.h"
+#include "apply/InsertPermission.h"
+#include "apply/InsertSettingsStore.h"
+#include "backup/BackupCreator.h"
+#include "backup/BackupStore.h"
+#include "common/DataFolder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+using namespace BenchSupport;
+
+namespace {
+// Ticks every millisecond on the UI thread; a long gap between two ticks is time the thread was busy.
+class TickProbe
+{
+public:
+    static constexpr int intervalMs = 1;
+
+    TickProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(intervalMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_gaps.push_back(now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    // The time since the last tick counts too: work that ends the run blocks the thread as well.
+    void stop()
+    {
+        m_timer.stop();
+        m_gaps.push_back(m_clock.nsecsElapsed() - m_last);
+    }
+
+    void report(Report &report) const
+    {
+        std::vector<qint64> gaps = m_gaps;
+        std::sort(gaps.begin(), gaps.end());
+        const double maxMs = gaps.empty() ? 0 : double(gaps.back()) / 1e6;
+        const double p99Ms = gaps.empty() ? 0 : double(gaps[gaps.size() * 99 / 100]) / 1e6;
+        const auto over = std::count_if(gaps.cbegin(), gaps.cend(), [](qint64 g) { return g > 50'000'000; });
+        report.count("ticks", qint64(gaps.size()));
+        report.number("max_gap_ms", maxMs, QStringLiteral("ms"));
+        report.number("max_blocked_ms", std::max(0.0, maxMs - intervalMs), QStringLiteral("ms"));
+        report.number("p99_gap_ms", p99Ms, QStringLiteral("ms"));
+        report.count("gaps_over_50ms", qint64(over));
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    std::vector<qint64> m_gaps;
+};
+
+// Starts `work` once the probe is ticking (so the UI-thread part of starting it is measured too),
+// runs the event loop until `work` calls its argument, and keeps probing a little longer for what
+// the end of the work sets off (file watchers, queued updates).
+Sample probeWhile(TickProbe &probe, const std::function<void(std::function<void()>)> &work)
+{
+    constexpr int settleMs = 500;
+    QEventLoop loop;
+    std::optional<Measure> measure;
+    std::optional<Sample> sample;
+    QTimer::singleShot(20, &loop, [&] {
+        measure.emplace();
+        work([&] {
+            sample = measure->stop();
+            QTimer::singleShot(settleMs, &loop, &QEventLoop::quit);
+        });
+    });
+    probe.start();
+    loop.exec();
+    probe.stop();
+    return *sample;
+}
+
+int probeBackup(Report &report, const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return report.fail(QStringLiteral("not a folder: ") + folder);
+    const TreeSize input = treeSize(folder);
+    report.text("while", QStringLiteral("a backup of ") + folder);
+    report.count("input_files", input.files);
+    report.count("input_bytes", input.bytes, QStringLiteral("bytes"));
+    BackupPathOption option;
+    option.id = 1;
+    option.title = QStringLiteral("bench");
+    option.allowed_folders = {folder};
+
+    // As while the backup history screen is open: it watches the backups for records being written.
+    BackupStore::instance().watchBackupsFolder();
+    report.flag("backups_folder_watched", true);
+    TickProbe probe;
+    QString failure;
+    const Sample sample = probeWhile(probe, [&](std::function<void()> done) {
+        BackupCreator::instance().createBackup(option, QStringLiteral("bench"), [&failure, done](const QString &f) {
+            failure = f;
+            done();
+        });
+    });
+    report.phase("backup", sample);
+    probe.report(report);
+    if (!failure.isEmpty())
+        return report.fail(failure);
+    const QList<BackupZipPtr> records = BackupStore::instance().backupList();
+    report.count("zip_bytes", records.isEmpty() ? 0 : records.last()->size, QStringLiteral("bytes"));
+    return report.finish(records.size() == 1);
+}
+
+int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntries)
+{
+    report.text("while", QStringLiteral("an answer that updates ") + QString::number(files) + QStringLiteral(" files"));
+    report.count("files", files);
+    report.count("file_kb", fileKb);
+    report.count("history_entries_before", historyEntries);
+    const QString project = DataFolder::root() + QStringLiteral("/../project");
+    const qint64 tabId = 4;
+    const qint64 setId = 1700000000001;
+
+    // The project, the answer that updates every file of it, and a history like a long session's.
+    TextGen gen(7);
+    QList<AnswerCodeBlock> blocks;
+    for (qint64 i = 0; i < files; ++i) {
+        const QString path = QDir::cleanPath(project + QStringLiteral("/src/part_") + QString::number(i % 5) +
+                                             QStringLiteral("/file_") + QString::number(i) + QStringLiteral(".cpp"));
+        const std::string old = gen.lines(std::size_t(fileKb) * 1024);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(old.data(), qint64(old.size())) != qint64(old.size()))
+            return report.fail(QStringLiteral("cannot write ") + path);
+        const std::string updated =
+            gen.lines(256) + old.substr(0, old.size() / 2) + gen.edited(old.substr(old.size() / 2));
+        blocks.append({path, QString::fromStdString(updated), QStringLiteral("https://chat.example/c/1")});
+    }
+    HistorySpec spec;
+    spec.entries = historyEntries;
+    ActionHistory::actionBlocksHistory() = generateHistory(spec);
+    const QFuture<void> saved = ActionHistory::saveActionHistory();
+    waitFor(saved);
+    if (const QString failure = failureOf(saved); !failure.isEmpty())
+        return report.fail(QStringLiteral("cannot save the history: ") + failure);
+
+    setSignInStatus(201);
+    InsertSettings settings;
+    settings.allowedPaths.append(AllowedPathSet{setId, QStringLiteral("project"), {QDir::cleanPath(project)}, {}, {}});
+    QString error;
+    if (!JsonFile::write(InsertSettingsStore::insertSettingsFile(), settings.toJson(), &error))
+        return report.fail(error);
+    waitFor(InsertSettingsStore::loadInsertSettings());
+    TabInsertPermission permission;
+    InsertPermission::initInsertPermission(permission, tabId);
+    InsertPermission::selectInsertPermission(permission, setId);
+
+    QObject page;
+    const AnswerTab tab{tabId, QStringLiteral("https://chat.example/c/1"), QStringLiteral("update every file"), &page};
+    const AnswerEvent event{AnsweringStatus::answered, tab.userPrompt, blocks};
+    TickProbe probe;
+    QFuture<void> applied;
+    QFutureWatcher<void> watcher;
+    const Sample sample = probeWhile(probe, [&](std::function<void()> done) {
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, done);
+        applied = AnswerApplier::autoApplyAnsweredBlocks(tab, event);
+        watcher.setFuture(applied);
+    });
+    InsertPermission::releaseTabInsertPermission(permission);
+    report.phase("apply", sample);
+    probe.report(report);
+    if (const QString failure = failureOf(applied); !failure.isEmpty())
+        return report.fail(failure);
+
+    qint64 written = 0;
+    for (const AnswerCodeBlock &block : std::as_const(blocks)) {
+        QFile in(block.filePath);
+        if (in.open(QIODevice::ReadOnly) && in.readAll() == block.targetString.toUtf8())
+            ++written;
+    }
+    report.count("files_written", written);
+    const QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
+    const bool recorded = !history.isEmpty() && history.last().codeBlockInfos.size() == files;
+    report.flag("answer_recorded", recorded);
+    return report.finish(written == files && recorded);
+}
+} // namespace
+
+int BenchCommands::uiProbe(Args &args)
+{
+    Report report(QStringLiteral("ui-probe"));
+    qint64 files = 50, fileKb = 8, historyEntries = ActionHistory::maxEntries - 1;
+    const std::pair<QString, qint64 *> numbers[] = {{QStringLiteral("--files"), &files},
+                                                    {QStringLiteral("--file-kb"), &fileKb},
+                                                    {QStringLiteral("--history"), &historyEntries}};
+    for (const auto &[name, value] : numbers) {
+        if (const std::optional<QString> text = args.option(name)) {
+            bool ok = false;
+            *value = text->toLongLong(&ok);
+            if (!ok || *value < (value == &historyEntries ? 0 : 1))
+                return report.fail(name + QStringLiteral(" takes a number above 0"));
+        }
+    }
+    const QStringList rest = args.positional();
+    if (!args.error().isEmpty())
+        return report.fail(args.error());
+    if (rest.size() == 2 && rest[0] == QLatin1String("backup"))
+        return probeBackup(report, absolutePath(rest[1]));
+    if (rest.size() == 1 && rest[0] == QLatin1String("apply"))
+        return probeApply(report, files, fileKb, historyEntries);
+    return report.fail(
+        QStringLiteral("usage: ui-probe backup DIR | ui-probe apply [--files N] [--file-kb K] [--history N]"));
+}

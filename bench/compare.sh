@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Makes the data sets once, then runs tavrelune-bench beside cat, zip -r -6 / unzip and the
+# reference diff package on them; prints every run and a summary against the goals.
+#   bench/compare.sh BUILD_DIR WORK_DIR [--small] [--runs N]
+# --small makes a tenth of the data (a quick check); each measurement is repeated N times (3) and
+# the fastest run is kept. Needs node, zip, unzip and GNU time (/usr/bin/time).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:?usage: compare.sh BUILD_DIR WORK_DIR [--small] [--runs N]}" && pwd)
+mkdir -p "${2:?usage: compare.sh BUILD_DIR WORK_DIR [--small] [--runs N]}"
+work=$(cd "$2" && pwd)
+shift 2
+files=20000 size_mb=170 lines=200000 runs=3
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --small) files=2000 size_mb=17 lines=20000 ;;
+        --runs) runs=$2; shift ;;
+        *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+bench="$build/bench/tavrelune-bench"
+oracle="$here/../tests/apply/oracle"
+[ -f "$oracle/node_modules/diff-match-patch/package.json" ] ||
+    (cd "$oracle" && npm ci --no-audit --no-fund --silent)
+results="$work/results.jsonl"
+: > "$results"
+
+tree="$work/tree"
+[ -d "$tree" ] || "$bench" generate tree "$tree" --files "$files" --size-mb "$size_mb"
+[ -f "$work/old.txt" ] || "$bench" generate diff-pair "$work/old.txt" "$work/new.txt" --lines "$lines" --change 1%
+
+# NAME COMMAND...: wall, CPU (children included) and peak RSS of an outside tool, as a JSON line.
+tool() {
+    local name=$1; shift
+    local t0=$EPOCHREALTIME
+    /usr/bin/time -o "$work/time.txt" -f '%U %S %M' "$@"
+    local t1=$EPOCHREALTIME
+    local user sys rss
+    read -r user sys rss < <(tail -n 1 "$work/time.txt")
+    local line
+    line=$(awk -v n="$name" -v a="$t0" -v b="$t1" -v u="$user" -v s="$sys" -v r="$rss" 'BEGIN {
+        printf "{\"bench\":\"%s\",\"wall_ms\":%.1f,\"cpu_ms\":%.1f,\"peak_rss_kb\":%d}", n, (b-a)*1000, (u+s)*1000, r }')
+    echo "$line"
+    echo "$line" >> "$results"
+}
+# NAME COMMAND...: a tavrelune-bench run (or the reference script); keeps its JSON line under NAME.
+ours() {
+    local name=$1; shift
+    "$@" | tee "$work/out.txt"
+    tail -n 1 "$work/out.txt" | node -e '
+        let s = ""; process.stdin.on("data", (d) => (s += d)).on("end", () => {
+            const j = JSON.parse(s); j.bench = process.argv[1]; console.log(JSON.stringify(j)); });' "$name" >> "$results"
+}
+
+for i in $(seq "$runs"); do
+    echo "== run $i of $runs"
+    # Both read the files in the folders' sorted order, from a warm page cache.
+    tool cat sh -c 'cd "$1" && find . -type f -print0 | sort -z | xargs -0 cat > /dev/null' _ "$tree"
+    ours folder-contents "$bench" folder-contents "$tree"
+    ours folder-structure "$bench" folder-structure "$tree"
+
+    ours diff-ours-none "$bench" diff "$work/old.txt" "$work/new.txt" --deadline none
+    ours diff-ours-program "$bench" diff "$work/old.txt" "$work/new.txt"
+    ours diff-reference node "$here/diff-reference.js" "$work/old.txt" "$work/new.txt"
+
+    rm -f "$work/ref.zip"; rm -rf "$work/unzipped"
+    tool zip sh -c 'cd "$1" && zip -r -6 -q "$2" .' _ "$tree" "$work/ref.zip"
+    tool unzip unzip -q "$work/ref.zip" -d "$work/unzipped"
+    ours backup-restore "$bench" backup-restore "$tree" --work "$work"
+
+    ours history "$bench" history 1000
+    ours ui-probe-backup "$bench" ui-probe backup "$tree"
+    ours ui-probe-apply "$bench" ui-probe apply --files 50
+done
+rm -rf "$work/unzipped" "$work/ref.zip" "$work/time.txt" "$work/out.txt"
+
+echo "== summary (fastest of $runs runs)"
+node "$here/summary.js" "$results"

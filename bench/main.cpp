@@ -1,0 +1,90 @@
+// tavrelune-bench: runs the program's own heavy paths on given data and prints sizes and times.
+#include "BenchCommands.h"
+#include "BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+struct Command
+{
+    const char *name;
+    const char *usage;
+    int (*run)(Args &);
+};
+
+const Command kCommands[] = {
+    {"folder-contents", "folder-contents DIR", BenchCommands::folderContents},
+    {"folder-structure", "folder-structure DIR", BenchCommands::folderStructure},
+    {"diff", "diff OLD NEW [--deadline SECONDS|none]   (no --deadline: computeDiffInfo as the program runs it)",
+     BenchCommands::diff},
+    {"backup", "backup DIR... --out ZIPDIR", BenchCommands::backup},
+    {"restore", "restore ZIPDIR   (empties DIR... of that backup and puts them back from the zip)",
+     BenchCommands::restore},
+    {"backup-restore", "backup-restore DIR [--work SCRATCH]   (round trip on a copy of DIR)",
+     BenchCommands::backupRestore},
+    {"history", "history N [--changes 2] [--file-kb 8]", BenchCommands::history},
+    {"ui-probe", "ui-probe backup DIR | ui-probe apply [--files 50] [--file-kb 8] [--history 999]",
+     BenchCommands::uiProbe},
+    {"generate",
+     "generate tree DIR [--files 20000] [--size-mb 170] [--seed 1]\n"
+     "  generate diff-pair OLD NEW [--lines 200000] [--change 1%] [--distinct 30000] [--seed 1]",
+     BenchCommands::generate},
+};
+
+int usage(FILE *to)
+{
+    std::fputs("usage: tavrelune-bench COMMAND ...\n", to);
+    for (const Command &command : kCommands)
+        std::fprintf(to, "  %s\n", command.usage);
+    std::fputs("Each command prints readable lines, then one JSON line.\n", to);
+    return to == stdout ? 0 : 2;
+}
+
+// The bench never touches the user's own data folder or settings: it runs with a throwaway HOME.
+bool useThrowawayHome(QTemporaryDir &home)
+{
+    if (!home.isValid())
+        return false;
+    BenchSupport::setRealHome(QDir::homePath());
+    const QByteArray path = QFile::encodeName(home.path());
+    qputenv("HOME", path);
+    qputenv("XDG_CONFIG_HOME", path + "/.config");
+    qputenv("XDG_DATA_HOME", path + "/.local/share");
+    qputenv("XDG_CACHE_HOME", path + "/.cache");
+    qputenv("XDG_DOCUMENTS_DIR", path + "/Documents");
+    return QDir().mkpath(home.path() + QStringLiteral("/Documents"));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tavrelune-bench-home-XXXXXX"));
+    if (!useThrowawayHome(home)) {
+        std::fputs("tavrelune-bench: cannot create a temporary HOME\n", stderr);
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage(stderr);
+    const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("help"))
+        return usage(stdout);
+    for (const Command &command : kCommands) {
+        if (name != QLatin1String(command.name))
+            continue;
+        Args parsed(args);
+        try {
+            return command.run(parsed);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "tavrelune-bench %s: %s\n", command.name, e.what());
+            return 1;
+        }
+    }
+    std::fprintf(stderr, "tavrelune-bench: unknown command %s\n", name.toLocal8Bit().constData());
+    return usage(stderr);
+}

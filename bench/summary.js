@@ -1,0 +1,46 @@
+#!/usr/bin/env node
+// Summarises the JSON lines bench/compare.sh collected: the fastest run of each timing, the worst
+// run of each UI-thread probe, set against the speed and memory goals.
+'use strict';
+const fs = require('fs');
+const lines = fs.readFileSync(process.argv[2], 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
+const runs = (name) => lines.filter((l) => l.bench === name && l.ok !== false);
+const get = (obj, key) => key.split('.').reduce((o, k) => (o == null ? undefined : o[k]), obj);
+const best = (name, key) => Math.min(...runs(name).map((r) => get(r, key)).filter((v) => v !== undefined));
+const worst = (name, key) => Math.max(...runs(name).map((r) => get(r, key)).filter((v) => v !== undefined));
+const any = (name) => runs(name)[0] || {};
+const ms = (v) => `${v.toFixed(0)} ms`;
+const mb = (kb) => `${(kb / 1024).toFixed(0)} MB`;
+const verdict = (ok) => (ok ? 'met' : 'MISSED');
+
+const contents = any('folder-contents');
+const text = best('folder-contents', 'text.wall_ms'), cat = best('cat', 'wall_ms');
+const peak = best('folder-contents', 'text.peak_rss_kb');
+console.log(`folder contents text: ${ms(text)} (cpu ${ms(best('folder-contents', 'text.cpu_ms'))}) vs cat ${ms(cat)}` +
+    ` = ${(text / cat).toFixed(2)}x [goal <= 2x: ${verdict(text <= 2 * cat)}]`);
+console.log(`  ${contents.files} files, output ${mb(contents.output_bytes / 1024)} UTF-8 (${contents.output_chars} chars);` +
+    ` peak RSS ${mb(peak)} = ${(peak * 1024 / contents.output_bytes).toFixed(2)}x output` +
+    ` [goal < 3x: ${verdict(peak * 1024 < 3 * contents.output_bytes)}]`);
+console.log(`  page script from the text: ${ms(best('folder-contents', 'script.wall_ms'))}`);
+console.log(`folder structure text: ${ms(best('folder-structure', 'text.wall_ms'))}`);
+
+const ours = best('diff-ours-none', 'total.wall_ms'), ref = best('diff-reference', 'total.wall_ms');
+const same = any('diff-ours-none').sha256 === any('diff-reference').sha256;
+console.log(`diff, no deadline: ours ${ms(ours)} vs reference ${ms(ref)} = ${(ref / ours).toFixed(1)}x faster` +
+    ` [goal >= 5x: ${verdict(ref >= 5 * ours)}]; same result: ${same ? 'yes' : 'NO'}` +
+    ` (${any('diff-reference').insertions} insertions, ${any('diff-reference').deletions} deletions)`);
+console.log(`  the program's computeDiffInfo (1 s deadline): ${ms(best('diff-ours-program', 'compute_diff_info.wall_ms'))}`);
+
+const backup = best('backup-restore', 'backup.wall_ms'), zip = best('zip', 'wall_ms');
+const restore = best('backup-restore', 'restore.wall_ms'), unzip = best('unzip', 'wall_ms');
+console.log(`zip backup: ${ms(backup)} vs zip -r -6 ${ms(zip)} = ${(backup / zip).toFixed(2)}x [goal <= 1x: ${verdict(backup <= zip)}]`);
+console.log(`restore: ${ms(restore)} vs unzip ${ms(unzip)} = ${(restore / unzip).toFixed(2)}x [goal <= 1x: ${verdict(restore <= unzip)}]`);
+
+const save = best('history', 'save.wall_ms'), load = best('history', 'load.wall_ms');
+console.log(`history of ${any('history').entries} entries (${mb(any('history').file_bytes / 1024)}): save ${ms(save)},` +
+    ` load ${ms(load)} [goal < 200 ms each: ${verdict(save < 200 && load < 200)}]`);
+
+for (const [name, what] of [['ui-probe-backup', 'a backup of the tree'], ['ui-probe-apply', 'an answer with 50 files']]) {
+    const blocked = worst(name, 'max_blocked_ms');
+    console.log(`UI thread during ${what}: longest block ${ms(blocked)} [goal <= 50 ms: ${verdict(blocked <= 50)}]`);
+}
