@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QSet>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -82,12 +84,19 @@ public:
         return false;
     }
 
-    // Calls `visit(name, file)` for every entry in archive order; `file` is open for reading.
-    bool forEach(const std::function<bool(const QString &, QuaZipFile &)> &visit, QString *error)
+    int entryCount() { return m_empty ? 0 : m_zip.getEntriesCount(); }
+
+    // Calls `visit(name, file)` for the entries numbered `from` up to `to` (every entry by
+    // default) in archive order; `file` is open for reading.
+    bool forEach(const std::function<bool(const QString &, QuaZipFile &)> &visit, QString *error, qsizetype from = 0,
+                 qsizetype to = -1)
     {
         if (m_empty)
             return true;
-        for (bool more = m_zip.goToFirstFile(); more; more = m_zip.goToNextFile()) {
+        qsizetype index = 0;
+        for (bool more = m_zip.goToFirstFile(); more && (to < 0 || index < to); more = m_zip.goToNextFile()) {
+            if (index++ < from)
+                continue;
             QuaZipFile file(&m_zip);
             const QString name = m_zip.getCurrentFileName();
             if (!file.open(QIODevice::ReadOnly)) {
@@ -125,6 +134,50 @@ bool verifyEntry(const QString &name, QuaZipFile &file, QString *error)
     if (file.getZipError() != UNZ_OK || read != expected) {
         *error = QStringLiteral("The backup archive is damaged at ") + name;
         return false;
+    }
+    return true;
+}
+
+struct PartCheck
+{
+    QSet<QString> found;
+    QString error; // "" when the part is whole
+};
+
+// Reads every recorded entry to its end, so each one's CRC is checked. The archive is read again
+// in full to restore it, so the check is shared out: parts of the archive side by side, each with a
+// reader of its own. The first damage in archive order is the one reported.
+bool verifyArchive(const QString &zipPath, int entries, const QVariantMap &map, QSet<QString> *found, QString *error)
+{
+    const int parts = std::clamp(entries / 128, 1, std::max(1, QThread::idealThreadCount()));
+    QList<QPair<qsizetype, qsizetype>> ranges;
+    for (int p = 0; p < parts; ++p)
+        ranges.append({qsizetype(entries) * p / parts, qsizetype(entries) * (p + 1) / parts});
+    // The last part runs to the end of the list, wherever the directory ends.
+    ranges.last().second = -1;
+    const QList<PartCheck> checks =
+        QtConcurrent::blockingMapped(ranges, [&zipPath, &map](const QPair<qsizetype, qsizetype> &range) {
+            PartCheck check;
+            Archive archive(zipPath);
+            if (!archive.open(&check.error))
+                return check;
+            archive.forEach(
+                [&](const QString &name, QuaZipFile &file) {
+                    const QString key = entryKey(name);
+                    if (!map.contains(key))
+                        return true;
+                    check.found.insert(key);
+                    return verifyEntry(name, file, &check.error);
+                },
+                &check.error, range.first, range.second);
+            return check;
+        });
+    for (const PartCheck &check : checks) {
+        if (!check.error.isEmpty()) {
+            *error = check.error;
+            return false;
+        }
+        found->unite(check.found);
     }
     return true;
 }
@@ -217,10 +270,17 @@ bool copyEntry(QuaZipFile &entry, QFileDevice &out)
     return written && entry.getZipError() == UNZ_OK;
 }
 
-bool writeEntry(QuaZipFile &entry, const QString &target, const QString &recordedFolder, QString *error)
+// `readyFolders` holds the folders made and checked so far in this restore: a folder of thousands of
+// files is checked once, not once for each of them.
+bool writeEntry(QuaZipFile &entry, const QString &target, const QString &recordedFolder, QSet<QString> *readyFolders,
+                QString *error)
 {
-    if (!makeFolderInside(PathRules::dirName(target), recordedFolder, error))
-        return false;
+    const QString folder = PathRules::dirName(target);
+    if (!readyFolders->contains(folder)) {
+        if (!makeFolderInside(folder, recordedFolder, error))
+            return false;
+        readyFolders->insert(folder);
+    }
     if (!recordedFolder.isEmpty()) {
         if (QFileInfo(target).isSymLink())
             QFile::remove(target);
@@ -313,16 +373,7 @@ QVariantMap BackupRestore::restoreArchive(const QVariantMap &request)
     if (!archive.open(&error))
         return outcome(false, error);
     QSet<QString> found;
-    const bool verified = archive.forEach(
-        [&](const QString &name, QuaZipFile &file) {
-            const QString key = entryKey(name);
-            if (!map.contains(key))
-                return true;
-            found.insert(key);
-            return verifyEntry(name, file, &error);
-        },
-        &error);
-    if (!verified)
+    if (!verifyArchive(zipPath, archive.entryCount(), map, &found, &error))
         return outcome(false, error);
     if (found.size() != map.size())
         return outcome(false, QStringLiteral("The backup archive is missing ") +
@@ -341,6 +392,7 @@ QVariantMap BackupRestore::restoreArchive(const QVariantMap &request)
         emptyFolder(folder, kept);
     }
 
+    QSet<QString> readyFolders;
     const bool written = archive.forEach(
         [&](const QString &name, QuaZipFile &file) {
             const QString key = entryKey(name);
@@ -350,7 +402,7 @@ QVariantMap BackupRestore::restoreArchive(const QVariantMap &request)
             const QString recordedFolder = targets.folderOf(target);
             if (name.endsWith(QLatin1Char('/')))
                 return makeFolderInside(target, recordedFolder, &error);
-            return writeEntry(file, target, recordedFolder, &error);
+            return writeEntry(file, target, recordedFolder, &readyFolders, &error);
         },
         &error);
     return written ? outcome(true, {}) : outcome(false, error);

@@ -262,6 +262,8 @@ private slots:
         QTest::newRow("truncated") << "truncated";
         QTest::newRow("replaced by another archive") << "replaced";
         QTest::newRow("entry bytes flipped") << "flipped";
+        // Checked in parts side by side: damage far from the start is still found.
+        QTest::newRow("entry flipped deep in a large archive") << "flipped deep";
         QTest::newRow("target outside the backup") << "outside";
     }
     void aDamagedArchiveChangesNothing()
@@ -271,6 +273,13 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("project"));
         TestSupport::writeFile(folder + QStringLiteral("/a.txt"), QByteArray(4000, 'a'));
         TestSupport::writeFile(folder + QStringLiteral("/b.txt"), "b");
+        const bool deep = damage == QLatin1String("flipped deep");
+        for (int i = 0; deep && i < 300; ++i) {
+            for (const QString &prefix : {QStringLiteral("/f"), QStringLiteral("/h")})
+                TestSupport::writeFile(folder + prefix + QString::number(1000 + i), QByteArray::number(i));
+        }
+        if (deep)
+            TestSupport::writeFile(folder + QStringLiteral("/g.txt"), QByteArray(4000, 'g'));
         QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
         const BackupZipPtr record = lastRecord();
         QByteArray bytes = TestSupport::readFile(record->file_path);
@@ -285,9 +294,9 @@ private slots:
                                                  {QStringLiteral("zip_path"), dir.filePath(QStringLiteral("o.zip"))}});
             QVERIFY(r.value(QStringLiteral("success")).toBool());
             bytes = TestSupport::readFile(dir.filePath(QStringLiteral("o.zip")));
-        } else if (damage == QLatin1String("flipped")) {
+        } else if (damage.startsWith(QLatin1String("flipped"))) {
             // The entry's data follows its local header, name and extra field.
-            const qsizetype header = bytes.indexOf("a.txt_") - 30;
+            const qsizetype header = bytes.indexOf(deep ? "g.txt_" : "a.txt_") - 30;
             const auto u16 = [&](qsizetype at) { return uchar(bytes.at(at)) | (uchar(bytes.at(at + 1)) << 8); };
             const qsizetype data = header + 30 + u16(header + 26) + u16(header + 28);
             bytes[data + 2] = char(bytes.at(data + 2) ^ 0x55);
