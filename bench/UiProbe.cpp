@@ -62,6 +62,10 @@ public:
         report.number("max_blocked_ms", std::max(0.0, maxMs - intervalMs), QStringLiteral("ms"));
         report.number("p99_gap_ms", p99Ms, QStringLiteral("ms"));
         report.count("gaps_over_50ms", qint64(over));
+        QStringList longest;
+        for (auto it = gaps.crbegin(); it != gaps.crend() && longest.size() < 3; ++it)
+            longest.append(QString::number(double(*it) / 1e6, 'f', 1));
+        report.text("longest_gaps_ms", longest.join(QStringLiteral(", ")));
     }
 
 private:

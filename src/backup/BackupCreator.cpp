@@ -18,7 +18,7 @@ namespace {
 struct ZipOutcome
 {
     QVariantMap result;
-    QMap<QString, QString> paths; // the result's key_id_value_original_path
+    QMap<QString, QString> paths; // the result's key_id_value_original_path, taken out of it
 };
 
 QString checkPaths(const BackupPathOption &option)
@@ -125,9 +125,9 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
                 Qt::QueuedConnection);
         };
         ZipOutcome outcome{BackupZipWorker::zipBackupPaths(request, progress), {}};
-        // The record's map is built here: a large backup has one entry per file, and the UI thread
-        // only has to take it over.
-        const QVariantMap map = outcome.result.value(QStringLiteral("key_id_value_original_path")).toMap();
+        // The record's map is built (and the worker's one freed) here: a large backup has an entry
+        // for each file, and the UI thread only has to take the map over.
+        const QVariantMap map = outcome.result.take(QStringLiteral("key_id_value_original_path")).toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             outcome.paths.insert(outcome.paths.cend(), it.key(), it.value().toString());
         return outcome;

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
@@ -138,48 +139,46 @@ bool verifyEntry(const QString &name, QuaZipFile &file, QString *error)
     return true;
 }
 
-struct PartCheck
+// One thread's share of an archive: consecutive entries, read by a reader of its own.
+struct Part
 {
-    QSet<QString> found;
-    QString error; // "" when the part is whole
+    qsizetype from = 0;
+    qsizetype to = -1;     // -1: to the end of the list, wherever the directory ends
+    QSet<QString> found;   // the recorded entries met (checking)
+    QSet<QString> folders; // the folders made and checked (writing)
+    QString error;         // "" when every entry went well
 };
 
-// Reads every recorded entry to its end, so each one's CRC is checked. The archive is read again
-// in full to restore it, so the check is shared out: parts of the archive side by side, each with a
-// reader of its own. The first damage in archive order is the one reported.
-bool verifyArchive(const QString &zipPath, int entries, const QVariantMap &map, QSet<QString> *found, QString *error)
+// A backup of thousands of files is read twice, checked whole and then written: both passes share
+// the archive out among threads. `visit` gets each entry of a part in archive order and returns
+// false (with the part's error set) to stop that part. The parts come back in archive order.
+QList<Part> visitInParts(const QString &zipPath, int entries,
+                         const std::function<bool(const QString &name, QuaZipFile &file, Part &part)> &visit)
 {
-    const int parts = std::clamp(entries / 128, 1, std::max(1, QThread::idealThreadCount()));
-    QList<QPair<qsizetype, qsizetype>> ranges;
-    for (int p = 0; p < parts; ++p)
-        ranges.append({qsizetype(entries) * p / parts, qsizetype(entries) * (p + 1) / parts});
-    // The last part runs to the end of the list, wherever the directory ends.
-    ranges.last().second = -1;
-    const QList<PartCheck> checks =
-        QtConcurrent::blockingMapped(ranges, [&zipPath, &map](const QPair<qsizetype, qsizetype> &range) {
-            PartCheck check;
-            Archive archive(zipPath);
-            if (!archive.open(&check.error))
-                return check;
-            archive.forEach(
-                [&](const QString &name, QuaZipFile &file) {
-                    const QString key = entryKey(name);
-                    if (!map.contains(key))
-                        return true;
-                    check.found.insert(key);
-                    return verifyEntry(name, file, &check.error);
-                },
-                &check.error, range.first, range.second);
-            return check;
-        });
-    for (const PartCheck &check : checks) {
-        if (!check.error.isEmpty()) {
-            *error = check.error;
-            return false;
-        }
-        found->unite(check.found);
+    const int count = std::clamp(entries / 128, 1, std::max(1, QThread::idealThreadCount()));
+    QList<Part> parts(count);
+    for (int p = 0; p < count; ++p) {
+        parts[p].from = qsizetype(entries) * p / count;
+        parts[p].to = p + 1 < count ? qsizetype(entries) * (p + 1) / count : -1;
     }
-    return true;
+    QtConcurrent::blockingMap(parts, [&zipPath, &visit](Part &part) {
+        Archive archive(zipPath);
+        if (!archive.open(&part.error))
+            return;
+        archive.forEach([&](const QString &name, QuaZipFile &file) { return visit(name, file, part); }, &part.error,
+                        part.from, part.to);
+    });
+    return parts;
+}
+
+// The error nearest the start of the archive; "" when there is none.
+QString firstError(const QList<Part> &parts)
+{
+    for (const Part &part : parts) {
+        if (!part.error.isEmpty())
+            return part.error;
+    }
+    return {};
 }
 
 struct Targets
@@ -372,9 +371,22 @@ QVariantMap BackupRestore::restoreArchive(const QVariantMap &request)
     Archive archive(zipPath);
     if (!archive.open(&error))
         return outcome(false, error);
-    QSet<QString> found;
-    if (!verifyArchive(zipPath, archive.entryCount(), map, &found, &error))
+    const int entries = archive.entryCount();
+    // Reading an entry to its end checks its CRC.
+    const QList<Part> checked =
+        visitInParts(zipPath, entries, [&map](const QString &name, QuaZipFile &file, Part &part) {
+            const QString key = entryKey(name);
+            if (!map.contains(key))
+                return true;
+            part.found.insert(key);
+            return verifyEntry(name, file, &part.error);
+        });
+    error = firstError(checked);
+    if (!error.isEmpty())
         return outcome(false, error);
+    QSet<QString> found;
+    for (const Part &part : checked)
+        found.unite(part.found);
     if (found.size() != map.size())
         return outcome(false, QStringLiteral("The backup archive is missing ") +
                                   QString::number(map.size() - found.size()) + QStringLiteral(" of its files"));
@@ -392,18 +404,23 @@ QVariantMap BackupRestore::restoreArchive(const QVariantMap &request)
         emptyFolder(folder, kept);
     }
 
-    QSet<QString> readyFolders;
-    const bool written = archive.forEach(
-        [&](const QString &name, QuaZipFile &file) {
-            const QString key = entryKey(name);
-            if (!map.contains(key))
-                return true;
-            const QString target = map.value(key).toString();
-            const QString recordedFolder = targets.folderOf(target);
-            if (name.endsWith(QLatin1Char('/')))
-                return makeFolderInside(target, recordedFolder, &error);
-            return writeEntry(file, target, recordedFolder, &readyFolders, &error);
-        },
-        &error);
-    return written ? outcome(true, {}) : outcome(false, error);
+    // A failure stops every part at its next entry.
+    std::atomic_bool failed = false;
+    const QList<Part> written = visitInParts(zipPath, entries, [&](const QString &name, QuaZipFile &file, Part &part) {
+        const QString key = entryKey(name);
+        if (!map.contains(key))
+            return true;
+        if (failed)
+            return false;
+        const QString target = map.value(key).toString();
+        const QString recordedFolder = targets.folderOf(target);
+        const bool ok = name.endsWith(QLatin1Char('/'))
+                            ? makeFolderInside(target, recordedFolder, &part.error)
+                            : writeEntry(file, target, recordedFolder, &part.folders, &part.error);
+        if (!ok)
+            failed = true;
+        return ok;
+    });
+    error = firstError(written);
+    return error.isEmpty() ? outcome(true, {}) : outcome(false, error);
 }

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <optional>
 
 namespace {
 struct LoadResult
@@ -180,9 +181,20 @@ bool BackupStore::isWatchingBackupsFolder() const
 
 void BackupStore::reloadBackupRecord(const QString &jsonPath)
 {
-    BackupZip record;
-    if (!readRecordFile(jsonPath, &record))
-        return;
+    // A large backup's record holds an entry for each of thousands of files and takes tens of
+    // milliseconds to read: it is read in a worker, and only the latest event of a file counts.
+    const int generation = ++m_recordEvents[jsonPath];
+    QtConcurrent::run([jsonPath] {
+        BackupZip record;
+        return readRecordFile(jsonPath, &record) ? std::optional<BackupZip>(record) : std::nullopt;
+    }).then(this, [this, jsonPath, generation](const std::optional<BackupZip> &read) {
+        if (read && m_recordEvents.value(jsonPath) == generation)
+            adoptReloaded(*read);
+    });
+}
+
+void BackupStore::adoptReloaded(BackupZip record)
+{
     // A running backup's record is its own until it is done; nothing read from disk replaces it.
     if (runningRecordAt(record.file_path))
         return;
@@ -199,6 +211,7 @@ void BackupStore::reloadBackupRecord(const QString &jsonPath)
 
 void BackupStore::onBackupRecordDeleted(const QString &jsonPath)
 {
+    ++m_recordEvents[jsonPath]; // a read still under way is of a file that is gone
     const QString folder = PathRules::dirName(jsonPath);
     const qsizetype removed = m_backupList.removeIf(
         [&](const BackupZipPtr &r) { return !isRunning(r.get()) && PathRules::dirName(r->file_path) == folder; });
@@ -410,4 +423,5 @@ void BackupStore::resetForTesting()
     m_running.clear();
     m_finishedDuringLoad.clear();
     m_runningByOption.clear();
+    m_recordEvents.clear();
 }

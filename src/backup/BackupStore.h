@@ -76,6 +76,7 @@ private:
     QList<BackupZipPtr> recordsInScope(bool isNonCollectedScope) const;
     BackupZipPtr runningRecordAt(const QString &zipPath) const;
     void adoptLoaded(const QList<BackupZip> &loaded);
+    void adoptReloaded(BackupZip record);
 
     QList<BackupZipPtr> m_backupList;
     bool m_loading = false;
@@ -84,4 +85,5 @@ private:
     QList<BackupZipPtr> m_running;
     QList<BackupZipPtr> m_finishedDuringLoad; // the folder may have been read before they were written
     BackupFolderWatcher *m_watcher = nullptr;
+    QHash<QString, int> m_recordEvents; // record file -> events seen, so only the latest read is taken
 };

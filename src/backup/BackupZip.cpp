@@ -2,6 +2,7 @@
 
 #include "backup/BackupJson.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 OrderedJson BackupZip::toJson() const
@@ -15,19 +16,27 @@ OrderedJson BackupZip::toJson() const
     json["is_processing"] = is_processing;
     json["user_prompt"] = stdstr(user_prompt);
     // Entries go straight onto the object's list: the ordered map looks every new key up one by one,
-    // which took seconds on the UI thread for a backup of 20000 files. Keys that meet in UTF-8 (only
-    // texts with unpaired surrogates can) still share one entry, the later value winning.
+    // which took seconds on the UI thread for a backup of 20000 files. Distinct keys stay distinct in
+    // UTF-8 unless one holds a surrogate (an unpaired one converts to a stand-in character); only
+    // then are keys matched, so two that meet share one entry, the later value winning.
     OrderedJson map = OrderedJson::object();
     auto &entries = map.get_ref<OrderedJson::object_t &>();
     entries.reserve(size_t(key_id_value_original_path.size()));
+    const bool keysMayMeet =
+        std::any_of(key_id_value_original_path.keyBegin(), key_id_value_original_path.keyEnd(), [](const QString &key) {
+            return std::any_of(key.cbegin(), key.cend(), [](QChar c) { return c.isSurrogate(); });
+        });
     std::unordered_map<std::string, size_t> positions;
     for (auto it = key_id_value_original_path.cbegin(); it != key_id_value_original_path.cend(); ++it) {
         std::string key = stdstr(it.key());
-        const auto [position, added] = positions.try_emplace(key, entries.size());
-        if (added)
-            entries.emplace_back(std::move(key), stdstr(it.value()));
-        else
-            std::next(entries.begin(), qsizetype(position->second))->second = stdstr(it.value());
+        if (keysMayMeet) {
+            const auto [position, added] = positions.try_emplace(key, entries.size());
+            if (!added) {
+                std::next(entries.begin(), qsizetype(position->second))->second = stdstr(it.value());
+                continue;
+            }
+        }
+        entries.emplace_back(std::move(key), stdstr(it.value()));
     }
     json["key_id_value_original_path"] = std::move(map);
     json["allowed_folders"] = BackupJson::fromStringList(allowed_folders);

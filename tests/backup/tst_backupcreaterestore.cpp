@@ -237,6 +237,11 @@ private slots:
         TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "old a");
         TestSupport::writeFile(folder + QStringLiteral("/sub/b.txt"), "b");
         TestSupport::writeFile(folder + QStringLiteral("/.hidden"), "h");
+        // Enough files that the archive is checked and written in parts side by side.
+        for (int i = 0; i < 600; ++i)
+            TestSupport::writeFile(folder + QStringLiteral("/many/") + QString::number(i % 7) + QLatin1Char('/') +
+                                       QString::number(i),
+                                   QByteArray::number(i * 7919));
         TestSupport::writeFile(single, "notes");
         const QMap<QString, QByteArray> before = tree(folder);
         QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder}, {single})), QString());

@@ -54,6 +54,31 @@ private slots:
         QCOMPARE(back.toJson(), r.toJson());
     }
 
+    // The file map is written in key order; keys that only differ in unpaired surrogates become
+    // the same UTF-8 and share one entry, the later value winning, as a JSON object's keys do.
+    void fileMapKeysInOrderAndMerged_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("plain") << QStringList{QStringLiteral("b-2"), QStringLiteral("a-1"), QStringLiteral("c-3")};
+        QTest::newRow("unpaired surrogates")
+            << QStringList{QStringLiteral("x") + QChar(0xD800), QStringLiteral("x") + QChar(0xDC00),
+                           QStringLiteral("x") + QChar(0xFFFD), QStringLiteral("y")};
+        QTest::newRow("a pair is an ordinary character")
+            << QStringList{QStringLiteral("\U0001F600"), QStringLiteral("k")};
+    }
+    void fileMapKeysInOrderAndMerged()
+    {
+        QFETCH(QStringList, keys);
+        BackupZip r;
+        OrderedJson expected = OrderedJson::object();
+        for (const QString &key : keys)
+            r.key_id_value_original_path.insert(key, QStringLiteral("/src/") + QString::number(keys.indexOf(key)));
+        for (auto it = r.key_id_value_original_path.cbegin(); it != r.key_id_value_original_path.cend(); ++it)
+            expected[stdstr(it.key())] = stdstr(it.value());
+        QCOMPARE(QString::fromStdString(r.toJson()["key_id_value_original_path"].dump()),
+                 QString::fromStdString(expected.dump()));
+    }
+
     void loadListsOnlyUsableRecords()
     {
         seedBackup(QStringLiteral("v0 Good"), recordAt(QStringLiteral("2025-01-01T00:00:00.000")));
