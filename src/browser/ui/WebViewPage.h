@@ -38,6 +38,7 @@ public:
     };
 
     WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, QWidget *parent = nullptr);
+    ~WebViewPage() override;
 
     // The script world of the page script and of everything evaluated for it: the chat site's own
     // scripts cannot reach it.
@@ -100,6 +101,7 @@ private:
     QString m_userPrompt;
     AnsweringStatus m_answeringStatus = AnsweringStatus::idle;
     bool m_answeredHighlight = false;
+    bool m_closing = false;
     QPointer<QTimer> m_highlightTimer;
 
     UrlTextController *m_urlText = nullptr;
