@@ -137,6 +137,15 @@ void WebViewPage::evaluate(const QString &script)
     m_page->runJavaScript(script, scriptWorld());
 }
 
+void WebViewPage::evaluate(const QString &script, std::function<void()> done)
+{
+    QPointer<WebViewPage> self(this);
+    m_page->runJavaScript(script, scriptWorld(), [self, done](const QVariant &) {
+        if (self && !self->m_closing)
+            done();
+    });
+}
+
 void WebViewPage::loadUrlInTab(const QString &address)
 {
     m_page->load(QUrl(address));

@@ -60,6 +60,8 @@ public:
 
     // Evaluates a script in scriptWorld(); the result is not used.
     void evaluate(const QString &script);
+    // As above; `done` runs once the evaluation has ended, unless the page is closing by then.
+    void evaluate(const QString &script, std::function<void()> done);
 
     QString userPrompt() const { return m_userPrompt; }
     void setUserPrompt(const QString &prompt) { m_userPrompt = prompt; }
