@@ -128,6 +128,7 @@ private slots:
         QCOMPARE(PageScript::genericJS(), script);
         QCOMPARE(fake.calls().size(), 1);
         QCOMPARE(fake.calls().constFirst().authorization, "Bearer " + kToken.toUtf8());
+        QCOMPARE(fake.calls().constFirst().contentType, QByteArray("application/json"));
         // The script and the token stay out of the log.
         QCOMPARE(s_log, QStringList{u"_fetchGenericJS: updated genericJS (49 chars)"_s});
     }
