@@ -2,6 +2,7 @@
 
 #include "account/ui/AccountServices.h"
 #include "apply/ApplyServices.h"
+#include "apply/ui/WidgetApplyUi.h"
 #include "backup/ui/BackupServices.h"
 #include "browser/ui/BrowserServices.h"
 #include "send/ui/SendServices.h"
@@ -27,6 +28,7 @@ int runTavrelune(int argc, char *argv[])
     installBackupServices();
     installAccountServices();
     installApplyServices();
+    installApplyUi();
 
     MainWindow window;
     window.applyWindowOptions();
