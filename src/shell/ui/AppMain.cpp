@@ -11,6 +11,16 @@
 
 #include <QApplication>
 
+void installAppServices(QApplication *app)
+{
+    installSendServices(app);
+    installWorkspaceServices();
+    installBrowserServices();
+    installBackupServices();
+    installAccountServices();
+    installApplyServices();
+}
+
 int runTavrelune(int argc, char *argv[])
 {
     // The embedded browser shares GL contexts with the widgets.
@@ -21,12 +31,7 @@ int runTavrelune(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAVRELUNE_VERSION));
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setFont(Theme::font(16));
-    installSendServices(&app);
-    installWorkspaceServices();
-    installBrowserServices();
-    installBackupServices();
-    installAccountServices();
-    installApplyServices();
+    installAppServices(&app);
 
     MainWindow window;
     window.applyWindowOptions();
