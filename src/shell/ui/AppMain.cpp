@@ -12,6 +12,17 @@
 
 #include <QApplication>
 
+void installAppServices(QApplication *app)
+{
+    installSendServices(app);
+    installWorkspaceServices();
+    installBrowserServices();
+    installBackupServices();
+    installAccountServices();
+    installApplyServices();
+    installApplyUi();
+}
+
 int runTavrelune(int argc, char *argv[])
 {
     // The embedded browser shares GL contexts with the widgets.
@@ -22,13 +33,7 @@ int runTavrelune(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAVRELUNE_VERSION));
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setFont(Theme::font(16));
-    installSendServices(&app);
-    installWorkspaceServices();
-    installBrowserServices();
-    installBackupServices();
-    installAccountServices();
-    installApplyServices();
-    installApplyUi();
+    installAppServices(&app);
 
     MainWindow window;
     window.applyWindowOptions();
