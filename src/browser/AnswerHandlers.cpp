@@ -10,17 +10,17 @@ std::unique_ptr<AnswerHandlers> &current()
 }
 } // namespace
 
-QFuture<void> AnswerHandlers::autoApplyAnsweredBlocks(const Tab &, const AnswerEvent &)
+QFuture<void> AnswerHandlers::autoApplyAnsweredBlocks(const AnswerTab &, const AnswerEvent &)
 {
     return QtFuture::makeReadyFuture();
 }
 
-QFuture<void> AnswerHandlers::saveBlockFromPage(const Tab &, const AnswerCodeBlock &)
+QFuture<void> AnswerHandlers::saveBlockFromPage(const AnswerTab &, const AnswerCodeBlock &)
 {
     return QtFuture::makeReadyFuture();
 }
 
-QFuture<void> AnswerHandlers::diffBlockFromPage(const Tab &, const AnswerCodeBlock &)
+QFuture<void> AnswerHandlers::diffBlockFromPage(const AnswerTab &, const AnswerCodeBlock &)
 {
     return QtFuture::makeReadyFuture();
 }

@@ -120,7 +120,7 @@ bool PageEventHandler::acceptAnswerEvent()
     return false;
 }
 
-AnswerHandlers::Tab PageEventHandler::answerTab() const
+AnswerTab PageEventHandler::answerTab() const
 {
     return {m_page->tabId(), m_page->currentUrl(), m_page->userPrompt(), m_page->context()};
 }

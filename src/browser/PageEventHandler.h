@@ -42,7 +42,7 @@ public:
 private:
     void handleAnswer(const QJsonObject &message);
     void handleBlockButton(const QJsonObject &message, bool save);
-    AnswerHandlers::Tab answerTab() const;
+    AnswerTab answerTab() const;
 
     PageEventTarget *m_page;
     Clock m_clock;

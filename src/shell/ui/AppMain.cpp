@@ -1,6 +1,8 @@
 #include "shell/ui/AppMain.h"
 
 #include "account/ui/AccountServices.h"
+#include "apply/ApplyServices.h"
+#include "apply/ui/WidgetApplyUi.h"
 #include "backup/ui/BackupServices.h"
 #include "browser/ui/BrowserServices.h"
 #include "send/ui/SendServices.h"
@@ -9,6 +11,17 @@
 #include "workspace/ui/WorkspaceServices.h"
 
 #include <QApplication>
+
+void installAppServices(QApplication *app)
+{
+    installSendServices(app);
+    installWorkspaceServices();
+    installBrowserServices();
+    installBackupServices();
+    installAccountServices();
+    installApplyServices();
+    installApplyUi();
+}
 
 int runTavrelune(int argc, char *argv[])
 {
@@ -20,11 +33,7 @@ int runTavrelune(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAVRELUNE_VERSION));
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setFont(Theme::font(16));
-    installSendServices(&app);
-    installWorkspaceServices();
-    installBrowserServices();
-    installBackupServices();
-    installAccountServices();
+    installAppServices(&app);
 
     MainWindow window;
     window.applyWindowOptions();

@@ -1,5 +1,6 @@
 #include "workspace/ui/WorkspaceServices.h"
 
+#include "browser/BrowserHooks.h"
 #include "send/PendingShortcutHandoff.h"
 #include "shell/ui/HomePanels.h"
 #include "workspace/DriveWatcher.h"
@@ -12,4 +13,6 @@ void installWorkspaceServices()
     PendingShortcutHandoff::setStarter([](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
         DriveWatcher::instance()->startPendingShortcutRequest(purpose, timestamp);
     });
+    // The browser's start-up starts the watcher.
+    BrowserHooks::startDriveWatcher = [] { DriveWatcher::instance()->startDriveWatcher(); };
 }

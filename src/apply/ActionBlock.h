@@ -1,0 +1,21 @@
+#pragma once
+
+#include "apply/CodeBlockInfo.h"
+
+#include <QList>
+
+// One history entry: one answer, or one single write from the page or the Difference Checker
+// (those have an empty prompt and URL).
+struct ActionBlock
+{
+    QString prompt;
+    QString url;
+    LocalTime time;
+    QList<CodeBlockInfoPtr> codeBlockInfos;
+
+    OrderedJson toJson() const;
+    // Throws JsonFieldError on a wrong type and on a "time" that is no date.
+    static ActionBlock fromJson(const OrderedJson &json);
+    // For diagnostics only.
+    QString toString() const;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "apply/ActionBlock.h"
+
+#include <QFuture>
+#include <functional>
+
+// The action history: one process-wide list of entries, oldest first, at most 1000, stored whole
+// in "action_blocks_history.json". Only the UI thread touches the list; encoding a save and
+// decoding a load run in short-lived workers. Saves are written strictly one after the other,
+// each with the list as it was when that save was asked for. A failed future carries the error.
+class ActionHistory
+{
+public:
+    static constexpr int maxEntries = 1000;
+
+    static QList<ActionBlock> &actionBlocksHistory();
+
+    // The file's path; creates the data folder. "" with `error` set when there is none.
+    static QString actionHistoryFile(QString *error = nullptr);
+
+    static QFuture<void> loadActionHistory();
+    static QFuture<void> saveActionHistory();
+    static QFuture<void> appendActionBlock(const ActionBlock &block);
+    static QFuture<void> trimActionHistory();
+    // Writes "[]" and empties the list; throws std::runtime_error when the write fails.
+    static void createDefaultHistory(const QString &file);
+
+    // Tests replace the file write of saves, and reset the process-wide state.
+    using Writer = std::function<bool(const QString &path, const QByteArray &bytes, QString *error)>;
+    static void setWriterForTesting(Writer writer);
+    static void resetForTesting();
+};

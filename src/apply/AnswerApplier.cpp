@@ -1,0 +1,213 @@
+#include "apply/AnswerApplier.h"
+
+#include "account/SignInStatus.h"
+#include "apply/ActionHistory.h"
+#include "apply/ApplyUi.h"
+#include "apply/FileOperations.h"
+#include "apply/InsertPermission.h"
+#include "send/FileText.h"
+#include "shell/Translate.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QtConcurrent>
+
+namespace {
+
+QObject *uiThread()
+{
+    return QCoreApplication::instance();
+}
+
+std::optional<CodeBlockInfo> buildNow(const AnswerCodeBlock &block, const LocalTime &time)
+{
+    CodeBlockInfo change;
+    change.filePath = block.filePath;
+    change.targetString = block.targetString;
+    change.url = block.url;
+    change.timeGenerated = time;
+    if (!FileOperations::entityExists(block.filePath)) {
+        change.entityPathExist = false;
+        change.buttonOption = ButtonOption::create;
+        change.diffInfo = computeDiffInfo(QString(), block.targetString);
+        return change;
+    }
+    if (!FileOperations::isRegularFile(block.filePath))
+        return std::nullopt;
+    const FileText::ReadResult read = FileText::readFile(block.filePath);
+    if (!read.text)
+        return std::nullopt;
+    change.entityPathExist = true;
+    change.buttonOption = ButtonOption::update;
+    change.oldContent = *read.text;
+    change.diffInfo = computeDiffInfo(change.oldContent, block.targetString);
+    return change;
+}
+
+ActionBlock singleWrite(const LocalTime &time, const CodeBlockInfoPtr &change)
+{
+    return ActionBlock{QString(), QString(), time, {change}};
+}
+
+// One automatic application in progress: its changes are written strictly one after the other.
+struct Application
+{
+    QList<CodeBlockInfoPtr> changes;
+    QList<CodeBlockInfoPtr> result;
+    AnswerTab tab;
+    qsizetype next = 0;
+    QPromise<QList<CodeBlockInfoPtr>> promise;
+};
+
+void applyNext(const std::shared_ptr<Application> &run)
+{
+    while (run->next < run->changes.size()) {
+        const CodeBlockInfoPtr change = run->changes[run->next++];
+        if (!InsertPermission::canWriteToPath(run->tab.tabId, *change)) {
+            run->result.append(change); // stays pending
+            continue;
+        }
+        FileOperations::upsertFile(run->tab.context, change->filePath, change->targetString)
+            .then(uiThread(), [run, change](const UpsertResult &written) {
+                if (written.success) {
+                    change->markWritten();
+                    run->result.append(change);
+                }
+                applyNext(run);
+            });
+        return;
+    }
+    run->promise.addResult(run->result);
+    run->promise.finish();
+}
+
+} // namespace
+
+QFuture<std::optional<CodeBlockInfo>> AnswerApplier::buildPendingChange(const AnswerCodeBlock &block,
+                                                                        const LocalTime &time)
+{
+    if (!isSignedIn())
+        return QtFuture::makeReadyFuture(std::optional<CodeBlockInfo>());
+    return QtConcurrent::run([block, time]() { return buildNow(block, time); });
+}
+
+QFuture<void> AnswerApplier::autoApplyAnsweredBlocks(const AnswerTab &tab, const AnswerEvent &event)
+{
+    const LocalTime time = LocalTime::now();
+    if (!isSignedIn() || event.blocks.isEmpty())
+        return QtFuture::makeReadyFuture();
+    const QList<AnswerCodeBlock> blocks = event.blocks;
+    return QtConcurrent::run([blocks, time]() {
+               QList<CodeBlockInfoPtr> changes;
+               for (const AnswerCodeBlock &block : blocks) {
+                   if (std::optional<CodeBlockInfo> change = buildNow(block, time))
+                       changes.append(std::make_shared<CodeBlockInfo>(std::move(*change)));
+               }
+               return changes;
+           })
+        .then(uiThread(),
+              [tab](const QList<CodeBlockInfoPtr> &changes) {
+                  if (changes.isEmpty())
+                      return QtFuture::makeReadyFuture(QList<CodeBlockInfoPtr>());
+                  return applyPendingChanges(changes, tab);
+              })
+        .unwrap()
+        .then(uiThread(),
+              [tab, time](const QList<CodeBlockInfoPtr> &recorded) {
+                  if (recorded.isEmpty())
+                      return QtFuture::makeReadyFuture();
+                  return record(ActionBlock{tab.userPrompt, tab.currentUrl, time, recorded});
+              })
+        .unwrap();
+}
+
+QFuture<QList<CodeBlockInfoPtr>> AnswerApplier::applyPendingChanges(const QList<CodeBlockInfoPtr> &changes,
+                                                                    const AnswerTab &tab)
+{
+    auto run = std::make_shared<Application>();
+    run->changes = changes;
+    run->tab = tab;
+    run->promise.start();
+    QFuture<QList<CodeBlockInfoPtr>> future = run->promise.future();
+    applyNext(run);
+    return future;
+}
+
+QFuture<void> AnswerApplier::saveBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block)
+{
+    const LocalTime time = LocalTime::now();
+    return buildPendingChange(block, time)
+        .then(uiThread(),
+              [tab, time](const std::optional<CodeBlockInfo> &built) {
+                  if (!built)
+                      return QtFuture::makeReadyFuture();
+                  const auto change = std::make_shared<CodeBlockInfo>(*built);
+                  return FileOperations::upsertFile(tab.context, change->filePath, change->targetString)
+                      .then(uiThread(),
+                            [change, time](const UpsertResult &written) {
+                                if (!written.success) {
+                                    ApplyUi::instance().showErrorSnackBar(
+                                        translateWith(QStringLiteral("Failed to save %s."),
+                                                      {{QStringLiteral("%s"), change->filePath}}),
+                                        4000);
+                                    return QtFuture::makeReadyFuture();
+                                }
+                                change->markWritten();
+                                return record(singleWrite(time, change));
+                            })
+                      .unwrap();
+              })
+        .unwrap();
+}
+
+QFuture<void> AnswerApplier::diffBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block)
+{
+    return buildPendingChange(block, LocalTime::now())
+        .then(uiThread(), [context = tab.context](const std::optional<CodeBlockInfo> &change) {
+            if (change && context)
+                openDiffCheckerAndApply(context, *change); // runs on its own
+        });
+}
+
+QFuture<void> AnswerApplier::openDiffCheckerAndApply(QObject *context, const CodeBlockInfo &change)
+{
+    const bool creates = change.buttonOption == ButtonOption::create;
+    const QString label = translate(creates ? QStringLiteral("Create") : QStringLiteral("Update"));
+    const ButtonOption recordedState = creates                                     ? ButtonOption::created
+                                       : change.buttonOption == ButtonOption::none ? ButtonOption::none
+                                                                                   : ButtonOption::updated;
+    QPointer<QObject> guard(context);
+    return ApplyUi::instance()
+        .openDiffChecker(change.filePath, change.timeGenerated, change.diffInfo, label)
+        .then(uiThread(),
+              [guard, change, recordedState](const std::optional<QString> &chosen) {
+                  if (!chosen)
+                      return QtFuture::makeReadyFuture();
+                  const QString text = *chosen;
+                  return FileOperations::upsertFile(guard, change.filePath, text)
+                      .then(uiThread(),
+                            [change, recordedState, text](const UpsertResult &written) {
+                                if (!written.success)
+                                    return QtFuture::makeReadyFuture();
+                                const LocalTime time = LocalTime::now();
+                                auto entry = std::make_shared<CodeBlockInfo>();
+                                entry->filePath = change.filePath;
+                                entry->url = change.url;
+                                entry->targetString = text;
+                                entry->entityPathExist = true;
+                                entry->timeGenerated = time;
+                                entry->buttonOption = recordedState;
+                                entry->oldContent = written.oldContent;
+                                entry->diffInfo = computeDiffInfo(written.oldContent, text);
+                                return record(singleWrite(time, entry));
+                            })
+                      .unwrap();
+              })
+        .unwrap();
+}
+
+QFuture<void> AnswerApplier::record(const ActionBlock &block)
+{
+    return ActionHistory::appendActionBlock(block).then(uiThread(),
+                                                        [] { ApplyUi::instance().refreshActionHistoryPanel(); });
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "apply/ActionBlock.h"
+#include "apply/AnswerTab.h"
+#include "apply/CodeBlockInfo.h"
+#include "browser/AnswerEvent.h"
+
+#include <QFuture>
+#include <optional>
+
+// Turns the code blocks of AI answers into file creations and updates and records them in the
+// action history. Nothing is built, written or recorded unless the user is signed in. Everything
+// runs on the UI thread's event loop; disk work and diffs run in workers.
+class AnswerApplier
+{
+public:
+    // A pending creation (nothing at the path) or update (a regular UTF-8 text file); none for a
+    // folder, a file that is not text, or while signed out.
+    static QFuture<std::optional<CodeBlockInfo>> buildPendingChange(const AnswerCodeBlock &block,
+                                                                    const LocalTime &time);
+
+    // An answer is complete: writes what the tab's insert permission allows, one change after
+    // the other, and records one entry with the written and the refused changes.
+    static QFuture<void> autoApplyAnsweredBlocks(const AnswerTab &tab, const AnswerEvent &event);
+    // The written and refused changes; failed writes are dropped.
+    static QFuture<QList<CodeBlockInfoPtr>> applyPendingChanges(const QList<CodeBlockInfoPtr> &changes,
+                                                                const AnswerTab &tab);
+
+    // The page's save button: writes without asking the insert permission.
+    static QFuture<void> saveBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block);
+    // The page's diff button: completes once the Difference Checker has been asked to open.
+    static QFuture<void> diffBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block);
+    // Shows the Difference Checker for a change and, on confirm, writes and records the result
+    // as a new entry; the given change itself is never modified.
+    static QFuture<void> openDiffCheckerAndApply(QObject *context, const CodeBlockInfo &change);
+
+    // Appends an entry and refreshes the history panel after the save.
+    static QFuture<void> record(const ActionBlock &block);
+};

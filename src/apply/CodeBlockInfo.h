@@ -1,0 +1,30 @@
+#pragma once
+
+#include "apply/ButtonOption.h"
+#include "apply/DiffInfo.h"
+#include "common/LocalTime.h"
+
+#include <memory>
+
+// One file change of an answer, pending or applied. The history actions change `buttonOption`
+// and `entityPathExist` in place, so recorded changes are shared (CodeBlockInfoPtr).
+struct CodeBlockInfo
+{
+    QString filePath;             // as the AI gave it
+    QString targetString;         // the complete new content
+    bool entityPathExist = false; // the path existed when built or last written
+    QString url;
+    LocalTime timeGenerated;
+    ButtonOption buttonOption = ButtonOption::none;
+    QString oldContent; // "" for a creation
+    DiffInfo diffInfo;
+
+    // After a successful write: create becomes created (the file now exists), update updated.
+    void markWritten();
+
+    OrderedJson toJson() const;
+    // A null value gives a change with every default. Throws JsonFieldError on a wrong type.
+    static CodeBlockInfo fromJson(const OrderedJson &json);
+};
+
+using CodeBlockInfoPtr = std::shared_ptr<CodeBlockInfo>;

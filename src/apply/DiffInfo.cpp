@@ -1,0 +1,178 @@
+#include "apply/DiffInfo.h"
+
+#include "apply/DiffMatchPatch.h"
+#include "apply/JsonFields.h"
+
+#include <QChar>
+
+OrderedJson DiffInfo::toJson() const
+{
+    OrderedJson numbers = OrderedJson::array();
+    for (int n : diffNumber)
+        numbers.push_back(n);
+    OrderedJson list = OrderedJson::array();
+    for (const Diff &diff : diffs) {
+        OrderedJson entry = OrderedJson::object();
+        entry["operation"] = diff.operation;
+        entry["text"] = stdstr(diff.text);
+        list.push_back(std::move(entry));
+    }
+    OrderedJson json = OrderedJson::object();
+    json["diff_number"] = std::move(numbers);
+    json["diffs"] = std::move(list);
+    return json;
+}
+
+DiffInfo DiffInfo::fromJson(const OrderedJson &json)
+{
+    JsonFields::requireObject(json, "diff_info");
+    DiffInfo info;
+    for (qint64 n : JsonFields::integerList(json, "diff_number"))
+        info.diffNumber.append(int(n));
+    for (const OrderedJson &entry : JsonFields::array(json, "diffs")) {
+        if (entry.is_null())
+            continue;
+        JsonFields::requireObject(entry, "diffs");
+        info.diffs.append(
+            Diff{int(JsonFields::integer(entry, "operation", DIFF_EQUAL)), JsonFields::text(entry, "text")});
+    }
+    return info;
+}
+
+DiffInfo computeDiffInfo(const QString &oldText, const QString &newText)
+{
+    DiffMatchPatch dmp;
+    dmp.setDiffTimeout(1.0);
+    Diffs diffs = dmp.diff_main(oldText, newText, true);
+    dmp.diff_cleanupSemantic(diffs);
+    DiffInfo info;
+    info.diffs = keepSurrogatePairsWhole(diffs);
+    info.diffNumber = countDiffs(info.diffs);
+    return info;
+}
+
+QList<int> countDiffs(const Diffs &diffs)
+{
+    int deleted = 0;
+    int inserted = 0;
+    for (const Diff &diff : diffs) {
+        if (diff.text.isEmpty())
+            continue;
+        if (diff.operation == DIFF_DELETE)
+            ++deleted;
+        else if (diff.operation == DIFF_INSERT)
+            ++inserted;
+    }
+    return {deleted, inserted};
+}
+
+namespace {
+
+// An equality, or the run of edits between two equalities (possibly empty).
+struct Piece
+{
+    bool equal = false;
+    Diffs entries;      // as given
+    QString equalText;  // for an equality, after moves
+    QString head, tail; // moved into a run: before and after both of its sides
+    bool collapse = false;
+    bool startsSplit = false, endsSplit = false; // for an equality
+};
+
+// The side of a text that a piece contributes: old = equal + deleted, new = equal + inserted.
+struct SideCursor
+{
+    char16_t last = 0;
+    int lastPiece = -1;
+    bool lastEqual = false;
+};
+
+} // namespace
+
+Diffs keepSurrogatePairsWhole(const Diffs &diffs)
+{
+    // Pieces alternate: run, equality, run, ..., equality, run.
+    QList<Piece> pieces;
+    pieces.append(Piece{});
+    for (const Diff &diff : diffs) {
+        // An empty equality separates nothing: it stays inside the run around it.
+        if (diff.operation == DIFF_EQUAL && !diff.text.isEmpty()) {
+            Piece eq;
+            eq.equal = true;
+            eq.entries = {diff};
+            eq.equalText = diff.text;
+            pieces.append(eq);
+            pieces.append(Piece{});
+        } else {
+            pieces.last().entries.append(diff);
+        }
+    }
+
+    // Find each place where a side of the text holds a high surrogate at the end of one entry
+    // and a low one at the start of the next, with an edit on at least one side of it.
+    bool split = false;
+    for (const int side : {DIFF_DELETE, DIFF_INSERT}) {
+        SideCursor cursor;
+        for (int p = 0; p < pieces.size(); ++p) {
+            Piece &piece = pieces[p];
+            for (const Diff &diff : std::as_const(piece.entries)) {
+                if (diff.text.isEmpty() || (diff.operation != DIFF_EQUAL && diff.operation != side))
+                    continue;
+                const bool equal = diff.operation == DIFF_EQUAL;
+                if (cursor.lastPiece >= 0 && QChar::isHighSurrogate(cursor.last) &&
+                    QChar::isLowSurrogate(diff.text.front().unicode()) && !(equal && cursor.lastEqual)) {
+                    split = true;
+                    if (equal)
+                        piece.startsSplit = true;
+                    else if (cursor.lastEqual)
+                        pieces[cursor.lastPiece].endsSplit = true;
+                    else
+                        piece.collapse = true; // two edits of one run
+                }
+                cursor.last = diff.text.back().unicode();
+                cursor.lastPiece = p;
+                cursor.lastEqual = equal;
+            }
+        }
+    }
+    if (!split)
+        return diffs;
+
+    for (int p = 0; p < pieces.size(); ++p) {
+        Piece &piece = pieces[p];
+        if (!piece.equal)
+            continue;
+        if (piece.startsSplit && !piece.equalText.isEmpty()) {
+            pieces[p - 1].tail += piece.equalText.front();
+            pieces[p - 1].collapse = true;
+            piece.equalText.remove(0, 1);
+        }
+        if (piece.endsSplit && !piece.equalText.isEmpty()) {
+            pieces[p + 1].head.prepend(piece.equalText.back());
+            pieces[p + 1].collapse = true;
+            piece.equalText.chop(1);
+        }
+    }
+
+    Diffs out;
+    for (const Piece &piece : std::as_const(pieces)) {
+        if (piece.equal) {
+            if (!piece.equalText.isEmpty() || (!piece.startsSplit && !piece.endsSplit))
+                out.append(Diff{DIFF_EQUAL, piece.equalText});
+        } else if (!piece.collapse) {
+            out.append(piece.entries);
+        } else {
+            QString deleted = piece.head;
+            QString inserted = piece.head;
+            for (const Diff &diff : piece.entries)
+                (diff.operation == DIFF_DELETE ? deleted : inserted) += diff.text;
+            deleted += piece.tail;
+            inserted += piece.tail;
+            if (!deleted.isEmpty())
+                out.append(Diff{DIFF_DELETE, deleted});
+            if (!inserted.isEmpty())
+                out.append(Diff{DIFF_INSERT, inserted});
+        }
+    }
+    return out;
+}

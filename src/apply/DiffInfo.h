@@ -1,0 +1,28 @@
+#pragma once
+
+#include "apply/Diff.h"
+#include "common/JsonFile.h"
+
+// The diff between the old and the new content of one file change.
+struct DiffInfo
+{
+    QList<int> diffNumber; // [deleted segments, inserted segments]; may be empty when read from a file
+    Diffs diffs;
+
+    bool operator==(const DiffInfo &other) const = default;
+
+    OrderedJson toJson() const;
+    // Throws JsonFieldError on a value of the wrong type.
+    static DiffInfo fromJson(const OrderedJson &json);
+};
+
+// Old to new with a one-second limit, line mode and semantic clean-up; counts the non-empty
+// deletions and insertions.
+DiffInfo computeDiffInfo(const QString &oldText, const QString &newText);
+// [deleted, inserted]: how many non-empty deletions and insertions the list holds.
+QList<int> countDiffs(const Diffs &diffs);
+
+// Moves the halves of a surrogate pair that a diff boundary splits into the edits beside it, so
+// every entry holds whole characters and no choice of kept and dropped pieces can leave half a
+// character in a file. Lists without such a split come back unchanged.
+Diffs keepSurrogatePairsWhole(const Diffs &diffs);

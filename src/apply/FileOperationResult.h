@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The outcome of deleteFile.
+struct FileOperationResult
+{
+    bool success = false;
+    std::optional<QString> error;
+    std::optional<QString> message;
+    std::optional<QString> filePath;
+
+    static FileOperationResult deleted(const QString &path)
+    {
+        return {true, std::nullopt, QStringLiteral("File deleted successfully"), path};
+    }
+    static FileOperationResult failed(const QString &error, std::optional<QString> path = std::nullopt)
+    {
+        return {false, error, std::nullopt, std::move(path)};
+    }
+
+    // For diagnostics only.
+    QString toString() const
+    {
+        auto shown = [](const std::optional<QString> &v) { return v ? *v : QStringLiteral("null"); };
+        return QStringLiteral("FileOperationResult(\n  success: ") + (success ? u"true" : u"false") +
+               QStringLiteral(",\n  error: ") + shown(error) + QStringLiteral(",\n  message: ") + shown(message) +
+               QStringLiteral(",\n  filePath: ") + shown(filePath) + QStringLiteral("\n)");
+    }
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "apply/FileOperationResult.h"
+#include "apply/UpsertResult.h"
+
+#include <QFuture>
+#include <QObject>
+
+// The file operations through which answers change the user's files. Paths are probed and
+// written exactly as given (a normalised form is only ever a comparison key). Disk work runs in a
+// worker; results arrive on the UI thread. None of them throws: failures are logged and reported
+// in the result, and a permission failure shows the "Permission Denied" dialog while `context`
+// (the screen that asked) still exists.
+class FileOperations
+{
+public:
+    static QFuture<UpsertResult> upsertFile(QObject *context, const QString &path, const QString &content);
+    static QFuture<bool> recursivelyCreateFile(const QString &path, const QString &content, QObject *context);
+    static QFuture<FileOperationResult> deleteFile(const QString &path);
+
+    // Something exists at the path (links followed).
+    static bool entityExists(const QString &path);
+    static bool isRegularFile(const QString &path);
+    static bool isPermissionError(const QString &error);
+    // Guards against writing our own file instruction into a file.
+    static bool looksLikeInsertInstruction(const QString &text);
+};

@@ -1,0 +1,259 @@
+#include "apply/HistoryActions.h"
+
+#include "apply/ActionHistory.h"
+#include "apply/ApplyUi.h"
+#include "apply/FileOperations.h"
+#include "common/DebugLog.h"
+#include "send/FileText.h"
+#include "shell/Translate.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPromise>
+#include <QtConcurrent>
+
+namespace {
+
+QObject *uiThread()
+{
+    return QCoreApplication::instance();
+}
+
+enum class Touch { overwrite, remove };
+
+// True when the file is as the change left it (or as it was when the change was made, for a
+// pending one), or when the user agrees to go on anyway.
+QFuture<bool> confirmUnchanged(const CodeBlockInfo &change, Touch touch)
+{
+    const QString path = change.filePath;
+    // A pending creation expects no file; the others expect the content they recorded.
+    std::optional<QString> expected;
+    if (change.buttonOption == ButtonOption::update)
+        expected = change.oldContent;
+    else if (change.buttonOption != ButtonOption::create)
+        expected = change.targetString;
+    return QtConcurrent::run([path, expected]() {
+               if (!FileOperations::entityExists(path))
+                   return true; // nothing there to overwrite or delete
+               if (!expected)
+                   return false;
+               const FileText::ReadResult read = FileText::readFile(path);
+               return read.text && *read.text == *expected;
+           })
+        .then(uiThread(),
+              [path, touch](bool unchanged) {
+                  if (unchanged)
+                      return QtFuture::makeReadyFuture(true);
+                  const bool remove = touch == Touch::remove;
+                  return ApplyUi::instance().confirmChangedFile(
+                      translate(QStringLiteral("File Changed")),
+                      translateWith(
+                          remove
+                              ? QStringLiteral("%v has changed since this change was recorded. Delete it anyway?")
+                              : QStringLiteral("%v has changed since this change was recorded. Overwrite it anyway?"),
+                          {{QStringLiteral("%v"), path}}),
+                      translate(remove ? QStringLiteral("Delete") : QStringLiteral("Overwrite")));
+              })
+        .unwrap();
+}
+
+// Writes `content` over the change's file after the check above; the result of the write, or
+// nothing when the user declined.
+QFuture<std::optional<UpsertResult>> guardedWrite(QObject *context, const CodeBlockInfoPtr &change,
+                                                  const QString &content)
+{
+    QPointer<QObject> guard(context);
+    return confirmUnchanged(*change, Touch::overwrite)
+        .then(uiThread(),
+              [guard, change, content](bool go) {
+                  if (!go)
+                      return QtFuture::makeReadyFuture(std::optional<UpsertResult>());
+                  return FileOperations::upsertFile(guard, change->filePath, content)
+                      .then([](const UpsertResult &result) { return std::optional<UpsertResult>(result); });
+              })
+        .unwrap();
+}
+
+void showFailure(const QPointer<QObject> &context, const QString &text, const QString &error)
+{
+    if (context)
+        ApplyUi::instance().showErrorSnackBar(translateWith(text, {{QStringLiteral("%v"), error}}), 2000);
+}
+
+QFuture<void> saveAndRefresh(const HistoryActions::Refresh &refresh)
+{
+    return ActionHistory::saveActionHistory().then(uiThread(), [refresh] {
+        if (refresh)
+            refresh();
+    });
+}
+
+// Runs `action` on each change in order, each after the one before has finished; gives true when
+// any of them gave true.
+struct Sequence
+{
+    QList<CodeBlockInfoPtr> changes;
+    std::function<QFuture<bool>(const CodeBlockInfoPtr &)> action;
+    qsizetype next = 0;
+    bool any = false;
+    QPromise<bool> promise;
+};
+
+void runNext(const std::shared_ptr<Sequence> &run)
+{
+    if (run->next >= run->changes.size()) {
+        run->promise.addResult(run->any);
+        run->promise.finish();
+        return;
+    }
+    const CodeBlockInfoPtr change = run->changes[run->next++];
+    run->action(change).then(uiThread(), [run](bool done) {
+        run->any = run->any || done;
+        runNext(run);
+    });
+}
+
+QFuture<bool> eachInTurn(const QList<CodeBlockInfoPtr> &changes,
+                         std::function<QFuture<bool>(const CodeBlockInfoPtr &)> action)
+{
+    auto run = std::make_shared<Sequence>();
+    run->changes = changes;
+    run->action = std::move(action);
+    run->promise.start();
+    QFuture<bool> future = run->promise.future();
+    runNext(run);
+    return future;
+}
+
+QList<CodeBlockInfoPtr> inStates(const QList<CodeBlockInfoPtr> &changes, ButtonOption a, ButtonOption b)
+{
+    QList<CodeBlockInfoPtr> chosen;
+    for (const CodeBlockInfoPtr &change : changes) {
+        if (change->buttonOption == a || change->buttonOption == b)
+            chosen.append(change);
+    }
+    return chosen;
+}
+
+// Save All and Undo All: the action on each change in turn, then one save when any succeeded.
+QFuture<void> forAll(QObject *context, const QList<CodeBlockInfoPtr> &changes,
+                     QFuture<bool> (*action)(QObject *, const CodeBlockInfoPtr &),
+                     const HistoryActions::Refresh &refresh)
+{
+    QPointer<QObject> guard(context);
+    return eachInTurn(changes, [guard, action](const CodeBlockInfoPtr &change) { return action(guard, change); })
+        .then(uiThread(), [refresh](bool any) { return any ? saveAndRefresh(refresh) : QtFuture::makeReadyFuture(); })
+        .unwrap();
+}
+
+// Create, Update, Created and Updated: writes the target content again.
+QFuture<void> writeTarget(QObject *context, const CodeBlockInfoPtr &change, const HistoryActions::Refresh &refresh)
+{
+    if (FileOperations::looksLikeInsertInstruction(change->targetString))
+        return QtFuture::makeReadyFuture();
+    return guardedWrite(context, change, change->targetString)
+        .then(uiThread(),
+              [change, refresh](const std::optional<UpsertResult> &written) {
+                  if (!written || !written->success)
+                      return QtFuture::makeReadyFuture();
+                  change->markWritten();
+                  return saveAndRefresh(refresh);
+              })
+        .unwrap();
+}
+
+} // namespace
+
+QFuture<bool> HistoryActions::restoreFromHistory(QObject *context, const CodeBlockInfoPtr &change)
+{
+    QPointer<QObject> guard(context);
+    if (change->buttonOption == ButtonOption::created) {
+        return confirmUnchanged(*change, Touch::remove)
+            .then(uiThread(),
+                  [change](bool go) {
+                      if (!go)
+                          return QtFuture::makeReadyFuture(false);
+                      return FileOperations::deleteFile(change->filePath)
+                          .then(uiThread(), [change](const FileOperationResult &deleted) {
+                              if (!deleted.success) {
+                                  debugLog(deleted.toString());
+                                  return false;
+                              }
+                              change->buttonOption = ButtonOption::create;
+                              change->entityPathExist = false;
+                              return true;
+                          });
+                  })
+            .unwrap();
+    }
+    if (change->buttonOption == ButtonOption::updated) {
+        if (FileOperations::looksLikeInsertInstruction(change->oldContent))
+            return QtFuture::makeReadyFuture(false);
+        return guardedWrite(context, change, change->oldContent)
+            .then(uiThread(), [guard, change](const std::optional<UpsertResult> &written) {
+                if (!written)
+                    return false;
+                if (!written->success) {
+                    showFailure(guard, QStringLiteral("Failed to restore file: %v"), written->error);
+                    return false;
+                }
+                change->buttonOption = ButtonOption::update;
+                return true;
+            });
+    }
+    return QtFuture::makeReadyFuture(false);
+}
+
+QFuture<bool> HistoryActions::reapplyFromHistory(QObject *context, const CodeBlockInfoPtr &change)
+{
+    const bool creates = change->buttonOption == ButtonOption::create;
+    if (FileOperations::looksLikeInsertInstruction(change->targetString) ||
+        (!creates && change->buttonOption != ButtonOption::update))
+        return QtFuture::makeReadyFuture(false);
+    QPointer<QObject> guard(context);
+    return guardedWrite(context, change, change->targetString)
+        .then(uiThread(), [guard, change, creates](const std::optional<UpsertResult> &written) {
+            if (!written)
+                return false;
+            if (!written->success) {
+                showFailure(guard,
+                            creates ? QStringLiteral("Failed to create file: %v")
+                                    : QStringLiteral("Failed to update file: %v"),
+                            written->error);
+                return false;
+            }
+            change->markWritten();
+            return true;
+        });
+}
+
+QFuture<void> HistoryActions::createFromHistory(QObject *context, const CodeBlockInfoPtr &change, Refresh refresh)
+{
+    return writeTarget(context, change, refresh);
+}
+
+QFuture<void> HistoryActions::writeFromHistory(QObject *context, const CodeBlockInfoPtr &change, Refresh refresh)
+{
+    return writeTarget(context, change, refresh);
+}
+
+QFuture<void> HistoryActions::undoFromHistory(QObject *context, const CodeBlockInfoPtr &change, Refresh refresh)
+{
+    return restoreFromHistory(context, change)
+        .then(uiThread(),
+              [refresh](bool undone) { return undone ? saveAndRefresh(refresh) : QtFuture::makeReadyFuture(); })
+        .unwrap();
+}
+
+QFuture<void> HistoryActions::saveAllFromHistory(QObject *context, const QList<CodeBlockInfoPtr> &changes,
+                                                 Refresh refresh)
+{
+    return forAll(context, inStates(changes, ButtonOption::create, ButtonOption::update), reapplyFromHistory, refresh);
+}
+
+QFuture<void> HistoryActions::undoAllFromHistory(QObject *context, const QList<CodeBlockInfoPtr> &changes,
+                                                 Refresh refresh)
+{
+    return forAll(context, inStates(changes, ButtonOption::created, ButtonOption::updated), restoreFromHistory,
+                  refresh);
+}

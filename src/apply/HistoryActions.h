@@ -1,0 +1,28 @@
+#pragma once
+
+#include "apply/CodeBlockInfo.h"
+
+#include <QFuture>
+#include <QObject>
+#include <functional>
+
+// The actions of a history card on recorded changes, which they change in place. Before one of
+// them overwrites or deletes a file that changed since the change was recorded, the user is
+// asked; content that looks like our own file instruction is never written back.
+class HistoryActions
+{
+public:
+    using Refresh = std::function<void()>;
+
+    // Undo of one written change: deletes a created file, writes an updated file's old content
+    // back. True when undone.
+    static QFuture<bool> restoreFromHistory(QObject *context, const CodeBlockInfoPtr &change);
+    // Writes a pending change again. True when written.
+    static QFuture<bool> reapplyFromHistory(QObject *context, const CodeBlockInfoPtr &change);
+
+    static QFuture<void> createFromHistory(QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
+    static QFuture<void> writeFromHistory(QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
+    static QFuture<void> undoFromHistory(QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
+    static QFuture<void> saveAllFromHistory(QObject *context, const QList<CodeBlockInfoPtr> &changes, Refresh refresh);
+    static QFuture<void> undoAllFromHistory(QObject *context, const QList<CodeBlockInfoPtr> &changes, Refresh refresh);
+};

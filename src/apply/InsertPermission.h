@@ -1,0 +1,33 @@
+#pragma once
+
+#include "apply/AllowedPathSet.h"
+#include "apply/CodeBlockInfo.h"
+#include "apply/TabInsertPermission.h"
+
+// The per-tab insert permission: how tabs bind to allowed-path sets, and whether an automatic
+// write of a change is allowed.
+class InsertPermission
+{
+public:
+    // The tab's button is set up: starts from the default and registers the tab's state, which
+    // must live until releaseTabInsertPermission.
+    static void initInsertPermission(TabInsertPermission &state, qint64 tabId);
+    // "Use" / "In Use" of AI Provided Path or of a set.
+    static void selectInsertPermission(TabInsertPermission &state, qint64 choice);
+    static void toggleDefaultAllowedPath(qint64 choice);
+    static void deleteAllowedPathSet(TabInsertPermission &state, qint64 setId);
+    // A set that another tab than `tabId` uses must not be deleted.
+    static bool isUsedByOtherTab(const AllowedPathSet &set, qint64 tabId);
+    // The tab's button goes away.
+    static void releaseTabInsertPermission(TabInsertPermission &state);
+
+    // Whether the answer's change may be written without asking. Decided from the tab's own
+    // choice: none refuses silently; AI Provided Path allows any path; a set allows the paths of
+    // that set (a set that no longer exists allows nothing). In every case the path must be
+    // absolute without "." or ".." segments, must not lead into the program's data folder, and
+    // is judged by where its deepest existing ancestor really is, symbolic links followed.
+    // Refusals other than "off" show the "Error" dialog.
+    static bool canWriteToPath(qint64 tabId, const CodeBlockInfo &change);
+
+    static void resetForTesting();
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStringDecoder>
+#include <string>
+
+// A JSON string value as text. Unlike QString::fromUtf8 this keeps a leading U+FEFF, so a file
+// that starts with a byte-order mark keeps it through the history file.
+inline QString textFromJson(const std::string &utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}

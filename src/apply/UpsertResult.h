@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+enum class UpsertErrorType { none, permissionDenied, other };
+
+// The outcome of one upsertFile call.
+struct UpsertResult
+{
+    bool success = false;
+    QString error;      // the error that stopped the write; "" when there was none
+    QString oldContent; // the whole content before an overwrite; "" for a creation and every failure
+    UpsertErrorType errorType = UpsertErrorType::none;
+
+    bool operator==(const UpsertResult &other) const = default;
+};

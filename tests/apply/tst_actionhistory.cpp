@@ -1,0 +1,189 @@
+#include "ApplyTestSupport.h"
+#include "TestSupport.h"
+#include "apply/ActionHistory.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+
+// Written exactly as our writer writes: compact, keys in order, a byte-order mark kept in a
+// content, one time with microseconds and one with milliseconds only.
+const QByteArray kTwoEntries = QByteArrayLiteral(
+    "[{\"prompt\":\"fix "
+    "\\\"it\\\"\\nplease\",\"url\":\"https://chat.example/c/1\",\"time\":\"2025-03-07T14:05:09.123456\","
+    "\"code_block_infos\":[{\"file_path\":\"/p/src/a.txt\",\"target_string\":\"\xEF\xBB\xBFnew \xC3\xBC\\r\\n\","
+    "\"entity_path_exist\":true,\"url\":\"https://chat.example/c/1\","
+    "\"time_generated_this_code_block_for_summary\":\"2025-03-07T14:05:09.123456\",\"button_option\":\"updated\","
+    "\"old_content\":\"old\\r\\n\",\"diff_info\":{\"diff_number\":[1,1],\"diffs\":[{\"operation\":-1,\"text\":\"old\"},"
+    "{\"operation\":1,\"text\":\"\xEF\xBB\xBFnew \xC3\xBC\"},{\"operation\":0,\"text\":\"\\r\\n\"}]}}]},"
+    "{\"prompt\":\"\",\"url\":\"\",\"time\":\"2025-03-08T09:00:00.120\",\"code_block_infos\":[{\"file_path\":\"/p/"
+    "b.txt\","
+    "\"target_string\":\"b\",\"entity_path_exist\":false,\"url\":\"\","
+    "\"time_generated_this_code_block_for_summary\":\"2025-03-08T09:00:00.120\",\"button_option\":\"create\","
+    "\"old_content\":\"\",\"diff_info\":{\"diff_number\":[0,1],\"diffs\":[{\"operation\":1,\"text\":\"b\"}]}}]}]");
+
+ActionBlock entryAt(qint64 usecs, const QString &prompt)
+{
+    ActionBlock block;
+    block.prompt = prompt;
+    block.time = LocalTime::fromUsecsSinceEpoch(usecs);
+    auto change = std::make_shared<CodeBlockInfo>();
+    change->filePath = QStringLiteral("/p/") + prompt;
+    change->timeGenerated = block.time;
+    block.codeBlockInfos.append(change);
+    return block;
+}
+
+QString historyPath()
+{
+    return dataPath(QStringLiteral("action_blocks_history.json"));
+}
+
+OrderedJson storedHistory()
+{
+    return JsonFile::parse(readFile(historyPath()));
+}
+
+} // namespace
+
+class TestActionHistory : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        ActionHistory::resetForTesting();
+        clearDataFolder();
+    }
+    void cleanup() { LocalTime::setClockForTesting(nullptr); }
+
+    void roundTripIsByteForByte()
+    {
+        QVERIFY(writeFile(historyPath(), kTwoEntries));
+        const QFuture<void> load = ActionHistory::loadActionHistory();
+        QVERIFY(settle(load));
+        QCOMPARE(failureOf(load), QString());
+        const QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
+        QCOMPARE(history.size(), 2);
+        QCOMPARE(history[0].time.microsecondPart(), 123456);
+        QCOMPARE(history[0].codeBlockInfos[0]->targetString.front(), QChar(0xFEFF));
+        QCOMPARE(history[0].codeBlockInfos[0]->buttonOption, ButtonOption::updated);
+        QCOMPARE(history[1].codeBlockInfos[0]->diffInfo.diffs.size(), 1);
+
+        QVERIFY(writeFile(historyPath(), "[]"));
+        const QFuture<void> save = ActionHistory::saveActionHistory();
+        QVERIFY(settle(save));
+        QCOMPARE(failureOf(save), QString());
+        QCOMPARE(readFile(historyPath()), kTwoEntries);
+    }
+
+    void readerDefaults()
+    {
+        const qint64 now = 1741356309123456;
+        LocalTime::setClockForTesting([now] { return now; });
+        const QByteArray file =
+            QByteArrayLiteral("[{\"time\":\"2025-03-07T14:05:09\"},"
+                              "{\"prompt\":null,\"code_block_infos\":[null,{\"button_option\":\"Updated\","
+                              "\"time_generated_this_code_block_for_summary\":\"yesterday\",\"diff_info\":{\"diffs\":["
+                              "null,{\"text\":\"x\"}]}},"
+                              "{\"button_option\":7,\"entity_path_exist\":null}]}]");
+        QVERIFY(writeFile(historyPath(), file));
+        QVERIFY(settle(ActionHistory::loadActionHistory()));
+        const QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
+        QCOMPARE(history.size(), 2);
+        QVERIFY(history[0].codeBlockInfos.isEmpty());
+        QCOMPARE(history[1].time.usecsSinceEpoch(), now);
+        QCOMPARE(history[1].codeBlockInfos.size(), 3);
+        const CodeBlockInfo &empty = *history[1].codeBlockInfos[0];
+        QCOMPARE(empty.buttonOption, ButtonOption::none);
+        QCOMPARE(empty.timeGenerated.usecsSinceEpoch(), now);
+        QVERIFY(empty.diffInfo.diffs.isEmpty() && empty.diffInfo.diffNumber.isEmpty());
+        const CodeBlockInfo &unparsed = *history[1].codeBlockInfos[1];
+        QCOMPARE(unparsed.buttonOption, ButtonOption::none); // names are compared exactly
+        QCOMPARE(unparsed.timeGenerated.usecsSinceEpoch(), now);
+        const Diffs expected{{DIFF_EQUAL, QStringLiteral("x")}};
+        QCOMPARE(unparsed.diffInfo.diffs, expected);
+        QCOMPARE(history[1].codeBlockInfos[2]->buttonOption, ButtonOption::none);
+        QVERIFY(!history[1].codeBlockInfos[2]->entityPathExist);
+    }
+
+    void unusableFileBecomesEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("keptAside");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("blank") << QByteArray(" \n\t ") << false;
+        QTest::newRow("object") << QByteArray("{\"prompt\":\"x\"}") << true;
+        QTest::newRow("time is no date") << QByteArray("[{\"time\":\"soon\"}]") << true;
+        QTest::newRow("wrong type") << QByteArray("[{\"prompt\":5}]") << true;
+        QTest::newRow("wrong type in a change") << QByteArray("[{\"code_block_infos\":[{\"file_path\":[]}]}]") << true;
+        QTest::newRow("broken json") << QByteArray("[{") << true;
+    }
+    void unusableFileBecomesEmpty()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, keptAside);
+        if (!content.isNull())
+            QVERIFY(writeFile(historyPath(), content));
+        ActionHistory::actionBlocksHistory().append(entryAt(1, QStringLiteral("stale")));
+        const QFuture<void> load = ActionHistory::loadActionHistory();
+        QVERIFY(settle(load));
+        QCOMPARE(failureOf(load), QString());
+        QVERIFY(ActionHistory::actionBlocksHistory().isEmpty());
+        QCOMPARE(readFile(historyPath()), QByteArray("[]"));
+        const QStringList kept = QDir(dataFolder()).entryList({QStringLiteral("*.unreadable-*")});
+        QCOMPARE(kept.size(), keptAside ? 1 : 0);
+    }
+
+    void thousandAndFirstDropsTheOldest()
+    {
+        QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
+        for (int i = 0; i < ActionHistory::maxEntries; ++i)
+            history.append(entryAt(1000000 + i, QString::number(i)));
+        const QFuture<void> append = ActionHistory::appendActionBlock(entryAt(5000000, QStringLiteral("new")));
+        QVERIFY(settle(append));
+        QCOMPARE(failureOf(append), QString());
+        QCOMPARE(history.size(), ActionHistory::maxEntries);
+        QCOMPARE(history.first().prompt, QStringLiteral("1"));
+        const OrderedJson stored = storedHistory();
+        QCOMPARE(int(stored.size()), ActionHistory::maxEntries);
+        QCOMPARE(stored.front()["prompt"], "1");
+        QCOMPARE(stored.back()["prompt"], "new");
+    }
+
+    // Each save writes the list as it was when asked, after the save before it has finished,
+    // and a failed write neither stops the next one nor goes unreported.
+    void savesRunInOrderWithTheirOwnCopy()
+    {
+        QStringList written;
+        int calls = 0;
+        ActionHistory::setWriterForTesting([&](const QString &path, const QByteArray &bytes, QString *error) {
+            ++calls;
+            written << QString::number(JsonFile::parse(bytes).size());
+            if (calls == 1) {
+                *error = QStringLiteral("disk full");
+                return false;
+            }
+            return JsonFile::writeBytes(path, bytes, error);
+        });
+        QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
+        history.append(entryAt(1, QStringLiteral("a")));
+        const QFuture<void> first = ActionHistory::saveActionHistory();
+        history.append(entryAt(2, QStringLiteral("b")));
+        const QFuture<void> second = ActionHistory::saveActionHistory();
+        history.append(entryAt(3, QStringLiteral("c")));
+        const QFuture<void> third = ActionHistory::saveActionHistory();
+        QVERIFY(settle(third));
+        QVERIFY(first.isFinished() && second.isFinished());
+        QCOMPARE(failureOf(first), QStringLiteral("disk full"));
+        QCOMPARE(failureOf(second), QString());
+        QCOMPARE(written, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+        QCOMPARE(storedHistory().size(), size_t(3));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestActionHistory)
+#include "tst_actionhistory.moc"

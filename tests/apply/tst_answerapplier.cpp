@@ -1,0 +1,319 @@
+#include "ApplyTestSupport.h"
+#include "FakeApplyUi.h"
+#include "TestSupport.h"
+#include "account/SignInStatus.h"
+#include "apply/ActionHistory.h"
+#include "apply/AnswerApplier.h"
+#include "apply/HistoryActions.h"
+#include "apply/InsertPermission.h"
+#include "apply/InsertSettingsStore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+
+const qint64 kTab = 4;
+const qint64 kSetId = 1700000000001;
+
+const QList<ActionBlock> &history()
+{
+    return ActionHistory::actionBlocksHistory();
+}
+
+OrderedJson storedHistory()
+{
+    return JsonFile::parse(readFile(ActionHistory::actionHistoryFile()));
+}
+
+template <typename T> void finish(const QFuture<T> &future)
+{
+    QVERIFY(settle(future));
+    QCOMPARE(failureOf(future), QString());
+}
+
+} // namespace
+
+class TestAnswerApplier : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_p;
+    QObject m_page; // the tab's page: alive throughout
+    TabInsertPermission m_permission;
+
+    QString at(const QString &relative) const { return m_p + QLatin1Char('/') + relative; }
+    AnswerTab tab() const
+    {
+        return AnswerTab{kTab, QStringLiteral("https://chat.example/c/9"), QStringLiteral("make it so"),
+                         const_cast<QObject *>(&m_page)};
+    }
+    static AnswerEvent answer(const QList<AnswerCodeBlock> &blocks)
+    {
+        return AnswerEvent{AnsweringStatus::answered, QStringLiteral("ignored: the tab's kept prompt counts"), blocks};
+    }
+
+private slots:
+    void init()
+    {
+        m_p = m_dir.path() + QStringLiteral("/p") + QString::number(QRandomGenerator::global()->generate());
+        QVERIFY(QDir().mkpath(at(QStringLiteral("src"))));
+        QVERIFY(writeFile(at(QStringLiteral("other.txt")), "old other\n"));
+        clearDataFolder();
+        ActionHistory::resetForTesting();
+        InsertSettingsStore::resetForTesting();
+        InsertPermission::resetForTesting();
+        setSignInStatus(201);
+
+        InsertSettings settings;
+        settings.allowedPaths.append(
+            AllowedPathSet{kSetId, QStringLiteral("src only"), {at(QStringLiteral("src"))}, {}, {}});
+        QVERIFY(writeFile(InsertSettingsStore::insertSettingsFile(), JsonFile::dump(settings.toJson())));
+        QVERIFY(InsertSettingsStore::loadInsertSettings().isFinished());
+        m_permission = TabInsertPermission();
+        InsertPermission::initInsertPermission(m_permission, kTab);
+        InsertPermission::selectInsertPermission(m_permission, kSetId);
+    }
+    void cleanup() { setSignInStatus(0); }
+
+    void answerWithinAndOutsideTheAllowedFolder()
+    {
+        FakeApplyUi ui;
+        const AnswerEvent event =
+            answer({{at(QStringLiteral("src/new.txt")), QStringLiteral("fresh\n"), QStringLiteral("u1")},
+                    {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QStringLiteral("u2")}});
+        finish(AnswerApplier::autoApplyAnsweredBlocks(tab(), event));
+
+        QCOMPARE(history().size(), 1);
+        const ActionBlock &entry = history()[0];
+        QCOMPARE(entry.prompt, QStringLiteral("make it so"));
+        QCOMPARE(entry.url, QStringLiteral("https://chat.example/c/9"));
+        QCOMPARE(entry.codeBlockInfos.size(), 2);
+        const CodeBlockInfo &created = *entry.codeBlockInfos[0];
+        QCOMPARE(created.buttonOption, ButtonOption::created);
+        QVERIFY(created.entityPathExist);
+        QCOMPARE(created.diffInfo.diffNumber, (QList<int>{0, 1}));
+        QCOMPARE(created.timeGenerated, entry.time);
+        const CodeBlockInfo &refused = *entry.codeBlockInfos[1];
+        QCOMPARE(refused.buttonOption, ButtonOption::update);
+        QCOMPARE(refused.oldContent, QStringLiteral("old other\n"));
+        QCOMPARE(refused.url, QStringLiteral("u2"));
+
+        QCOMPARE(readFile(at(QStringLiteral("src/new.txt"))), QByteArray("fresh\n"));
+        QCOMPARE(readFile(at(QStringLiteral("other.txt"))), QByteArray("old other\n"));
+        QCOMPARE(ui.dialogs.size(), 1);
+        QCOMPARE(ui.dialogs[0].title, QStringLiteral("Error"));
+        QCOMPARE(ui.refreshes, 1);
+        QCOMPARE(storedHistory().size(), size_t(1));
+    }
+
+    void autoInsertOffRecordsButWritesNothing()
+    {
+        FakeApplyUi ui;
+        InsertPermission::selectInsertPermission(m_permission, kSetId); // "In Use" again: off
+        QVERIFY(!m_permission.selectedPathId);
+        const AnswerEvent event = answer({{at(QStringLiteral("src/new.txt")), QStringLiteral("fresh\n"), QString()},
+                                          {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}});
+        finish(AnswerApplier::autoApplyAnsweredBlocks(tab(), event));
+        QCOMPARE(history().size(), 1);
+        QCOMPARE(history()[0].codeBlockInfos[0]->buttonOption, ButtonOption::create);
+        QCOMPARE(history()[0].codeBlockInfos[1]->buttonOption, ButtonOption::update);
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("src/new.txt"))));
+        QCOMPARE(readFile(at(QStringLiteral("other.txt"))), QByteArray("old other\n"));
+        QVERIFY(ui.dialogs.isEmpty());
+    }
+
+    void answersThatRecordNothing_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("a folder") << QStringLiteral("src");
+        QTest::newRow("a write that fails") << QStringLiteral("src/x.txt/under-a-file.txt");
+        QTest::newRow("a file that is not text") << QStringLiteral("src/image.bin");
+    }
+    void answersThatRecordNothing()
+    {
+        QFETCH(QString, target);
+        FakeApplyUi ui;
+        QVERIFY(writeFile(at(QStringLiteral("src/x.txt")), "x"));
+        QVERIFY(writeFile(at(QStringLiteral("src/image.bin")), QByteArray("\xff\xfe\x00\x01", 4)));
+        finish(AnswerApplier::autoApplyAnsweredBlocks(tab(), answer({{at(target), QStringLiteral("c"), QString()}})));
+        QVERIFY(history().isEmpty());
+        QVERIFY(!QFileInfo::exists(ActionHistory::actionHistoryFile()));
+        QCOMPARE(ui.refreshes, 0);
+    }
+
+    void signedOutChangesNothing()
+    {
+        FakeApplyUi ui;
+        ui.diffCheckerResult = QStringLiteral("chosen");
+        setSignInStatus(0);
+        const AnswerCodeBlock block{at(QStringLiteral("src/new.txt")), QStringLiteral("fresh\n"), QString()};
+        finish(AnswerApplier::autoApplyAnsweredBlocks(tab(), answer({block})));
+        finish(AnswerApplier::saveBlockFromPage(tab(), block));
+        finish(AnswerApplier::diffBlockFromPage(tab(), block));
+        QVERIFY(!QFileInfo::exists(block.filePath));
+        QVERIFY(history().isEmpty());
+        QVERIFY(ui.diffCheckers.isEmpty() && ui.dialogs.isEmpty() && ui.snackBars.isEmpty());
+    }
+
+    void pageSaveButton()
+    {
+        FakeApplyUi ui;
+        // Outside every allowed folder: the user's own click is not asked about.
+        const AnswerCodeBlock block{at(QStringLiteral("elsewhere/new.txt")), QStringLiteral("mine\n"),
+                                    QStringLiteral("u")};
+        finish(AnswerApplier::saveBlockFromPage(tab(), block));
+        QCOMPARE(readFile(block.filePath), QByteArray("mine\n"));
+        QCOMPARE(history().size(), 1);
+        QCOMPARE(history()[0].prompt, QString());
+        QCOMPARE(history()[0].url, QString());
+        QCOMPARE(history()[0].codeBlockInfos.size(), 1);
+        QCOMPARE(history()[0].codeBlockInfos[0]->buttonOption, ButtonOption::created);
+        QVERIFY(history()[0].codeBlockInfos[0]->entityPathExist);
+
+        QVERIFY(writeFile(at(QStringLiteral("file")), "x"));
+        const AnswerCodeBlock failing{at(QStringLiteral("file/below.txt")), QStringLiteral("y"), QString()};
+        finish(AnswerApplier::saveBlockFromPage(tab(), failing));
+        QCOMPARE(ui.snackBars, QStringList{QStringLiteral("Failed to save ") + failing.filePath + QLatin1Char('.')});
+        QCOMPARE(history().size(), 1);
+    }
+
+    void differenceChecker()
+    {
+        FakeApplyUi ui;
+        const AnswerCodeBlock block{at(QStringLiteral("src/made.txt")), QStringLiteral("v1\n"), QStringLiteral("u")};
+
+        // Opened from the page for a missing file: "Create"; closing it writes nothing.
+        finish(AnswerApplier::diffBlockFromPage(tab(), block));
+        QTRY_COMPARE(ui.diffCheckers.size(), 1);
+        QCOMPARE(ui.diffCheckers[0].confirmLabel, QStringLiteral("Create"));
+        QCOMPARE(ui.diffCheckers[0].diffInfo.diffNumber, (QList<int>{0, 1}));
+        QVERIFY(!QFileInfo::exists(block.filePath));
+        QVERIFY(history().isEmpty());
+
+        // Confirmed for a recorded change in "created": a new entry, "updated"; the clicked one stays.
+        finish(AnswerApplier::saveBlockFromPage(tab(), block));
+        const CodeBlockInfoPtr clicked = history()[0].codeBlockInfos[0];
+        ui.diffCheckerResult = QStringLiteral("v2\n");
+        finish(AnswerApplier::openDiffCheckerAndApply(&m_page, *clicked));
+        QCOMPARE(ui.diffCheckers.last().confirmLabel, QStringLiteral("Update"));
+        QCOMPARE(readFile(block.filePath), QByteArray("v2\n"));
+        QCOMPARE(history().size(), 2);
+        const CodeBlockInfo &recorded = *history()[1].codeBlockInfos[0];
+        QCOMPARE(recorded.buttonOption, ButtonOption::updated);
+        QCOMPARE(recorded.oldContent, QStringLiteral("v1\n"));
+        QCOMPARE(recorded.targetString, QStringLiteral("v2\n"));
+        QCOMPARE(recorded.diffInfo.diffNumber, (QList<int>{1, 1}));
+        QCOMPARE(clicked->buttonOption, ButtonOption::created);
+        QCOMPARE(clicked->targetString, QStringLiteral("v1\n"));
+        QCOMPARE(history()[1].prompt, QString());
+    }
+
+    void undoAndCreateAgain()
+    {
+        FakeApplyUi ui;
+        int refreshed = 0;
+        const auto refresh = [&refreshed] { ++refreshed; };
+        const AnswerCodeBlock block{at(QStringLiteral("src/new.txt")), QStringLiteral("fresh\n"), QString()};
+        finish(AnswerApplier::autoApplyAnsweredBlocks(tab(), answer({block})));
+        const CodeBlockInfoPtr change = history()[0].codeBlockInfos[0];
+
+        finish(HistoryActions::undoFromHistory(&m_page, change, refresh));
+        QVERIFY(!QFileInfo::exists(block.filePath));
+        QCOMPARE(change->buttonOption, ButtonOption::create);
+        QVERIFY(!change->entityPathExist);
+        QCOMPARE(storedHistory()[0]["code_block_infos"][0]["button_option"], "create");
+
+        finish(HistoryActions::createFromHistory(&m_page, change, refresh));
+        QCOMPARE(readFile(block.filePath), QByteArray("fresh\n"));
+        QCOMPARE(change->buttonOption, ButtonOption::created);
+        QCOMPARE(refreshed, 2);
+        QVERIFY(ui.questions.isEmpty());
+    }
+
+    void undoWritesTheOldContentBack()
+    {
+        FakeApplyUi ui;
+        int refreshed = 0;
+        const auto refresh = [&refreshed] { ++refreshed; };
+        finish(AnswerApplier::saveBlockFromPage(
+            tab(), {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}));
+        const CodeBlockInfoPtr change = history()[0].codeBlockInfos[0];
+        QCOMPARE(change->buttonOption, ButtonOption::updated);
+
+        finish(HistoryActions::undoAllFromHistory(&m_page, history()[0].codeBlockInfos, refresh));
+        QCOMPARE(readFile(at(QStringLiteral("other.txt"))), QByteArray("old other\n"));
+        QCOMPARE(change->buttonOption, ButtonOption::update);
+        QCOMPARE(refreshed, 1);
+
+        // Nothing left to undo: neither saved nor refreshed.
+        QFile::remove(ActionHistory::actionHistoryFile());
+        finish(HistoryActions::undoAllFromHistory(&m_page, history()[0].codeBlockInfos, refresh));
+        QCOMPARE(refreshed, 1);
+        QVERIFY(!QFileInfo::exists(ActionHistory::actionHistoryFile()));
+
+        finish(HistoryActions::saveAllFromHistory(&m_page, history()[0].codeBlockInfos, refresh));
+        QCOMPARE(readFile(at(QStringLiteral("other.txt"))), QByteArray("new other\n"));
+        QCOMPARE(change->buttonOption, ButtonOption::updated);
+        QCOMPARE(refreshed, 2);
+    }
+
+    void insertInstructionIsNeverWrittenBack()
+    {
+        FakeApplyUi ui;
+        const QString instruction = QStringLiteral("  is a file. Answer with the whole file. The label is\n");
+        QVERIFY(writeFile(at(QStringLiteral("other.txt")), instruction.toUtf8()));
+        finish(AnswerApplier::saveBlockFromPage(
+            tab(), {at(QStringLiteral("other.txt")), QStringLiteral("code\n"), QString()}));
+        const CodeBlockInfoPtr change = history()[0].codeBlockInfos[0];
+        QCOMPARE(change->oldContent, instruction);
+        const QFuture<bool> undone = HistoryActions::restoreFromHistory(&m_page, change);
+        QVERIFY(settle(undone));
+        QVERIFY(!undone.result());
+        QCOMPARE(readFile(at(QStringLiteral("other.txt"))), QByteArray("code\n"));
+        QCOMPARE(change->buttonOption, ButtonOption::updated);
+    }
+
+    // A file changed since its entry was recorded is not overwritten or deleted without asking.
+    void changedFilesAreAskedAbout()
+    {
+        FakeApplyUi ui;
+        finish(AnswerApplier::saveBlockFromPage(
+            tab(), {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}));
+        finish(AnswerApplier::saveBlockFromPage(
+            tab(), {at(QStringLiteral("src/made.txt")), QStringLiteral("made\n"), QString()}));
+        const CodeBlockInfoPtr updated = history()[0].codeBlockInfos[0];
+        const CodeBlockInfoPtr created = history()[1].codeBlockInfos[0];
+        QVERIFY(writeFile(updated->filePath, "edited by hand\n"));
+        QVERIFY(writeFile(created->filePath, "also edited\n"));
+
+        ui.confirmAnswer = false;
+        finish(HistoryActions::undoFromHistory(&m_page, updated, {}));
+        finish(HistoryActions::undoFromHistory(&m_page, created, {}));
+        QCOMPARE(ui.questions.size(), 2);
+        QVERIFY(ui.questions[0].startsWith(updated->filePath));
+        QVERIFY(ui.questions[1].endsWith(QStringLiteral("Delete it anyway?")));
+        QCOMPARE(readFile(updated->filePath), QByteArray("edited by hand\n"));
+        QCOMPARE(readFile(created->filePath), QByteArray("also edited\n"));
+        QCOMPARE(updated->buttonOption, ButtonOption::updated);
+        QCOMPARE(created->buttonOption, ButtonOption::created);
+
+        ui.confirmAnswer = true;
+        finish(HistoryActions::undoFromHistory(&m_page, updated, {}));
+        QCOMPARE(readFile(updated->filePath), QByteArray("old other\n"));
+        QCOMPARE(updated->buttonOption, ButtonOption::update);
+
+        // Re-applying a pending update over a file that changed meanwhile asks as well.
+        QVERIFY(writeFile(updated->filePath, "changed again\n"));
+        ui.confirmAnswer = false;
+        finish(HistoryActions::writeFromHistory(&m_page, updated, {}));
+        QCOMPARE(ui.questions.size(), 4);
+        QCOMPARE(readFile(updated->filePath), QByteArray("changed again\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAnswerApplier)
+#include "tst_answerapplier.moc"

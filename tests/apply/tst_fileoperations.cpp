@@ -1,0 +1,207 @@
+#include "ApplyTestSupport.h"
+#include "FakeApplyUi.h"
+#include "TestSupport.h"
+#include "apply/FileOperations.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+namespace {
+
+template <typename T> T resultOf(const QFuture<T> &future)
+{
+    if (!settle(future))
+        qFatal("future did not finish");
+    return future.result();
+}
+
+// A regular text file this process may read but not write: a read-only copy for an ordinary
+// user; for root (who may write any ordinary file) a read-only kernel file.
+QString unwritableFile(const QString &folder)
+{
+    if (geteuid() != 0) {
+        const QString path = folder + QStringLiteral("/read-only.txt");
+        writeFile(path, "locked\n");
+        QFile::setPermissions(path, QFile::ReadOwner);
+        return path;
+    }
+    const QString path = QStringLiteral("/sys/devices/system/cpu/possible");
+    QFile probe(path);
+    if (QFileInfo(path).isFile() && !probe.open(QIODevice::WriteOnly))
+        return path;
+    return {};
+}
+
+} // namespace
+
+class TestFileOperations : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString base() const { return m_dir.path(); }
+
+private slots:
+    void emptyPath()
+    {
+        FakeApplyUi ui;
+        QObject context;
+        QCOMPARE(resultOf(FileOperations::upsertFile(&context, QString(), QStringLiteral("x"))), UpsertResult{});
+        QCOMPARE(resultOf(FileOperations::recursivelyCreateFile(QString(), QStringLiteral("x"), &context)), false);
+        const FileOperationResult deleted = resultOf(FileOperations::deleteFile(QString()));
+        QVERIFY(!deleted.success);
+        QCOMPARE(deleted.error, QStringLiteral("File path is empty"));
+        QVERIFY(!deleted.filePath && !deleted.message);
+        QVERIFY(!FileOperations::entityExists(QString()) && !FileOperations::isRegularFile(QString()));
+        QVERIFY(ui.dialogs.isEmpty());
+    }
+
+    // A folder and a file that is not UTF-8 text are refused silently and left untouched.
+    void refusesWhatIsNotATextFile()
+    {
+        FakeApplyUi ui;
+        QObject context;
+        const QString folder = base() + QStringLiteral("/folder");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(resultOf(FileOperations::upsertFile(&context, folder, QStringLiteral("x"))), UpsertResult{});
+        QVERIFY(QFileInfo(folder).isDir());
+
+        const QString binary = base() + QStringLiteral("/image.bin");
+        const QByteArray bytes("\x89PNG\r\n\x1a\n\xff\xfe\x00", 11);
+        QVERIFY(writeFile(binary, bytes));
+        QCOMPARE(resultOf(FileOperations::upsertFile(&context, binary, QStringLiteral("x"))), UpsertResult{});
+        QCOMPARE(readFile(binary), bytes);
+        QCOMPARE(ui.summaryMarks, 0);
+        QVERIFY(ui.dialogs.isEmpty());
+    }
+
+    void createsMissingFolders()
+    {
+        FakeApplyUi ui;
+        QObject context;
+        const QString path = base() + QStringLiteral("/new/deep/a.txt");
+        const UpsertResult result = resultOf(FileOperations::upsertFile(&context, path, QStringLiteral("h\u00e9\n")));
+        QCOMPARE(result, (UpsertResult{true, QString(), QString(), UpsertErrorType::none}));
+        QCOMPARE(readFile(path), QByteArray("h\xC3\xA9\n"));
+        QCOMPARE(ui.summaryMarks, 1);
+    }
+
+    void overwriteGivesTheOldContent()
+    {
+        FakeApplyUi ui;
+        QObject context;
+        const QString path = base() + QStringLiteral("/old.txt");
+        QVERIFY(writeFile(path, "\xEF\xBB\xBFold\r\n"));
+        const UpsertResult first = resultOf(FileOperations::upsertFile(&context, path, QStringLiteral("new\n")));
+        QVERIFY(first.success);
+        QCOMPARE(first.oldContent, QStringLiteral("\uFEFFold\r\n")); // the byte-order mark is content
+        QCOMPARE(readFile(path), QByteArray("new\n"));
+        const UpsertResult again = resultOf(FileOperations::upsertFile(&context, path, QStringLiteral("new\n")));
+        QCOMPARE(again.oldContent, QStringLiteral("new\n"));
+        QCOMPARE(ui.summaryMarks, 2);
+    }
+
+    // The path is probed exactly as written: a file whose name holds a backslash is found and
+    // updated, and a ".." over a folder that does not exist yet never lets a creation overwrite
+    // an existing file.
+    void pathsAreUsedAsGiven()
+    {
+        FakeApplyUi ui;
+        QObject context;
+        const QString odd = base() + QStringLiteral("/a\\b.txt");
+        QVERIFY(writeFile(odd, "before"));
+        const UpsertResult update = resultOf(FileOperations::upsertFile(&context, odd, QStringLiteral("after")));
+        QCOMPARE(update.oldContent, QStringLiteral("before"));
+        QVERIFY(!QFileInfo::exists(base() + QStringLiteral("/a/b.txt")));
+
+        const QString existing = base() + QStringLiteral("/kept.txt");
+        QVERIFY(writeFile(existing, "keep me"));
+        const QString around = base() + QStringLiteral("/missing/../kept.txt");
+        const UpsertResult created = resultOf(FileOperations::upsertFile(&context, around, QStringLiteral("x")));
+        QCOMPARE(created, (UpsertResult{false, QString(), QString(), UpsertErrorType::other}));
+        QCOMPARE(readFile(existing), QByteArray("keep me"));
+    }
+
+    void permissionDenied()
+    {
+        const QString path = unwritableFile(base());
+        if (path.isEmpty())
+            QSKIP("no file here that this user cannot write");
+        const QByteArray before = readFile(path);
+        FakeApplyUi ui;
+        auto context = std::make_unique<QObject>();
+        const UpsertResult result = resultOf(FileOperations::upsertFile(context.get(), path, QStringLiteral("x")));
+        QVERIFY(!result.success);
+        QCOMPARE(result.errorType, UpsertErrorType::permissionDenied);
+        QVERIFY(FileOperations::isPermissionError(result.error));
+        QCOMPARE(result.oldContent, QString());
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(ui.dialogs.size(), 1);
+        QCOMPARE(ui.dialogs[0].title, QStringLiteral("Permission Denied"));
+        QCOMPARE(ui.dialogs[0].message,
+                 QStringLiteral("Cannot update the file at ") + path + QStringLiteral(": ") + result.error);
+
+        // Once the screen that asked is gone there is no dialog.
+        context.reset();
+        resultOf(FileOperations::upsertFile(nullptr, path, QStringLiteral("x")));
+        QCOMPARE(ui.dialogs.size(), 1);
+    }
+
+    void deleteFile()
+    {
+        const QString path = base() + QStringLiteral("/gone.txt");
+        QVERIFY(writeFile(path, "x"));
+        const FileOperationResult deleted = resultOf(FileOperations::deleteFile(path));
+        QVERIFY(deleted.success);
+        QCOMPARE(deleted.message, QStringLiteral("File deleted successfully"));
+        QCOMPARE(deleted.filePath, path);
+        QVERIFY(!deleted.error);
+        QVERIFY(!QFileInfo::exists(path));
+
+        const QString folder = base() + QStringLiteral("/a-folder");
+        QVERIFY(QDir().mkpath(folder));
+        const FileOperationResult refused = resultOf(FileOperations::deleteFile(folder));
+        QVERIFY(!refused.success);
+        QCOMPARE(refused.error, QStringLiteral("File does not exist: ") + folder);
+        QCOMPARE(refused.filePath, folder);
+        QVERIFY(QFileInfo(folder).isDir());
+    }
+
+    void permissionErrorTexts_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("permission");
+        QTest::newRow("any case") << QStringLiteral("Cannot open: PERMISSION Denied") << true;
+        QTest::newRow("errno") << QStringLiteral("OS Error: x, errno = 13") << true;
+        QTest::newRow("access is denied") << QStringLiteral("Access is denied.") << true;
+        QTest::newRow("other errno") << QStringLiteral("errno = 2") << false;
+        QTest::newRow("disk full") << QStringLiteral("No space left on device") << false;
+    }
+    void permissionErrorTexts()
+    {
+        QFETCH(QString, error);
+        QFETCH(bool, permission);
+        QCOMPARE(FileOperations::isPermissionError(error), permission);
+    }
+
+    void insertInstruction_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("instruction") << QStringLiteral("  is a file. Keep it whole. The label is\n") << true;
+        QTest::newRow("opening only") << QStringLiteral("is a file") << false;
+        QTest::newRow("code") << QStringLiteral("int main() {}\n") << false;
+    }
+    void insertInstruction()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, matches);
+        QCOMPARE(FileOperations::looksLikeInsertInstruction(text), matches);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileOperations)
+#include "tst_fileoperations.moc"
