@@ -101,8 +101,11 @@ private slots:
         auto *bar = qobject_cast<InsertedEntityBar *>(m_page->insertedEntityBar());
         QVERIFY(bar);
         const QString path = m_dir.filePath(u"a.py"_s); // chips are made for files that exist
-        QVERIFY(TestSupport::writeFile(path, "print(1)"));
-        const QString block = ContentTexts::fileBlock(path, u"print(1)"_s, u"tavrelune.app"_s);
+        const QString other = m_dir.filePath(u"b.md"_s);
+        QVERIFY(TestSupport::writeFile(path, "print(1)") && TestSupport::writeFile(other, "b"));
+        // The file's own text names another file: that is content, not a path reference.
+        const QString block =
+            ContentTexts::fileBlock(path, u"print(1)  # see [["_s + other + u"]]"_s, u"tavrelune.app"_s);
         m_page->evaluate(ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(block), true));
         QTRY_COMPARE(bar->model()->entities().size(), 1);
         QCOMPARE(bar->model()->entities().constFirst().path, path);
