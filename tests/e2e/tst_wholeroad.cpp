@@ -141,16 +141,11 @@ class TestWholeRoad : public QObject
     {
         if (!chatPage())
             return {};
-        QVariant result;
-        bool done = false;
-        chatPage()->page()->runJavaScript(script, [&](const QVariant &v) {
-            result = v;
-            done = true;
-        });
-        QDeadlineTimer deadline(kLong);
-        while (!done && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return result;
+        // Shared, so an answer that comes after the wait gave up lands nowhere harmful.
+        auto result = std::make_shared<std::optional<QVariant>>();
+        chatPage()->page()->runJavaScript(script, [result](const QVariant &v) { *result = v; });
+        waitFor([&result] { return result->has_value(); }, kLong);
+        return result->value_or(QVariant());
     }
 
     // The chat box as the site itself sees it.
@@ -185,7 +180,8 @@ class TestWholeRoad : public QObject
     static bool clickTool(QWidget *parent, const QString &name)
     {
         QPointer<QToolButton> button = parent ? parent->findChild<QToolButton *>(name) : nullptr;
-        if (!button || !waitFor([&button] { return !button || button->isEnabled(); }) || !button) {
+        waitFor([&button] { return !button || button->isEnabled(); });
+        if (!button || !button->isEnabled()) {
             qWarning() << "cannot press" << name;
             return false;
         }
