@@ -20,6 +20,7 @@ if [ -z "${TAVRELUNE_WEB_SERVICE_BASE_URL:-}" ] && ! grep -q '"webServiceBaseUrl
     set -a; . "$env_file"; set +a
     rm -f "$env_file"
     echo "run: using the local stand-in service at $TAVRELUNE_WEB_SERVICE_BASE_URL"
+    echo "run: its demo chat is $TAVRELUNE_WEB_SERVICE_BASE_URL/demo/chat (type it into a tab's address field)"
 fi
 
 if [ -z "${DISPLAY:-}" ]; then

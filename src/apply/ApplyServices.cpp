@@ -1,6 +1,7 @@
 #include "apply/ApplyServices.h"
 
 #include "apply/ActionHistory.h"
+#include "apply/AppliedAnswerHandlers.h"
 #include "apply/CommandStores.h"
 #include "apply/InsertSettingsStore.h"
 #include "browser/BrowserHooks.h"
@@ -12,6 +13,7 @@ void installApplyServices()
     HomeLoaders::set(HomeLoaders::fastCommandSets, [] { return CommandStores::loadFastCommandSets(); });
     HomeLoaders::set(HomeLoaders::insertSettings, [] { return InsertSettingsStore::loadInsertSettings(); });
     HomeLoaders::set(HomeLoaders::actionHistory, [] { return ActionHistory::loadActionHistory(); });
+    AnswerHandlers::setInstance(new AppliedAnswerHandlers);
     BrowserHooks::releaseTabFromReloadCommands = [](int tabId) {
         CommandStores::removeBrowserFromReloadCommands(tabId);
         CommandStores::saveReloadCommandInfos();

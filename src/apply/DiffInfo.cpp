@@ -47,9 +47,15 @@ DiffInfo computeDiffInfo(const QString &oldText, const QString &newText)
     dmp.diff_cleanupSemantic(diffs);
     DiffInfo info;
     info.diffs = keepSurrogatePairsWhole(diffs);
+    info.diffNumber = countDiffs(info.diffs);
+    return info;
+}
+
+QList<int> countDiffs(const Diffs &diffs)
+{
     int deleted = 0;
     int inserted = 0;
-    for (const Diff &diff : std::as_const(info.diffs)) {
+    for (const Diff &diff : diffs) {
         if (diff.text.isEmpty())
             continue;
         if (diff.operation == DIFF_DELETE)
@@ -57,8 +63,7 @@ DiffInfo computeDiffInfo(const QString &oldText, const QString &newText)
         else if (diff.operation == DIFF_INSERT)
             ++inserted;
     }
-    info.diffNumber = {deleted, inserted};
-    return info;
+    return {deleted, inserted};
 }
 
 namespace {

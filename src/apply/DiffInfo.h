@@ -19,6 +19,8 @@ struct DiffInfo
 // Old to new with a one-second limit, line mode and semantic clean-up; counts the non-empty
 // deletions and insertions.
 DiffInfo computeDiffInfo(const QString &oldText, const QString &newText);
+// [deleted, inserted]: how many non-empty deletions and insertions the list holds.
+QList<int> countDiffs(const Diffs &diffs);
 
 // Moves the halves of a surrogate pair that a diff boundary splits into the edits beside it, so
 // every entry holds whole characters and no choice of kept and dropped pieces can leave half a

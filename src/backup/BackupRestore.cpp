@@ -20,22 +20,6 @@
 #include <quazip/quazipfile.h>
 
 namespace {
-// Fills each "%s" with the next value, left to right, in one pass.
-QString fillInOrder(const QString &text, const QStringList &values)
-{
-    QString out;
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (next < values.size() && QStringView(text).mid(i).startsWith(QLatin1String("%s"))) {
-            out += values.at(next++);
-            ++i;
-        } else {
-            out += text.at(i);
-        }
-    }
-    return out;
-}
-
 QVariantMap outcome(bool success, const QString &error, bool missing = false)
 {
     return {
@@ -347,7 +331,7 @@ void BackupRestore::restoreBackup(const BackupZip &record, QObject *context,
             else if (result.value(QStringLiteral("success")).toBool())
                 done(true, translateWith(QStringLiteral("Restored %s successfully"), {{QStringLiteral("%s"), label}}));
             else
-                done(false, fillInOrder(translate(QStringLiteral("Error restoring %s: %s")),
+                done(false, fillInOrder(translate(QStringLiteral("Error restoring %s: %s")), QStringLiteral("%s"),
                                         {label, result.value(QStringLiteral("error")).toString()}));
         });
 }

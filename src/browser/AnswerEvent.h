@@ -19,7 +19,7 @@ struct AnswerCodeBlock
 // An "answering_or_answered" page event.
 struct AnswerEvent
 {
-    AnsweringStatus status = AnsweringStatus::idle;
+    AnsweringStatus answeringStatus = AnsweringStatus::idle;
     QString userPrompt;
     QList<AnswerCodeBlock> blocks; // in the answer's order
 };

@@ -163,6 +163,8 @@ void WebServiceClient::get(const QString &path, const QString &bearerToken, QObj
     std::optional<QNetworkRequest> request = requestFor(path, context, done);
     if (!request)
         return;
+    // The service expects the JSON content type on its GETs too.
+    request->setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (!bearerToken.isEmpty())
         request->setRawHeader("Authorization", "Bearer " + bearerToken.toUtf8());
     send(*request, "GET", {}, context, done);

@@ -23,7 +23,7 @@ public:
     // POSTs `body` as compact JSON to the base address + `path`. `done` runs once, later, on the
     // calling thread, and only while `context` is alive.
     static void postJson(const QString &path, const OrderedJson &body, QObject *context, Callback done);
-    // GETs base address + `path`, with a bearer token when one is given.
+    // GETs base address + `path` (JSON content type), with a bearer token when one is given.
     static void get(const QString &path, const QString &bearerToken, QObject *context, Callback done);
 
     // The address of `path` under the base address; empty with `failure` set when it may not be used.

@@ -45,3 +45,20 @@ QString fillPlaceholders(const QString &text, const QList<QPair<QString, QString
     }
     return out;
 }
+
+QString fillInOrder(const QString &text, const QString &placeholder, const QStringList &values)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype next = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (next < values.size() && !placeholder.isEmpty() && QStringView(text).mid(i).startsWith(placeholder)) {
+            out += values.at(next++);
+            i += placeholder.size();
+        } else {
+            out += text.at(i++);
+        }
+    }
+    return out;
+}

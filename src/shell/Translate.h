@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 // The English text in the current UI language (see UserPreferences::language). A text without an
 // entry comes back unchanged; an entry without a usable translation gives its English text.
@@ -15,6 +16,9 @@ inline QString fillPlaceholder(const QString &text, const QString &placeholder, 
 {
     return fillPlaceholders(text, {{placeholder, value}});
 }
+// Fills each occurrence of one placeholder with the next value, left to right, in one pass (for
+// texts that hold "%s" twice).
+QString fillInOrder(const QString &text, const QString &placeholder, const QStringList &values);
 // translate() then fill.
 inline QString translateWith(const QString &english, const QList<QPair<QString, QString>> &values)
 {

@@ -1,28 +1,13 @@
 #include "TestSupport.h"
+#include "ZipEntries.h"
 #include "backup/BackupZipWorker.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 namespace {
-QMap<QString, QByteArray> readZip(const QString &path)
-{
-    QMap<QString, QByteArray> entries;
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip))
-        return entries;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        QuaZipFile file(&zip);
-        file.open(QIODevice::ReadOnly);
-        entries.insert(zip.getCurrentFileName(), file.readAll());
-    }
-    return entries;
-}
-
 QVariantMap zip(const QStringList &paths, const QString &zipPath, const QString &excluded = {})
 {
     return BackupZipWorker::zipBackupPaths({{QStringLiteral("paths"), paths},
@@ -69,7 +54,7 @@ private slots:
         QVERIFY(reports >= 2);
 
         const QVariantMap map = result.value(QStringLiteral("key_id_value_original_path")).toMap();
-        const QMap<QString, QByteArray> entries = readZip(zipPath);
+        const QMap<QString, QByteArray> entries = TestSupport::zipEntries(zipPath);
         QCOMPARE(entries.size(), 5);
         QCOMPARE(map.size(), 5);
         const QMap<QString, QString> expected{

@@ -166,6 +166,26 @@ private slots:
         QVERIFY(!nav()->backButton()->isEnabled());
     }
 
+    // The page answers a pending HTML read while it is destroyed; nothing may reach the tab then,
+    // whose owners can already be half gone.
+    void closingPageReportsNothing()
+    {
+        QStringList titles;
+        WebViewPage::Callbacks callbacks;
+        callbacks.onPageTitle = [&titles](const QString &t) { titles.append(t); };
+        QPointer<WebViewPage> page = new WebViewPage(9, QUrl(m_base + u"/b"_s), callbacks);
+        // Right after the load stop, while the HTML asked for then is still on its way.
+        connect(
+            page, &WebViewPage::loadStopped, this,
+            [page, &titles] {
+                titles.clear();
+                delete page;
+            },
+            Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(!page, 30000);
+        QCOMPARE(titles, QStringList());
+    }
+
     // The real pages: a start page that opens a site, the header following it, pinning by the
     // menu, and scripts reaching the active tab.
     void tabsFollowTheirPages()

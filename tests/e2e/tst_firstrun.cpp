@@ -1,4 +1,5 @@
 #include "RedirectBrowser.h"
+#include "StandinProcess.h"
 #include "TestSupport.h"
 #include "account/SecretStore.h"
 #include "account/SessionStore.h"
@@ -48,21 +49,9 @@ class TestFirstRun : public QObject
 private slots:
     void initTestCase()
     {
-        m_standin.setProgram(qEnvironmentVariable("TAVRELUNE_TEST_BUILD_DIR") +
-                             QStringLiteral("/tools/standin-service/tavrelune-standin"));
-        m_standin.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-env")});
-        m_standin.start();
-        QVERIFY2(m_standin.waitForStarted(), qPrintable(m_standin.errorString()));
-        QByteArray env;
-        QTRY_VERIFY_WITH_TIMEOUT((env += m_standin.readAllStandardOutput()).contains("TAVRELUNE_PAYLOAD_KEY_TEXT="),
-                                 10000);
-        for (const QByteArray &line : env.split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            if (eq > 0)
-                qputenv(line.left(eq).constData(), line.mid(eq + 1));
-        }
-        AppConfig::reload();
-        QVERIFY(AppConfig::value(QStringLiteral("webServiceBaseUrl")).startsWith(QLatin1String("http://127.0.0.1:")));
+        startStandinProcess(m_standin);
+        if (QTest::currentTestFailed())
+            return;
         installAccountServices();
         m_browser.install();
     }

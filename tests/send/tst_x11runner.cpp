@@ -1,5 +1,6 @@
 #include "FakeScriptTarget.h"
 #include "TestSupport.h"
+#include "workspace/PendingShortcutRequest.h"
 #include "common/AppConfig.h"
 #include "common/LocalTime.h"
 #include "platform/ui/X11Runner.h"
@@ -61,15 +62,9 @@ class TestX11Runner : public QObject
     // What the drive watcher does with a saved file while a request is pending.
     void saveAndMatch(const QString &name, const QByteArray &content)
     {
+        // What the drive watcher does when the editor's save arrives.
         QVERIFY(TestSupport::writeFile(path(name), content));
-        if (s_pending.purpose != PressedShortCutKeyPurpose::all)
-            return;
-        const qint64 requestUs = s_pending.timestamp / 1000;
-        const qint64 differenceMs = (LocalTime::now().usecsSinceEpoch() - requestUs) / 1000;
-        if (differenceMs >= -500 && differenceMs <= 2000) {
-            s_pending = {};
-            SendActions::instance().sendAllForFile(path(name));
-        }
+        matchPendingRequest(path(name), LocalTime::now().usecsSinceEpoch(), true);
     }
 
     void pressAndWait(const QString &keys)
@@ -99,6 +94,9 @@ private slots:
         ContentSender::install();
         PendingShortcutHandoff::setStarter([](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
             s_pending = {purpose, timestamp};
+            PendingShortcutRequest &request = PendingShortcutRequest::current();
+            request.purpose = purpose;
+            request.timestamp = timestamp;
         });
         NativeRequestChannel::createChannel();
         ShortcutKeySettingsStore::loadShortcutSettings();
@@ -121,6 +119,7 @@ private slots:
     {
         m_target->scripts.clear();
         s_pending = {};
+        PendingShortcutRequest::current().clear();
     }
 
     void fileContentKeySendsTheEditorsFiles_data()

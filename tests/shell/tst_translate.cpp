@@ -53,6 +53,9 @@ private slots:
                  QStringLiteral("Cannot create the file at /tmp/%e: denied"));
         QCOMPARE(fillPlaceholder(QStringLiteral("%s and %s"), QStringLiteral("%s"), QStringLiteral("x")),
                  QStringLiteral("x and x"));
+        QCOMPARE(fillInOrder(QStringLiteral("Error restoring %s: %s"), QStringLiteral("%s"),
+                             {QStringLiteral("v1 %s"), QStringLiteral("disk full")}),
+                 QStringLiteral("Error restoring v1 %s: disk full"));
     }
 };
 

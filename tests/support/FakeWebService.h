@@ -31,6 +31,7 @@ public:
         QString path;
         QByteArray contentType;
         QByteArray body;
+        QByteArray authorization;
     };
 
     FakeWebService() { m_port = m_http.listen(QHostAddress::LocalHost, 0); }
@@ -48,7 +49,7 @@ public:
     {
         if (!m_answers.contains(path)) {
             m_http.route(path, [this, path](const QHttpServerRequest &request) {
-                m_calls.append({path, request.value("Content-Type"), request.body()});
+                m_calls.append({path, request.value("Content-Type"), request.body(), request.value("Authorization")});
                 const Answer a = m_answers.value(path);
                 std::shared_ptr<std::atomic<bool>> stopping = m_stopping;
                 return QtConcurrent::run([a, stopping] {

@@ -69,8 +69,9 @@ private slots:
         QStringList shown;
         DefaultAppOpener::open(path, [&](const QString &text) { shown.append(text); });
         if (started) {
-            QTRY_VERIFY(QFile::exists(m_record));
-            QCOMPARE(TestSupport::readFile(m_record), "1\n" + QFile::encodeName(path) + '\n');
+            // The script's redirection creates the file before it writes: wait for the content.
+            const QByteArray expectedRecord = "1\n" + QFile::encodeName(path) + '\n';
+            QTRY_COMPARE(TestSupport::readFile(m_record), expectedRecord);
         }
         const QStringList expected =
             message.isEmpty() ? QStringList() : QStringList{QString(message).replace(QStringLiteral("%p"), path)};

@@ -1,5 +1,6 @@
 #include "StandinServer.h"
 
+#include "DemoChatRoutes.h"
 #include "OAuthProviderRoutes.h"
 #include "WebServiceRoutes.h"
 
@@ -13,6 +14,7 @@ StandinServer::StandinServer(StandinOptions initial, QObject *parent) : QObject(
     userSetupDone = !options.newUser;
     m_webService = std::make_unique<WebServiceRoutes>(*this);
     m_provider = std::make_unique<OAuthProviderRoutes>(*this);
+    m_demoChat = std::make_unique<DemoChatRoutes>(*this);
     addControlRoutes();
 }
 

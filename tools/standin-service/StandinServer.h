@@ -10,12 +10,13 @@
 #include <QPair>
 #include <memory>
 
+class DemoChatRoutes;
 class OAuthProviderRoutes;
 class WebServiceRoutes;
 
 // The stand-in on 127.0.0.1: the web-service contract, the Google-like sign-in provider, and a
 // small control surface for tests (POST /standin/options, GET /standin/state). Each part adds its
-// routes from its own class, so further parts (page script, demo chat page) slot in beside them.
+// routes from its own class; the demo chat page and its page script come from DemoChatRoutes.
 class StandinServer : public QObject
 {
     Q_OBJECT
@@ -59,4 +60,5 @@ private:
     std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<WebServiceRoutes> m_webService;
     std::unique_ptr<OAuthProviderRoutes> m_provider;
+    std::unique_ptr<DemoChatRoutes> m_demoChat;
 };

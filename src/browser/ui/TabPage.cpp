@@ -45,19 +45,21 @@ void TabPage::build()
         m_startPage = nullptr;
     }
     const int id = m_tabId;
-    QPointer<BrowserTabManager> manager = m_manager;
+    // The model, not the manager: while the manager is destroyed its model goes first, and a
+    // pointer to the manager would still look alive.
+    QPointer<BrowserTabModel> model = m_manager ? m_manager->model() : nullptr;
     WebViewPage::Callbacks callbacks;
-    callbacks.onPageTitle = [manager, id](const QString &title) {
-        if (manager)
-            manager->model()->setPageTitle(id, title);
+    callbacks.onPageTitle = [model, id](const QString &title) {
+        if (model)
+            model->setPageTitle(id, title);
     };
-    callbacks.onPageIcon = [manager, id](const std::optional<QString> &icon, const QString &pageUrl) {
-        if (manager)
-            manager->model()->updateTabHeaderUrl(id, icon, pageUrl);
+    callbacks.onPageIcon = [model, id](const std::optional<QString> &icon, const QString &pageUrl) {
+        if (model)
+            model->updateTabHeaderUrl(id, icon, pageUrl);
     };
-    callbacks.onOpenNewTab = [manager](const QString &url) {
-        if (manager)
-            manager->model()->openNewTab(false, url);
+    callbacks.onOpenNewTab = [model](const QString &url) {
+        if (model)
+            model->openNewTab(false, url);
     };
     const QUrl address(m_typed ? normalizeUrlInput(m_url) : m_url);
     m_webViewPage = new WebViewPage(id, address, callbacks, this);

@@ -111,6 +111,17 @@ WebViewPage::WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, QWidge
         m_page->load(url);
 }
 
+WebViewPage::~WebViewPage()
+{
+    // The page runs its pending callbacks (HTML, script results) while it is destroyed. Destroy it
+    // first, while this widget is whole, and let those callbacks find it closing; the tab's owners
+    // may already be half gone.
+    m_closing = true;
+    m_page->disconnect(this);
+    delete m_view;
+    delete m_page;
+}
+
 QWebEnginePage *WebViewPage::page() const
 {
     return m_page;
@@ -124,6 +135,15 @@ FavouriteToggle *WebViewPage::favouriteToggle() const
 void WebViewPage::evaluate(const QString &script)
 {
     m_page->runJavaScript(script, scriptWorld());
+}
+
+void WebViewPage::evaluate(const QString &script, std::function<void()> done)
+{
+    QPointer<WebViewPage> self(this);
+    m_page->runJavaScript(script, scriptWorld(), [self, done](const QVariant &) {
+        if (self && !self->m_closing)
+            done();
+    });
 }
 
 void WebViewPage::loadUrlInTab(const QString &address)
@@ -178,7 +198,7 @@ void WebViewPage::onLoadStopped(const QUrl &url, bool ok)
     emit loadStopped(url, ok);
     QPointer<WebViewPage> self(this);
     m_page->toHtml([self](const QString &html) {
-        if (self)
+        if (self && !self->m_closing)
             self->reportPageIcon(html);
     });
 }

@@ -38,6 +38,7 @@ public:
     };
 
     WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, QWidget *parent = nullptr);
+    ~WebViewPage() override;
 
     // The script world of the page script and of everything evaluated for it: the chat site's own
     // scripts cannot reach it.
@@ -59,6 +60,8 @@ public:
 
     // Evaluates a script in scriptWorld(); the result is not used.
     void evaluate(const QString &script);
+    // As above; `done` runs once the evaluation has ended, unless the page is closing by then.
+    void evaluate(const QString &script, std::function<void()> done);
 
     QString userPrompt() const { return m_userPrompt; }
     void setUserPrompt(const QString &prompt) { m_userPrompt = prompt; }
@@ -100,6 +103,7 @@ private:
     QString m_userPrompt;
     AnsweringStatus m_answeringStatus = AnsweringStatus::idle;
     bool m_answeredHighlight = false;
+    bool m_closing = false;
     QPointer<QTimer> m_highlightTimer;
 
     UrlTextController *m_urlText = nullptr;

@@ -3,9 +3,9 @@
 #include "common/DebugLog.h"
 #include "shell/Translate.h"
 #include "shell/ui/SnackBar.h"
+#include "workspace/DefaultAppOpener.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 void showFailure(const QString &detail)
@@ -39,19 +39,5 @@ void EntityOpener::open(const QString &path)
     case Verdict::open:
         break;
     }
-    auto *process = new QProcess;
-    QObject::connect(process, &QProcess::finished, process, [process, path](int exitCode, QProcess::ExitStatus status) {
-        if (exitCode != 0 || status != QProcess::NormalExit) {
-            const QString output = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-            showFailure(output.isEmpty() ? path : output);
-        }
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        showFailure(process->errorString());
-        process->deleteLater();
-    });
-    process->start(QStringLiteral("xdg-open"), {path});
+    DefaultAppOpener::open(path, [](const QString &message) { showErrorSnackBar(message); });
 }

@@ -2,6 +2,7 @@
 
 #include "account/ui/AccountServices.h"
 #include "apply/ApplyServices.h"
+#include "apply/ui/WidgetApplyUi.h"
 #include "backup/ui/BackupServices.h"
 #include "browser/ui/BrowserServices.h"
 #include "send/ui/SendServices.h"
@@ -10,6 +11,17 @@
 #include "workspace/ui/WorkspaceServices.h"
 
 #include <QApplication>
+
+void installAppServices(QApplication *app)
+{
+    installSendServices(app);
+    installWorkspaceServices();
+    installBrowserServices();
+    installBackupServices();
+    installAccountServices();
+    installApplyServices();
+    installApplyUi();
+}
 
 int runTavrelune(int argc, char *argv[])
 {
@@ -21,12 +33,7 @@ int runTavrelune(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAVRELUNE_VERSION));
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setFont(Theme::font(16));
-    installSendServices(&app);
-    installWorkspaceServices();
-    installBrowserServices();
-    installBackupServices();
-    installAccountServices();
-    installApplyServices();
+    installAppServices(&app);
 
     MainWindow window;
     window.applyWindowOptions();

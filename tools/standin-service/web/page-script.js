@@ -18,22 +18,20 @@ var tavreluneHandler = "ping-pong";
 
   // --- entities in the chat box -------------------------------------------------------------
   var CONTENT_RE = /\[\[([^\]\n]+)\]\] is a (?:file\.|folder and its structure is )/g;
-  var LABEL_RE = /The label is \[\[[^\]\n]*\]\]/g;
+  // A whole file block or folder structure, from its opening reference to its closing label.
+  var BLOCK_RE = /\[\[[^\]\n]+\]\] is a (?:file\.|folder and its structure is )[\s\S]*?The label is \[\[[^\]\n]*\]\]/g;
   var REF_RE = /\[\[([^\]]+)\]\]/g;
 
   function entities(text) {
     var content = [], paths = [];
     var m;
-    var taken = {};
     CONTENT_RE.lastIndex = 0;
-    while ((m = CONTENT_RE.exec(text)) !== null) {
-      content.push(m[1]);
-      taken[m.index] = true;
-    }
-    var stripped = text.replace(LABEL_RE, '');
+    while ((m = CONTENT_RE.exec(text)) !== null) content.push(m[1]);
+    // Only what lies outside the blocks can be a path reference: a file's own text may hold "[[...]]".
+    var outside = text.replace(BLOCK_RE, '\n');
     REF_RE.lastIndex = 0;
-    while ((m = REF_RE.exec(stripped)) !== null) {
-      var after = stripped.substr(m.index + m[0].length, 12);
+    while ((m = REF_RE.exec(outside)) !== null) {
+      var after = outside.substr(m.index + m[0].length, 12);
       if (after.indexOf(' is a file.') === 0 || after.indexOf(' is a folder') === 0) continue;
       m[1].split('\n').forEach(function (p) { if (p.trim()) paths.push(p.trim()); });
     }

@@ -1,0 +1,54 @@
+#include "apply/AppliedAnswerHandlers.h"
+
+#include "apply/AnswerApplier.h"
+#include "apply/ApplyUi.h"
+#include "common/PathRules.h"
+#include "shell/Translate.h"
+#include "workspace/WorkspaceStore.h"
+
+#include <QPromise>
+
+QFuture<void> AppliedAnswerHandlers::autoApplyAnsweredBlocks(const AnswerTab &tab, const AnswerEvent &event)
+{
+    return AnswerApplier::autoApplyAnsweredBlocks(tab, event);
+}
+
+QFuture<void> AppliedAnswerHandlers::diffBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block)
+{
+    return AnswerApplier::diffBlockFromPage(tab, block);
+}
+
+bool AppliedAnswerHandlers::isInsideProjects(const QString &path)
+{
+    const WorkspacePtr workspace = WorkspaceStore::activeWorkspace();
+    if (!workspace)
+        return false;
+    for (const QString &folder : workspace->importedProjectFolderPaths) {
+        if (PathRules::isUnder(path, folder))
+            return true;
+    }
+    return false;
+}
+
+QFuture<void> AppliedAnswerHandlers::saveBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block)
+{
+    if (isInsideProjects(block.filePath))
+        return AnswerApplier::saveBlockFromPage(tab, block);
+
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    const QString message = fillPlaceholder(
+        QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
+        QStringLiteral("%v"), block.filePath);
+    ApplyUi::instance()
+        .confirmChangedFile(QStringLiteral("Save Outside Projects"), message, QStringLiteral("Save"))
+        .then(QtFuture::Launch::Sync, [tab, block, promise](bool confirmed) {
+            if (!confirmed) {
+                promise->finish();
+                return;
+            }
+            AnswerApplier::saveBlockFromPage(tab, block).then(QtFuture::Launch::Sync, [promise] { promise->finish(); });
+        });
+    return done;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "browser/AnswerHandlers.h"
+
+// Hands the page bridge's answers and block buttons to the code that writes files. A save the
+// page asks for outside the active workspace's project folders is confirmed by the user first,
+// since the page (not the user) names the path.
+class AppliedAnswerHandlers : public AnswerHandlers
+{
+public:
+    QFuture<void> autoApplyAnsweredBlocks(const AnswerTab &tab, const AnswerEvent &event) override;
+    QFuture<void> saveBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block) override;
+    QFuture<void> diffBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block) override;
+
+    // True when the path lies in one of the active workspace's project folders.
+    static bool isInsideProjects(const QString &path);
+};

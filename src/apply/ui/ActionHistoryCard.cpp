@@ -1,0 +1,314 @@
+#include "apply/ui/ActionHistoryCard.h"
+
+#include "apply/AnswerApplier.h"
+#include "apply/ui/ActionHistoryListing.h"
+#include "apply/ui/ElidedTextButton.h"
+#include "apply/ui/PromptDialog.h"
+#include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/PageIcons.h"
+#include "send/ui/InsertContentButton.h"
+#include "shell/Translate.h"
+#include "shell/UiMetrics.h"
+#include "shell/ui/MaterialIcon.h"
+#include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
+#include "workspace/ui/OpenWithDefaultApp.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLocale enUs()
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+// The entry's site: a click shows it in a tab, a right-click copies its address.
+class SiteIcon : public QLabel
+{
+public:
+    explicit SiteIcon(const QString &url) : m_url(url)
+    {
+        setObjectName(QStringLiteral("siteIcon"));
+        const int side = UiMetrics::px(24);
+        const int inner = UiMetrics::px(18);
+        const qreal dpr = devicePixelRatioF();
+        QPixmap circle(QSize(side, side) * dpr);
+        circle.setDevicePixelRatio(dpr);
+        circle.fill(Qt::transparent);
+        QPainter p(&circle);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(0, 0, side, side));
+        const QPixmap icon = PageIcons::siteIcon(url, inner);
+        p.drawPixmap(QRectF((side - inner) / 2.0, (side - inner) / 2.0, inner, inner), icon, QRectF(icon.rect()));
+        p.end();
+        setPixmap(circle);
+        setFixedSize(side, side);
+        setCursor(Qt::PointingHandCursor);
+        UiKit::withStyledTooltip(this, translateWith(QStringLiteral("Navigate to: %v"), {{QStringLiteral("%v"), url}}),
+                                 500);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (!rect().contains(event->position().toPoint()))
+            return;
+        if (event->button() == Qt::RightButton) {
+            QGuiApplication::clipboard()->setText(m_url);
+        } else if (event->button() == Qt::LeftButton) {
+            if (BrowserTabManager *tabs = BrowserTabManager::instance())
+                tabs->showUrlInTab(m_url);
+        }
+    }
+
+private:
+    QString m_url;
+};
+
+ElidedTextButton *textButton(const QString &text, std::function<void()> onPressed, const char *name = nullptr)
+{
+    auto *button = new ElidedTextButton(text);
+    if (name)
+        button->setObjectName(QLatin1String(name));
+    if (onPressed)
+        QObject::connect(button, &QAbstractButton::clicked, button, [onPressed] { onPressed(); });
+    return button;
+}
+
+QToolButton *iconButton(const QString &icon, const QString &tooltip, std::function<void()> onPressed, const char *name)
+{
+    QToolButton *button = UiKit::compactIconButton(icon, std::move(onPressed), tooltip);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+} // namespace
+
+ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
+                                     std::function<void(bool)> onExpansionChanged, QObject *context,
+                                     HistoryActions::Refresh refresh, QWidget *parent)
+    : QWidget(parent), m_entry(entry), m_rows(ActionHistoryListing::cardRows(entry)), m_expanded(expanded),
+      m_onExpansionChanged(std::move(onExpansionChanged)), m_context(context), m_refresh(std::move(refresh))
+{
+    setObjectName(QStringLiteral("actionHistoryCard"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (m_rows.isEmpty())
+        return; // nothing to show: an empty box
+    auto *inner = new QWidget;
+    auto *innerColumn = new QVBoxLayout(inner);
+    innerColumn->setContentsMargins(0, 0, 0, 0);
+    innerColumn->setSpacing(UiMetrics::px(4));
+    m_title = buildTitle();
+    innerColumn->addWidget(m_title);
+    m_body = buildBody();
+    innerColumn->addWidget(m_body);
+    m_body->setVisible(m_expanded);
+    QWidget *card = UiKit::appCard(inner, false);
+    card->layout()->setContentsMargins(UiMetrics::px(8), UiMetrics::px(6), UiMetrics::px(8), UiMetrics::px(6));
+    column->addWidget(card);
+}
+
+QString ActionHistoryCard::timeText() const
+{
+    const QDateTime time = m_entry.time.toDateTime();
+    QString text = enUs().toString(time, QStringLiteral("HH:mm:ss"));
+    if (const std::optional<qint64> days = ActionHistoryListing::daysAgo(time, LocalTime::now().toDateTime().date()))
+        text += QStringLiteral("  • ") + QString::number(*days);
+    return text;
+}
+
+QString ActionHistoryCard::timeTooltip() const
+{
+    const QDateTime time = m_entry.time.toDateTime();
+    QString text = enUs().toString(time, QStringLiteral("yyyy-MM-dd"));
+    if (const std::optional<qint64> days = ActionHistoryListing::daysAgo(time, LocalTime::now().toDateTime().date())) {
+        text += QStringLiteral("  •  ") +
+                translateWith(*days == 1 ? QStringLiteral("%s day ago") : QStringLiteral("%s days ago"),
+                              {{QStringLiteral("%s"), QString::number(*days)}});
+    }
+    return text;
+}
+
+QWidget *ActionHistoryCard::buildTitle()
+{
+    auto *title = new QWidget;
+    title->setObjectName(QStringLiteral("cardTitle"));
+    title->setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(title);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(UiMetrics::px(4));
+    row->addWidget(new SiteIcon(m_entry.url));
+    ElidedTextButton *time = textButton(timeText(), {}, "entryTime");
+    time->setTextColor(Theme::current().textColor);
+    UiKit::withStyledTooltip(time, timeTooltip(), 300);
+    row->addWidget(time);
+    row->addStretch(1);
+
+    bool saveAll = false, undoAll = false;
+    for (const CodeBlockInfoPtr &change : std::as_const(m_rows)) {
+        const ButtonOption option = change->buttonOption;
+        saveAll = saveAll || option == ButtonOption::create || option == ButtonOption::update;
+        undoAll = undoAll || option == ButtonOption::created || option == ButtonOption::updated;
+    }
+    QObject *context = m_context;
+    const QList<CodeBlockInfoPtr> rows = m_rows;
+    const HistoryActions::Refresh refresh = m_refresh;
+    if (saveAll) {
+        row->addWidget(iconButton(
+            QStringLiteral("done_all"), translate(QStringLiteral("Save All")),
+            [context, rows, refresh] { HistoryActions::saveAllFromHistory(context, rows, refresh); }, "saveAll"));
+    }
+    if (undoAll) {
+        row->addWidget(iconButton(
+            QStringLiteral("undo"), translate(QStringLiteral("Undo All")),
+            [context, rows, refresh] { HistoryActions::undoAllFromHistory(context, rows, refresh); }, "undoAll"));
+    }
+    m_arrow = UiKit::themedIcon(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
+    row->addWidget(m_arrow);
+    return title;
+}
+
+QWidget *ActionHistoryCard::buildBody()
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("cardBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(UiMetrics::px(2));
+    const QString prompt = m_entry.prompt;
+    if (!prompt.isEmpty()) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(UiMetrics::px(2));
+        row->addWidget(iconButton(
+                           QStringLiteral("content_copy"), translate(QStringLiteral("Copy prompt")),
+                           [prompt] { QGuiApplication::clipboard()->setText(prompt); }, "copyPrompt"),
+                       0, Qt::AlignTop);
+        auto *text = new ElidedTextButton(prompt.trimmed(), 2);
+        text->setObjectName(QStringLiteral("promptButton"));
+        text->setTextColor(Theme::current().textColor);
+        connect(text, &QAbstractButton::clicked, this, [this, prompt] { PromptDialog::showPrompt(prompt, window()); });
+        row->addWidget(text, 1);
+        column->addLayout(row);
+        column->addSpacing(UiMetrics::px(8));
+    }
+    for (const CodeBlockInfoPtr &change : std::as_const(m_rows))
+        column->addWidget(buildRow(change));
+    return body;
+}
+
+QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change)
+{
+    auto *block = new QWidget;
+    block->setObjectName(QStringLiteral("changeRow"));
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, UiMetrics::px(4), 0, UiMetrics::px(4));
+    column->setSpacing(0);
+
+    auto *fileLine = new QWidget;
+    auto *fileRow = new QHBoxLayout(fileLine);
+    fileRow->setContentsMargins(0, 0, 0, 0);
+    fileRow->setSpacing(UiMetrics::px(4));
+    fileRow->addWidget(new InsertContentButton(change->filePath, Theme::current().iconSize));
+    const QString path = change->filePath;
+    ElidedTextButton *label = textButton(
+        ActionHistoryListing::shortestUniquePathSuffix(*change, m_rows), [path] { openWithDefaultApp(path); },
+        "fileLabel");
+    label->setEnabled(change->entityPathExist);
+    fileRow->addWidget(label, 1);
+    UiKit::withStyledTooltip(fileLine, path, 500);
+    column->addWidget(fileLine);
+
+    QObject *context = m_context;
+    const HistoryActions::Refresh refresh = m_refresh;
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(UiMetrics::px(2));
+    // An icon button and a text button beside it that do the same.
+    auto pair = [&](const QString &icon, const QString &english, std::function<void()> action, const char *name) {
+        const QString text = translate(english);
+        buttons->addWidget(iconButton(icon, text, action, name));
+        buttons->addWidget(textButton(text, action, name));
+    };
+    const auto create = [context, change, refresh] { HistoryActions::createFromHistory(context, change, refresh); };
+    const auto write = [context, change, refresh] { HistoryActions::writeFromHistory(context, change, refresh); };
+    const auto undo = [context, change, refresh] { HistoryActions::undoFromHistory(context, change, refresh); };
+    switch (change->buttonOption) {
+    case ButtonOption::create:
+        pair(QStringLiteral("note_add"), QStringLiteral("Create"), create, "create");
+        break;
+    case ButtonOption::created:
+        pair(QStringLiteral("task_alt"), QStringLiteral("Created"), write, "created");
+        buttons->addWidget(iconButton(QStringLiteral("undo"), translate(QStringLiteral("Undo")), undo, "undo"));
+        break;
+    case ButtonOption::updated:
+        pair(QStringLiteral("task_alt"), QStringLiteral("Updated"), write, "updated");
+        buttons->addWidget(iconButton(QStringLiteral("undo"), translate(QStringLiteral("Undo")), undo, "undo"));
+        break;
+    case ButtonOption::update:
+        pair(QStringLiteral("edit_note"), QStringLiteral("Update"), write, "update");
+        break;
+    case ButtonOption::none:
+        break;
+    }
+    if (change->buttonOption != ButtonOption::created) {
+        const auto [deleted, inserted] = ActionHistoryListing::diffCounts(change->diffInfo);
+        const auto diff = [context, change] { AnswerApplier::openDiffCheckerAndApply(context, *change); };
+        buttons->addWidget(
+            iconButton(QStringLiteral("difference"), translate(QStringLiteral("Diff Checker")), diff, "diffChecker"));
+        buttons->addWidget(textButton(QStringLiteral("- ") + QString::number(deleted) + QStringLiteral(" + ") +
+                                          QString::number(inserted),
+                                      diff, "diffChecker"));
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    return block;
+}
+
+void ActionHistoryCard::setExpanded(bool expanded)
+{
+    if (!m_body || expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    m_body->setVisible(expanded);
+    if (m_arrow) {
+        const ThemeData &t = Theme::current();
+        m_arrow->setPixmap(
+            MaterialIcon::pixmap(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                 int(t.iconSize + 0.5), t.iconColor, devicePixelRatioF()));
+    }
+    if (m_onExpansionChanged)
+        m_onExpansionChanged(expanded);
+}
+
+bool ActionHistoryCard::onTitle(const QPointF &position) const
+{
+    return m_title && m_title->rect().contains(m_title->mapFrom(this, position.toPoint()));
+}
+
+void ActionHistoryCard::mousePressEvent(QMouseEvent *event)
+{
+    // A click on the title row, outside its buttons, opens or closes the card.
+    if (event->button() == Qt::LeftButton && onTitle(event->position()))
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void ActionHistoryCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && onTitle(event->position()))
+        setExpanded(!m_expanded);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "apply/ActionBlock.h"
+#include "apply/HistoryActions.h"
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+
+// One history entry as a collapsible card: where and when it came from, and when expanded, its
+// prompt and one block of buttons per changed file.
+class ActionHistoryCard : public QWidget
+{
+    Q_OBJECT
+public:
+    // `context` is what the history actions report their failures on; `refresh` rebuilds the panel.
+    ActionHistoryCard(const ActionBlock &entry, bool expanded, std::function<void(bool)> onExpansionChanged,
+                      QObject *context, HistoryActions::Refresh refresh, QWidget *parent = nullptr);
+
+    const ActionBlock &entry() const { return m_entry; }
+    const QList<CodeBlockInfoPtr> &rows() const { return m_rows; }
+    bool isExpanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+    // The time as shown on the card and in its tooltip.
+    QString timeText() const;
+    QString timeTooltip() const;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QWidget *buildTitle();
+    QWidget *buildBody();
+    QWidget *buildRow(const CodeBlockInfoPtr &change);
+    bool onTitle(const QPointF &position) const;
+
+    ActionBlock m_entry;
+    QList<CodeBlockInfoPtr> m_rows;
+    bool m_expanded;
+    std::function<void(bool)> m_onExpansionChanged;
+    QObject *m_context;
+    HistoryActions::Refresh m_refresh;
+    QWidget *m_title = nullptr;
+    QWidget *m_body = nullptr;
+    QLabel *m_arrow = nullptr;
+};

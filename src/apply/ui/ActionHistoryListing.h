@@ -1,0 +1,29 @@
+#pragma once
+
+#include "apply/ActionBlock.h"
+
+#include <QDate>
+#include <QList>
+#include <optional>
+
+// What the history panel lists and how it labels it, apart from any widget.
+class ActionHistoryListing
+{
+public:
+    static constexpr int pageSize = 50;
+
+    // A change with a path and diff counts; older files can hold changes without counts.
+    static bool isDisplayable(const CodeBlockInfo &change);
+    static bool hasDisplayableChange(const ActionBlock &entry);
+    // Indexes into `history`, newest first, of the entries with a displayable change whose prompt
+    // or a change's path holds `searchText` (ignoring case; "" keeps all).
+    static QList<qsizetype> matchingEntries(const QList<ActionBlock> &history, const QString &searchText);
+    // The card's rows: the displayable changes, one per path (the last one), in entry order.
+    static QList<CodeBlockInfoPtr> cardRows(const ActionBlock &entry);
+    // The fewest trailing parts of the path that no other row's path ends with.
+    static QString shortestUniquePathSuffix(const CodeBlockInfo &change, const QList<CodeBlockInfoPtr> &rows);
+    // Calendar days from the entry's date to `today`; none for today (or a later date).
+    static std::optional<qint64> daysAgo(const QDateTime &time, const QDate &today);
+    // The deleted and inserted counts, from the stored counts or, when a file has none, the diffs.
+    static std::pair<int, int> diffCounts(const DiffInfo &info);
+};

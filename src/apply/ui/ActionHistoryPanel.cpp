@@ -1,0 +1,188 @@
+#include "apply/ui/ActionHistoryPanel.h"
+
+#include "apply/ActionHistory.h"
+#include "apply/ui/ActionHistoryCard.h"
+#include "apply/ui/ActionHistoryListing.h"
+#include "apply/ui/ElidedTextButton.h"
+#include "apply/ui/HistorySearchHeader.h"
+#include "backup/ui/BackupUiKit.h"
+#include "shell/Translate.h"
+#include "shell/UiMetrics.h"
+#include "shell/ui/GlobalKeys.h"
+#include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSet>
+#include <QTimer>
+#include <QVBoxLayout>
+
+ActionHistoryPanel::ActionHistoryPanel(QWidget *parent) : QWidget(parent), m_shownCount(ActionHistoryListing::pageSize)
+{
+    setObjectName(QStringLiteral("actionHistoryPanel"));
+    GlobalKeys::set(GlobalKeys::actionHistoryPanel, this);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#actionHistoryPanel { background: %1; }")
+                      .arg(Theme::css(Theme::current().surfaceContainer)));
+    m_header = new HistorySearchHeader(
+        m_expandAll, [this] { toggleExpandAll(); }, [this](const QString &text) { setHistorySearch(text); });
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("historyList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_scroll, 1);
+    rebuild();
+    // Cards of the very first build start closed, whatever expand-all says.
+    QTimer::singleShot(0, this, [this] { m_firstFrame = false; });
+}
+
+const CodeBlockInfo *ActionHistoryPanel::entryKey(const ActionBlock &entry)
+{
+    return entry.codeBlockInfos.isEmpty() ? nullptr : entry.codeBlockInfos.first().get();
+}
+
+ActionHistoryPanel::Expansion *ActionHistoryPanel::expansionOf(const ActionBlock &entry)
+{
+    auto it = m_entryExpansion.find(entryKey(entry));
+    return it == m_entryExpansion.end() ? nullptr : &it.value();
+}
+
+QList<ActionHistoryCard *> ActionHistoryPanel::cards() const
+{
+    QList<ActionHistoryCard *> out;
+    if (QWidget *list = m_scroll->widget())
+        out = list->findChildren<ActionHistoryCard *>(Qt::FindDirectChildrenOnly);
+    return out;
+}
+
+QString ActionHistoryPanel::emptyText() const
+{
+    QWidget *list = m_scroll->widget();
+    QLabel *label = list ? list->findChild<QLabel *>(QStringLiteral("emptyHistory")) : nullptr;
+    return label ? label->text() : QString();
+}
+
+void ActionHistoryPanel::rebuild()
+{
+    const QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
+    const QList<qsizetype> matches = ActionHistoryListing::matchingEntries(history, m_searchText);
+    const qsizetype listed = qMin<qsizetype>(m_shownCount, matches.size());
+
+    // Keep the expansion of listed entries only; new ones start closed (or open, after the first
+    // frame, while expand-all is on).
+    QSet<const CodeBlockInfo *> keep;
+    for (qsizetype i = 0; i < listed; ++i) {
+        const ActionBlock &entry = history[matches[i]];
+        const CodeBlockInfo *key = entryKey(entry);
+        keep.insert(key);
+        auto it = m_entryExpansion.find(key);
+        if (it != m_entryExpansion.end() && it->owner.lock().get() != key)
+            it = m_entryExpansion.end(); // an earlier entry's address, now reused
+        if (it == m_entryExpansion.end())
+            m_entryExpansion.insert(key, {entry.codeBlockInfos.first(), !m_firstFrame && m_expandAll});
+    }
+    m_entryExpansion.removeIf([&keep](const auto &item) { return !keep.contains(item.key()); });
+
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("historyCards"));
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(UiMetrics::px(8), UiMetrics::px(4), UiMetrics::px(8), UiMetrics::px(8));
+    column->setSpacing(UiMetrics::px(8));
+    QPointer<ActionHistoryPanel> self(this);
+    const HistoryActions::Refresh refresh = [self] {
+        if (self)
+            self->rebuild();
+    };
+    for (qsizetype i = 0; i < listed; ++i) {
+        const ActionBlock &entry = history[matches[i]];
+        const CodeBlockInfo *key = entryKey(entry);
+        auto *card = new ActionHistoryCard(
+            entry, m_entryExpansion.value(key).expanded,
+            [self, key](bool expanded) {
+                if (!self)
+                    return;
+                auto it = self->m_entryExpansion.find(key);
+                if (it != self->m_entryExpansion.end())
+                    it->expanded = expanded;
+            },
+            this, refresh, list);
+        column->addWidget(card);
+    }
+    if (listed == 0) {
+        UiKit::TextOptions centred;
+        centred.alignment = Qt::AlignCenter;
+        QLabel *empty =
+            UiKit::themedText(m_searchText.isEmpty() ? translate(QStringLiteral("No action history available"))
+                                                     : translate(QStringLiteral("No results found")),
+                              centred, list);
+        empty->setObjectName(QStringLiteral("emptyHistory"));
+        column->addWidget(empty, 1);
+    }
+    m_more = nullptr;
+    if (matches.size() > m_shownCount) {
+        m_more = new ElidedTextButton(
+            translateWith(QStringLiteral("More (%v)"),
+                          {{QStringLiteral("%v"), QString::number(matches.size() - m_shownCount)}}),
+            1, list);
+        m_more->setObjectName(QStringLiteral("moreHistory"));
+        connect(m_more, &QAbstractButton::clicked, this, &ActionHistoryPanel::showMore);
+        column->addWidget(m_more, 0, Qt::AlignHCenter);
+    }
+    if (listed > 0)
+        column->addStretch(1);
+    // The old list goes once the event that asked for this is handled: it may hold the button.
+    BackupUi::replaceBody(m_scroll, list);
+    m_header->setExpandAll(m_expandAll);
+}
+
+void ActionHistoryPanel::setHistorySearch(const QString &text)
+{
+    m_searchText = text;
+    m_shownCount = ActionHistoryListing::pageSize;
+    rebuild();
+}
+
+void ActionHistoryPanel::showMore()
+{
+    m_shownCount += ActionHistoryListing::pageSize;
+    rebuild();
+}
+
+void ActionHistoryPanel::toggleExpandAll()
+{
+    m_expandAll = !m_expandAll;
+    for (Expansion &expansion : m_entryExpansion)
+        expansion.expanded = m_expandAll;
+    rebuild();
+}
+
+void ActionHistoryPanel::refreshActionHistoryPanel()
+{
+    rebuild();
+    QTimer::singleShot(0, this, &ActionHistoryPanel::expandNewest);
+}
+
+void ActionHistoryPanel::expandNewest()
+{
+    const QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
+    for (qsizetype i = history.size() - 1; i >= 0; --i) {
+        if (!ActionHistoryListing::hasDisplayableChange(history[i]))
+            continue;
+        // Only a listed entry has its expansion; a search or the count may hide it.
+        if (Expansion *expansion = expansionOf(history[i])) {
+            expansion->expanded = true;
+            for (ActionHistoryCard *card : cards()) {
+                if (entryKey(card->entry()) == entryKey(history[i]))
+                    card->setExpanded(true);
+            }
+        }
+        return;
+    }
+}

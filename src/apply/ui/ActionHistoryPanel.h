@@ -1,0 +1,60 @@
+#pragma once
+
+#include "apply/CodeBlockInfo.h"
+
+#include <QHash>
+#include <QWidget>
+#include <memory>
+
+class ActionHistoryCard;
+class ElidedTextButton;
+class HistorySearchHeader;
+class QScrollArea;
+struct ActionBlock;
+
+// The home's pane of the action history: newest first, a page of cards at a time, with a search
+// over prompts and file paths. Registered under GlobalKeys::actionHistoryPanel.
+class ActionHistoryPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ActionHistoryPanel(QWidget *parent = nullptr);
+
+    int shownCount() const { return m_shownCount; }
+    QString searchText() const { return m_searchText; }
+    bool expandAll() const { return m_expandAll; }
+    HistorySearchHeader *header() const { return m_header; }
+    QList<ActionHistoryCard *> cards() const;
+    // The "More" button, or null when every match is listed.
+    ElidedTextButton *moreButton() const { return m_more; }
+    // The centred text shown when nothing is listed, "" otherwise.
+    QString emptyText() const;
+
+    // After a new entry: rebuilds, then opens the newest card that has something to show.
+    void refreshActionHistoryPanel();
+    void setHistorySearch(const QString &text);
+    void toggleExpandAll();
+    void showMore();
+    void rebuild();
+
+private:
+    // An entry is known by its first change, which no other entry shares; equal times do not
+    // matter. The weak pointer tells a reused address from the entry it was recorded for.
+    struct Expansion
+    {
+        std::weak_ptr<CodeBlockInfo> owner;
+        bool expanded = false;
+    };
+    static const CodeBlockInfo *entryKey(const ActionBlock &entry);
+    Expansion *expansionOf(const ActionBlock &entry);
+    void expandNewest();
+
+    int m_shownCount;
+    QString m_searchText;
+    bool m_expandAll = false;
+    bool m_firstFrame = true;
+    QHash<const CodeBlockInfo *, Expansion> m_entryExpansion;
+    HistorySearchHeader *m_header = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    ElidedTextButton *m_more = nullptr;
+};

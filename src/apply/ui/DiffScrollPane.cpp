@@ -1,0 +1,240 @@
+#include "apply/ui/DiffScrollPane.h"
+
+#include "apply/ui/DiffHorizontalThumb.h"
+#include "shell/UiMetrics.h"
+#include "shell/ui/Theme.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+
+struct PieceColours
+{
+    QColor text, background;
+};
+
+PieceColours coloursOf(const DiffSegment &segment)
+{
+    if (segment.isDeletion())
+        return segment.selected ? PieceColours{QColor(0xE6, 0x51, 0x00), QColor(0xFF, 0xFD, 0xE7)}
+                                : PieceColours{QColor(0xB7, 0x1C, 0x1C), QColor(0xFC, 0xE4, 0xEC)};
+    return segment.selected ? PieceColours{QColor(0x1B, 0x5E, 0x20), QColor(0xE8, 0xF5, 0xE9)}
+                            : PieceColours{QColor(0x0D, 0x47, 0xA1), QColor(0xBB, 0xDE, 0xFB)};
+}
+
+QString scrollBarSheet()
+{
+    QColor thumb = Theme::current().primary;
+    thumb.setAlphaF(0.15f);
+    return QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; border: none; margin: 0; }"
+                          "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 20px; }"
+                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+        .arg(Theme::css(thumb));
+}
+
+void mirror(QScrollBar *from, QScrollBar *to)
+{
+    // Equal offsets end the exchange, so the two columns never loop.
+    if (to && to->value() != from->value())
+        to->setValue(qBound(0, from->value(), to->maximum()));
+}
+
+} // namespace
+
+DiffScrollPane::DiffScrollPane(const DiffLineModel *model, DiffPaneRows rows, QWidget *parent)
+    : QAbstractScrollArea(parent), m_model(model), m_rows(std::move(rows))
+{
+    setObjectName(m_rows.side() == DiffPaneRows::Side::left ? QStringLiteral("leftColumn")
+                                                            : QStringLiteral("rightColumn"));
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setStyleSheet(scrollBarSheet());
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setFont(Theme::current().bodyMedium);
+    m_thumb = new DiffHorizontalThumb(horizontalScrollBar(), this);
+}
+
+void DiffScrollPane::setPartner(DiffScrollPane *partner)
+{
+    m_partner = partner;
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_partner)
+            mirror(verticalScrollBar(), m_partner->verticalScrollBar());
+    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_partner)
+            mirror(horizontalScrollBar(), m_partner->horizontalScrollBar());
+    });
+}
+
+void DiffScrollPane::updateRanges()
+{
+    const QSize view = viewport()->size();
+    // Room below the last row for the sideways bar.
+    const int contentHeight = int(std::ceil(m_rows.contentHeight())) + DiffHorizontalThumb::thickness;
+    verticalScrollBar()->setRange(0, qMax(0, contentHeight - view.height()));
+    verticalScrollBar()->setPageStep(view.height());
+    verticalScrollBar()->setSingleStep(int(m_rows.rowHeight()));
+    horizontalScrollBar()->setRange(0, qMax(0, int(std::ceil(m_rows.contentWidth())) - view.width()));
+    horizontalScrollBar()->setPageStep(view.width());
+    horizontalScrollBar()->setSingleStep(int(m_rows.rowHeight()));
+    const QRect area = viewport()->geometry();
+    m_thumb->setGeometry(area.left(), area.bottom() + 1 - DiffHorizontalThumb::thickness, area.width(),
+                         DiffHorizontalThumb::thickness);
+    m_thumb->measure();
+    m_thumb->raise();
+}
+
+void DiffScrollPane::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateRanges();
+}
+
+void DiffScrollPane::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+QPointF DiffScrollPane::toContent(const QPointF &viewportPoint) const
+{
+    return viewportPoint + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QPointF DiffScrollPane::toWindow(const QPointF &viewportPoint) const
+{
+    return viewportPoint + QPointF(viewport()->mapTo(window(), QPoint(0, 0)));
+}
+
+std::optional<QRectF> DiffScrollPane::segmentBox(int segment) const
+{
+    const int element = m_rows.elementOfSegment(segment);
+    if (element < 0)
+        return std::nullopt;
+    return m_rows.elementBox(element);
+}
+
+std::optional<QRectF> DiffScrollPane::segmentBoxInWindow(int segment) const
+{
+    const std::optional<QRectF> box = segmentBox(segment);
+    if (!box)
+        return std::nullopt;
+    return box->translated(toWindow(-QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value())));
+}
+
+double DiffScrollPane::viewportTopInWindow() const
+{
+    return viewport()->mapTo(window(), QPoint(0, 0)).y();
+}
+
+void DiffScrollPane::paintEvent(QPaintEvent *event)
+{
+    QPainter p(viewport());
+    p.setFont(font());
+    const ThemeData &t = Theme::current();
+    const double rowHeight = m_rows.rowHeight();
+    const double dx = horizontalScrollBar()->value();
+    const double dy = verticalScrollBar()->value();
+    const QRect dirty = event->rect();
+    const QList<DiffPaneRows::Row> &rows = m_rows.rows();
+    const QList<DiffPaneRows::Element> &elements = m_rows.elements();
+    const QList<DiffSegment> &segments = m_model->segments();
+    const QColor greyNumber(0x9E, 0x9E, 0x9E);
+    const double ascent = QFontMetricsF(font()).ascent();
+    const double baselineOffset = (rowHeight - QFontMetricsF(font()).height()) / 2 + ascent;
+
+    m_paintedRows = 0;
+    if (rowHeight <= 0)
+        return;
+    // Only the rows that meet the area to repaint.
+    const qsizetype first = qMax<qsizetype>(0, qsizetype((dirty.top() + dy) / rowHeight));
+    const qsizetype last = qMin<qsizetype>(rows.size() - 1, qsizetype((dirty.bottom() + dy) / rowHeight));
+    for (qsizetype r = first; r <= last; ++r) {
+        const DiffPaneRows::Row &row = rows[r];
+        const double top = r * rowHeight - dy;
+        const double baseline = top + baselineOffset;
+        p.setPen(row.colours == ColorsOnLine::allWhite ? greyNumber : t.textColor);
+        p.drawText(QPointF(UiMetrics::size4 - dx, baseline), QString::number(row.number));
+        for (int i = row.firstElement; i < row.firstElement + row.elementCount; ++i) {
+            const DiffPaneRows::Element &e = elements[i];
+            if (e.kind == DiffPaneRows::ElementKind::empty)
+                continue;
+            const double x = e.x - dx;
+            if (x > dirty.right() || x + e.width < dirty.left())
+                continue;
+            const DiffSegment &segment = segments[e.segment];
+            if (segment.isDeletion() || segment.isInsertion()) {
+                const PieceColours colours = coloursOf(segment);
+                p.fillRect(QRectF(x, top, e.width, rowHeight), colours.background);
+                p.setPen(colours.text);
+            } else {
+                p.setPen(t.textColor);
+            }
+            p.drawText(QPointF(x, baseline), e.shown);
+        }
+        ++m_paintedRows;
+    }
+}
+
+int DiffScrollPane::changeAt(const QPointF &viewportPoint) const
+{
+    const int element = m_rows.elementAt(toContent(viewportPoint));
+    if (element < 0)
+        return -1;
+    const int segment = m_rows.elements()[element].segment;
+    const DiffSegment &s = m_model->segments()[segment];
+    const bool mine = m_rows.side() == DiffPaneRows::Side::left ? s.isDeletion() : s.isInsertion();
+    return mine ? segment : -1;
+}
+
+void DiffScrollPane::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    m_pressAt = event->position();
+    m_dragging = false;
+    event->accept();
+}
+
+void DiffScrollPane::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF at = event->position();
+    if (!m_pressAt) {
+        viewport()->setCursor(changeAt(at) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        return;
+    }
+    if (!m_dragging) {
+        if ((at - *m_pressAt).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_dragging = true;
+        emit dragStarted(toWindow(*m_pressAt));
+    }
+    emit dragMoved(toWindow(at));
+}
+
+void DiffScrollPane::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressAt) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    const bool dragged = m_dragging;
+    m_pressAt.reset();
+    m_dragging = false;
+    if (dragged) {
+        emit dragMoved(toWindow(event->position()));
+        emit dragFinished();
+        return;
+    }
+    const int segment = changeAt(event->position());
+    if (segment >= 0)
+        emit tapped(segment);
+}

@@ -1,0 +1,139 @@
+#include "apply/ui/ElidedTextButton.h"
+
+#include "shell/UiMetrics.h"
+#include "shell/ui/Theme.h"
+
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+namespace {
+int padding()
+{
+    return UiMetrics::px(6);
+}
+} // namespace
+
+ElidedTextButton::ElidedTextButton(const QString &text, int maxLines, QWidget *parent)
+    : QAbstractButton(parent), m_maxLines(qMax(1, maxLines))
+{
+    setText(text);
+    setFont(Theme::current().bodyMedium);
+    setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(m_maxLines > 1);
+    setSizePolicy(policy);
+}
+
+void ElidedTextButton::setTextColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+QStringList ElidedTextButton::lines(int width) const
+{
+    const QFontMetrics fm(font());
+    const QString flat = text();
+    QStringList out;
+    if (m_maxLines == 1) {
+        QString one = flat;
+        one.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        out.append(fm.elidedText(one, Qt::ElideRight, width));
+        return out;
+    }
+    QTextLayout layout(flat, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        QString part = flat.mid(line.textStart(), line.textLength());
+        if (out.size() == m_maxLines - 1) {
+            // The last line takes the rest of the text and ends with the ellipsis.
+            QString rest = flat.mid(line.textStart());
+            rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            out.append(fm.elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        while (part.endsWith(QLatin1Char('\n')))
+            part.chop(1);
+        out.append(part);
+    }
+    layout.endLayout();
+    return out;
+}
+
+QString ElidedTextButton::shownText() const
+{
+    return lines(qMax(1, width() - 2 * padding())).join(QLatin1Char('\n'));
+}
+
+QSize ElidedTextButton::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    const QFontMetricsF exact(font());
+    int widest = 0;
+    const QStringList parts = text().split(QLatin1Char('\n'));
+    // Rounded up, so a text that fits is never cut by a fraction of a pixel.
+    for (const QString &part : parts)
+        widest = qMax(widest, int(std::ceil(exact.horizontalAdvance(part))) + 1);
+    const int rows = qMin(m_maxLines, int(parts.size()));
+    return {widest + 2 * padding(), fm.lineSpacing() * qMax(1, rows) + 2 * padding()};
+}
+
+int ElidedTextButton::heightForWidth(int width) const
+{
+    const int rows = int(lines(qMax(1, width - 2 * padding())).size());
+    return QFontMetrics(font()).lineSpacing() * qMax(1, rows) + 2 * padding();
+}
+
+QSize ElidedTextButton::minimumSizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(QStringLiteral("…")) + 2 * padding(), fm.lineSpacing() + 2 * padding()};
+}
+
+void ElidedTextButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const ThemeData &t = Theme::current();
+    if (m_hovered && isEnabled()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.hover);
+        p.drawRoundedRect(QRectF(rect()), UiMetrics::size6, UiMetrics::size6);
+    }
+    QColor color = m_color.value_or(t.primary);
+    if (!isEnabled())
+        color.setAlphaF(0.4f);
+    p.setPen(color);
+    p.setFont(font());
+    const QFontMetrics fm(font());
+    const QRect area = rect().adjusted(padding(), padding(), -padding(), -padding());
+    const QStringList shown = lines(area.width());
+    // Centred vertically when the button is higher than its lines.
+    int y = area.top() + qMax(0, (area.height() - fm.lineSpacing() * int(shown.size())) / 2);
+    for (const QString &line : shown) {
+        p.drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += fm.lineSpacing();
+    }
+}
+
+void ElidedTextButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ElidedTextButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}

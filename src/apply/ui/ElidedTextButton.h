@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// A flat text button whose text (often a path or a prompt from outside) is shown as plain text on
+// at most `maxLines` lines, cut with an ellipsis to the width it gets.
+class ElidedTextButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit ElidedTextButton(const QString &text, int maxLines = 1, QWidget *parent = nullptr);
+
+    void setTextColor(const QColor &color);
+    // The text as drawn at the current width.
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_maxLines > 1; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QStringList lines(int width) const;
+
+    int m_maxLines;
+    std::optional<QColor> m_color;
+    bool m_hovered = false;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "browser/AnswerHandlers.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <functional>
+#include <optional>
+
+class PageEventTarget;
+
+// The receiving end of a tab's page script: checks that a message is this tab's, dispatches it by
+// "event", lets through at most one answer event every 3 seconds, and hands answers, the page's
+// save and diff buttons and the chat box's entities to their subsystems. Nothing goes back to the
+// page; a dropped message changes nothing but the answer throttle.
+class PageEventHandler : public QObject
+{
+    Q_OBJECT
+public:
+    // Monotonic microseconds.
+    using Clock = std::function<qint64()>;
+    // Starts the backup bound to the tab (prompt, the tab's page, tab id); not waited for.
+    using BackupStarter = std::function<void(const QString &prompt, QObject *context, qint64 tabId)>;
+
+    static constexpr qint64 kAnswerEventGapUs = 3000000;
+
+    explicit PageEventHandler(PageEventTarget *page, QObject *parent = nullptr, Clock clock = {});
+
+    // One call of the tab's handler: the first argument, when it is an object, is the message.
+    void handleCall(const QJsonArray &arguments);
+    void handlePageEvent(const QJsonObject &message);
+    // The answer throttle: true and the slot taken when the last accepted answer event is more
+    // than 3 seconds old.
+    bool acceptAnswerEvent();
+
+    // A save or diff may only name an absolute path without "." or ".." segments.
+    static bool isSafeBlockPath(const QString &path);
+
+    void setBackupStarterForTesting(BackupStarter starter) { m_startBackup = std::move(starter); }
+
+private:
+    void handleAnswer(const QJsonObject &message);
+    void handleBlockButton(const QJsonObject &message, bool save);
+    AnswerTab answerTab() const;
+
+    PageEventTarget *m_page;
+    Clock m_clock;
+    BackupStarter m_startBackup;
+    std::optional<qint64> m_lastAnswerEventTime;
+};

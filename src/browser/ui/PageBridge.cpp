@@ -1,0 +1,122 @@
+#include "browser/ui/PageBridge.h"
+
+#include "browser/PageEventHandler.h"
+#include "browser/PageScript.h"
+#include "browser/PageScriptInjector.h"
+#include "browser/ui/PageBridgeEndpoint.h"
+#include "browser/ui/WebViewPage.h"
+#include "common/AppConfig.h"
+#include "common/DebugLog.h"
+#include "send/ui/InsertedEntityBar.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace {
+QString resourceText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// qwebchannel.js and the shim that defines the bridge object, as one document-creation script.
+QString shimSource()
+{
+    const QString name = AppConfig::value(QStringLiteral("bridgeObjectName"));
+    const QByteArray quoted = QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact);
+    return resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QStringLiteral("\n;") +
+           resourceText(QStringLiteral(":/assets/bridge/page-bridge.js")) + QLatin1Char('(') +
+           QString::fromUtf8(quoted.mid(1, quoted.size() - 2)) + QStringLiteral(");\n");
+}
+} // namespace
+
+void PageBridge::install()
+{
+    WebViewPage::setSetUpHook([](WebViewPage *page) { attach(page); });
+}
+
+PageBridge *PageBridge::attach(WebViewPage *page)
+{
+    return new PageBridge(page);
+}
+
+PageBridge *PageBridge::of(const WebViewPage *page)
+{
+    return page->findChild<PageBridge *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+PageBridge::PageBridge(WebViewPage *page) : QObject(page), m_page(page)
+{
+    debugLog(QStringLiteral("onWebViewCreated"));
+    const int id = page->tabId();
+    // The copy is made once, when the page is set up; later refreshes reach only newer tabs.
+    m_injector = new PageScriptInjector(
+        id, PageScript::_buildJsForBrowser(id),
+        [page](const QString &script, std::function<void()> done) { page->evaluate(script, std::move(done)); }, this);
+    m_handler = new PageEventHandler(this, this);
+
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("pageBridge"),
+                              new PageBridgeEndpoint(
+                                  id, [this](const QJsonArray &arguments) { m_handler->handleCall(arguments); }, this));
+    QWebEnginePage *web = page->page();
+    web->setWebChannel(m_channel, WebViewPage::scriptWorld());
+
+    QWebEngineScript shim;
+    shim.setName(QStringLiteral("tavrelune-page-bridge"));
+    shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    shim.setWorldId(WebViewPage::scriptWorld());
+    shim.setRunsOnSubFrames(false);
+    shim.setSourceCode(shimSource());
+    web->scripts().insert(shim);
+
+    connect(page, &WebViewPage::loadStopped, m_injector, &PageScriptInjector::injectAtLoadStop);
+}
+
+int PageBridge::tabId() const
+{
+    return m_page ? m_page->tabId() : 0;
+}
+
+QString PageBridge::currentUrl() const
+{
+    return m_page ? m_page->currentUrl() : QString();
+}
+
+QString PageBridge::userPrompt() const
+{
+    return m_page ? m_page->userPrompt() : QString();
+}
+
+void PageBridge::setUserPrompt(const QString &prompt)
+{
+    if (m_page)
+        m_page->setUserPrompt(prompt);
+}
+
+void PageBridge::setAnsweringStatus(AnsweringStatus status)
+{
+    if (m_page)
+        m_page->setAnsweringStatus(status);
+}
+
+void PageBridge::markInjected()
+{
+    m_injector->setInjected(true);
+}
+
+QObject *PageBridge::context() const
+{
+    return m_page;
+}
+
+void PageBridge::showInsertedEntities(const InsertedEntityEvent &event)
+{
+    if (auto *bar = m_page ? qobject_cast<InsertedEntityBar *>(m_page->insertedEntityBar()) : nullptr)
+        bar->onInsertedEntityEvent(event);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "browser/PageEventTarget.h"
+
+#include <QObject>
+#include <QPointer>
+
+class PageEventHandler;
+class PageScriptInjector;
+class QWebChannel;
+class WebViewPage;
+
+// Joins a tab's web view to its page script: a web channel and a small shim in the app's own
+// script world give the script a bridge object (named by the setting "bridgeObjectName") whose
+// callHandler reaches the tab's PageEventHandler; the tab's copy of the script is injected at
+// every load stop and watched. Lives as a child of its page.
+class PageBridge : public QObject, public PageEventTarget
+{
+    Q_OBJECT
+public:
+    // Installs the bridge on every web view page built from now on.
+    static void install();
+    // Sets up a page before its first load.
+    static PageBridge *attach(WebViewPage *page);
+    static PageBridge *of(const WebViewPage *page);
+
+    PageScriptInjector *injector() const { return m_injector; }
+    PageEventHandler *handler() const { return m_handler; }
+
+    int tabId() const override;
+    QString currentUrl() const override;
+    QString userPrompt() const override;
+    void setUserPrompt(const QString &prompt) override;
+    void setAnsweringStatus(AnsweringStatus status) override;
+    void markInjected() override;
+    QObject *context() const override;
+    void showInsertedEntities(const InsertedEntityEvent &event) override;
+
+private:
+    explicit PageBridge(WebViewPage *page);
+
+    QPointer<WebViewPage> m_page;
+    PageScriptInjector *m_injector = nullptr;
+    PageEventHandler *m_handler = nullptr;
+    QWebChannel *m_channel = nullptr;
+};

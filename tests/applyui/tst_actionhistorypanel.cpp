@@ -1,0 +1,275 @@
+#include "ApplyUiTestSupport.h"
+#include "apply/ActionHistory.h"
+#include "apply/ui/ActionHistoryCard.h"
+#include "apply/ui/ActionHistoryListing.h"
+#include "apply/ui/ActionHistoryPanel.h"
+#include "apply/ui/ElidedTextButton.h"
+#include "apply/ui/HistorySearchHeader.h"
+#include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace ApplyUiTestSupport;
+
+namespace {
+
+// Calendar days are tested across a daylight-saving change, so the zone must have one.
+const bool s_zone = qputenv("TZ", "Europe/Berlin");
+
+QDateTime local(int y, int m, int d, int h = 12, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
+
+QList<ActionBlock> &history()
+{
+    return ActionHistory::actionBlocksHistory();
+}
+
+// `count` entries one minute apart, oldest first, with prompts "p0", "p1", ...
+void fillHistory(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        history().append(entry(QStringLiteral("p") + QString::number(i), at(local(2024, 5, 1).addSecs(60 * i)),
+                               {change(QStringLiteral("/w/f") + QString::number(i) + QStringLiteral(".txt"))}));
+    }
+}
+
+QStringList prompts(ActionHistoryPanel &panel)
+{
+    QStringList out;
+    for (ActionHistoryCard *card : panel.cards())
+        out.append(card->entry().prompt);
+    return out;
+}
+
+QString moreText(ActionHistoryPanel &panel)
+{
+    return panel.moreButton() ? panel.moreButton()->text() : QString();
+}
+
+} // namespace
+
+class TestActionHistoryPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(s_zone);
+        // The short day below must really be short here.
+        QCOMPARE(local(2024, 3, 31, 0).secsTo(local(2024, 4, 1, 0)), 23 * 3600);
+        Theme::applyScaleAndThemes();
+    }
+    void init()
+    {
+        ActionHistory::resetForTesting();
+        setClock(local(2024, 5, 10));
+    }
+    void cleanup() { LocalTime::setClockForTesting(nullptr); }
+
+    void listsFiftyAtATimeNewestFirst()
+    {
+        fillHistory(120);
+        ActionHistoryPanel panel;
+        QCOMPARE(panel.cards().size(), 50);
+        QCOMPARE(prompts(panel).first(), QStringLiteral("p119"));
+        QCOMPARE(moreText(panel), QStringLiteral("More (70)"));
+
+        panel.moreButton()->click();
+        QTRY_COMPARE(panel.cards().size(), 100);
+        QCOMPARE(moreText(panel), QStringLiteral("More (20)"));
+
+        panel.moreButton()->click();
+        QTRY_COMPARE(panel.cards().size(), 120);
+        QVERIFY(!panel.moreButton());
+        QCOMPARE(prompts(panel).last(), QStringLiteral("p0"));
+
+        // A new search starts from one page again.
+        panel.setHistorySearch(QStringLiteral("p1"));
+        QCOMPARE(panel.shownCount(), 50);
+    }
+
+    void searchIgnoresCaseOverPromptsAndPaths()
+    {
+        history() = {
+            entry(QStringLiteral("fix the main loop"), at(local(2024, 5, 9)), {change(QStringLiteral("/w/a.txt"))}),
+            entry(QStringLiteral("other"), at(local(2024, 5, 9, 13)), {change(QStringLiteral("/w/src/Main.txt"))}),
+            entry(QStringLiteral("unrelated"), at(local(2024, 5, 9, 14)), {change(QStringLiteral("/w/b.txt"))})};
+        ActionHistoryPanel panel;
+        HistorySearchHeader *header = panel.header();
+        header->startSearch();
+        QCOMPARE(header->mode(), HistorySearchHeader::Mode::inputting);
+
+        // Blanks only: nothing happens.
+        header->field()->setText(QStringLiteral("   "));
+        header->confirm();
+        QCOMPARE(header->mode(), HistorySearchHeader::Mode::inputting);
+        QCOMPARE(panel.cards().size(), 3);
+
+        header->field()->setText(QStringLiteral(" MAIN "));
+        QTest::keyClick(header->field(), Qt::Key_Return);
+        QCOMPARE(header->mode(), HistorySearchHeader::Mode::results);
+        QCOMPARE(header->query(), QStringLiteral("MAIN"));
+        QCOMPARE(prompts(panel), (QStringList{QStringLiteral("other"), QStringLiteral("fix the main loop")}));
+
+        header->editQuery();
+        QCOMPARE(header->mode(), HistorySearchHeader::Mode::inputting);
+        QCOMPARE(header->field()->text(), QStringLiteral("MAIN"));
+        QTRY_COMPARE(header->field()->selectedText(), QStringLiteral("MAIN"));
+
+        header->field()->setText(QStringLiteral("nothing like it"));
+        header->confirm();
+        QVERIFY(panel.cards().isEmpty());
+        QCOMPARE(panel.emptyText(), QStringLiteral("No results found"));
+
+        header->back();
+        QCOMPARE(header->mode(), HistorySearchHeader::Mode::normal);
+        QCOMPARE(panel.searchText(), QString());
+        QCOMPARE(panel.cards().size(), 3);
+    }
+
+    void listsOnlyEntriesWithSomethingToShow()
+    {
+        {
+            ActionHistoryPanel panel;
+            QCOMPARE(panel.emptyText(), QStringLiteral("No action history available"));
+        }
+        // An older file's changes without counts, and a change without a path, are not listed.
+        history() = {
+            entry(QStringLiteral("old"), at(local(2024, 5, 9)),
+                  {change(QStringLiteral("/w/a"), ButtonOption::updated, {})}),
+            entry(QStringLiteral("nameless"), at(local(2024, 5, 9)), {change(QString())}),
+            entry(QStringLiteral("twice"), at(local(2024, 5, 9)),
+                  {change(QStringLiteral("/w/x.txt"), ButtonOption::create), change(QStringLiteral("/w/y.txt")),
+                   change(QStringLiteral("/w/x.txt"), ButtonOption::update)})};
+        ActionHistoryPanel panel;
+        QCOMPARE(prompts(panel), QStringList{QStringLiteral("twice")});
+        // One row per path: the later change of x.txt, which comes after y.txt.
+        const QList<CodeBlockInfoPtr> rows = panel.cards().first()->rows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->filePath, QStringLiteral("/w/y.txt"));
+        QCOMPARE(rows[1]->filePath, QStringLiteral("/w/x.txt"));
+        QCOMPARE(rows[1]->buttonOption, ButtonOption::update);
+    }
+
+    void shortestUniquePathSuffix_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("same name in two folders") << QStringList{"/p/a/main.txt", "/p/b/main.txt", "/p/x.txt"}
+                                                  << QStringList{"a/main.txt", "b/main.txt", "x.txt"};
+        QTest::newRow("case counts") << QStringList{"/p/a/Main.txt", "/p/b/main.txt"}
+                                     << QStringList{"Main.txt", "main.txt"};
+        QTest::newRow("one path is the end of another")
+            << QStringList{"/q/p/a.txt", "/p/a.txt"} << QStringList{"q/p/a.txt", "/p/a.txt"};
+        QTest::newRow("no parts") << QStringList{"/"} << QStringList{"/"};
+    }
+    void shortestUniquePathSuffix()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, labels);
+        QList<CodeBlockInfoPtr> rows;
+        for (const QString &path : paths)
+            rows.append(change(path));
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(ActionHistoryListing::shortestUniquePathSuffix(*rows[i], rows), labels[i]);
+    }
+
+    void timesCountCalendarDays_data()
+    {
+        QTest::addColumn<QDateTime>("made");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("today") << local(2024, 5, 10, 0, 1) << local(2024, 5, 10, 23, 59) << "00:01:00"
+                               << "2024-05-10";
+        QTest::newRow("a minute before midnight")
+            << local(2024, 5, 9, 23, 59) << local(2024, 5, 10, 0, 1) << "23:59:00  • 1"
+            << "2024-05-09  •  1 day ago";
+        QTest::newRow("two days") << local(2024, 5, 8, 9) << local(2024, 5, 10, 8) << "09:00:00  • 2"
+                                  << "2024-05-08  •  2 days ago";
+        // The clocks went forward on 31 March: that day had 23 hours, still one day.
+        QTest::newRow("short day") << local(2024, 3, 31, 10) << local(2024, 4, 1, 9) << "10:00:00  • 1"
+                                   << "2024-03-31  •  1 day ago";
+    }
+    void timesCountCalendarDays()
+    {
+        QFETCH(QDateTime, made);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, shown);
+        QFETCH(QString, tooltip);
+        setClock(now);
+        history() = {entry(QStringLiteral("p"), at(made), {change(QStringLiteral("/w/a.txt"))})};
+        ActionHistoryPanel panel;
+        ActionHistoryCard *card = panel.cards().first();
+        QCOMPARE(card->timeText(), shown);
+        QCOMPARE(card->timeTooltip(), tooltip);
+        auto *time = named<ElidedTextButton>(card, QStringLiteral("entryTime"));
+        QCOMPARE(time->text(), shown);
+        QCOMPARE(UiKit::styledTooltipMessage(time), tooltip);
+    }
+
+    void entriesWithTheSameTimeKeepTheirOwnExpansion()
+    {
+        const LocalTime same = at(local(2024, 5, 9));
+        history() = {entry(QStringLiteral("first"), same, {change(QStringLiteral("/w/a.txt"))}),
+                     entry(QStringLiteral("second"), same, {change(QStringLiteral("/w/b.txt"))})};
+        ActionHistoryPanel panel;
+        panel.cards()[0]->setExpanded(true);
+        panel.rebuild();
+        QCOMPARE(panel.cards()[0]->isExpanded(), true);
+        QCOMPARE(panel.cards()[1]->isExpanded(), false);
+    }
+
+    void refreshOpensTheNewestEntryAndExpandAllFollows()
+    {
+        history() = {entry(QStringLiteral("older"), at(local(2024, 5, 9)), {change(QStringLiteral("/w/a.txt"))})};
+        ActionHistoryPanel panel;
+        QTest::qWait(0);
+        history().append(
+            entry(QStringLiteral("newest"), at(local(2024, 5, 9, 13)), {change(QStringLiteral("/w/b.txt"))}));
+        // A later entry with nothing to show does not count.
+        history().append(entry(QStringLiteral("empty"), at(local(2024, 5, 9, 14)), {}));
+        panel.refreshActionHistoryPanel();
+        QTRY_VERIFY(panel.cards()[0]->isExpanded());
+        QCOMPARE(panel.cards()[0]->entry().prompt, QStringLiteral("newest"));
+        QVERIFY(!panel.cards()[1]->isExpanded());
+
+        panel.toggleExpandAll();
+        QVERIFY(panel.cards()[0]->isExpanded() && panel.cards()[1]->isExpanded());
+        auto *all = named<QToolButton>(panel.header(), QStringLiteral("expandCollapseAll"));
+        QCOMPARE(UiKit::styledTooltipMessage(all), QStringLiteral("Collapse all"));
+        panel.toggleExpandAll();
+        QVERIFY(!panel.cards()[0]->isExpanded() && !panel.cards()[1]->isExpanded());
+        QCOMPARE(UiKit::styledTooltipMessage(all), QStringLiteral("Expand all"));
+    }
+
+    void cardButtonsFollowTheState()
+    {
+        history() = {entry(QStringLiteral("p"), at(local(2024, 5, 9)),
+                           {change(QStringLiteral("/w/c.txt"), ButtonOption::created),
+                            change(QStringLiteral("/w/u.txt"), ButtonOption::update, {3, 4})})};
+        history()[0].codeBlockInfos[1]->entityPathExist = false;
+        ActionHistoryPanel panel;
+        ActionHistoryCard *card = panel.cards().first();
+        card->setExpanded(true);
+        QVERIFY(named(card, QStringLiteral("saveAll")) && named(card, QStringLiteral("undoAll")));
+        const QList<QWidget *> rows = card->findChildren<QWidget *>(QStringLiteral("changeRow"));
+        QCOMPARE(rows.size(), 2);
+        // A created change has Created and Undo and no Difference Checker.
+        QVERIFY(named(rows[0], QStringLiteral("created")) && named(rows[0], QStringLiteral("undo")));
+        QVERIFY(!named(rows[0], QStringLiteral("diffChecker")));
+        QVERIFY(named(rows[1], QStringLiteral("update")));
+        QVERIFY(!named(rows[1], QStringLiteral("fileLabel"))->isEnabled());
+        QStringList diffTexts;
+        for (auto *b : rows[1]->findChildren<ElidedTextButton *>(QStringLiteral("diffChecker")))
+            diffTexts.append(b->text());
+        QCOMPARE(diffTexts, QStringList{QStringLiteral("- 3 + 4")});
+    }
+};
+
+QTEST_MAIN(TestActionHistoryPanel)
+#include "tst_actionhistorypanel.moc"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "browser/AnswerHandlers.h"
+
+#include <QList>
+#include <QPair>
+
+// Records what the page bridge hands to the file-writing side.
+struct RecordingAnswerHandlers : AnswerHandlers
+{
+    QList<QPair<AnswerTab, AnswerEvent>> applied;
+    QList<AnswerCodeBlock> saved;
+    QList<AnswerCodeBlock> diffed;
+
+    QFuture<void> autoApplyAnsweredBlocks(const AnswerTab &tab, const AnswerEvent &event) override
+    {
+        applied.append({tab, event});
+        return QtFuture::makeReadyFuture();
+    }
+    QFuture<void> saveBlockFromPage(const AnswerTab &, const AnswerCodeBlock &block) override
+    {
+        saved.append(block);
+        return QtFuture::makeReadyFuture();
+    }
+    QFuture<void> diffBlockFromPage(const AnswerTab &, const AnswerCodeBlock &block) override
+    {
+        diffed.append(block);
+        return QtFuture::makeReadyFuture();
+    }
+};

@@ -1,0 +1,198 @@
+#include "DemoChatRoutes.h"
+#include "InProcessStandin.h"
+#include "RecordingAnswerHandlers.h"
+#include "TestSupport.h"
+#include "account/CryptoService.h"
+#include "account/SessionStore.h"
+#include "browser/PageScript.h"
+#include "browser/PageScriptInjector.h"
+#include "browser/ui/BrowserServices.h"
+#include "browser/ui/PageBridge.h"
+#include "browser/ui/WebViewPage.h"
+#include "common/DebugLog.h"
+#include "send/ContentTexts.h"
+#include "send/ui/InsertedEntityBar.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QStringList s_log;
+void captureLog(const QString &line)
+{
+    s_log.append(line);
+}
+
+} // namespace
+
+// One tab on the stand-in's demo chat page, with the page script fetched from the stand-in.
+class TestPageBridge : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<StandinServer> m_standin;
+    RecordingAnswerHandlers *m_handlers = nullptr;
+    WebViewPage *m_page = nullptr;
+    QString m_chatUrl;
+    QTemporaryDir m_dir;
+
+    PageScriptInjector *injector() const { return PageBridge::of(m_page)->injector(); }
+    QVariant evaluateInMainWorld(const QString &script)
+    {
+        QVariant result;
+        bool done = false;
+        m_page->page()->runJavaScript(script, [&](const QVariant &v) {
+            result = v;
+            done = true;
+        });
+        [&] { QTRY_VERIFY(done); }();
+        return result;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        DebugLog::setSinkForTesting(captureLog);
+        m_standin = startInProcessStandin();
+        QVERIFY(m_standin);
+        CryptoService::resetForTesting();
+        OrderedJson claims = OrderedJson::object();
+        claims["kind"] = "session";
+        claims["sub"] = "1001";
+        currentSession().jwt = m_standin->tokens.sign(claims, 3600);
+
+        bool fetched = false;
+        PageScript::_fetchGenericJS(this, [&fetched] { fetched = true; });
+        QTRY_VERIFY(fetched);
+        QCOMPARE(PageScript::genericJS(), QString::fromUtf8(DemoChatRoutes::pageScript()));
+
+        installBrowserServices();
+        m_handlers = new RecordingAnswerHandlers;
+        AnswerHandlers::setInstance(m_handlers);
+        PageScriptInjector::setWatchdogTimingForTesting(1000, 500);
+
+        m_chatUrl = m_standin->baseUrl() + u"/demo/chat"_s;
+        m_page = new WebViewPage(5, QUrl(m_chatUrl), {});
+        m_page->resize(900, 700);
+        m_page->show();
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_page;
+        AnswerHandlers::setInstance(nullptr);
+        DebugLog::setSinkForTesting(nullptr);
+    }
+
+    void theTabsCopyIsInjectedAtLoadStop()
+    {
+        QVERIFY(injector()->tabScript().contains(u"var browserID = 5;"_s));
+        QVERIFY(injector()->tabScript().contains(u"\"browser_id_5\""_s));
+        QTRY_VERIFY_WITH_TIMEOUT(injector()->injected(), 30000);
+    }
+
+    void chatBoxEntitiesBecomeChips()
+    {
+        auto *bar = qobject_cast<InsertedEntityBar *>(m_page->insertedEntityBar());
+        QVERIFY(bar);
+        const QString path = m_dir.filePath(u"a.py"_s); // chips are made for files that exist
+        const QString other = m_dir.filePath(u"b.md"_s);
+        QVERIFY(TestSupport::writeFile(path, "print(1)") && TestSupport::writeFile(other, "b"));
+        // The file's own text names another file: that is content, not a path reference.
+        const QString block =
+            ContentTexts::fileBlock(path, u"print(1)  # see [["_s + other + u"]]"_s, u"tavrelune.app"_s);
+        m_page->evaluate(ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(block), true));
+        QTRY_COMPARE(bar->model()->entities().size(), 1);
+        QCOMPARE(bar->model()->entities().constFirst().path, path);
+    }
+
+    void aSentPromptIsAnsweredWithItsBlocks()
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest queue(QUrl(m_standin->baseUrl() + u"/demo/scripted-answer"_s));
+        queue.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply *reply = network.post(queue, R"json({"text":"Here it is","blocks":[
+            {"path":"/work/a.py","content":"print(1)\nprint(2)","label":"tavrelune.app"},
+            {"path":"/work/b.js","content":"let b = 2;","label":"tavrelune.app"}]})json");
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+
+        const QString prompt = evaluateInMainWorld(u"document.getElementById('prompt').value"_s).toString();
+        QVERIFY(prompt.contains(u"[["_s + m_dir.filePath(u"a.py"_s) + u"]] is a file."_s));
+        s_log.clear();
+        evaluateInMainWorld(u"document.getElementById('send').click()"_s);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_handlers->applied.size(), 1, 30000);
+        const QStringList statusLines = s_log.filter(QRegularExpression(u"^answer(ing|ed)$"_s));
+        QCOMPARE(statusLines, (QStringList{u"answering"_s, u"answered"_s}));
+        QCOMPARE(m_page->userPrompt(), prompt);
+        QCOMPARE(m_handlers->applied.constFirst().first.userPrompt, prompt);
+        QCOMPARE(m_page->answeringStatus(), AnsweringStatus::answered);
+        const QList<AnswerCodeBlock> expected = {{u"/work/a.py"_s, u"print(1)\nprint(2)"_s, m_chatUrl},
+                                                 {u"/work/b.js"_s, u"let b = 2;"_s, m_chatUrl}};
+        QCOMPARE(m_handlers->applied.constFirst().second.blocks, expected);
+    }
+
+    void pageButtonsHandOverTheirBlock()
+    {
+        evaluateInMainWorld(u"document.querySelectorAll('.tavrelune-save_button')[1].click();"
+                            u"document.querySelectorAll('.tavrelune-diff_button')[0].click();"_s);
+        QTRY_COMPARE(m_handlers->saved.size(), 1);
+        QTRY_COMPARE(m_handlers->diffed.size(), 1);
+        QCOMPARE(m_handlers->saved.constFirst().filePath, u"/work/b.js"_s);
+        QCOMPARE(m_handlers->diffed.constFirst().targetString, u"print(1)\nprint(2)"_s);
+    }
+
+    // The chat site's own scripts see neither the bridge object nor the channel transport.
+    void theSitesScriptsCannotReachTheBridge()
+    {
+        const QString attempt = uR"js(
+            (function () {
+              var msg = {browser_id: 5, event: 'save_button', filePath: '/from/main', targetString: 'x', url: ''};
+              try { window.tavreluneBridge.callHandler('browser_id_5', msg); } catch (e) {}
+              try {
+                qt.webChannelTransport.send(JSON.stringify(
+                  {type: 6, object: 'pageBridge', method: 0, args: ['browser_id_5', [msg]], id: 99}));
+              } catch (e) {}
+              return [typeof window.tavreluneBridge, typeof qt, typeof window.checkIfInjected].join(',');
+            })())js"_s;
+        QCOMPARE(evaluateInMainWorld(attempt).toString(), u"undefined,undefined,undefined"_s);
+        // A call from the bridge's own world, made afterwards, arrives; the one before never does.
+        m_page->evaluate(u"window.tavreluneBridge.callHandler('browser_id_5', {browser_id: 5, "
+                         u"event: 'save_button', filePath: '/from/app', targetString: 'y', url: ''});"_s);
+        QTRY_COMPARE(m_handlers->saved.size(), 2);
+        QCOMPARE(m_handlers->saved.constLast().filePath, u"/from/app"_s);
+    }
+
+    void aSilentPageIsInjectedAgain()
+    {
+        s_log.clear();
+        m_page->evaluate(u"window.checkIfInjected = function () {};"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(s_log.contains(u"JS not responding \u2013 re-injecting for browser 5"_s), 30000);
+        // The copy evaluated again answers at once.
+        QTRY_VERIFY(injector()->injected());
+    }
+
+    // A call made as the document is created, long before the channel is connected, waits.
+    void callsBeforeTheChannelIsReadyWait()
+    {
+        QWebEngineScript early;
+        early.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        early.setWorldId(WebViewPage::scriptWorld());
+        early.setSourceCode(u"window.tavreluneBridge.callHandler('browser_id_5', {browser_id: 5, "
+                            u"event: 'save_button', filePath: '/early', targetString: '', url: ''});"_s);
+        m_page->page()->scripts().insert(early);
+        m_page->page()->triggerAction(QWebEnginePage::Reload);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_handlers->saved.isEmpty() && m_handlers->saved.constLast().filePath == u"/early"_s,
+                                 30000);
+    }
+};
+
+QTEST_MAIN(TestPageBridge)
+#include "tst_pagebridge.moc"

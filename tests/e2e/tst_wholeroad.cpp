@@ -1,0 +1,475 @@
+#include "RedirectBrowser.h"
+#include "Screenshots.h"
+#include "StandinProcess.h"
+#include "TestSupport.h"
+#include "ZipEntries.h"
+#include "account/SessionStore.h"
+#include "account/SignInStatus.h"
+#include "account/ui/AccountPage.h"
+#include "account/ui/GoogleAccountClient.h"
+#include "account/ui/SignInPage.h"
+#include "account/ui/SignInPanel.h"
+#include "apply/ActionHistory.h"
+#include "apply/CommandStores.h"
+#include "apply/InsertPermission.h"
+#include "apply/InsertSettingsStore.h"
+#include "apply/ui/ActionHistoryCard.h"
+#include "apply/ui/ActionHistoryPanel.h"
+#include "apply/ui/AllowedPathSetCard.h"
+#include "apply/ui/AllowedPathsEditorDialog.h"
+#include "apply/ui/InsertPermissionButton.h"
+#include "apply/ui/InsertSettingsDialog.h"
+#include "backup/BackupPathStore.h"
+#include "backup/BackupStore.h"
+#include "backup/ui/BackupPathEditorDialog.h"
+#include "backup/ui/BackupPathTile.h"
+#include "backup/ui/BackupPathsScreen.h"
+#include "backup/ui/TabBackupButton.h"
+#include "browser/DefaultUrlStore.h"
+#include "browser/PageScriptInjector.h"
+#include "browser/PinnedTabsStore.h"
+#include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/PageBridge.h"
+#include "browser/ui/StartPage.h"
+#include "browser/ui/TabHeader.h"
+#include "browser/ui/TabStrip.h"
+#include "browser/ui/WebViewPage.h"
+#include "common/AppConfig.h"
+#include "send/ShortcutKeySettingsStore.h"
+#include "shell/UserPreferences.h"
+#include "shell/ui/AppMain.h"
+#include "shell/ui/GlobalKeys.h"
+#include "shell/ui/HomePage.h"
+#include "shell/ui/HomeSidebar.h"
+#include "shell/ui/LanguagePage.h"
+#include "shell/ui/LanguageTile.h"
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/Navigator.h"
+#include "shell/ui/RootApp.h"
+#include "shell/ui/SummaryPanelToggle.h"
+#include "workspace/ProjectTreeModel.h"
+#include "workspace/ui/ProjectFileTree.h"
+#include "workspace/ui/ProjectTreeDelegate.h"
+#include "workspace/ui/ProjectsPanel.h"
+
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kLong = 60000; // page loads and answers on a slow, busy machine
+
+template <typename T> T *topPage(Navigator *navigator)
+{
+    return qobject_cast<T *>(navigator->top());
+}
+
+// For helpers, which cannot use QTRY_*.
+bool waitFor(const std::function<bool()> &condition, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return condition();
+}
+
+// The one file dialog the program has just opened, answered as a user would: the path typed
+// into its name field, then accepted.
+bool pickInFileDialog(const QString &path)
+{
+    QFileDialog *dialog = nullptr;
+    waitFor([&dialog] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                dialog = d;
+        }
+        return dialog != nullptr;
+    });
+    if (!dialog)
+        return false;
+    auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+    if (!name)
+        return false;
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+    return true;
+}
+
+QList<QString> zipsUnder(const QString &folder)
+{
+    QList<QString> zips;
+    QDirIterator it(folder, {u"*.zip"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        zips.append(it.next());
+    return zips;
+}
+
+} // namespace
+
+// The whole road as a user walks it, against the stand-in service: first run, sign-in, a project,
+// the demo chat in a tab with a backup option and an allowed-path set bound to it, a file sent
+// from the tree, the scripted answer written and backed up first, Undo, and a restart.
+class TestWholeRoad : public QObject
+{
+    Q_OBJECT
+
+    QProcess m_standin;
+    RedirectBrowser m_browser;
+    QTemporaryDir m_projectDir;
+    QString m_project, m_sentFile, m_newFile, m_chatUrl;
+    const QByteArray m_original = "def greet():\n    return 'hello'\n";
+    const QString m_updated = u"def greet():\n    return 'hello, world'"_s;
+    const QString m_created = u"from app import greet\n\nprint(greet())"_s;
+    std::unique_ptr<MainWindow> m_window;
+    int m_tabId = 0;
+
+    Navigator *navigator() const { return m_window->root()->navigator(); }
+    BrowserTabManager *tabs() const { return BrowserTabManager::instance(); }
+    WebViewPage *chatPage() const { return tabs() ? tabs()->webViewStateOfTab(m_tabId) : nullptr; }
+
+    QVariant evaluateInMainWorld(const QString &script)
+    {
+        if (!chatPage())
+            return {};
+        // Shared, so an answer that comes after the wait gave up lands nowhere harmful.
+        auto result = std::make_shared<std::optional<QVariant>>();
+        chatPage()->page()->runJavaScript(script, [result](const QVariant &v) { *result = v; });
+        waitFor([&result] { return result->has_value(); }, kLong);
+        return result->value_or(QVariant());
+    }
+
+    // The chat box as the site itself sees it.
+    QString chatBoxText() { return evaluateInMainWorld(u"document.getElementById('prompt').value"_s).toString(); }
+
+    int postToStandin(const QString &path, const QByteArray &json)
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(AppConfig::value(u"webServiceBaseUrl"_s) + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        std::unique_ptr<QNetworkReply> reply(network.post(request, json));
+        QDeadlineTimer deadline(10000);
+        while (!reply->isFinished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+
+    void shot(const QString &name)
+    {
+        QCoreApplication::processEvents();
+        Screenshots::save(m_window.get(), name);
+    }
+
+    void newWindow()
+    {
+        m_window = std::make_unique<MainWindow>();
+        m_window->applyWindowOptions();
+        m_window->show();
+    }
+
+    // False when the button is missing or stays disabled.
+    static bool clickTool(QWidget *parent, const QString &name)
+    {
+        QPointer<QToolButton> button = parent ? parent->findChild<QToolButton *>(name) : nullptr;
+        waitFor([&button] { return !button || button->isEnabled(); });
+        if (!button || !button->isEnabled()) {
+            qWarning() << "cannot press" << name;
+            return false;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+
+    // A paths screen's "Add New Path": the editor opened over it gets a title and the project
+    // folder through its folder picker, and is saved.
+    template <typename Editor> bool addProjectInPathEditor(QWidget *screen, const QString &folderButton)
+    {
+        if (!clickTool(screen, u"addNewPath"_s) || !waitFor([this] { return topPage<Editor>(navigator()); }))
+            return false;
+        auto *editor = topPage<Editor>(navigator());
+        QTest::keyClicks(editor->titleField(), u"Project"_s);
+        if (!clickTool(editor, folderButton) || !pickInFileDialog(m_project) ||
+            !waitFor([&] { return editor->folders() == QStringList{m_project}; }))
+            return false;
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        return waitFor([&] { return navigator()->top() == screen; });
+    }
+
+    void waitForHome()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->top()->objectName(), u"homePage"_s, 10000);
+        auto *home = qobject_cast<HomePage *>(navigator()->top());
+        QTRY_VERIFY_WITH_TIMEOUT(!home->initialising(), kLong);
+        QCOMPARE(home->initError(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(tabs() && !tabs()->isLoading(), kLong);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The file pickers are Qt's own, so the test can answer them.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        startStandinProcess(m_standin);
+        if (QTest::currentTestFailed())
+            return;
+        m_chatUrl = AppConfig::value(u"webServiceBaseUrl"_s) + u"/demo/chat"_s;
+
+        QVERIFY(m_projectDir.isValid());
+        m_project = QFileInfo(m_projectDir.path()).canonicalFilePath();
+        m_sentFile = m_project + u"/app.py"_s;
+        m_newFile = m_project + u"/main.py"_s;
+        QVERIFY(TestSupport::writeFile(m_sentFile, m_original));
+
+        QApplication::setApplicationName(u"Tavrelune"_s);
+        QApplication::setOrganizationName(u"tavrelune"_s);
+        installAppServices(qApp);
+        m_browser.install();
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        RedirectBrowser::uninstall();
+        m_standin.kill();
+        m_standin.waitForFinished();
+    }
+
+    void firstRunSignsInAndReachesHome()
+    {
+        newWindow();
+        QSignalSpy loaded(m_window->root(), &RootApp::loaded);
+        QVERIFY(loaded.wait(10000));
+        auto *language = topPage<LanguagePage>(navigator());
+        QVERIFY(language);
+        QTest::mouseClick(language->findChild<LanguageTile *>(u"English"_s), Qt::LeftButton);
+        QTest::mouseClick(language->findChild<QPushButton *>(u"continueButton"_s), Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(topPage<SignInPage>(navigator()), 10000);
+        auto *signIn = topPage<SignInPage>(navigator());
+        QTRY_VERIFY_WITH_TIMEOUT(!signIn->panel()->isBusy(), 10000);
+        QTest::mouseClick(signIn->findChild<QPushButton *>(u"googleSignInButton"_s), Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(topPage<AccountPage>(navigator()), 10000);
+        QCOMPARE(m_browser.opened.size(), 1);
+        shot(u"road-01-account"_s);
+        QTest::mouseClick(navigator()->top()->findChild<QPushButton *>(u"continueButton"_s), Qt::LeftButton);
+        waitForHome();
+
+        // The projects panel and the history panel are opened from the sidebar.
+        auto *home = qobject_cast<HomePage *>(navigator()->top());
+        if (!home->geometry().showsProjectsPanel())
+            QTest::mouseClick(home->sidebar()->workspaceButton(), Qt::LeftButton);
+        QTRY_VERIFY(home->geometry().showsProjectsPanel());
+        if (!home->geometry().showsHistoryPanel())
+            QTest::mouseClick(home->sidebar()->summaryToggle()->button(), Qt::LeftButton);
+        QTRY_VERIFY(home->geometry().showsHistoryPanel());
+        shot(u"road-02-home"_s);
+    }
+
+    void addProjectFolder()
+    {
+        auto *panel = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel);
+        QVERIFY(panel);
+        QVERIFY(clickTool(panel, u"addFolderButton"_s));
+        QVERIFY(pickInFileDialog(m_project));
+        ProjectFileTree *tree = panel->fileTree();
+        QTRY_VERIFY(tree->treeModel()->hasFolderRow(m_project));
+        QTRY_VERIFY(tree->isVisible());
+
+        // Open the project's folder row to list its file.
+        const QModelIndex root = tree->treeModel()->indexForPath(m_project);
+        if (!root.data(ProjectTreeModel::ExpandedRole).toBool())
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(root).center());
+        QTRY_VERIFY_WITH_TIMEOUT(tree->treeModel()->hasFileRow(m_sentFile), 10000);
+        shot(u"road-03-project"_s);
+    }
+
+    void openDemoChatFromStartPage()
+    {
+        m_tabId = tabs()->currentTabId();
+        QTRY_VERIFY(tabs()->pageOfTab(m_tabId));
+        StartPage *start = tabs()->pageOfTab(m_tabId)->findChild<StartPage *>();
+        QVERIFY2(start, "the first tab shows the start page");
+        QTest::mouseClick(start->searchField(), Qt::LeftButton);
+        QTest::keyClicks(start->searchField(), m_chatUrl);
+        QTest::keyClick(start->searchField(), Qt::Key_Return);
+
+        QTRY_VERIFY_WITH_TIMEOUT(chatPage(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(chatPage()->currentUrl(), m_chatUrl, kLong);
+        // The page script, fetched from the service with the session's token, answers.
+        QTRY_VERIFY_WITH_TIMEOUT(PageBridge::of(chatPage())->injector()->injected(), kLong);
+        shot(u"road-04-demo-chat"_s);
+    }
+
+    void bindBackupOptionToTheTab()
+    {
+        QVERIFY(chatPage());
+        auto *button = chatPage()->findChild<TabBackupButton *>();
+        QVERIFY(button);
+        QCOMPARE(button->currentOptionId(), std::nullopt);
+        QTest::mouseClick(button->button(), Qt::LeftButton);
+        QTRY_VERIFY(topPage<BackupPathsScreen>(navigator()));
+        auto *screen = topPage<BackupPathsScreen>(navigator());
+
+        QVERIFY(addProjectInPathEditor<BackupPathEditorDialog>(screen, u"create_new_folder"_s));
+        QTRY_VERIFY(screen->findChild<BackupPathTile *>());
+        shot(u"road-05-backup-paths"_s);
+        QVERIFY(clickTool(screen->findChild<BackupPathTile *>(), u"useOption"_s));
+        QTRY_VERIFY(button->currentOptionId().has_value());
+        const std::optional<BackupPathOption> bound = BackupPathStore::findBackupPathOptionForTab(m_tabId);
+        QVERIFY(bound);
+        QCOMPARE(bound->allowed_folders, QStringList{m_project});
+        QVERIFY(clickTool(screen, u"arrow_back"_s));
+        QTRY_COMPARE(navigator()->top()->objectName(), u"homePage"_s);
+    }
+
+    void bindAllowedPathSetToTheTab()
+    {
+        QVERIFY(chatPage());
+        auto *button = chatPage()->findChild<InsertPermissionButton *>();
+        QVERIFY(button);
+        QCOMPARE(button->selectedPathId(), std::nullopt);
+        QTest::mouseClick(button->button(), Qt::LeftButton);
+        QTRY_VERIFY(topPage<InsertSettingsDialog>(navigator()));
+        auto *settings = topPage<InsertSettingsDialog>(navigator());
+
+        QVERIFY(addProjectInPathEditor<AllowedPathsEditorDialog>(settings, u"addFolder"_s));
+        QTRY_COMPARE(settings->cards().size(), 1);
+        QVERIFY(clickTool(settings->cards().constFirst(), u"useToggle"_s));
+        QTRY_VERIFY(button->isLit());
+        QCOMPARE(button->selectedPathId(), settings->cards().constFirst()->set().id);
+        shot(u"road-06-insert-settings"_s);
+        QVERIFY(clickTool(settings, u"pageBack"_s));
+        QTRY_COMPARE(navigator()->top()->objectName(), u"homePage"_s);
+    }
+
+    void sendFileFromTheTree()
+    {
+        ProjectFileTree *tree = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel)->fileTree();
+        const QModelIndex file = tree->treeModel()->indexForPath(m_sentFile);
+        QVERIFY(file.isValid());
+        const QPoint icon = ProjectTreeDelegate::layoutFor(tree->visualRect(file), file).icon.center();
+        QCOMPARE(tree->hitAt(icon), ProjectFileTree::Hit::FileIcon);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, icon);
+
+        const QString block = u"[["_s + m_sentFile + u"]] is a file."_s;
+        QTRY_VERIFY_WITH_TIMEOUT(chatBoxText().contains(block), kLong);
+        QVERIFY(chatBoxText().contains(QString::fromUtf8(m_original)));
+        shot(u"road-07-file-sent"_s);
+    }
+
+    void theAnswerIsBackedUpAppliedAndRecorded()
+    {
+        const QString backups = TestSupport::dataPath(u"backups"_s);
+        QCOMPARE(zipsUnder(backups), QList<QString>());
+        const QJsonObject answer{
+            {u"text"_s, u"Greets the world, and a script that calls it."_s},
+            {u"blocks"_s, QJsonArray{QJsonObject{{u"path"_s, m_sentFile}, {u"content"_s, m_updated}},
+                                     QJsonObject{{u"path"_s, m_newFile}, {u"content"_s, m_created}}}}};
+        QCOMPARE(postToStandin(u"/demo/scripted-answer"_s, QJsonDocument(answer).toJson()), 200);
+        evaluateInMainWorld(u"document.getElementById('send').click()"_s);
+
+        // The backup starts as the assistant starts answering, before anything is written.
+        QTRY_COMPARE_WITH_TIMEOUT(zipsUnder(backups).size(), 1, kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readFile(m_newFile), m_created.toUtf8(), kLong);
+        QCOMPARE(TestSupport::readFile(m_sentFile), m_updated.toUtf8());
+        QTRY_VERIFY(!BackupStore::instance().isAnyBackupRunning());
+        const QMap<QString, QByteArray> entries = TestSupport::zipEntries(zipsUnder(backups).constFirst());
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.constBegin().value(), m_original);
+
+        auto *history = GlobalKeys::state<ActionHistoryPanel>(GlobalKeys::actionHistoryPanel);
+        QVERIFY(history);
+        // The newest entry opens by itself once it is saved.
+        QTRY_VERIFY_WITH_TIMEOUT(history->cards().size() == 1 && history->cards().constFirst()->isExpanded(), 10000);
+        const ActionHistoryCard *card = history->cards().constFirst();
+        QCOMPARE(card->entry().url, m_chatUrl);
+        QVERIFY(card->entry().prompt.contains(m_sentFile));
+        QStringList paths;
+        for (const CodeBlockInfoPtr &change : card->rows())
+            paths.append(change->filePath);
+        paths.sort();
+        QCOMPARE(paths, (QStringList{m_sentFile, m_newFile}));
+        shot(u"road-08-answer-applied"_s);
+    }
+
+    void undoRestoresTheProject()
+    {
+        auto *history = GlobalKeys::state<ActionHistoryPanel>(GlobalKeys::actionHistoryPanel);
+        QCOMPARE(history->cards().size(), 1);
+        QVERIFY(clickTool(history->cards().constFirst(), u"undoAll"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_newFile), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readFile(m_sentFile), m_original, 10000);
+        QTRY_COMPARE(history->cards().size(), 1);
+        shot(u"road-09-undone"_s);
+    }
+
+    void pinTheChatTab()
+    {
+        TabHeader *header = tabs()->tabStrip()->header(m_tabId);
+        QVERIFY(header);
+        QMenu *menu = header->showTabContextMenu(header->mapToGlobal(header->rect().center()));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QAction *pin = menu->actions().value(3);
+        QVERIFY(pin);
+        QCOMPARE(pin->text(), u"Pin"_s);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pin).center());
+        QTRY_VERIFY(PinnedTabsStore::isPinnedTab(m_tabId));
+    }
+
+    void restartKeepsWorkspaceTabsHistoryAndSignIn()
+    {
+        m_window.reset();
+        // A new run: only what was stored remains.
+        currentSession().resetForTesting();
+        GoogleAccountClient::resetForTesting();
+        UserPreferences::resetToDefaults();
+        ActionHistory::resetForTesting();
+        InsertSettingsStore::resetForTesting();
+        InsertPermission::resetForTesting();
+        BackupPathStore::resetForTesting();
+        BackupStore::instance().resetForTesting();
+        PinnedTabsStore::resetForTesting();
+        DefaultUrlStore::resetForTesting();
+        CommandStores::resetForTesting();
+        ShortcutKeySettingsStore::resetForTesting();
+
+        newWindow();
+        QSignalSpy loaded(m_window->root(), &RootApp::loaded);
+        QVERIFY(loaded.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(topPage<AccountPage>(navigator()), 10000);
+        QCOMPARE(m_browser.opened.size(), 1); // signed in again without the browser
+        QVERIFY(isSignedIn());
+        QTest::mouseClick(navigator()->top()->findChild<QPushButton *>(u"continueButton"_s), Qt::LeftButton);
+        waitForHome();
+
+        auto *panel = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel);
+        QTRY_VERIFY(panel->fileTree()->treeModel()->hasFolderRow(m_project));
+
+        const auto pinned = std::find_if(tabs()->tabs().cbegin(), tabs()->tabs().cend(),
+                                         [this](const BrowserTab &tab) { return tab.id == m_tabId; });
+        QVERIFY2(pinned != tabs()->tabs().cend(), "the pinned tab is open again");
+        QTRY_VERIFY_WITH_TIMEOUT(chatPage(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(chatPage()->currentUrl(), m_chatUrl, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(PageBridge::of(chatPage())->injector()->injected(), kLong);
+
+        auto *history = GlobalKeys::state<ActionHistoryPanel>(GlobalKeys::actionHistoryPanel);
+        QTRY_COMPARE_WITH_TIMEOUT(history->cards().size(), 1, 10000);
+        QCOMPARE(history->cards().constFirst()->entry().url, m_chatUrl);
+        QCOMPARE(history->cards().constFirst()->rows().size(), 2);
+        shot(u"road-10-restarted"_s);
+    }
+};
+
+QTEST_MAIN(TestWholeRoad)
+#include "tst_wholeroad.moc"
