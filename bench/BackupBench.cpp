@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 using namespace BenchSupport;
 
@@ -145,6 +146,8 @@ int BenchCommands::backupRestore(Args &args)
     const QString copy = scratch.filePath(QStringLiteral("tree"));
     if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source, copy}) != 0)
         return report.fail(QStringLiteral("cannot copy ") + source);
+    // The copy's writes reach the disk first, so the measurements do not pay for flushing them.
+    ::sync();
 
     Backup made;
     if (!runBackup(report, {copy}, scratch.filePath(kZipName), &made))

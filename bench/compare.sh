@@ -30,9 +30,14 @@ tree="$work/tree"
 [ -d "$tree" ] || "$bench" generate tree "$tree" --files "$files" --size-mb "$size_mb"
 [ -f "$work/old.txt" ] || "$bench" generate diff-pair "$work/old.txt" "$work/new.txt" --lines "$lines" --change 1%
 
+# Every measured step starts with no dirty pages left by the one before, so none of them pays for
+# another's writes being flushed.
+settle() { sync; }
+
 # NAME COMMAND...: wall, CPU (children included) and peak RSS of an outside tool, as a JSON line.
 tool() {
     local name=$1; shift
+    settle
     local t0=$EPOCHREALTIME
     /usr/bin/time -o "$work/time.txt" -f '%U %S %M' "$@"
     local t1=$EPOCHREALTIME
@@ -47,6 +52,7 @@ tool() {
 # NAME COMMAND...: a tavrelune-bench run (or the reference script); keeps its JSON line under NAME.
 ours() {
     local name=$1; shift
+    settle
     "$@" | tee "$work/out.txt"
     tail -n 1 "$work/out.txt" | node -e '
         let s = ""; process.stdin.on("data", (d) => (s += d)).on("end", () => {
@@ -64,16 +70,19 @@ for i in $(seq "$runs"); do
     ours diff-ours-program "$bench" diff "$work/old.txt" "$work/new.txt"
     ours diff-reference node "$here/diff-reference.js" "$work/old.txt" "$work/new.txt"
 
-    rm -f "$work/ref.zip"; rm -rf "$work/unzipped"
+    rm -f "$work/ref.zip"; rm -rf "$work/unzipped" "$work/unzipped-over"
     tool zip sh -c 'cd "$1" && zip -r -6 -q "$2" .' _ "$tree" "$work/ref.zip"
     tool unzip unzip -q "$work/ref.zip" -d "$work/unzipped"
+    # A restore replaces what is there: the same with the old files (on disk, not just cached) removed first.
+    cp -a "$tree" "$work/unzipped-over"
+    tool unzip-replacing sh -c 'rm -rf "$1" && unzip -q "$2" -d "$1"' _ "$work/unzipped-over" "$work/ref.zip"
     ours backup-restore "$bench" backup-restore "$tree" --work "$work"
 
     ours history "$bench" history 1000
     ours ui-probe-backup "$bench" ui-probe backup "$tree"
     ours ui-probe-apply "$bench" ui-probe apply --files 50
 done
-rm -rf "$work/unzipped" "$work/ref.zip" "$work/time.txt" "$work/out.txt"
+rm -rf "$work/unzipped" "$work/unzipped-over" "$work/ref.zip" "$work/time.txt" "$work/out.txt"
 
 echo "== summary (fastest of $runs runs)"
 node "$here/summary.js" "$results"

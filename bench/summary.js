@@ -34,7 +34,9 @@ console.log(`  the program's computeDiffInfo (1 s deadline): ${ms(best('diff-our
 const backup = best('backup-restore', 'backup.wall_ms'), zip = best('zip', 'wall_ms');
 const restore = best('backup-restore', 'restore.wall_ms'), unzip = best('unzip', 'wall_ms');
 console.log(`zip backup: ${ms(backup)} vs zip -r -6 ${ms(zip)} = ${(backup / zip).toFixed(2)}x [goal <= 1x: ${verdict(backup <= zip)}]`);
+const replacing = best('unzip-replacing', 'wall_ms');
 console.log(`restore: ${ms(restore)} vs unzip ${ms(unzip)} = ${(restore / unzip).toFixed(2)}x [goal <= 1x: ${verdict(restore <= unzip)}]`);
+console.log(`  vs rm -rf of the old tree + unzip ${ms(replacing)} = ${(restore / replacing).toFixed(2)}x`);
 
 const save = best('history', 'save.wall_ms'), load = best('history', 'load.wall_ms');
 console.log(`history of ${any('history').entries} entries (${mb(any('history').file_bytes / 1024)}): save ${ms(save)},` +
