@@ -26,15 +26,25 @@ private slots:
     void tableShape()
     {
         const QList<UiTextEntry> &rows = UiTextTable::entries();
-        QCOMPARE(rows.size(), 663);
+        // The given table, then the program's own rows in one block after it.
+        constexpr qsizetype kGivenRows = 663;
+        QVERIFY(rows.size() >= kGivenRows);
         QSet<QString> distinct;
+        QSet<QString> added;
         int withPlaceholders = 0;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const QString eng = rows[i].english();
-            distinct.insert(eng);
             const QStringList expected = placeholders(eng);
-            if (!expected.isEmpty())
-                ++withPlaceholders;
+            if (i < kGivenRows) {
+                distinct.insert(eng);
+                if (!expected.isEmpty())
+                    ++withPlaceholders;
+            } else {
+                // A later row with an English text already present would never be found.
+                QVERIFY2(!distinct.contains(eng) && !added.contains(eng),
+                         qPrintable(u"row %1 repeats %2"_s.arg(i).arg(eng)));
+                added.insert(eng);
+            }
             for (const char *code : UiTextEntry::codes()) {
                 const QString text = rows[i].text(QLatin1String(code));
                 QVERIFY2(!text.trimmed().isEmpty(), qPrintable(u"row %1 %2 empty"_s.arg(i).arg(QLatin1String(code))));

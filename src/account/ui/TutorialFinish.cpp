@@ -1,0 +1,6 @@
+#include "shell/ui/WalkThroughRoutes.h"
+
+void finishTutorial(QWidget *context)
+{
+    Q_UNUSED(context);
+}
