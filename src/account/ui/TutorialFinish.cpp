@@ -1,6 +1,5 @@
 #include "shell/ui/WalkThroughRoutes.h"
 
-void finishTutorial(QWidget *context)
+void finishTutorial(QWidget *)
 {
-    Q_UNUSED(context);
 }
