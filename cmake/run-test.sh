@@ -11,7 +11,11 @@ export XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CA
 export XDG_RUNTIME_DIR="$home/.runtime" XDG_DOCUMENTS_DIR="$home/Documents"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$home/Documents"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS
+# Neither the developer's session bus nor one that libdbus would autolaunch through the X display:
+# an address that leads nowhere fails at once (the keyring kind runs a bus of its own below).
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-session-bus"
+# Only X11 tests get a display, and theirs is a fresh Xvfb.
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
 # No settings of the developer's leak into tests.
 for v in $(env | grep -o '^TAVRELUNE_[A-Z_]*' | grep -v -e '^TAVRELUNE_TEST_' -e '^TAVRELUNE_SOURCE_DIR'); do unset "$v"; done
 

@@ -59,17 +59,13 @@ void FavouritesStore::saveFavourites(const QStringList &urls)
     const QString path = appDataFile(QString::fromLatin1(kFileName));
     if (path.isEmpty())
         return;
-    if (s_fileWasUnreadable) {
-        JsonFile::keepUnreadableCopy(path);
-        s_fileWasUnreadable = false;
-    }
     OrderedJson list = OrderedJson::array();
     for (const QString &url : urls) {
         OrderedJson o = OrderedJson::object();
         o["url"] = stdstr(url);
         list.push_back(o);
     }
-    JsonFile::write(path, list);
+    JsonFile::writeKeeping(path, list, &s_fileWasUnreadable);
 }
 
 void FavouritesStore::addFavourite(const QString &url)

@@ -24,12 +24,14 @@ std::optional<PinnedTab> PinnedTab::fromJson(const OrderedJson &json)
         return std::nullopt;
     if (!id->is_number_integer() || !url->is_string() || !label->is_string() || !pinned->is_boolean())
         return std::nullopt;
-    // Ids are ints everywhere else; a value outside that range cannot be a tab id.
-    const auto raw = id->get<long long>();
-    if (raw < std::numeric_limits<int>::min() || raw > std::numeric_limits<int>::max())
-        return std::nullopt;
+    // Ids are ints everywhere else; a value outside that range cannot be a tab id and reads as 0,
+    // which the store skips like any id below 1.
+    const bool fits = id->is_number_unsigned()
+                          ? id->get<unsigned long long>() <= unsigned(std::numeric_limits<int>::max())
+                          : id->get<long long>() >= std::numeric_limits<int>::min() &&
+                                id->get<long long>() <= std::numeric_limits<int>::max();
     PinnedTab tab;
-    tab.id = int(raw);
+    tab.id = fits ? id->get<int>() : 0;
     tab.url = qstr(url->get<std::string>());
     tab.label = qstr(label->get<std::string>());
     tab.pinned = pinned->get<bool>();

@@ -3,11 +3,16 @@
 #include "common/JsonFile.h"
 
 #include <QString>
+#include <limits>
 #include <optional>
 
 // One pinned tab as kept in "pinned_tabs.json".
 struct PinnedTab
 {
+    // New tabs take the largest open id plus one, so a stored id must leave room above it; larger
+    // ones are refused like ids below 1.
+    static constexpr int kMaxStoredId = std::numeric_limits<int>::max() / 2;
+
     int id = -1;
     QString url;
     QString label;

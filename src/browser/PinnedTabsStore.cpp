@@ -32,7 +32,7 @@ std::optional<QList<PinnedTab>> parseFile(const JsonFile::ReadResult &read)
         if (!tab)
             return std::nullopt;
         // Tab ids start at 1 and are unique; such records cannot be reopened as tabs.
-        if (tab->id < 1 || seen.contains(tab->id))
+        if (tab->id < 1 || tab->id > PinnedTab::kMaxStoredId || seen.contains(tab->id))
             continue;
         seen.insert(tab->id);
         out.append(*tab);
@@ -82,16 +82,12 @@ bool PinnedTabsStore::savePinnedTabs(const QList<PinnedTab> &tabs, QString *erro
     const QString path = pinnedTabsFile(error);
     if (path.isEmpty())
         return false;
-    if (s_fileWasUnreadable) {
-        JsonFile::keepUnreadableCopy(path);
-        s_fileWasUnreadable = false;
-    }
     OrderedJson records = OrderedJson::array();
     for (const PinnedTab &tab : tabs)
         records.push_back(tab.toJson());
     OrderedJson file = OrderedJson::object();
     file["pinnedTabs"] = records;
-    return JsonFile::write(path, file, error);
+    return JsonFile::writeKeeping(path, file, &s_fileWasUnreadable, error);
 }
 
 bool PinnedTabsStore::isPinnedTab(int id)

@@ -3,14 +3,42 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace {
+// Files that were read as unreadable and have not been kept yet: whichever store writes one next,
+// the original is kept first. Stores read and write from workers too, hence the lock.
+QMutex s_unkeptLock;
+QSet<QString> &unkeptFiles()
+{
+    static QSet<QString> s_files;
+    return s_files;
+}
+
+void markUnkept(const QString &path, bool unkept)
+{
+    const QMutexLocker locker(&s_unkeptLock);
+    if (unkept)
+        unkeptFiles().insert(path);
+    else
+        unkeptFiles().remove(path);
+}
+
+bool isUnkept(const QString &path)
+{
+    const QMutexLocker locker(&s_unkeptLock);
+    return unkeptFiles().contains(path);
+}
+
 // Builds the same document as the library's own parser. The library finds each key of an object
 // by comparing it with every key before it, which is quadratic: reading a backup record of 20000
 // files took most of a second. Objects beyond a few keys get a hash index here; a repeated key
@@ -36,6 +64,7 @@ public:
 
     bool start_object(std::size_t)
     {
+        checkDepth();
         m_open.push_back({place(OrderedJson::value_t::object), nullptr});
         return true;
     }
@@ -66,6 +95,7 @@ public:
     }
     bool start_array(std::size_t)
     {
+        checkDepth();
         m_open.push_back({place(OrderedJson::value_t::array), nullptr});
         return true;
     }
@@ -81,6 +111,15 @@ public:
 
 private:
     static constexpr std::size_t kIndexFrom = 16;
+
+    // A document nested without bound would exhaust the stack in every recursive walk of it
+    // (copy, dump, comparison), so it is refused while it is read.
+    void checkDepth() const
+    {
+        if (m_open.size() >= std::size_t(JsonFile::kMaxDepth))
+            throw std::runtime_error("JSON is nested more than " + std::to_string(JsonFile::kMaxDepth) + " levels deep");
+    }
+
     using Index = std::unordered_multimap<std::size_t, std::size_t>; // key hash -> member position
 
     struct Open
@@ -141,21 +180,20 @@ JsonFile::ReadResult JsonFile::read(const QString &path)
     QFile file(path);
     if (!QFileInfo::exists(path)) {
         result.status = Status::Missing;
-        return result;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
+    } else if (!file.open(QIODevice::ReadOnly)) {
         result.status = Status::Unreadable;
         result.error = file.errorString();
-        return result;
+    } else {
+        result.bytes = file.readAll();
+        if (result.bytes.trimmed().isEmpty()) {
+            result.status = Status::Blank;
+        } else {
+            bool ok = false;
+            result.json = parse(result.bytes, &result.error, &ok);
+            result.status = ok ? Status::Parsed : Status::Unreadable;
+        }
     }
-    result.bytes = file.readAll();
-    if (result.bytes.trimmed().isEmpty()) {
-        result.status = Status::Blank;
-        return result;
-    }
-    bool ok = false;
-    result.json = parse(result.bytes, &result.error, &ok);
-    result.status = ok ? Status::Parsed : Status::Unreadable;
+    markUnkept(path, result.status == Status::Unreadable);
     return result;
 }
 
@@ -164,7 +202,8 @@ OrderedJson JsonFile::parse(const QByteArray &bytes, QString *error, bool *ok)
     try {
         OrderedJson json;
         DocumentBuilder builder(json);
-        OrderedJson::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder);
+        if (!OrderedJson::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder))
+            throw std::runtime_error("JSON could not be read");
         if (ok)
             *ok = true;
         return json;
@@ -255,6 +294,9 @@ bool JsonFile::write(const QString &path, const OrderedJson &json, QString *erro
 
 bool JsonFile::writeBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
+    // Read again: a file put right in the meantime needs no keeping.
+    if (isUnkept(path) && read(path).status == Status::Unreadable && !keepUnreadableCopy(path, nullptr, error))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
@@ -270,32 +312,56 @@ bool JsonFile::writeBytes(const QString &path, const QByteArray &bytes, QString 
     return true;
 }
 
-QString JsonFile::keepUnreadableCopy(const QString &path)
+bool JsonFile::keepUnreadableCopy(const QString &path, QString *copyPath, QString *error)
 {
-    QFile file(path);
-    if (!file.exists() || file.size() == 0)
-        return {};
-    if (file.open(QIODevice::ReadOnly)) {
-        const bool blank = file.readAll().trimmed().isEmpty();
-        file.close();
-        if (blank)
-            return {};
+    if (copyPath)
+        copyPath->clear();
+    if (!QFileInfo::exists(path)) {
+        markUnkept(path, false);
+        return true;
+    }
+    QFile source(path);
+    QByteArray bytes;
+    if (source.open(QIODevice::ReadOnly))
+        bytes = source.readAll();
+    if (!source.isOpen() || source.error() != QFileDevice::NoError) {
+        if (error)
+            *error = source.errorString();
+        return false;
+    }
+    if (bytes.trimmed().isEmpty()) {
+        markUnkept(path, false);
+        return true;
     }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString copy = path + QStringLiteral(".unreadable-") + stamp;
     for (int i = 2; QFileInfo::exists(copy); ++i)
         copy = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(i);
-    return QFile::copy(path, copy) ? copy : QString();
+    // Atomic, so a copy cut short (a full disk) never stands as the kept file.
+    if (!writeBytes(copy, bytes, error))
+        return false;
+    markUnkept(path, false);
+    if (copyPath)
+        *copyPath = copy;
+    return true;
 }
 
 bool JsonFile::replaceWithDefaults(const QString &path, const QByteArray &defaults, QString *error)
 {
-    keepUnreadableCopy(path);
-    return writeBytes(path, defaults, error);
+    return keepUnreadableCopy(path, nullptr, error) && writeBytes(path, defaults, error);
 }
 
 bool JsonFile::replaceWithDefaults(const QString &path, const OrderedJson &defaults, QString *error)
 {
-    keepUnreadableCopy(path);
-    return write(path, defaults, error);
+    return keepUnreadableCopy(path, nullptr, error) && write(path, defaults, error);
+}
+
+bool JsonFile::writeKeeping(const QString &path, const OrderedJson &json, bool *keepFirst, QString *error)
+{
+    if (*keepFirst) {
+        if (!keepUnreadableCopy(path, nullptr, error))
+            return false;
+        *keepFirst = false;
+    }
+    return write(path, json, error);
 }

@@ -29,19 +29,31 @@ public:
         QString error;
     };
 
+    // Deeper documents are refused as unreadable: every recursive walk of a JSON value (copy,
+    // dump, comparison) would otherwise run out of stack on a hostile or damaged file.
+    static constexpr int kMaxDepth = 512;
+
     static ReadResult read(const QString &path);
 
-    // Compact JSON (no spaces), UTF-8. Returns false with `error` set on failure.
+    // Compact JSON (no spaces), UTF-8. Returns false with `error` set on failure. A file that the
+    // last read found unreadable is kept first (see keepUnreadableCopy) and left alone when it
+    // cannot be kept.
     static bool write(const QString &path, const OrderedJson &json, QString *error = nullptr);
     static bool writeBytes(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
     // Replaces a file that a store could not use by its defaults: a non-blank file is first kept as
-    // "NAME.unreadable-<yyyyMMdd-HHmmss>" beside itself.
+    // "NAME.unreadable-<yyyyMMdd-HHmmss>" beside itself. When it cannot be kept, the file is left as
+    // it is and false comes back with the reason.
     static bool replaceWithDefaults(const QString &path, const QByteArray &defaults, QString *error = nullptr);
     static bool replaceWithDefaults(const QString &path, const OrderedJson &defaults, QString *error = nullptr);
 
-    // Keeps a copy of the file beside itself; returns the copy's path ("" when there was nothing to keep).
-    static QString keepUnreadableCopy(const QString &path);
+    // Writes `json`; while `*keepFirst` is set (the store could not read the file), the file is kept
+    // first as above and nothing is written when that fails. `*keepFirst` is cleared once kept.
+    static bool writeKeeping(const QString &path, const OrderedJson &json, bool *keepFirst, QString *error = nullptr);
+
+    // Keeps a copy of a non-blank file beside itself (`copyPath` gets "" when there was nothing to
+    // keep). False with `error` set when the copy could not be made whole.
+    static bool keepUnreadableCopy(const QString &path, QString *copyPath = nullptr, QString *error = nullptr);
 
     static QByteArray dump(const OrderedJson &json);
     static OrderedJson parse(const QByteArray &bytes, QString *error = nullptr, bool *ok = nullptr);

@@ -116,11 +116,7 @@ bool LayoutRepository::saveLayout()
     QString error;
     const QString path = appDataFile(QLatin1String(fileName), &error);
     if (!path.isEmpty()) {
-        if (s_fileWasUnreadable) {
-            JsonFile::keepUnreadableCopy(path);
-            s_fileWasUnreadable = false;
-        }
-        if (JsonFile::write(path, layoutToJson(current()), &error))
+        if (JsonFile::writeKeeping(path, layoutToJson(current()), &s_fileWasUnreadable, &error))
             return true;
     }
     debugLog(QStringLiteral("Error saving LayoutRepository: ") + error);

@@ -168,6 +168,19 @@ bool UserPreferences::writeDefaults(const QString &path, QString *error)
     return ok;
 }
 
+void UserPreferences::readLanguageOnly()
+{
+    const QString path = appDataFile(QLatin1String(kFileName));
+    const JsonFile::ReadResult file = path.isEmpty() ? JsonFile::ReadResult() : JsonFile::read(path);
+    LocaleCode code = LocaleCode::en;
+    if (file.status == JsonFile::Status::Parsed && file.json.is_object()) {
+        const auto it = file.json.find("language");
+        if (it != file.json.end() && it->is_string())
+            localeFromName(qstr(it->get<std::string>()), &code);
+    }
+    language = code;
+}
+
 bool UserPreferences::load(QString *error)
 {
     QString folderError;

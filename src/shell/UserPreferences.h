@@ -42,6 +42,8 @@ public:
     // `error`) only when the defaults could not be written; the members then hold the defaults.
     static bool load(QString *error = nullptr);
     static bool writeDefaults(const QString &path, QString *error = nullptr);
+    // Only `language`, from the file as it stands; writes nothing, whatever the file holds.
+    static void readLanguageOnly();
     static bool save(QString *error = nullptr);
     static void resetToDefaults();
 

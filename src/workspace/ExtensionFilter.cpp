@@ -149,11 +149,7 @@ bool ExtensionFilter::writeExtensionSettings(const ExtensionSettings &settings)
     const QString path = appDataFile(kFileName, &error);
     bool ok = !path.isEmpty();
     if (ok) {
-        if (s_keepBeforeWrite) {
-            JsonFile::keepUnreadableCopy(path);
-            s_keepBeforeWrite = false;
-        }
-        ok = JsonFile::write(path, settings.toJson(), &error);
+        ok = JsonFile::writeKeeping(path, settings.toJson(), &s_keepBeforeWrite, &error);
     }
     if (!ok)
         debugLog(QStringLiteral("Error saving extension settings: ") + error);

@@ -136,11 +136,7 @@ bool WorkspaceStore::saveWorkspaces(QString *error)
     bool ok = !path.isEmpty();
     if (ok) {
         // The user's unreadable file is kept beside itself rather than silently replaced.
-        if (s_keepBeforeSave) {
-            JsonFile::keepUnreadableCopy(path);
-            s_keepBeforeSave = false;
-        }
-        ok = JsonFile::write(path, fileJson(userWorkspaces()), &err);
+        ok = JsonFile::writeKeeping(path, fileJson(userWorkspaces()), &s_keepBeforeSave, &err);
     }
     if (!ok) {
         debugLog(QStringLiteral("Error updating workspaces: ") + err);

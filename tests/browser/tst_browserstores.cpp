@@ -62,12 +62,21 @@ private slots:
             << QByteArray("{\"pinnedTabs\":[" + record(4) + "," + record(0) + "," + record(-2) + "," + record(4) + "," +
                           record(6) + "]}")
             << QList<int>{4, 6};
+        // An id near the top of int would let the next new tab's id overflow onto another's.
+        QTest::newRow("ids near and past the int limit skipped")
+            << QByteArray("{\"pinnedTabs\":[" + record(2147483647) + "," + record(7) + "," +
+                          R"({"id":2147483648,"url":"u","label":"","pinned":true})" + "," +
+                          record(PinnedTab::kMaxStoredId + 1) + "," + record(PinnedTab::kMaxStoredId) + "," +
+                          R"({"id":-9223372036854775808,"url":"u","label":"","pinned":true})" + "]}")
+            << QList<int>{7, PinnedTab::kMaxStoredId};
         QTest::newRow("bare list") << QByteArray("[" + record(1) + "]") << QList<int>{};
         QTest::newRow("record without label")
             << R"({"pinnedTabs":[{"id":1,"url":"","pinned":true}]})"_ba << QList<int>{};
         QTest::newRow("id as text") << R"({"pinnedTabs":[{"id":"1","url":"","label":"","pinned":true}]})"_ba
                                     << QList<int>{};
         QTest::newRow("broken json") << QByteArray("{\"pinnedTabs\":[") << QList<int>{};
+        QTest::newRow("nested too deep")
+            << QByteArray("{\"pinnedTabs\":[" + record(1) + "],\"x\":" + nestedArrays(100000) + "}") << QList<int>{};
     }
     void pinnedReading()
     {

@@ -102,6 +102,8 @@ private slots:
                  QStringLiteral("Data via URL: {\"a\":[1,\"é\"]}"));
         QVERIFY(NavigationPolicy::notifierLogText(QUrl(QStringLiteral("my-app://notifier/not-json")))
                     .startsWith(QStringLiteral("Error parsing URL data: ")));
+        const QString deep = QStringLiteral("my-app://notifier/") + QString(100000, u'[') + QString(100000, u']');
+        QVERIFY(NavigationPolicy::notifierLogText(QUrl(deep)).startsWith(QStringLiteral("Error parsing URL data: ")));
     }
 
     void originsAndLabels()

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestJsonFile : public QObject
 {
@@ -22,6 +26,14 @@ private slots:
         QTest::newRow("number") << QByteArray("42") << true << int(JsonFile::Status::Parsed);
         QTest::newRow("broken") << QByteArray("{\"a\":") << true << int(JsonFile::Status::Unreadable);
         QTest::newRow("bad utf8") << QByteArray("[\"\xff\"]") << true << int(JsonFile::Status::Unreadable);
+        const int limit = JsonFile::kMaxDepth;
+        QTest::newRow("nested to the limit")
+            << TestSupport::nestedArrays(limit - 1, "{\"a\":1}") << true << int(JsonFile::Status::Parsed);
+        QTest::newRow("nested past the limit")
+            << TestSupport::nestedArrays(limit, "{\"a\":1}") << true << int(JsonFile::Status::Unreadable);
+        QTest::newRow("objects nested 100000 deep")
+            << QByteArray("{\"a\":").repeated(100000) + "1" + QByteArray(100000, '}')
+            << true << int(JsonFile::Status::Unreadable);
     }
     void readStatus()
     {
@@ -152,6 +164,78 @@ private slots:
         QVERIFY(TestSupport::writeFile(path, "  "));
         QVERIFY(JsonFile::replaceWithDefaults(path, QByteArray("[]")));
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("f.json.unreadable-*")}).size(), 1);
+    }
+
+    // A full disk, made with a file size limit in a child process: keeping the unreadable original
+    // cannot be done, so it must be left byte for byte and the failure returned, even though the
+    // small replacement would still fit.
+    void unreadableFileIsNeverReplacedUnkept_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("diskFull");
+        for (const QString &way : {QStringLiteral("replace with defaults"), QStringLiteral("write after reading"),
+                                   QStringLiteral("write keeping")}) {
+            QTest::newRow(qPrintable(way + QStringLiteral(", disk full"))) << way << true;
+            QTest::newRow(qPrintable(way)) << way << false;
+        }
+    }
+    void unreadableFileIsNeverReplacedUnkept()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, diskFull);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.json"));
+        const QByteArray original = "{\"a\":\"" + QByteArray(40000, 'x'); // cut off: unreadable
+        QVERIFY(TestSupport::writeFile(path, original));
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (diskFull) {
+                ::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of ending the process
+                const rlimit limit{1024, RLIM_INFINITY};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            QString error;
+            bool written = false;
+            const OrderedJson defaults = OrderedJson::object();
+            if (way == QLatin1String("replace with defaults")) {
+                written = JsonFile::replaceWithDefaults(path, defaults, &error);
+            } else if (way == QLatin1String("write after reading")) {
+                written = JsonFile::read(path).status == JsonFile::Status::Unreadable &&
+                          JsonFile::write(path, defaults, &error);
+            } else {
+                bool keepFirst = true;
+                written = JsonFile::writeKeeping(path, defaults, &keepFirst, &error) && !keepFirst;
+            }
+            ::_exit(written ? 0 : error.isEmpty() ? 2 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("f.json.unreadable-*")});
+        if (diskFull) {
+            QCOMPARE(WEXITSTATUS(status), 1); // refused, with the reason
+            QCOMPARE(TestSupport::readFile(path), original);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.json")});
+        } else {
+            QCOMPARE(WEXITSTATUS(status), 0);
+            QCOMPARE(TestSupport::readFile(path), QByteArray("{}"));
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(TestSupport::readFile(dir.filePath(copies.first())), original);
+        }
+    }
+
+    // The last read decides: a file put right since it was found unreadable is not kept.
+    void fileMendedSinceReadingIsNotKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.json"));
+        QVERIFY(TestSupport::writeFile(path, "{broken"));
+        QCOMPARE(JsonFile::read(path).status, JsonFile::Status::Unreadable);
+        QVERIFY(TestSupport::writeFile(path, "[1]"));
+        QVERIFY(JsonFile::write(path, OrderedJson::array()));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("f.json.unreadable-*")}), QStringList());
     }
 
     void dataFolderIsCreatedNotTheFile()

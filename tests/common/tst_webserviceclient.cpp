@@ -2,6 +2,8 @@
 #include "common/AppConfig.h"
 #include "common/WebServiceClient.h"
 
+#include "TestSupport.h"
+
 #include <QtTest>
 
 namespace {
@@ -78,6 +80,8 @@ private slots:
         QTest::newRow("200 no status") << 200 << QByteArray("{}") << false;
         QTest::newRow("200 not json") << 200 << QByteArray("<html>") << false;
         QTest::newRow("200 list") << 200 << QByteArray(R"(["success"])") << false;
+        QTest::newRow("200 success nested too deep")
+            << 200 << QByteArray(R"({"status":"success","x":)" + TestSupport::nestedArrays(100000) + "}") << false;
         QTest::newRow("500 success body") << 500 << QByteArray(R"({"status":"success"})") << false;
     }
     void sendsJsonAndReadsStatus()

@@ -7,13 +7,28 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 const QString F = QStringLiteral("\u251c\u2500\u2500 ");          // folder line
 const QString L = QStringLiteral("\u2502   \u251c\u2500\u2500 "); // file line
 const QString I = QStringLiteral("      ");
+
+// Takes from the calling thread (capabilities are per thread) the rights that let root read and
+// list any file, so a folder's permission bits bind it as they bind every other user.
+bool dropFileAccessOverrides()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
 
 QString block(const QString &path, const QString &content)
 {
@@ -106,15 +121,21 @@ private slots:
 
     void unreadableSubfolderShowsError()
     {
-        if (::geteuid() == 0)
-            QSKIP("permissions do not bind root");
         QTemporaryDir tmp;
         QVERIFY(TestSupport::writeFile(tmp.filePath(QStringLiteral("p/locked/x")), "x"));
         QVERIFY(TestSupport::writeFile(tmp.filePath(QStringLiteral("p/z.txt")), "x"));
         const QString locked = tmp.filePath(QStringLiteral("p/locked"));
         QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0) == 0);
-        const auto tree = FolderStructure::recursivelyGetDirectoryTreeView(tmp.filePath(QStringLiteral("p")));
+        std::optional<QString> tree;
+        bool dropped = false;
+        // The walk runs on a thread of its own that permissions bind even when the tests run as root.
+        std::thread walk([&] {
+            dropped = dropFileAccessOverrides();
+            tree = FolderStructure::recursivelyGetDirectoryTreeView(tmp.filePath(QStringLiteral("p")));
+        });
+        walk.join();
         ::chmod(QFile::encodeName(locked).constData(), 0700);
+        QVERIFY(dropped);
         QCOMPARE(tree.value_or(QString()), F + "p\n" + I + F + "Error\n" + L + "z.txt\n");
     }
 

@@ -46,6 +46,10 @@ private slots:
         QTest::newRow("blank") << QByteArray("  \n ") << true << en << 1.0 << mc << dark << false;
         QTest::newRow("empty object kept") << QByteArray("{}") << false << en << 1.0 << mc << dark << false;
         QTest::newRow("broken json") << QByteArray("{\"language\":") << true << en << 1.0 << mc << dark << false;
+        // Would exhaust the stack in any recursive walk of the document.
+        QTest::newRow("nested 100000 deep")
+            << QByteArray(R"({"isLanguageSelected":true,"language":"hi","x":)" + TestSupport::nestedArrays(100000) + "}")
+            << true << en << 1.0 << mc << dark << false;
         QTest::newRow("a list") << QByteArray("[]") << true << en << 1.0 << mc << dark << false;
         QTest::newRow("wrong type") << QByteArray(R"({"isLanguageSelected":"yes"})") << true << en << 1.0 << mc << dark << false;
         QTest::newRow("unknown names fall back")

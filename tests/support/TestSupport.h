@@ -35,6 +35,12 @@ inline QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// `inner` wrapped in `depth` JSON arrays.
+inline QByteArray nestedArrays(int depth, const QByteArray &inner = "1")
+{
+    return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+}
+
 inline void clearDataFolder()
 {
     QDir(dataFolder()).removeRecursively();

@@ -10,7 +10,14 @@
 #include "shell/ui/Theme.h"
 #include "workspace/ui/WorkspaceServices.h"
 
+#include "common/DataFolder.h"
+#include "common/DebugLog.h"
+#include "common/InstanceLock.h"
+#include "shell/Translate.h"
+#include "shell/UserPreferences.h"
+
 #include <QApplication>
+#include <QMessageBox>
 
 void installAppServices(QApplication *app)
 {
@@ -23,6 +30,23 @@ void installAppServices(QApplication *app)
     installApplyUi();
 }
 
+namespace {
+// Another process runs this data folder and did not answer; this one says so and leaves.
+int sayAlreadyRunning(QApplication &app)
+{
+    UserPreferences::readLanguageOnly();
+    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tavrelune"),
+                                translate(QStringLiteral("Tavrelune is already running.")), QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (UserPreferences::language == LocaleCode::ar)
+        box->setLayoutDirection(Qt::RightToLeft);
+    QObject::connect(box, &QMessageBox::finished, &app, &QCoreApplication::quit);
+    box->open();
+    return app.exec();
+}
+} // namespace
+
 int runTavrelune(int argc, char *argv[])
 {
     // The embedded browser shares GL contexts with the widgets.
@@ -33,6 +57,20 @@ int runTavrelune(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAVRELUNE_VERSION));
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setFont(Theme::font(16));
+
+    // Before any store is read: a second program on the same data folder hands over and leaves.
+    InstanceLock instanceLock(DataFolder::root());
+    switch (instanceLock.acquire()) {
+    case InstanceLock::Outcome::Held:
+        break;
+    case InstanceLock::Outcome::Handed:
+        return 0;
+    case InstanceLock::Outcome::Unreachable:
+        return sayAlreadyRunning(app);
+    case InstanceLock::Outcome::Unavailable:
+        debugLog(QStringLiteral("Running without the data folder lock: ") + instanceLock.error());
+        break;
+    }
     installAppServices(&app);
 
     MainWindow window;
@@ -42,5 +80,12 @@ int runTavrelune(int argc, char *argv[])
     window.show();
     window.raise();
     window.activateWindow();
+    QObject::connect(&instanceLock, &InstanceLock::showRequested, &window, [&window] {
+        if (window.isMinimized())
+            window.showNormal();
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     return app.exec();
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+// One program per data folder: two processes writing the same stores lose each other's changes.
+// The first start holds a lock file in the folder and listens for later starts; a later start asks
+// it to show its window and leaves without touching any store.
+class InstanceLock : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Outcome {
+        Held,        // this process runs the data folder
+        Handed,      // another process runs it and was asked to show its window
+        Unreachable, // another process runs it but did not answer
+        Unavailable, // no lock could be made (see error()); going on is the caller's choice
+    };
+
+    static constexpr const char *kFileName = "tavrelune.lock";
+
+    explicit InstanceLock(const QString &folder, QObject *parent = nullptr);
+    ~InstanceLock() override;
+
+    Outcome acquire();
+    QString error() const { return m_error; }
+
+signals:
+    // A later start asked for this process's window.
+    void showRequested();
+
+private:
+    void listen();
+    QString serverName() const;
+
+    QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+    QString m_error;
+};
