@@ -15,7 +15,9 @@ constexpr int kAnswerWaitMs = 2000;
 const QByteArray kShowRequest = "show\n";
 } // namespace
 
-InstanceLock::InstanceLock(const QString &folder, QObject *parent) : QObject(parent), m_folder(folder) {}
+InstanceLock::InstanceLock(const QString &folder, QObject *parent) : QObject(parent), m_folder(folder)
+{
+}
 
 InstanceLock::~InstanceLock() = default;
 
@@ -24,10 +26,10 @@ QString InstanceLock::serverName() const
     // Named by the folder, so programs on other data folders do not meet; the runtime folder keeps
     // the socket private to the user.
     const QString canonical = QFileInfo(m_folder).canonicalFilePath();
-    const QByteArray hash = QCryptographicHash::hash((canonical.isEmpty() ? m_folder : canonical).toUtf8(),
-                                                     QCryptographicHash::Sha256)
-                                .toHex()
-                                .left(24);
+    const QByteArray hash =
+        QCryptographicHash::hash((canonical.isEmpty() ? m_folder : canonical).toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(24);
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();

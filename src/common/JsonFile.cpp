@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSet>
 #include <QSaveFile>
+#include <QSet>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -117,7 +117,8 @@ private:
     void checkDepth() const
     {
         if (m_open.size() >= std::size_t(JsonFile::kMaxDepth))
-            throw std::runtime_error("JSON is nested more than " + std::to_string(JsonFile::kMaxDepth) + " levels deep");
+            throw std::runtime_error("JSON is nested more than " + std::to_string(JsonFile::kMaxDepth) +
+                                     " levels deep");
     }
 
     using Index = std::unordered_multimap<std::size_t, std::size_t>; // key hash -> member position

@@ -75,8 +75,9 @@ private slots:
         QTest::newRow("id as text") << R"({"pinnedTabs":[{"id":"1","url":"","label":"","pinned":true}]})"_ba
                                     << QList<int>{};
         QTest::newRow("broken json") << QByteArray("{\"pinnedTabs\":[") << QList<int>{};
-        QTest::newRow("nested too deep")
-            << QByteArray("{\"pinnedTabs\":[" + record(1) + "],\"x\":" + nestedArrays(100000) + "}") << QList<int>{};
+        QTest::newRow("nested too deep") << QByteArray("{\"pinnedTabs\":[" + record(1) +
+                                                       "],\"x\":" + nestedArrays(100000) + "}")
+                                         << QList<int>{};
     }
     void pinnedReading()
     {

@@ -1,6 +1,6 @@
+#include "TestSupport.h"
 #include "common/DataFolder.h"
 #include "common/InstanceLock.h"
-#include "TestSupport.h"
 
 #include <QDir>
 #include <QLockFile>

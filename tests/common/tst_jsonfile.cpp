@@ -1,6 +1,6 @@
+#include "TestSupport.h"
 #include "common/DataFolder.h"
 #include "common/JsonFile.h"
-#include "TestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -32,8 +32,8 @@ private slots:
         QTest::newRow("nested past the limit")
             << TestSupport::nestedArrays(limit, "{\"a\":1}") << true << int(JsonFile::Status::Unreadable);
         QTest::newRow("objects nested 100000 deep")
-            << QByteArray("{\"a\":").repeated(100000) + "1" + QByteArray(100000, '}')
-            << true << int(JsonFile::Status::Unreadable);
+            << QByteArray("{\"a\":").repeated(100000) + "1" + QByteArray(100000, '}') << true
+            << int(JsonFile::Status::Unreadable);
     }
     void readStatus()
     {
