@@ -75,17 +75,14 @@ int runTavrelune(int argc, char *argv[])
 
     MainWindow window;
     window.applyWindowOptions();
-    if (window.isMinimized())
-        window.showNormal();
-    window.show();
-    window.raise();
-    window.activateWindow();
-    QObject::connect(&instanceLock, &InstanceLock::showRequested, &window, [&window] {
+    const auto bringToFront = [&window] {
         if (window.isMinimized())
             window.showNormal();
         window.show();
         window.raise();
         window.activateWindow();
-    });
+    };
+    bringToFront();
+    QObject::connect(&instanceLock, &InstanceLock::showRequested, &window, bringToFront);
     return app.exec();
 }
