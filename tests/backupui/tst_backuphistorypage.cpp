@@ -354,7 +354,8 @@ private slots:
         QCOMPARE(edit->field()->text(), QStringLiteral("A"));
         edit->field()->setText(QStringLiteral("  Renamed  "));
         press(edit, QStringLiteral("Save"));
-        QVERIFY(!dialog(QStringLiteral("editLabelDialog")));
+        // The record is saved in a worker; the dialog closes once it is.
+        QTRY_VERIFY(!dialog(QStringLiteral("editLabelDialog")));
         QTRY_COMPARE(sorted(shownLabels(page)), (QStringList{"B", "Renamed"}));
         QVERIFY(QFileInfo::exists(root() + QStringLiteral("/v0 A/Renamed.zip")));
 
