@@ -318,6 +318,11 @@ private slots:
         QDialog *confirm = dialogTitled(QStringLiteral("Confirm Restore"));
         QVERIFY(confirm);
         QVERIFY(texts(confirm).contains(QStringLiteral("Are you sure you want to restore Proj.zip?")));
+        // The question names the folders it replaces.
+        QLabel *replaced = confirm->findChild<QLabel *>(QStringLiteral("replacedFolders"));
+        QVERIFY(replaced);
+        QCOMPARE(replaced->text(), folder);
+        QVERIFY(!confirm->findChild<QLabel *>(QStringLiteral("replacedFiles")));
         press(confirm, QStringLiteral("Restore"));
         QDialog *progress = dialog(QStringLiteral("restoreProgress"));
         QVERIFY(progress);
