@@ -235,10 +235,15 @@ void BackupStore::adoptReloaded(BackupZip record)
     // Updated in place, so screens holding the record see the change and keep editing the listed one.
     auto it = std::find_if(m_backupList.begin(), m_backupList.end(),
                            [&](const BackupZipPtr &r) { return r->file_path == record.file_path; });
-    if (it != m_backupList.end())
+    if (it != m_backupList.end()) {
         **it = record;
-    else
+    } else {
+        // A read that started before a rename finishes with the old zip path: a record whose zip is
+        // gone is not brought back (a load would prune it at once).
+        if (!QFileInfo(record.file_path).isFile())
+            return;
         m_backupList.append(std::make_shared<BackupZip>(record));
+    }
     emit backupListChanged();
 }
 

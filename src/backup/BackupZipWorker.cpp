@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
 #include <cerrno>
@@ -283,6 +285,9 @@ QVariantMap BackupZipWorker::zipBackupPaths(const QVariantMap &request, const Pr
         sizes.append(::lstat(QFile::encodeName(source.path).constData(), &st) == 0 ? qint64(st.st_size) : 0);
     }
 
+    // This thread packs too; one core is left for the UI thread, which shows the progress meanwhile.
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
     QVariantMap map;
     const qint64 total = sources.size();
     if (progress)
@@ -304,7 +309,7 @@ QVariantMap BackupZipWorker::zipBackupPaths(const QVariantMap &request, const Pr
             const qsizetype to = batchEnd(sources, sizes, from);
             const QList<Source> batch = sources.mid(from, to - from);
             const QList<Packed> packed =
-                QtConcurrent::blockingMapped(batch, [](const Source &source) { return pack(source.path); });
+                QtConcurrent::blockingMapped(&pool, batch, [](const Source &source) { return pack(source.path); });
             for (qsizetype i = 0; i < batch.size(); ++i) {
                 const Source &source = batch.at(i);
                 const Packed &entry = packed.at(i);
