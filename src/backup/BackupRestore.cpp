@@ -395,8 +395,9 @@ bool copyEntry(QuaZipFile &entry, QFileDevice &out, QString *error)
 // Writes one entry into the staging tree: a file with its mode, or a link as the same link. Staged
 // files are new, so they are created exclusively (never through a link) and without the flush to
 // disk an atomic save does for every file: restoring thousands of files stays near unzip's speed.
-bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &staged, const QString &stagingRoot,
-                QSet<QString> *readyFolders, QString *error)
+// Errors name `target`, the path the user knows, not its staged twin.
+bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &staged, const QString &target,
+                const QString &stagingRoot, QSet<QString> *readyFolders, QString *error)
 {
     const QString folder = PathRules::dirName(staged);
     if (!readyFolders->contains(folder)) {
@@ -415,11 +416,11 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
         }
         entry.close();
         if (entry.getZipError() != UNZ_OK || target.isEmpty() || target.contains('\0')) {
-            *error = QStringLiteral("The backup archive is damaged at ") + staged;
+            *error = QStringLiteral("The backup archive is damaged at ") + target;
             return false;
         }
         if (::symlink(target.constData(), native.constData()) != 0) {
-            *error = QStringLiteral("Cannot create the link ") + staged + QStringLiteral(": ") + systemError();
+            *error = QStringLiteral("Cannot create the link ") + target + QStringLiteral(": ") + systemError();
             return false;
         }
         return true;
@@ -428,24 +429,24 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
     QString why;
     // Unbuffered: a failing write reports itself at once, with errno still telling why.
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        *error = QStringLiteral("Cannot write ") + staged + QStringLiteral(": ") + out.errorString();
+        *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
         return false;
     }
     if (!copyEntry(entry, out, &why) || !out.flush()) {
         if (why.isEmpty())
             why = out.errorString();
-        *error = QStringLiteral("Cannot write ") + staged + QStringLiteral(": ") + why;
+        *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + why;
         return false;
     }
     out.close();
     if (out.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("Cannot write ") + staged + QStringLiteral(": ") + out.errorString();
+        *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
         return false;
     }
     // Archives made before modes were kept hold none worth taking.
     const quint32 mode = entryMode(info);
     if (S_ISREG(mode) && ::chmod(native.constData(), mode & 07777) != 0) {
-        *error = QStringLiteral("Cannot set the mode of ") + staged + QStringLiteral(": ") + systemError();
+        *error = QStringLiteral("Cannot set the mode of ") + target + QStringLiteral(": ") + systemError();
         return false;
     }
     return true;
@@ -722,7 +723,7 @@ QVariantMap BackupRestore::restoreArchive(const QVariantMap &request)
                                             : plan.stages.at(plan.stageOfFolder.value(recordedFolder)).staged;
             const bool ok = name.endsWith(QLatin1Char('/'))
                                 ? makeFolderInside(staged, stagingRoot, &part.error)
-                                : stageEntry(file, info, staged, stagingRoot, &part.folders, &part.error);
+                                : stageEntry(file, info, staged, target, stagingRoot, &part.folders, &part.error);
             if (!ok)
                 failed = true;
             return ok;

@@ -523,7 +523,7 @@ private slots:
         }
         QVERIFY(!result.ok);
         QVERIFY2(result.message.startsWith(QStringLiteral("Error restoring P.zip: ")) &&
-                     result.message.endsWith(QStringLiteral("File too large")),
+                     result.message.endsWith(QStringLiteral("/project/sub/large.bin: File too large")),
                  qPrintable(result.message));
         QCOMPARE(snapshot(base), edited);
     }
