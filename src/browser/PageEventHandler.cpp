@@ -171,8 +171,12 @@ void PageEventHandler::handleBlockButton(const QJsonObject &message, bool save)
         debugLog(QStringLiteral("refused a page button for an unsafe path: ") + block->filePath);
         return;
     }
-    if (save)
-        AnswerHandlers::instance().saveBlockFromPage(answerTab(), *block);
-    else
+    if (save) {
+        // A block saved by hand also waits for the backup its answer started.
+        m_afterBackup(m_page->tabId(), this, [tab = answerTab(), saved = *block] {
+            AnswerHandlers::instance().saveBlockFromPage(tab, saved);
+        });
+    } else {
         AnswerHandlers::instance().diffBlockFromPage(answerTab(), *block);
+    }
 }

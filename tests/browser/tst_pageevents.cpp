@@ -278,6 +278,16 @@ private slots:
         QCOMPARE(bench.handlers->applied.size(), 1);
         QCOMPARE(bench.handlers->applied.at(0).first.userPrompt, u"p"_s);
         QCOMPARE(bench.handlers->applied.at(0).second.blocks.size(), 1);
+
+        // So does a block saved from the page's own button; a diff writes nothing and does not wait.
+        pending = {};
+        for (const QString &event : {u"save_button"_s, u"diff_button"_s})
+            bench.handler.handlePageEvent(QJsonObject{
+                {u"browser_id"_s, 7}, {u"event"_s, event}, {u"filePath"_s, u"/p/a.py"_s}, {u"targetString"_s, u"x"_s}});
+        QCOMPARE(bench.handlers->diffed.size(), 1);
+        QVERIFY(bench.handlers->saved.isEmpty());
+        pending();
+        QCOMPARE(bench.handlers->saved.size(), 1);
     }
 
     void noBackupForAClosedPage()
