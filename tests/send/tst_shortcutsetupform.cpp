@@ -30,7 +30,6 @@ QList<Field> pickersOf(const QList<ShortcutSetupForm::Row> &rows)
     return fields;
 }
 
-
 QStringList titlesOf(const QList<TutorialStepCard> &cards)
 {
     QStringList titles;

@@ -1,9 +1,9 @@
 #include "Screenshots.h"
+#include "ShortcutFields.h"
 #include "TestSupport.h"
 #include "backup/ui/BackupDialog.h"
 #include "common/DebugLog.h"
 #include "platform/ui/X11Runner.h"
-#include "ShortcutFields.h"
 #include "send/NativeChannel.h"
 #include "send/ShortcutKeySettingsStore.h"
 #include "send/ui/ShortcutSetupPage.h"
@@ -150,14 +150,8 @@ private slots:
     {
         ShortcutSetupPage *page = openPage(true);
         QVERIFY(page);
-        const QList<Field> expected{editorFile,
-                                    editorFolder,
-                                    fileContent,
-                                    filePath,
-                                    structure,
-                                    snippet,
-                                    allCode,
-                                    selectedAndAll};
+        const QList<Field> expected{editorFile, editorFolder, fileContent, filePath,
+                                    structure,  snippet,      allCode,     selectedAndAll};
         QCOMPARE(page->shownRows(), expected);
         for (Field field : expected) {
             QWidget *card = page->rowCard(field);

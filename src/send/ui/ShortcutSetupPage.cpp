@@ -227,6 +227,9 @@ private:
         lineLayout->addStretch(1);
         auto *lineScroll = new QScrollArea;
         lineScroll->setWidget(line);
+        // The line sits on the card's own colour.
+        line->setAutoFillBackground(false);
+        lineScroll->viewport()->setAutoFillBackground(false);
         lineScroll->setWidgetResizable(true);
         lineScroll->setFrameShape(QFrame::NoFrame);
         lineScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
