@@ -20,7 +20,7 @@ QToolButton *backButton(std::function<void()> onPressed, const QString &tooltip)
 QLabel *pageTitle(const QString &text, bool bold)
 {
     UiKit::TextOptions style;
-    style.font = Theme::current().titleLarge;
+    style.font = Theme::current().titleMedium;
     style.font->setBold(bold);
     style.elide = true;
     return UiKit::themedText(text, style);
