@@ -342,12 +342,14 @@ private slots:
     {
         QFETCH(QString, search);
         QFETCH(QStringList, highlighted);
-        ExtensionFilter::apply({{QStringLiteral("cpp2"), QStringLiteral("cpp"), QStringLiteral("#"), QStringLiteral("*")},
-                                {},
-                                ScrollToFileExtensionMode::onlyAllow});
+        ExtensionFilter::apply(
+            {{QStringLiteral("cpp2"), QStringLiteral("cpp"), QStringLiteral("#"), QStringLiteral("*")},
+             {},
+             ScrollToFileExtensionMode::onlyAllow});
         ExtensionManagerScreen screen;
-        QCOMPARE(chipEntries(shownList(&screen, "allowedList")),
-                 (QStringList{QStringLiteral("*"), QStringLiteral("#"), QStringLiteral("cpp"), QStringLiteral("cpp2")}));
+        QCOMPARE(
+            chipEntries(shownList(&screen, "allowedList")),
+            (QStringList{QStringLiteral("*"), QStringLiteral("#"), QStringLiteral("cpp"), QStringLiteral("cpp2")}));
         QTest::keyClicks(screen.searchField(), search);
         QCOMPARE(chipEntries(shownList(&screen, "allowedList"), true), highlighted);
     }

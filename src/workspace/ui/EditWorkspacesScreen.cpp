@@ -42,9 +42,9 @@ EditWorkspacesScreen::EditWorkspacesScreen(std::function<void(WorkspacePtr)> onL
     setObjectName(QStringLiteral("editWorkspacesScreen"));
     QToolButton *add = UiKit::compactIconButton(QStringLiteral("add"), [this] { addWorkspace(); });
     add->setObjectName(QStringLiteral("addWorkspaceButton"));
-    QWidget *header = UiKit::dialogHeaderBar(WorkspaceScreenKit::backButton([this] { goBack(); }),
-                                             WorkspaceScreenKit::pageTitle(translate(QStringLiteral("Edit Workspaces")), true),
-                                             {add});
+    QWidget *header = UiKit::dialogHeaderBar(
+        WorkspaceScreenKit::backButton([this] { goBack(); }),
+        WorkspaceScreenKit::pageTitle(translate(QStringLiteral("Edit Workspaces")), true), {add});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(UiKit::dialogFrame(header, m_scroll, true));
@@ -187,10 +187,10 @@ QWidget *EditWorkspacesScreen::buildTile(const WorkspacePtr &w)
     const QString id = w->datetimeID;
     const bool canExpand = !w->importedProjectFolderPaths.isEmpty();
     const bool expanded = canExpand && isExpanded(id);
-    QToolButton *expand = UiKit::compactIconButton(
-        expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-        canExpand ? std::function<void()>([this, id, expanded] { setExpanded(id, !expanded); })
-                  : std::function<void()>());
+    QToolButton *expand =
+        UiKit::compactIconButton(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                 canExpand ? std::function<void()>([this, id, expanded] { setExpanded(id, !expanded); })
+                                           : std::function<void()>());
     expand->setObjectName(QStringLiteral("expandButton"));
     row->addWidget(expand);
     UiKit::TextOptions labelStyle;
@@ -206,8 +206,8 @@ QWidget *EditWorkspacesScreen::buildTile(const WorkspacePtr &w)
         w->userCurrentlyUsingThisOne ? std::optional<QColor>(t.primary) : std::nullopt);
     activate->setObjectName(QStringLiteral("activateButton"));
     activate->setProperty("active", w->userCurrentlyUsingThisOne);
-    QToolButton *rename = UiKit::compactIconButton(QStringLiteral("edit"),
-                                                   [this, id, w] { openRenameDialog(id, w->label); });
+    QToolButton *rename =
+        UiKit::compactIconButton(QStringLiteral("edit"), [this, id, w] { openRenameDialog(id, w->label); });
     rename->setObjectName(QStringLiteral("renameButton"));
     QToolButton *remove = UiKit::compactIconButton(QStringLiteral("delete"), [this, id] { requestDelete(id); });
     remove->setObjectName(QStringLiteral("deleteButton"));

@@ -53,7 +53,8 @@ QWidget *extensionChip(const QString &entry, bool highlighted, std::function<voi
     style.color = foreground;
     style.wrap = false;
     row->addWidget(UiKit::themedText(entry, style));
-    QToolButton *close = UiKit::compactIconButton(QStringLiteral("close"), std::move(onRemove), {}, nullptr, foreground);
+    QToolButton *close =
+        UiKit::compactIconButton(QStringLiteral("close"), std::move(onRemove), {}, nullptr, foreground);
     close->setObjectName(QStringLiteral("removeChip"));
     close->setIconSize(QSize(UiMetrics::px(14), UiMetrics::px(14)));
     close->setFixedSize(UiMetrics::px(22), UiMetrics::px(22));
@@ -64,14 +65,13 @@ QWidget *extensionChip(const QString &entry, bool highlighted, std::function<voi
 } // namespace
 
 ExtensionManagerScreen::ExtensionManagerScreen(QWidget *parent)
-    : QWidget(parent), m_searchField(new QLineEdit), m_modeLabel(nullptr), m_modeSwitch(new QCheckBox),
-      m_lists(nullptr)
+    : QWidget(parent), m_searchField(new QLineEdit), m_modeLabel(nullptr), m_modeSwitch(new QCheckBox), m_lists(nullptr)
 {
     setObjectName(QStringLiteral("extensionManagerScreen"));
     const ThemeData &t = Theme::current();
-    QToolButton *restore = UiKit::compactIconButton(QStringLiteral("settings_backup_restore"),
-                                                    [this] { restoreDefaults(); },
-                                                    translate(QStringLiteral("Restore Defaults")));
+    QToolButton *restore = UiKit::compactIconButton(
+        QStringLiteral("settings_backup_restore"), [this] { restoreDefaults(); },
+        translate(QStringLiteral("Restore Defaults")));
     restore->setObjectName(QStringLiteral("restoreDefaultsButton"));
     QToolButton *save = UiKit::compactIconButton(QStringLiteral("save"), [this] { saveExtensionManager(); });
     save->setObjectName(QStringLiteral("saveButton"));
@@ -205,8 +205,8 @@ void ExtensionManagerScreen::addEntries(bool allowedList, const QString &text)
 BackupDialog *ExtensionManagerScreen::showAddExtensionDialog(bool allowedList)
 {
     const ThemeData &t = Theme::current();
-    auto *dialog = new BackupDialog(
-        this, translate(allowedList ? QStringLiteral("Add Allowed") : QStringLiteral("Add Banned")));
+    auto *dialog =
+        new BackupDialog(this, translate(allowedList ? QStringLiteral("Add Allowed") : QStringLiteral("Add Banned")));
     dialog->setObjectName(QStringLiteral("addExtensionDialog"));
     auto *field = new QLineEdit(dialog);
     field->setObjectName(QStringLiteral("extensionField"));
@@ -246,19 +246,19 @@ void ExtensionManagerScreen::confirmLeaveExtensionManager()
     QPushButton *cancel = dialog->addCloseButton(translate(QStringLiteral("Cancel")));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     QPointer<ExtensionManagerScreen> self(this);
-    QPushButton *discard = dialog->addButton(translate(QStringLiteral("Discard")), BackupDialog::ButtonKind::plain,
-                                             [self, dialog] {
-                                                 dialog->close();
-                                                 if (self)
-                                                     self->closePage();
-                                             });
+    QPushButton *discard =
+        dialog->addButton(translate(QStringLiteral("Discard")), BackupDialog::ButtonKind::plain, [self, dialog] {
+            dialog->close();
+            if (self)
+                self->closePage();
+        });
     discard->setObjectName(QStringLiteral("discardButton"));
-    QPushButton *save = dialog->addButton(translate(QStringLiteral("Save")), BackupDialog::ButtonKind::emphasised,
-                                          [self, dialog] {
-                                              dialog->close();
-                                              if (self)
-                                                  self->saveExtensionManager();
-                                          });
+    QPushButton *save =
+        dialog->addButton(translate(QStringLiteral("Save")), BackupDialog::ButtonKind::emphasised, [self, dialog] {
+            dialog->close();
+            if (self)
+                self->saveExtensionManager();
+        });
     save->setObjectName(QStringLiteral("saveButton"));
     QFont boldFont = save->font();
     boldFont.setBold(true);
@@ -296,8 +296,8 @@ QWidget *ExtensionManagerScreen::buildList(bool allowedList)
     titleRow->addWidget(UiKit::themedText(
         translate(allowedList ? QStringLiteral("Allowed List") : QStringLiteral("Banned List")), title));
     if (active) {
-        QToolButton *add =
-            UiKit::compactIconButton(QStringLiteral("add"), [this, allowedList] { showAddExtensionDialog(allowedList); });
+        QToolButton *add = UiKit::compactIconButton(QStringLiteral("add"),
+                                                    [this, allowedList] { showAddExtensionDialog(allowedList); });
         add->setObjectName(QStringLiteral("addExtensionButton"));
         titleRow->addWidget(add);
     }
@@ -309,7 +309,8 @@ QWidget *ExtensionManagerScreen::buildList(bool allowedList)
     auto *flow = new ChipFlowLayout(chips, UiMetrics::px(8));
     for (const QString &entry : allowedList ? m_allowed : m_banned) {
         const bool highlighted = !m_search.isEmpty() && entry.compare(m_search, Qt::CaseInsensitive) == 0;
-        flow->addWidget(extensionChip(entry, highlighted, [this, allowedList, entry] { removeEntry(allowedList, entry); }));
+        flow->addWidget(
+            extensionChip(entry, highlighted, [this, allowedList, entry] { removeEntry(allowedList, entry); }));
     }
     if (!active) {
         auto *faded = new QGraphicsOpacityEffect(chips);

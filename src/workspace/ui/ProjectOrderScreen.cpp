@@ -21,8 +21,7 @@ ProjectOrderScreen::ProjectOrderScreen(const QStringList &projectFolderPaths, QW
     : QWidget(parent), m_paths(projectFolderPaths), m_list(new ProjectOrderList)
 {
     setObjectName(QStringLiteral("projectOrderScreen"));
-    QToolButton *back =
-        WorkspaceScreenKit::backButton([this] { goBack(); }, translate(QStringLiteral("Go Back")));
+    QToolButton *back = WorkspaceScreenKit::backButton([this] { goBack(); }, translate(QStringLiteral("Go Back")));
     QWidget *header =
         UiKit::dialogHeaderBar(back, WorkspaceScreenKit::pageTitle(translate(QStringLiteral("Project Order")), false));
 
