@@ -8,9 +8,10 @@ enum class UpsertErrorType { none, permissionDenied, other };
 struct UpsertResult
 {
     bool success = false;
-    QString error;      // the error that stopped the write; "" when there was none
+    QString error;      // the error that stopped the write, with the system's reason; "" when there was none
     QString oldContent; // the whole content before an overwrite; "" for a creation and every failure
     UpsertErrorType errorType = UpsertErrorType::none;
+    bool replacedExisting = false; // the write went over a file that was there (`oldContent` is its text)
 
     bool operator==(const UpsertResult &other) const = default;
 };

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 using namespace TestSupport;
 
@@ -177,7 +179,10 @@ private slots:
         QVERIFY(writeFile(at(QStringLiteral("file")), "x"));
         const AnswerCodeBlock failing{at(QStringLiteral("file/below.txt")), QStringLiteral("y"), QString()};
         finish(AnswerApplier::saveBlockFromPage(tab(), failing));
-        QCOMPARE(ui.snackBars, QStringList{QStringLiteral("Failed to save ") + failing.filePath + QLatin1Char('.')});
+        // The snack bar says why, in the system's words.
+        QCOMPARE(ui.snackBars.size(), 1);
+        QVERIFY(ui.snackBars[0].startsWith(QStringLiteral("Failed to save ") + failing.filePath + QStringLiteral(": ")));
+        QVERIFY(ui.snackBars[0].endsWith(QString::fromLocal8Bit(std::strerror(ENOTDIR))));
         QCOMPARE(history().size(), 1);
     }
 
