@@ -94,10 +94,11 @@ void reportTrouble(const Application &run)
             4000);
     InsertPermission::showRefusal(run.refused);
     if (!run.failed.isEmpty())
-        ApplyUi::instance().showErrorSnackBar(translateWith(QStringLiteral("Failed to save %s: %e"),
-                                                            {{QStringLiteral("%s"), PathList::shown(run.failed, separator)},
-                                                             {QStringLiteral("%e"), run.failure}}),
-                                              4000);
+        ApplyUi::instance().showErrorSnackBar(
+            translateWith(
+                QStringLiteral("Failed to save %s: %e"),
+                {{QStringLiteral("%s"), PathList::shown(run.failed, separator)}, {QStringLiteral("%e"), run.failure}}),
+            4000);
 }
 
 void applyNext(const std::shared_ptr<Application> &run)
@@ -118,7 +119,7 @@ void applyNext(const std::shared_ptr<Application> &run)
                     run->result.append(change);
                 } else {
                     if (run->failed.isEmpty())
-                        run->failure = written.error;
+                        run->failure = written.reason;
                     run->failed.append(change->filePath);
                 }
                 applyNext(run);
@@ -196,12 +197,12 @@ QFuture<void> AnswerApplier::saveBlockFromPage(const AnswerTab &tab, const Answe
                             [change, time](const UpsertResult &written) {
                                 if (!written.success) {
                                     ApplyUi::instance().showErrorSnackBar(
-                                        written.error.isEmpty()
+                                        written.reason.isEmpty()
                                             ? translateWith(QStringLiteral("Failed to save %s."),
                                                             {{QStringLiteral("%s"), change->filePath}})
                                             : translateWith(QStringLiteral("Failed to save %s: %e"),
                                                             {{QStringLiteral("%s"), change->filePath},
-                                                             {QStringLiteral("%e"), written.error}}),
+                                                             {QStringLiteral("%e"), written.reason}}),
                                         4000);
                                     return QtFuture::makeReadyFuture();
                                 }

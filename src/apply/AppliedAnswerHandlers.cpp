@@ -30,9 +30,10 @@ bool AppliedAnswerHandlers::isInsideProjects(const QString &path)
 
 void AppliedAnswerHandlers::refuseBlockPath(const QString &path, const QString &reason)
 {
-    ApplyUi::instance().showErrorSnackBar(translateWith(QStringLiteral("%s cannot be written: %r"),
-                                                        {{QStringLiteral("%s"), path}, {QStringLiteral("%r"), translate(reason)}}),
-                                          4000);
+    ApplyUi::instance().showErrorSnackBar(
+        translateWith(QStringLiteral("%s cannot be written: %r"),
+                      {{QStringLiteral("%s"), path}, {QStringLiteral("%r"), translate(reason)}}),
+        4000);
 }
 
 QFuture<void> AppliedAnswerHandlers::saveBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block)
@@ -43,9 +44,9 @@ QFuture<void> AppliedAnswerHandlers::saveBlockFromPage(const AnswerTab &tab, con
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> done = promise->future();
-    const QString message = fillPlaceholder(
-        QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
-        QStringLiteral("%v"), block.filePath);
+    const QString message =
+        fillPlaceholder(QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
+                        QStringLiteral("%v"), block.filePath);
     ApplyUi::instance()
         .confirmChangedFile(QStringLiteral("Save Outside Projects"), message, QStringLiteral("Save"))
         .then(QtFuture::Launch::Sync, [tab, block, promise](bool confirmed) {

@@ -20,12 +20,12 @@ struct WriteOutcome
 {
     UpsertResult result;
     bool wrote = false;
-    bool created = false;        // the outcome is that of a creation
+    bool created = false;         // the outcome is that of a creation
     bool permissionError = false; // decided from the system's error, not from its text
     QString dialogError;          // what the permission dialog would show
 };
 
-WriteOutcome failed(bool created, const QString &error, bool permission)
+WriteOutcome failed(bool created, const QString &error, const QString &reason, bool permission)
 {
     debugLog(error);
     WriteOutcome outcome;
@@ -33,7 +33,7 @@ WriteOutcome failed(bool created, const QString &error, bool permission)
     outcome.permissionError = permission;
     outcome.dialogError = error;
     const auto type = permission && !created ? UpsertErrorType::permissionDenied : UpsertErrorType::other;
-    outcome.result = {false, error, QString(), type};
+    outcome.result = {false, error, QString(), type, false, reason};
     return outcome;
 }
 
@@ -51,6 +51,7 @@ WriteOutcome createNow(const QString &path, const QString &content)
             return failed(true,
                           QStringLiteral("Cannot create folder ") + folder + QStringLiteral(": ") +
                               QString::fromLocal8Bit(ec.message().c_str()),
+                          QString::fromLocal8Bit(ec.message().c_str()),
                           ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
                               ec == std::errc::read_only_file_system);
     }
@@ -59,7 +60,7 @@ WriteOutcome createNow(const QString &path, const QString &content)
     const FileWriteResult written = AtomicFileWriter::write(path, content.toUtf8(), AtomicFileWriter::Mode::createNew);
     if (!written.ok)
         return failed(true, QStringLiteral("Cannot create file ") + path + QStringLiteral(": ") + written.errorText,
-                      written.isPermissionError());
+                      written.errorText, written.isPermissionError());
     outcome.wrote = true;
     outcome.result = {true, QString(), QString(), UpsertErrorType::none};
     return outcome;
@@ -80,13 +81,13 @@ WriteOutcome upsertNow(const QString &path, const QString &content)
     // would then write those back).
     const FileText::ReadResult old = FileText::readFile(path);
     if (old.missing) // vanished since the check
-        return failed(false, old.error, false);
+        return failed(false, old.error, old.error, false);
     if (!old.text)
         return outcome;
     const FileWriteResult written = AtomicFileWriter::write(path, content.toUtf8());
     if (!written.ok)
         return failed(false, QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + written.errorText,
-                      written.isPermissionError());
+                      written.errorText, written.isPermissionError());
     outcome.wrote = true;
     outcome.result = {true, QString(), *old.text, UpsertErrorType::none, true};
     return outcome;

@@ -84,7 +84,8 @@ void showFailure(const QPointer<QObject> &context, const QString &text, const QS
 
 void showWriteFailure(const QPointer<QObject> &context, bool creates, const QString &error)
 {
-    showFailure(context, creates ? QStringLiteral("Failed to create file: %v") : QStringLiteral("Failed to update file: %v"),
+    showFailure(context,
+                creates ? QStringLiteral("Failed to create file: %v") : QStringLiteral("Failed to update file: %v"),
                 error);
 }
 

@@ -137,7 +137,7 @@ InsertPermission::Decision InsertPermission::judgeWrite(qint64 tabId, const Code
     const qint64 choice = *state->selectedPathId;
     if (choice == InsertSettings::aiProvidedPathId)
         return PathGuard::judgeAnywhere(change.filePath) == PathGuard::Verdict::allowed ? Decision::allowed
-                                                                                         : Decision::refused;
+                                                                                        : Decision::refused;
     const InsertSettings *settings = InsertSettingsStore::insertSettings();
     const AllowedPathSet *set = settings ? settings->find(choice) : nullptr;
     if (set && PathGuard::judge(change.filePath, scopeOf(*set)) == PathGuard::Verdict::allowed)

@@ -12,6 +12,7 @@ struct UpsertResult
     QString oldContent; // the whole content before an overwrite; "" for a creation and every failure
     UpsertErrorType errorType = UpsertErrorType::none;
     bool replacedExisting = false; // the write went over a file that was there (`oldContent` is its text)
+    QString reason;                // the system's own words for a failure, e.g. "No space left on device"
 
     bool operator==(const UpsertResult &other) const = default;
 };

@@ -25,7 +25,9 @@ QFuture<void> AnswerHandlers::diffBlockFromPage(const AnswerTab &, const AnswerC
     return QtFuture::makeReadyFuture();
 }
 
-void AnswerHandlers::refuseBlockPath(const QString &, const QString &) {}
+void AnswerHandlers::refuseBlockPath(const QString &, const QString &)
+{
+}
 
 AnswerHandlers &AnswerHandlers::instance()
 {

@@ -92,7 +92,9 @@ FileWriteResult AtomicFileWriter::write(const QString &path, const QByteArray &b
         return failure(ENOENT, QFileDevice::OpenError);
     // Through a link to the file it names, so the link stays a link.
     QString target = path;
-    struct stat old{};
+    struct stat old
+    {
+    };
     bool exists = false;
     if (mode == Mode::replace) {
         const QFileInfo info(path);
@@ -113,16 +115,16 @@ FileWriteResult AtomicFileWriter::write(const QString &path, const QByteArray &b
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempName = QFile::encodeName(PathRules::join(folder, QStringLiteral(".") + PathRules::baseName(target) +
-                                                                 QStringLiteral(".tavrelune-") +
-                                                                 QString::number(QRandomGenerator::global()->generate(), 36)));
+        tempName = QFile::encodeName(
+            PathRules::join(folder, QStringLiteral(".") + PathRules::baseName(target) + QStringLiteral(".tavrelune-") +
+                                        QString::number(QRandomGenerator::global()->generate(), 36)));
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0)
-        return failure(errno, errno == EACCES || errno == EPERM ? QFileDevice::PermissionsError
-                                                                : QFileDevice::OpenError);
+        return failure(errno,
+                       errno == EACCES || errno == EPERM ? QFileDevice::PermissionsError : QFileDevice::OpenError);
 
     auto abandon = [&](int error, QFileDevice::FileError kind) {
         ::close(fd);

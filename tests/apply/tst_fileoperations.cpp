@@ -1,6 +1,6 @@
 #include "ApplyTestSupport.h"
-#include "FileSizeLimit.h"
 #include "FakeApplyUi.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "apply/FileOperations.h"
 
@@ -171,7 +171,8 @@ private slots:
         }
         QVERIFY(!result.success);
         QCOMPARE(result.errorType, UpsertErrorType::other);
-        QVERIFY(result.error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))));
+        QCOMPARE(result.reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QVERIFY(result.error.endsWith(result.reason));
         QCOMPARE(readFile(path), original);
         QVERIFY(ui.dialogs.isEmpty());
         QCOMPARE(ui.summaryMarks, 0);

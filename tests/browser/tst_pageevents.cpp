@@ -284,8 +284,8 @@ private slots:
         QTest::newRow("dot") << u"diff_button"_s << QJsonValue(u"/home/u/./a.py"_s) << false;
         QTest::newRow("NUL") << u"save_button"_s << QJsonValue(u"/home/u/p/a.py\0.txt"_s) << false;
         QTest::newRow("trailing slash") << u"save_button"_s << QJsonValue(u"/home/u/p/dir/"_s) << false;
-        QTest::newRow("data folder") << u"save_button"_s
-                                     << QJsonValue(DataFolder::root() + u"/insert_setting.json"_s) << false;
+        QTest::newRow("data folder") << u"save_button"_s << QJsonValue(DataFolder::root() + u"/insert_setting.json"_s)
+                                     << false;
         QTest::newRow("missing") << u"save_button"_s << QJsonValue() << false;
         QTest::newRow("not text") << u"diff_button"_s << QJsonValue(3) << false;
     }

@@ -73,8 +73,7 @@ private slots:
     {
         QCOMPARE(PathGuard::judgeAnywhere(at(QStringLiteral("elsewhere/x"))), Verdict::allowed);
         const PathGuard::Scope home{false, {QDir::homePath()}, {}};
-        QVERIFY(PathGuard::judge(DataFolder::file(QStringLiteral("insert_setting.json")), home) ==
-                Verdict::dataFolder);
+        QVERIFY(PathGuard::judge(DataFolder::file(QStringLiteral("insert_setting.json")), home) == Verdict::dataFolder);
         QCOMPARE(PathGuard::judgeAnywhere(DataFolder::root()), Verdict::dataFolder);
         const PathGuard::Scope oneFile{false, {}, {at(QStringLiteral("project/out/only.txt"))}};
         QCOMPARE(PathGuard::judge(at(QStringLiteral("elsewhere/only.txt")), oneFile), Verdict::allowed);
