@@ -380,8 +380,9 @@ private slots:
 
         // The backup starts as the assistant starts answering, before anything is written.
         QTRY_COMPARE_WITH_TIMEOUT(zipsUnder(backups).size(), 1, kLong);
-        QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readFile(m_newFile), m_created.toUtf8(), kLong);
-        QCOMPARE(TestSupport::readFile(m_sentFile), m_updated.toUtf8());
+        // The page drops the blocks' last line break; the files keep one.
+        QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readFile(m_newFile), m_created.toUtf8() + '\n', kLong);
+        QCOMPARE(TestSupport::readFile(m_sentFile), m_updated.toUtf8() + '\n');
         QTRY_VERIFY(!BackupStore::instance().isAnyBackupRunning());
         const QMap<QString, QByteArray> entries = TestSupport::zipEntries(zipsUnder(backups).constFirst());
         QCOMPARE(entries.size(), 1);
