@@ -4,6 +4,7 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/LanguageTile.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/RootApp.h"
 #include "shell/ui/SnackBar.h"
@@ -123,7 +124,14 @@ void LanguagePage::select(LocaleCode code)
     for (qsizetype i = 0; i < m_tiles.size(); ++i)
         m_tiles[i]->setSelected(languageOptions()[i].code == code);
     m_continue->show();
-    retranslate();
+    LiveAppearance::broadcastLanguageChange(); // texts and direction, this page's included
+}
+
+void LanguagePage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void LanguagePage::retranslate()

@@ -3,12 +3,14 @@
 #include "common/DebugLog.h"
 #include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/Theme.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -24,27 +26,57 @@ namespace UiKit {
 
 namespace {
 
+// Colour and radius are read at paint time, so a theme or scale change shows on the next paint.
 class PaintedBox : public QWidget
 {
 public:
-    PaintedBox(QColor color, double radius, QWidget *parent) : QWidget(parent), m_color(color), m_radius(radius) {}
+    PaintedBox(std::function<QColor()> color, std::function<double()> radius, QWidget *parent)
+        : QWidget(parent), m_color(std::move(color)), m_radius(std::move(radius))
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (m_color.alpha() == 0)
+        const QColor color = m_color();
+        if (color.alpha() == 0)
             return;
+        const double radius = m_radius();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawRoundedRect(rect(), m_radius, m_radius);
+        p.setBrush(color);
+        p.drawRoundedRect(rect(), radius, radius);
     }
 
 private:
-    QColor m_color;
-    double m_radius;
+    std::function<QColor()> m_color;
+    std::function<double()> m_radius;
 };
+
+double noRadius()
+{
+    return 0;
+}
+
+bool isDirectional(const QString &iconName)
+{
+    static const QStringList s_names = {QStringLiteral("arrow_back"), QStringLiteral("arrow_forward"),
+                                        QStringLiteral("arrow_back_ios"), QStringLiteral("arrow_forward_ios")};
+    return s_names.contains(iconName);
+}
+
+QIcon mirrored(const QIcon &icon)
+{
+    QIcon out;
+    for (const QSize &size : icon.availableSizes()) {
+        const QPixmap pm = icon.pixmap(size);
+        QPixmap flipped = QPixmap::fromImage(pm.toImage().mirrored(true, false));
+        flipped.setDevicePixelRatio(pm.devicePixelRatio());
+        out.addPixmap(flipped);
+    }
+    return out;
+}
 
 class TooltipFilter : public QObject
 {
@@ -148,6 +180,21 @@ QLabel *themedText(const QString &text, const TextOptions &options, QWidget *par
         const QFontMetrics fm(label->font());
         label->setMaximumHeight(fm.lineSpacing() * options.maxLines + 2);
     }
+    // The text style follows the scale; a default colour follows the theme.
+    const double baseSize = label->font().pixelSize() / qMax(0.01, UiMetrics::scale);
+    const bool themedColour = !options.color;
+    LiveAppearance::onAppearanceChange(label, [label, baseSize, themedColour, maxLines = options.maxLines] {
+        QFont f = label->font();
+        f.setPixelSize(qMax(1, int(baseSize * UiMetrics::scale + 0.5)));
+        label->setFont(f);
+        if (themedColour) {
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::WindowText, Theme::current().textColor);
+            label->setPalette(pal);
+        }
+        if (maxLines > 0)
+            label->setMaximumHeight(QFontMetrics(f).lineSpacing() * maxLines + 2);
+    });
     return label;
 }
 
@@ -171,13 +218,28 @@ QLabel *themedIcon(const QString &name, std::optional<double> size, std::optiona
 QToolButton *compactIconButton(const QString &iconName, std::function<void()> onPressed, const QString &tooltip,
                                QWidget *parent, std::optional<QColor> color)
 {
-    const ThemeData &t = Theme::current();
     auto *button = new QToolButton(parent);
-    const int icon = int(t.iconSize + 0.5);
+    const auto size = [button] {
+        const int icon = int(Theme::current().iconSize + 0.5);
+        button->setIconSize(QSize(icon, icon));
+        button->setFixedSize(icon + UiMetrics::px(12), icon + UiMetrics::px(12));
+    };
     setIconButtonIcon(button, iconName, color);
-    button->setIconSize(QSize(icon, icon));
+    size();
     button->setAutoRaise(true);
-    button->setFixedSize(icon + UiMetrics::px(12), icon + UiMetrics::px(12));
+    // Redrawn in the new theme, size and direction; the icon last set on the button is kept.
+    const auto redraw = [button] {
+        if (button->property("kitIcon").toString().isEmpty())
+            return; // its owner draws the icon
+        const QVariant colour = button->property("kitIconColour");
+        setIconButtonIcon(button, button->property("kitIcon").toString(),
+                          colour.isValid() ? std::optional<QColor>(colour.value<QColor>()) : std::nullopt);
+    };
+    LiveAppearance::onAppearanceChange(button, [size, redraw] {
+        size();
+        redraw();
+    });
+    LiveAppearance::onLanguageChange(button, redraw); // the direction changes with the language
     button->setCursor(Qt::PointingHandCursor);
     button->setObjectName(iconName);
     if (onPressed)
@@ -192,7 +254,12 @@ QToolButton *compactIconButton(const QString &iconName, std::function<void()> on
 void setIconButtonIcon(QToolButton *button, const QString &iconName, std::optional<QColor> color)
 {
     const ThemeData &t = Theme::current();
-    button->setIcon(MaterialIcon::icon(iconName, int(t.iconSize + 0.5), color.value_or(t.iconColor)));
+    button->setProperty("kitIcon", iconName);
+    button->setProperty("kitIconColour", color ? QVariant(*color) : QVariant());
+    const QIcon icon = MaterialIcon::icon(iconName, int(t.iconSize + 0.5), color.value_or(t.iconColor));
+    // Arrows point the way the text reads.
+    const bool mirror = isDirectional(iconName) && QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    button->setIcon(mirror ? mirrored(icon) : icon);
 }
 
 QString styledTooltipMessage(const QWidget *widget)
@@ -230,9 +297,11 @@ QWidget *dialogFrame(QWidget *header, QWidget *content, bool noInset, QWidget *p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(UiMetrics::px(2));
     column->addWidget(header);
-    const ThemeData &t = Theme::current();
-    const QColor area = UserPreferences::themeMode == ThemeMode::dark ? QColor(Qt::transparent) : t.surfaceContainerHigh;
-    auto *box = new PaintedBox(area, 0, page);
+    const auto area = [] {
+        return UserPreferences::themeMode == ThemeMode::dark ? QColor(Qt::transparent)
+                                                              : Theme::current().surfaceContainerHigh;
+    };
+    auto *box = new PaintedBox(area, noRadius, page);
     auto *inner = new QVBoxLayout(box);
     const int inset = noInset ? 0 : UiMetrics::px(16);
     inner->setContentsMargins(inset, inset, inset, inset);
@@ -243,8 +312,7 @@ QWidget *dialogFrame(QWidget *header, QWidget *content, bool noInset, QWidget *p
 
 QWidget *dialogHeaderBar(QWidget *leading, QWidget *title, const QList<QWidget *> &actions, QWidget *parent)
 {
-    const ThemeData &t = Theme::current();
-    auto *bar = new PaintedBox(t.surfaceContainer, 0, parent);
+    auto *bar = new PaintedBox([] { return Theme::current().surfaceContainer; }, noRadius, parent);
     auto *outer = new QVBoxLayout(bar);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -279,8 +347,8 @@ QWidget *dialogHeaderBar(QWidget *leading, QWidget *title, const QList<QWidget *
 
 QWidget *appCard(QWidget *child, bool elevated, std::optional<QColor> background, QWidget *parent)
 {
-    const ThemeData &t = Theme::current();
-    auto *card = new PaintedBox(background.value_or(t.surfaceContainer), UiMetrics::size16, parent);
+    const auto colour = [background] { return background.value_or(Theme::current().surfaceContainer); };
+    auto *card = new PaintedBox(colour, [] { return UiMetrics::size16; }, parent);
     auto *layout = new QVBoxLayout(card);
     const int inset = UiMetrics::px(16);
     layout->setContentsMargins(inset, inset, inset, inset);
