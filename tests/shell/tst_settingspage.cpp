@@ -1,3 +1,4 @@
+#include "Screenshots.h"
 #include "TestSupport.h"
 #include "common/AppConfig.h"
 #include "common/JsonFile.h"
@@ -104,6 +105,7 @@ private slots:
         QCOMPARE(back->icon().pixmap(back->iconSize()).toImage(), ltrArrow.mirrored(true, false));
         QVERIFY(TestSupport::readFile(TestSupport::dataPath(QStringLiteral("user_preference.json")))
                     .contains("\"language\":\"ar\""));
+        Screenshots::save(m_nav.get(), QStringLiteral("settings-ar"));
 
         language->activated(3); // Español
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);

@@ -80,7 +80,6 @@ LanguagePage::LanguagePage(QWidget *parent) : QWidget(parent)
     m_continue = UiKit::filledButton(QString(), panel);
     m_continue->setObjectName(QStringLiteral("continueButton"));
     m_continue->setStyleSheet(QStringLiteral("padding-top: %1px; padding-bottom: %1px;").arg(UiMetrics::px(16)));
-    m_continue->setIcon(UiKit::themedIconSet(QStringLiteral("arrow_forward"), {}, Theme::current().onPrimary));
     m_continue->hide(); // shown once a language is chosen
     connect(m_continue, &QPushButton::clicked, this, &LanguagePage::chooseLanguageAndContinue);
     column->addWidget(m_continue, 0, Qt::AlignHCenter);
@@ -137,6 +136,7 @@ void LanguagePage::changeEvent(QEvent *event)
 void LanguagePage::retranslate()
 {
     m_continue->setText(translate(QStringLiteral("Continue")));
+    m_continue->setIcon(UiKit::themedIconSet(QStringLiteral("arrow_forward"), {}, Theme::current().onPrimary));
 }
 
 void LanguagePage::setBusy(bool busy)

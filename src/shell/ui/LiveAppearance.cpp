@@ -44,10 +44,16 @@ void save()
 
 // Views that the rest of the program reaches through global keys and that lay themselves out
 // from the metrics: rebuilt in place, never re-created.
-void rebuildKeyedViews(bool relayoutHome)
+void rebuildKeyedViews(bool themeChanged, bool relayoutHome)
 {
-    if (auto *root = GlobalKeys::state<RootApp>(GlobalKeys::rootApp))
-        root->rebuild();
+    // Re-applying the application's style sheet re-polishes every widget, which puts back the
+    // colours views set for themselves; so only a theme or scale change does it.
+    if (auto *root = GlobalKeys::state<RootApp>(GlobalKeys::rootApp)) {
+        if (themeChanged)
+            root->rebuild();
+        else
+            root->update();
+    }
     if (auto *home = GlobalKeys::state<HomePage>(GlobalKeys::homePage)) {
         if (relayoutHome && !home->initialising())
             home->relayoutHome();
@@ -60,11 +66,17 @@ void rebuildKeyedViews(bool relayoutHome)
 
 void sendToAllWidgets(QEvent::Type type)
 {
+    // Deepest first, so a view that re-draws its own parts does so after the kit's parts have.
     // Handlers may create or delete widgets; only those alive now and still alive get the event.
-    QList<QPointer<QWidget>> widgets;
-    for (QWidget *w : QApplication::allWidgets())
-        widgets.append(w);
-    for (const QPointer<QWidget> &w : widgets) {
+    QList<QPair<int, QPointer<QWidget>>> byDepth;
+    for (QWidget *w : QApplication::allWidgets()) {
+        int depth = 0;
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            ++depth;
+        byDepth.append({depth, w});
+    }
+    std::stable_sort(byDepth.begin(), byDepth.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[depth, w] : std::as_const(byDepth)) {
         if (!w)
             continue;
         QEvent event(type);
@@ -98,12 +110,6 @@ void broadcastLanguageChange()
     }
 }
 
-void broadcastAppearanceChange()
-{
-    Theme::applyScaleAndThemes();
-    sendToAllWidgets(appearanceEvent());
-}
-
 bool setLanguage(LocaleCode code)
 {
     if (UserPreferences::language == code)
@@ -111,7 +117,7 @@ bool setLanguage(LocaleCode code)
     UserPreferences::language = code;
     save();
     broadcastLanguageChange();
-    rebuildKeyedViews(false);
+    rebuildKeyedViews(false, false);
     return true;
 }
 
@@ -121,9 +127,11 @@ bool setGradientTheme(GradientTheme theme)
         return false;
     UserPreferences::gradientTheme = theme;
     UserPreferences::applyGradientColours();
-    broadcastAppearanceChange();
+    Theme::applyScaleAndThemes();
     save();
-    rebuildKeyedViews(false);
+    rebuildKeyedViews(true, false);
+    // Last, so no later re-application of the style sheet undoes what the views set.
+    sendToAllWidgets(appearanceEvent());
     return true;
 }
 
@@ -132,10 +140,11 @@ bool setScaleFactor(double scale)
     if (UserPreferences::scaleFactor == scale)
         return false;
     UserPreferences::scaleFactor = scale;
-    broadcastAppearanceChange();
+    Theme::applyScaleAndThemes();
     save();
     // The sidebar and the separators are sized by the scale.
-    rebuildKeyedViews(true);
+    rebuildKeyedViews(true, true);
+    sendToAllWidgets(appearanceEvent());
     return true;
 }
 

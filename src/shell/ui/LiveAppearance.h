@@ -26,7 +26,6 @@ bool setScaleFactor(double scale);
 // Right to left for Arabic, left to right otherwise.
 void applyLayoutDirection();
 void broadcastLanguageChange();
-void broadcastAppearanceChange();
 
 QEvent::Type appearanceEvent();
 

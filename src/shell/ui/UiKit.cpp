@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
@@ -134,7 +135,8 @@ protected:
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-        p.drawText(contentsRect(), int(alignment()), shown);
+        // Left and right follow the layout direction, as QLabel's own drawing does.
+        p.drawText(contentsRect(), int(QStyle::visualAlignment(layoutDirection(), alignment())), shown);
     }
 };
 
@@ -173,7 +175,16 @@ QLabel *themedText(const QString &text, const TextOptions &options, QWidget *par
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, options.color.value_or(t.textColor));
     label->setPalette(pal);
-    label->setAlignment(options.alignment);
+    // A value in Latin letters sits on the same side as its Arabic label: the side is taken from
+    // the layout direction, not from the text's own direction.
+    const auto align = [label, requested = options.alignment] {
+        Qt::Alignment a = requested;
+        if (!(a & Qt::AlignAbsolute) && (a & (Qt::AlignLeft | Qt::AlignRight)))
+            a = QStyle::visualAlignment(QGuiApplication::layoutDirection(), a) | Qt::AlignAbsolute;
+        label->setAlignment(a);
+    };
+    align();
+    LiveAppearance::onLanguageChange(label, align);
     label->setText(text);
     label->setWordWrap(options.wrap && !options.elide);
     if (options.maxLines > 0) {
@@ -201,7 +212,9 @@ QLabel *themedText(const QString &text, const TextOptions &options, QWidget *par
 QIcon themedIconSet(const QString &name, std::optional<double> size, std::optional<QColor> color)
 {
     const ThemeData &t = Theme::current();
-    return MaterialIcon::icon(name, int(size.value_or(t.iconSize) + 0.5), color.value_or(t.iconColor));
+    const QIcon icon = MaterialIcon::icon(name, int(size.value_or(t.iconSize) + 0.5), color.value_or(t.iconColor));
+    // Arrows point the way the text reads.
+    return isDirectional(name) && QGuiApplication::layoutDirection() == Qt::RightToLeft ? mirrored(icon) : icon;
 }
 
 QLabel *themedIcon(const QString &name, std::optional<double> size, std::optional<QColor> color, QWidget *parent)
@@ -239,7 +252,11 @@ QToolButton *compactIconButton(const QString &iconName, std::function<void()> on
         size();
         redraw();
     });
-    LiveAppearance::onLanguageChange(button, redraw); // the direction changes with the language
+    // The direction changes with the language: arrows turn.
+    LiveAppearance::onLanguageChange(button, [button, redraw] {
+        if (isDirectional(button->property("kitIcon").toString()))
+            redraw();
+    });
     button->setCursor(Qt::PointingHandCursor);
     button->setObjectName(iconName);
     if (onPressed)
@@ -256,10 +273,7 @@ void setIconButtonIcon(QToolButton *button, const QString &iconName, std::option
     const ThemeData &t = Theme::current();
     button->setProperty("kitIcon", iconName);
     button->setProperty("kitIconColour", color ? QVariant(*color) : QVariant());
-    const QIcon icon = MaterialIcon::icon(iconName, int(t.iconSize + 0.5), color.value_or(t.iconColor));
-    // Arrows point the way the text reads.
-    const bool mirror = isDirectional(iconName) && QGuiApplication::layoutDirection() == Qt::RightToLeft;
-    button->setIcon(mirror ? mirrored(icon) : icon);
+    button->setIcon(themedIconSet(iconName, t.iconSize, color));
 }
 
 QString styledTooltipMessage(const QWidget *widget)
