@@ -1,4 +1,5 @@
 #include "RedirectBrowser.h"
+#include "SignInSteps.h"
 #include "Screenshots.h"
 #include "StandinProcess.h"
 #include "account/SessionStore.h"
@@ -60,10 +61,9 @@ private slots:
         QTest::mouseClick(language->findChild<LanguageTile *>(QStringLiteral("English")), Qt::LeftButton);
         QTest::mouseClick(language->findChild<QPushButton *>(QStringLiteral("continueButton")), Qt::LeftButton);
 
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SignInPage *>(nav->top()), 10000);
-        auto *signIn = qobject_cast<SignInPage *>(nav->top());
-        QTRY_VERIFY_WITH_TIMEOUT(!signIn->panel()->isBusy(), 10000);
-        QTest::mouseClick(signIn->findChild<QPushButton *>(QStringLiteral("googleSignInButton")), Qt::LeftButton);
+        signInWithGoogle(nav);
+        if (QTest::currentTestFailed())
+            return;
 
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TutorialPage *>(nav->top()), 10000);
         auto *tutorial = qobject_cast<TutorialPage *>(nav->top());
