@@ -184,7 +184,8 @@ QLabel *themedText(const QString &text, const TextOptions &options, QWidget *par
         label->setAlignment(a);
     };
     align();
-    LiveAppearance::onLanguageChange(label, align);
+    if (!(options.alignment & Qt::AlignAbsolute) && (options.alignment & (Qt::AlignLeft | Qt::AlignRight)))
+        LiveAppearance::onLanguageChange(label, align);
     label->setText(text);
     label->setWordWrap(options.wrap && !options.elide);
     if (options.maxLines > 0) {
