@@ -1,6 +1,6 @@
 #include "RedirectBrowser.h"
-#include "SignInSteps.h"
 #include "Screenshots.h"
+#include "SignInSteps.h"
 #include "StandinProcess.h"
 #include "account/SessionStore.h"
 #include "account/ui/AccountPage.h"

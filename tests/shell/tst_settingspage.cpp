@@ -91,7 +91,8 @@ private slots:
     {
         auto *typed = new QLineEdit(m_nav->widget(0));
         typed->setText(QStringLiteral("https://half.typ"));
-        QToolButton *back = UiKit::compactIconButton(QStringLiteral("arrow_back"), [] {}, {}, m_nav->widget(0));
+        QToolButton *back = UiKit::compactIconButton(
+            QStringLiteral("arrow_back"), [] {}, {}, m_nav->widget(0));
         const QImage ltrArrow = back->icon().pixmap(back->iconSize()).toImage();
 
         auto *language = m_page->findChild<QComboBox *>(QStringLiteral("languageChoice"));
@@ -100,7 +101,8 @@ private slots:
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
         QCOMPARE(m_page->layoutDirection(), Qt::RightToLeft);
         QCOMPARE(m_page->findChild<QPushButton *>(QStringLiteral("clearCookies"))->text(), QStringLiteral("مسح الكل"));
-        QCOMPARE(m_page->findChild<QComboBox *>(QStringLiteral("fontSizeChoice"))->currentText(), QStringLiteral("متوسط"));
+        QCOMPARE(m_page->findChild<QComboBox *>(QStringLiteral("fontSizeChoice"))->currentText(),
+                 QStringLiteral("متوسط"));
         QCOMPARE(typed->text(), QStringLiteral("https://half.typ"));
         QCOMPARE(back->icon().pixmap(back->iconSize()).toImage(), ltrArrow.mirrored(true, false));
         QVERIFY(TestSupport::readFile(TestSupport::dataPath(QStringLiteral("user_preference.json")))
@@ -109,7 +111,8 @@ private slots:
 
         language->activated(3); // Español
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
-        QCOMPARE(m_page->findChild<QPushButton *>(QStringLiteral("clearCookies"))->text(), QStringLiteral("Borrar todo"));
+        QCOMPARE(m_page->findChild<QPushButton *>(QStringLiteral("clearCookies"))->text(),
+                 QStringLiteral("Borrar todo"));
         QCOMPARE(back->icon().pixmap(back->iconSize()).toImage(), ltrArrow);
     }
 
@@ -135,7 +138,8 @@ private slots:
 
     void largeScalesTheMetricsAndTheKit()
     {
-        QToolButton *button = UiKit::compactIconButton(QStringLiteral("settings"), [] {}, {}, m_page);
+        QToolButton *button = UiKit::compactIconButton(
+            QStringLiteral("settings"), [] {}, {}, m_page);
         QLabel *label = UiKit::themedText(QStringLiteral("x"), {}, m_page);
         m_page->findChild<QComboBox *>(QStringLiteral("fontSizeChoice"))->activated(2); // Large
         QCOMPARE(UserPreferences::scaleFactor, 1.2);
@@ -204,10 +208,12 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("site");
         QTest::addColumn<QString>("address");
-        QTest::newRow("hi") << int(LocaleCode::hi) << "https://site.example/" << "https://site.example/hi/tutorials.html";
+        QTest::newRow("hi") << int(LocaleCode::hi) << "https://site.example/"
+                            << "https://site.example/hi/tutorials.html";
         QTest::newRow("es, no slash") << int(LocaleCode::es) << "https://site.example"
                                       << "https://site.example/es/tutorials.html";
-        QTest::newRow("en") << int(LocaleCode::en) << "https://site.example/" << "https://site.example/en/tutorials.html";
+        QTest::newRow("en") << int(LocaleCode::en) << "https://site.example/"
+                            << "https://site.example/en/tutorials.html";
     }
     void tutorialsAddress()
     {

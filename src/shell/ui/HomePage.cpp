@@ -31,8 +31,8 @@ void place(QWidget *area, const QRectF &rect, bool shown)
     // The layout is computed left to right; right to left it is mirrored as a whole.
     const QWidget *home = area->parentWidget();
     const bool mirrored = home->layoutDirection() == Qt::RightToLeft;
-    area->setGeometry(pixelRect(mirrored ? QRectF(home->width() - rect.right(), rect.top(), rect.width(), rect.height())
-                                         : rect));
+    area->setGeometry(
+        pixelRect(mirrored ? QRectF(home->width() - rect.right(), rect.top(), rect.width(), rect.height()) : rect));
     // Hidden areas are parked outside the window and hidden, so they get no input, but they and
     // their state live on.
     area->setVisible(shown);

@@ -35,8 +35,8 @@ public:
         bold.font = Theme::current().titleMedium;
         column->addWidget(UiKit::themedText(translate(QStringLiteral("Reminder")), bold));
         // One sentence in the text table, with the web site's host in quotes.
-        const QString english = QStringLiteral("You can visit \"") + webSiteHost()
-            + QStringLiteral("\" or check the settings page to view the tutorial again.");
+        const QString english = QStringLiteral("You can visit \"") + webSiteHost() +
+                                QStringLiteral("\" or check the settings page to view the tutorial again.");
         QLabel *text = UiKit::themedText(translate(english));
         text->setObjectName(QStringLiteral("reminderText"));
         column->addWidget(text);
@@ -137,10 +137,11 @@ void TutorialPage::retranslate()
 {
     m_title->setText(translate(QStringLiteral("Tutorial")));
     m_website->setText(translate(QStringLiteral("View Tutorial On Website")));
-    m_advice->setText(translate(QStringLiteral("Strongly recommend user to learn how to use Tavrelune before continue")));
+    m_advice->setText(
+        translate(QStringLiteral("Strongly recommend user to learn how to use Tavrelune before continue")));
     const QString next = translate(QStringLiteral("Continue"));
-    m_continue->setText(m_canContinue ? next
-                                      : next + QStringLiteral(" (") + QString::number(m_secondsLeft) + QStringLiteral("s)"));
+    m_continue->setText(
+        m_canContinue ? next : next + QStringLiteral(" (") + QString::number(m_secondsLeft) + QStringLiteral("s)"));
     m_continue->setEnabled(m_canContinue);
 }
 
