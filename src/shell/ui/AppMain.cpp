@@ -6,6 +6,7 @@
 #include "backup/ui/BackupServices.h"
 #include "browser/ui/BrowserServices.h"
 #include "send/ui/SendServices.h"
+#include "shell/ui/FocusRing.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Theme.h"
 #include "workspace/ui/WorkspaceServices.h"
@@ -33,6 +34,7 @@ int runTavrelune(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAVRELUNE_VERSION));
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setFont(Theme::font(16));
+    FocusRing::install(&app);
     installAppServices(&app);
 
     MainWindow window;
