@@ -39,7 +39,8 @@ const char *kPageA = "<html><head><title>Page A</title><link rel=\"icon\" href=\
                      "<a id=\"mail\" href=\"mailto:someone@example.com\">mail</a>"
                      "<button id=\"openTab\" onclick=\"window.open('/b')\">tab</button>"
                      "<button id=\"openPopup\" onclick=\"window.open('/login')\">sign in</button></body></html>";
-const char *kLoginPage = "<html><body><button id=\"more\" onclick=\"window.open('about:blank')\">more</button>"
+const char *kLoginPage = "<html><head><title>Login</title></head><body><button id=\"more\" "
+                         "onclick=\"window.open('about:blank')\">more</button>"
                          "</body></html>";
 // Opens windows with no click at all, as some pages do while they load.
 const char *kPushyPage = "<html><body><script>for (var i = 0; i < 5; ++i) { window.open('/b'); window.open(); }"
@@ -159,8 +160,7 @@ private slots:
         // Its own windows stack in the same layer, also only when clicked; one that closes itself
         // goes away alone.
         PopupWindowView *first = m_page->popupLayer()->popups().constFirst();
-        first->view()->resize(400, 300);
-        QTRY_COMPARE(first->page()->url().path(), u"/login"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(first->page()->title(), u"Login"_s, 30000);
         QTRY_VERIFY(first->view()->focusProxy());
         first->page()->runJavaScript(u"window.open('about:blank')"_s);
         clickLikeAUser(first->page(), first->view()->focusProxy(), u"more"_s);

@@ -63,7 +63,9 @@ private slots:
         Theme::applyScaleAndThemes();
         QWidget window;
         window.setAttribute(Qt::WA_StyledBackground);
-        window.setStyleSheet(QStringLiteral("background: ") + Theme::css(Theme::current().dialogBackground));
+        window.setObjectName(QStringLiteral("keyboardWindow"));
+        window.setStyleSheet(
+            QStringLiteral("#keyboardWindow { background: %1; }").arg(Theme::css(Theme::current().dialogBackground)));
         auto *row = new QHBoxLayout(&window);
         row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(16);

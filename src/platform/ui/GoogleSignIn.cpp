@@ -74,6 +74,9 @@ void GoogleSignIn::setTimeLimitForTesting(int ms)
 void GoogleSignIn::cancel()
 {
     finish(Result{});
+    // No answer is on its way: the port closes now.
+    if (m_handler)
+        m_handler->close();
 }
 
 // xdg-open exits non-zero when it finds no browser; QDesktopServices would report success.
