@@ -1,4 +1,5 @@
 #include "InProcessStandin.h"
+#include "Screenshots.h"
 #include "RedirectBrowser.h"
 #include "account/SessionStore.h"
 #include "account/ui/AccountPage.h"
@@ -189,6 +190,7 @@ private slots:
         QTRY_VERIFY(hint->text().startsWith(QStringLiteral("No browser could be opened.")));
         auto *address = page->findChild<QLineEdit *>(QStringLiteral("signInAddress"));
         QVERIFY(address->text().startsWith(AppConfig::value(QStringLiteral("googleAuthorizationUrl"))));
+        Screenshots::save(m_nav.get(), QStringLiteral("sign-in-without-browser"));
         click(page, "copyAddressButton");
         QCOMPARE(QGuiApplication::clipboard()->text(), address->text());
         QVERIFY(page->panel()->isBusy());
