@@ -45,10 +45,11 @@ QFuture<void> AppliedAnswerHandlers::saveBlockFromPage(const AnswerTab &tab, con
     promise->start();
     QFuture<void> done = promise->future();
     const QString message =
-        fillPlaceholder(QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
-                        QStringLiteral("%v"), block.filePath);
+        translateWith(QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
+                      {{QStringLiteral("%v"), block.filePath}});
     ApplyUi::instance()
-        .confirmChangedFile(QStringLiteral("Save Outside Projects"), message, QStringLiteral("Save"))
+        .confirmChangedFile(translate(QStringLiteral("Save Outside Projects")), message,
+                            translate(QStringLiteral("Save")))
         .then(QtFuture::Launch::Sync, [tab, block, promise](bool confirmed) {
             if (!confirmed) {
                 promise->finish();

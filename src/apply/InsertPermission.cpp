@@ -37,13 +37,21 @@ bool refuse(const QStringList &paths = {})
 
 } // namespace
 
-void InsertPermission::initInsertPermission(TabInsertPermission &state, qint64 tabId)
+void InsertPermission::initInsertPermission(TabInsertPermission &state, qint64 tabId, bool reopenedPinnedTab)
 {
     state.tabId = tabId;
     registeredTabs().insert(tabId, &state);
     InsertSettings *settings = InsertSettingsStore::insertSettings();
     if (!settings)
         return;
+    if (reopenedPinnedTab) {
+        for (const AllowedPathSet &set : settings->allowedPaths) {
+            if (set.browserIdUsingThis.contains(tabId)) {
+                state.selectedPathId = set.id;
+                return;
+            }
+        }
+    }
     settings->unbindTab(tabId);
     state.selectedPathId.reset();
     if (const std::optional<qint64> choice = settings->defaultAllowedPathId) {
@@ -121,10 +129,12 @@ bool InsertPermission::isUsedByOtherTab(const AllowedPathSet &set, qint64 tabId)
     return false;
 }
 
-void InsertPermission::releaseTabInsertPermission(TabInsertPermission &state)
+void InsertPermission::releaseTabInsertPermission(TabInsertPermission &state, bool keepBinding)
 {
     if (registeredTabs().value(state.tabId) == &state)
         registeredTabs().remove(state.tabId);
+    if (keepBinding)
+        return;
     InsertSettingsStore::removeBrowserFromAllowedPaths(state.tabId);
     InsertSettingsStore::saveInsertSettings();
 }

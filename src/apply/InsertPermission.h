@@ -10,16 +10,17 @@ class InsertPermission
 {
 public:
     // The tab's button is set up: starts from the default and registers the tab's state, which
-    // must live until releaseTabInsertPermission.
-    static void initInsertPermission(TabInsertPermission &state, qint64 tabId);
+    // must live until releaseTabInsertPermission. A pinned tab reopened with its stored id keeps
+    // the set it is still bound to.
+    static void initInsertPermission(TabInsertPermission &state, qint64 tabId, bool reopenedPinnedTab = false);
     // "Use" / "In Use" of AI Provided Path or of a set.
     static void selectInsertPermission(TabInsertPermission &state, qint64 choice);
     static void toggleDefaultAllowedPath(qint64 choice);
     static void deleteAllowedPathSet(TabInsertPermission &state, qint64 setId);
     // A set that another tab than `tabId` uses must not be deleted.
     static bool isUsedByOtherTab(const AllowedPathSet &set, qint64 tabId);
-    // The tab's button goes away.
-    static void releaseTabInsertPermission(TabInsertPermission &state);
+    // The tab's button goes away; a pinned tab that outlives this run keeps its binding.
+    static void releaseTabInsertPermission(TabInsertPermission &state, bool keepBinding = false);
 
     // Whether the answer's change may be written without asking. Decided from the tab's own
     // choice: none refuses silently; AI Provided Path allows any path; a set allows the paths of

@@ -117,10 +117,14 @@ void BackupPathStore::removeTabFromBackupPathOptions(qint64 tabId)
         removeTabEverywhere(*stored(), tabId);
 }
 
-std::optional<qint64> BackupPathStore::bindTabToDefaultOption(qint64 tabId)
+std::optional<qint64> BackupPathStore::bindTabToDefaultOption(qint64 tabId, bool reopenedPinnedTab)
 {
     if (!stored())
         return std::nullopt;
+    if (reopenedPinnedTab) {
+        if (const std::optional<BackupPathOption> bound = findBackupPathOptionForTab(tabId))
+            return bound->id;
+    }
     BackupPathSettings &settings = *stored();
     removeTabEverywhere(settings, tabId);
     std::optional<qint64> current;

@@ -24,7 +24,8 @@ public:
     static void removeTabFromBackupPathOptions(qint64 tabId);
     // A new tab's button: binds it to the default option (clearing a default that names no option)
     // and saves. Returns the tab's current option id.
-    static std::optional<qint64> bindTabToDefaultOption(qint64 tabId);
+    // A pinned tab reopened with its stored id keeps the option it is still bound to.
+    static std::optional<qint64> bindTabToDefaultOption(qint64 tabId, bool reopenedPinnedTab = false);
     // A closed tab's button: unbinds and saves.
     static void unbindClosedTab(qint64 tabId);
     // Use (bind to the option) or Cancel (bind to none). The caller saves.

@@ -64,6 +64,15 @@ void InsertedEntityModel::clearAll()
     updateInsertedEntitiesOfTextArea(removed);
 }
 
+void InsertedEntityModel::forgetPage()
+{
+    m_debounce.stop();
+    if (m_entities.isEmpty())
+        return;
+    m_entities.clear();
+    emit entitiesChanged();
+}
+
 EntityType InsertedEntityModel::entityTypeOfPath(const QString &path)
 {
     if (path.isEmpty())

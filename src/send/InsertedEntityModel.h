@@ -24,6 +24,9 @@ public:
     // Both take the chips off at once and ask the page to remove them from the chat box.
     void removeEntity(int index);
     void clearAll();
+    // The page was reloaded or left: its chat box is gone, and so are its chips (the new page is
+    // not asked to remove anything, and a report still pending from the old one is dropped).
+    void forgetPage();
 
     static EntityType entityTypeOfPath(const QString &path);
     static QString updateScript(const QList<InsertedEntity> &removed);

@@ -1,4 +1,5 @@
 #include "InProcessStandin.h"
+#include "Screenshots.h"
 #include "RedirectBrowser.h"
 #include "account/SessionStore.h"
 #include "account/ui/AccountPage.h"
@@ -13,9 +14,14 @@
 #include "shell/ui/PageRoutes.h"
 #include "shell/ui/SnackBar.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTcpSocket>
+#include <QUrlQuery>
 #include <QtTest>
 
 namespace {
@@ -75,6 +81,8 @@ private slots:
     {
         m_nav.reset();
         RedirectBrowser::uninstall();
+        GoogleSignIn::setBrowserProgramForTesting({});
+        GoogleSignIn::setTimeLimitForTesting(0);
         m_browser.reset();
         m_standin.reset();
     }
@@ -153,7 +161,8 @@ private slots:
         QVERIFY(!currentSession().jwt);
     }
 
-    void cancelHidesProgressButTheSignInGoesOn()
+    // Cancel closes the listener: the address opened later reaches nobody.
+    void cancelEndsTheSignIn()
     {
         auto *page = new SignInPage;
         m_nav->push(page);
@@ -162,10 +171,41 @@ private slots:
         click(page, "googleSignInButton");
         QTRY_COMPARE(m_browser->opened.size(), 1);
         QVERIFY(page->panel()->isBusy() && !page->panel()->isChecking());
+        auto *address = page->findChild<QLineEdit *>(QStringLiteral("signInAddress"));
+        QVERIFY(address->isVisible());
+        QCOMPARE(address->text(), m_browser->opened.first().toString(QUrl::FullyEncoded));
         click(page, "cancelButton");
         QVERIFY(!page->panel()->isBusy());
-        m_browser->follow(m_browser->opened.first());
-        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("AccountPage"));
+        QTRY_COMPARE(SnackBar::currentText(), QStringLiteral("Sign-in failed: Exception: Sign-in was cancelled"));
+        const QUrl back(QUrlQuery(m_browser->opened.first()).queryItemValue(QStringLiteral("redirect_uri")));
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(back.port()));
+        QVERIFY(!probe.waitForConnected(2000));
+        QCOMPARE(m_nav->top(), page);
+        QCOMPARE(signInStatus(), 0);
+    }
+
+    // Where xdg-open finds no browser, the address is there to copy, and the wait ends by itself.
+    void withoutABrowserTheAddressCanBeCopiedAndTheWaitEnds()
+    {
+        RedirectBrowser::uninstall();
+        GoogleSignIn::setBrowserProgramForTesting(QStringLiteral("false"));
+        GoogleSignIn::setTimeLimitForTesting(3000);
+        auto *page = new SignInPage;
+        m_nav->push(page);
+        QTRY_VERIFY(!page->panel()->isBusy());
+        click(page, "googleSignInButton");
+        auto *hint = page->findChild<QLabel *>(QStringLiteral("browserHint"));
+        QTRY_VERIFY(hint->text().startsWith(QStringLiteral("No browser could be opened.")));
+        auto *address = page->findChild<QLineEdit *>(QStringLiteral("signInAddress"));
+        QVERIFY(address->text().startsWith(AppConfig::value(QStringLiteral("googleAuthorizationUrl"))));
+        Screenshots::save(m_nav.get(), QStringLiteral("sign-in-without-browser"));
+        click(page, "copyAddressButton");
+        QCOMPARE(QGuiApplication::clipboard()->text(), address->text());
+        QVERIFY(page->panel()->isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(SnackBar::currentText(),
+                                  QStringLiteral("Sign-in failed: Exception: Sign-in was cancelled"), 10000);
+        QVERIFY(!page->panel()->isBusy());
     }
 
     void signOutRevokesAndLeavesOnlySignIn()

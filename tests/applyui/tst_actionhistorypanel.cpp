@@ -269,6 +269,37 @@ private slots:
             diffTexts.append(b->text());
         QCOMPARE(diffTexts, QStringList{QStringLiteral("- 3 + 4")});
     }
+
+    // A narrow panel shows a change's actions as icons rather than cut labels.
+    void actionLabelsAreWholeOrGone_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("labels");
+        QTest::newRow("wide") << 600 << true;
+        QTest::newRow("narrow") << 160 << false;
+    }
+    void actionLabelsAreWholeOrGone()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, labels);
+        history() = {entry(QStringLiteral("p"), at(local(2024, 5, 9)),
+                           {change(QStringLiteral("/w/u.txt"), ButtonOption::updated, {3, 4})})};
+        ActionHistoryPanel panel;
+        panel.resize(width, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        ActionHistoryCard *card = panel.cards().first();
+        card->setExpanded(true);
+        const QList<ElidedTextButton *> texts = card->findChildren<ElidedTextButton *>(QStringLiteral("updated")) +
+                                                card->findChildren<ElidedTextButton *>(QStringLiteral("diffChecker"));
+        QCOMPARE(texts.size(), 2);
+        for (ElidedTextButton *text : texts) {
+            QTRY_COMPARE(text->isVisible(), labels);
+            if (labels)
+                QCOMPARE(text->shownText(), text->text());
+        }
+        QVERIFY(card->findChild<QToolButton *>(QStringLiteral("updated"))->isVisible());
+    }
 };
 
 QTEST_MAIN(TestActionHistoryPanel)

@@ -10,6 +10,7 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -228,6 +229,9 @@ private slots:
         QCOMPARE(right.elements()[last.firstElement].kind, DiffPaneRows::ElementKind::mark);
         const DiffPaneRows &left = dialog->leftColumn()->rows();
         QCOMPARE(left.elements()[left.rows().last().firstElement].kind, DiffPaneRows::ElementKind::empty);
+        // Code lines up in columns: both sides draw in a monospace font.
+        for (const DiffScrollPane *pane : {dialog->leftColumn(), dialog->rightColumn()})
+            QVERIFY(QFontInfo(pane->font()).fixedPitch());
     }
 
     void navigatorStopsAtChangesFarApartAndLandsBelowTheTop()

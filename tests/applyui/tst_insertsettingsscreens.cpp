@@ -6,6 +6,7 @@
 #include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/InsertSettingsDialog.h"
 #include "apply/ui/PathPickers.h"
+#include "browser/PinnedTabsStore.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -248,6 +249,38 @@ private slots:
             QCOMPARE(saved().find(1)->browserIdUsingThis, QList<qint64>{kTab});
         }
         QVERIFY(saved().find(1)->browserIdUsingThis.isEmpty());
+    }
+
+    // The program closes and starts again: a pinned tab comes back with its stored id and keeps
+    // the set it used; any other tab starts from the default.
+    void aPinnedTabKeepsItsSetAcrossARestart_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("pinned") << true;
+        QTest::newRow("not pinned") << false;
+    }
+    void aPinnedTabKeepsItsSetAcrossARestart()
+    {
+        QFETCH(bool, pinned);
+        PinnedTabsStore::resetForTesting();
+        if (pinned)
+            PinnedTabsStore::pinTab(int(kTab), QStringLiteral("https://chat.example/c/1"), QStringLiteral("Chat"));
+        loadSettings({set(1, QStringLiteral("default")), set(2, QStringLiteral("chosen"))}, 1);
+        {
+            InsertPermissionButton button(kTab);
+            button.selectInsertPermission(2);
+            QCOMPARE(saved().find(2)->browserIdUsingThis, QList<qint64>{kTab});
+        }
+        const QList<qint64> kept = pinned ? QList<qint64>{kTab} : QList<qint64>{};
+        QCOMPARE(saved().find(2)->browserIdUsingThis, kept);
+
+        InsertSettingsStore::resetForTesting();
+        QVERIFY(InsertSettingsStore::loadInsertSettings().isFinished());
+        InsertPermissionButton again(kTab);
+        QVERIFY(again.isLit());
+        QCOMPARE(saved().find(pinned ? 2 : 1)->browserIdUsingThis, QList<qint64>{kTab});
+        QVERIFY(saved().find(pinned ? 1 : 2)->browserIdUsingThis.isEmpty());
+        PinnedTabsStore::resetForTesting();
     }
 };
 

@@ -6,6 +6,7 @@
 #include "backup/ui/BackupPathsScreen.h"
 #include "backup/ui/BackupServices.h"
 #include "backup/ui/TabBackupButton.h"
+#include "browser/PinnedTabsStore.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
@@ -71,6 +72,32 @@ private slots:
         installBackupServices();
     }
     void init() { resetBackups(); }
+
+    // The program closes and starts again: a pinned tab comes back with its stored id and keeps its
+    // option; any other tab starts from the default.
+    void aPinnedTabKeepsItsOptionAcrossARestart_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("pinned") << true;
+        QTest::newRow("not pinned") << false;
+    }
+    void aPinnedTabKeepsItsOptionAcrossARestart()
+    {
+        QFETCH(bool, pinned);
+        PinnedTabsStore::resetForTesting();
+        if (pinned)
+            PinnedTabsStore::pinTab(7, QStringLiteral("https://chat.example/c/1"), QStringLiteral("Chat"));
+        // The file as the last run left it: the tab bound to B.
+        loadSettings({option(1, QStringLiteral("A"), {"/a"}), option(2, QStringLiteral("B"), {"/b"}, {7})}, 1);
+        {
+            TabBackupButton button(7);
+            QCOMPARE(button.currentOptionId(), std::optional<qint64>(pinned ? 2 : 1));
+            QCOMPARE(BackupPathStore::findBackupPathOptionForTab(7)->id, pinned ? 2 : 1);
+        } // the program closes
+        QCOMPARE(savedTabs(pinned ? 2 : 1), pinned ? QList<qint64>{7} : QList<qint64>{});
+        QVERIFY(savedTabs(pinned ? 1 : 2).isEmpty());
+        PinnedTabsStore::resetForTesting();
+    }
 
     void tabButtonBindsTheTabAndTheScreenChangesIt()
     {

@@ -18,6 +18,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineView>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +53,17 @@ class TestPageBridge : public QObject
         });
         [&] { QTRY_VERIFY(done); }();
         return result;
+    }
+    // A real mouse click on the page, which the page sees as trusted.
+    void clickLikeAUser(const QString &element)
+    {
+        const QVariantList xy =
+            evaluateInMainWorld(u"(function(){var e="_s + element +
+                                u";e.scrollIntoView({block:'center'});var r=e.getBoundingClientRect();"
+                                u"return [r.x+r.width/2,r.y+r.height/2];})()"_s)
+                .toList();
+        QCOMPARE(xy.size(), 2);
+        QTest::mouseClick(m_page->view()->focusProxy(), Qt::LeftButton, {}, QPoint(xy.at(0).toInt(), xy.at(1).toInt()));
     }
 
 private slots:
@@ -141,8 +153,11 @@ private slots:
 
     void pageButtonsHandOverTheirBlock()
     {
+        // A script on the page cannot press them for the user.
         evaluateInMainWorld(u"document.querySelectorAll('.tavrelune-save_button')[1].click();"
                             u"document.querySelectorAll('.tavrelune-diff_button')[0].click();"_s);
+        clickLikeAUser(u"document.querySelectorAll('.tavrelune-save_button')[1]"_s);
+        clickLikeAUser(u"document.querySelectorAll('.tavrelune-diff_button')[0]"_s);
         QTRY_COMPARE(m_handlers->saved.size(), 1);
         QTRY_COMPARE(m_handlers->diffed.size(), 1);
         QCOMPARE(m_handlers->saved.constFirst().filePath, u"/work/b.js"_s);
@@ -191,6 +206,26 @@ private slots:
         m_page->page()->triggerAction(QWebEnginePage::Reload);
         QTRY_VERIFY_WITH_TIMEOUT(!m_handlers->saved.isEmpty() && m_handlers->saved.constLast().filePath == u"/early"_s,
                                  30000);
+    }
+
+    // Chips belong to the chat box of the page they came from.
+    void chipsGoWithTheirPage()
+    {
+        auto *bar = qobject_cast<InsertedEntityBar *>(m_page->insertedEntityBar());
+        const QString path = m_dir.filePath(u"a.py"_s);
+        const auto paste = [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(injector()->injected(), 30000);
+            m_page->evaluate(ContentTexts::pasteScript(
+                ContentTexts::jsonStringLiteral(ContentTexts::fileBlock(path, u"print(1)"_s, u"tavrelune.app"_s)),
+                true));
+            QTRY_VERIFY(!bar->model()->entities().isEmpty());
+        };
+        paste();
+        evaluateInMainWorld(u"history.pushState(null, '', '/demo/chat?conversation=2'); 1"_s);
+        QTRY_VERIFY(bar->model()->entities().isEmpty());
+        paste();
+        m_page->page()->triggerAction(QWebEnginePage::Reload);
+        QTRY_VERIFY(bar->model()->entities().isEmpty());
     }
 };
 

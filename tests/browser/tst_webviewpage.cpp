@@ -10,11 +10,13 @@
 #include "browser/ui/TabStrip.h"
 #include "browser/ui/TabWebPage.h"
 #include "browser/ui/UrlBar.h"
+#include "browser/ui/UrlEntryDialog.h"
 #include "browser/ui/UrlTextController.h"
 #include "browser/ui/WebViewPage.h"
 #include "common/DebugLog.h"
 
 #include <QHttpServer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -34,7 +36,15 @@ void captureLog(const QString &line)
 const char *kPageA = "<html><head><title>Page A</title><link rel=\"icon\" href=\"/i.png\"></head><body>"
                      "<a id=\"b\" href=\"/b\">next</a>"
                      "<a id=\"notifier\" href=\"my-app://notifier/%7B%22event%22%3A%22done%22%7D\">notify</a>"
-                     "<a id=\"mail\" href=\"mailto:someone@example.com\">mail</a></body></html>";
+                     "<a id=\"mail\" href=\"mailto:someone@example.com\">mail</a>"
+                     "<button id=\"openTab\" onclick=\"window.open('/b')\">tab</button>"
+                     "<button id=\"openPopup\" onclick=\"window.open('/login')\">sign in</button></body></html>";
+const char *kLoginPage = "<html><head><title>Login</title></head><body><button id=\"more\" "
+                         "onclick=\"window.open('about:blank')\">more</button>"
+                         "</body></html>";
+// Opens windows with no click at all, as some pages do while they load.
+const char *kPushyPage = "<html><body><script>for (var i = 0; i < 5; ++i) { window.open('/b'); window.open(); }"
+                         "</script></body></html>";
 const char *kPageB = "<html><head><title>Page B</title></head><body>b</body></html>";
 } // namespace
 
@@ -55,15 +65,15 @@ class TestWebViewPage : public QObject
     }
     // A real mouse click, so the page sees a user gesture (the engine skips history entries made
     // without one when going back).
-    void clickLikeAUser(const QString &id)
+    void clickLikeAUser(const QString &id) { clickLikeAUser(m_page->page(), m_page->view()->focusProxy(), id); }
+    static void clickLikeAUser(QWebEnginePage *page, QWidget *target, const QString &id)
     {
         QVariant rect;
-        m_page->page()->runJavaScript(u"(function(){var r=document.getElementById('"_s + id +
-                                          u"').getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()"_s,
-                                      [&rect](const QVariant &v) { rect = v; });
+        page->runJavaScript(u"(function(){var r=document.getElementById('"_s + id +
+                                u"').getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()"_s,
+                            [&rect](const QVariant &v) { rect = v; });
         QTRY_VERIFY(rect.isValid());
         const QVariantList xy = rect.toList();
-        QWidget *target = m_page->view()->focusProxy();
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(xy.at(0).toInt(), xy.at(1).toInt()));
     }
     BrowserNavBar *nav() const { return m_page->urlBar()->navBar(); }
@@ -74,6 +84,8 @@ private slots:
         DebugLog::setSinkForTesting(captureLog);
         m_server.route(u"/a"_s, [] { return QHttpServerResponse("text/html", kPageA); });
         m_server.route(u"/b"_s, [] { return QHttpServerResponse("text/html", kPageB); });
+        m_server.route(u"/login"_s, [] { return QHttpServerResponse("text/html", kLoginPage); });
+        m_server.route(u"/pushy"_s, [] { return QHttpServerResponse("text/html", kPushyPage); });
         const quint16 port = m_server.listen(QHostAddress::LocalHost);
         QVERIFY(port != 0);
         m_base = u"http://127.0.0.1:"_s + QString::number(port);
@@ -130,23 +142,48 @@ private slots:
 
     void newWindowsBecomeTabsOrPopups()
     {
-        m_page->page()->runJavaScript(u"window.open('/b')"_s);
+        // A script's own window.open, without a click, opens nothing.
+        s_log.clear();
+        m_page->page()->runJavaScript(u"window.open('/b'); window.open();"_s);
+        QTRY_COMPARE(s_log.filter(u"Blocked a window the user did not ask for"_s).size(), 2);
+        QVERIFY(m_newTabs.isEmpty());
+        QVERIFY(m_page->popupLayer()->popups().isEmpty());
+
+        clickLikeAUser(u"openTab"_s);
         QTRY_COMPARE(m_newTabs, QStringList{m_base + u"/b"_s});
         QVERIFY(m_page->popupLayer()->popups().isEmpty());
 
-        m_page->page()->runJavaScript(u"window.open()"_s); // no address: a popup, not a search
+        clickLikeAUser(u"openPopup"_s); // a sign-in address: a popup, not a tab
         QTRY_COMPARE(m_page->popupLayer()->popups().size(), 1);
         QVERIFY(m_page->popupLayer()->isVisible());
         QCOMPARE(m_newTabs.size(), 1);
-        // Its own windows stack in the same layer; one that closes itself goes away alone.
+        // Its own windows stack in the same layer, also only when clicked; one that closes itself
+        // goes away alone.
         PopupWindowView *first = m_page->popupLayer()->popups().constFirst();
+        QTRY_COMPARE_WITH_TIMEOUT(first->page()->title(), u"Login"_s, 30000);
+        QTRY_VERIFY(first->view()->focusProxy());
         first->page()->runJavaScript(u"window.open('about:blank')"_s);
+        clickLikeAUser(first->page(), first->view()->focusProxy(), u"more"_s);
         QTRY_COMPARE(m_page->popupLayer()->popups().size(), 2);
         m_page->popupLayer()->popups().constLast()->page()->runJavaScript(u"window.close()"_s);
         QTRY_COMPARE(m_page->popupLayer()->popups().size(), 1);
         QCOMPARE(m_page->popupLayer()->popups().constFirst(), first);
         m_page->popupLayer()->removePopUpWindow(first->windowId());
         QVERIFY(!m_page->popupLayer()->isVisible());
+    }
+
+    void aPageOpeningWindowsAsItLoadsOpensNone()
+    {
+        s_log.clear();
+        m_newTabs.clear();
+        WebViewPage::Callbacks callbacks;
+        callbacks.onOpenNewTab = [this](const QString &url) { m_newTabs.append(url); };
+        WebViewPage pushy(2, QUrl(m_base + u"/pushy"_s), callbacks);
+        pushy.resize(400, 300);
+        pushy.show();
+        QTRY_COMPARE_WITH_TIMEOUT(s_log.filter(u"Blocked a window the user did not ask for"_s).size(), 10, 30000);
+        QVERIFY(m_newTabs.isEmpty());
+        QVERIFY(pushy.popupLayer()->popups().isEmpty());
     }
 
     void backAndForward()
@@ -199,6 +236,11 @@ private slots:
         QVERIFY(tab && tab->startPage());
         QVERIFY(!manager.webViewStateOfTab(1));
         QVERIFY(!ScriptTarget::instance().hasActiveWebView());
+        // Ctrl+L reaches the address: the start page's search box, then the tab's address entry.
+        manager.activateWindow();
+        QTRY_VERIFY(manager.isActiveWindow());
+        QTest::keyClick(&manager, Qt::Key_L, Qt::ControlModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), tab->startPage()->findChild<QLineEdit *>());
 
         tab->startPage()->openUrlInTab(m_base + u"/a"_s);
         QVERIFY(tab->webViewPage());
@@ -206,6 +248,10 @@ private slots:
         QTRY_COMPARE(model->tabHeaderStateById(1)->title, u"Page A"_s);
         QTRY_COMPARE(manager.findWebViewByUrl(m_base + u"/a"_s), tab->webViewPage());
         QVERIFY(ScriptTarget::instance().hasActiveWebView());
+        QTest::keyClick(&manager, Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY(manager.findChild<UrlEntryDialog *>());
+        QTRY_COMPARE(QApplication::focusWidget(), manager.findChild<UrlEntryDialog *>()->field());
+        delete manager.findChild<UrlEntryDialog *>();
 
         manager.tabStrip()->header(1)->handleTabMenuChoice(TabHeader::MenuChoice::pin);
         QVERIFY(PinnedTabsStore::isPinnedTab(1));

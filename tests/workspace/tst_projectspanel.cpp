@@ -10,6 +10,7 @@
 #include "workspace/ui/ProjectTreeDelegate.h"
 #include "workspace/ui/ProjectsPanel.h"
 
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -175,6 +176,38 @@ private slots:
         projectMenu->actions().at(2)->trigger();
         QCOMPARE(RecordingSendActions::calls.last(), QStringLiteral("path ") + p);
         projectMenu->close();
+    }
+
+    void theTreeWorksFromTheKeyboard()
+    {
+        const QString p = makeProject(QStringLiteral("p"), {QStringLiteral("sub/x.txt"), QStringLiteral("a.txt")});
+        showPanel({p});
+        ProjectFileTree *tree = m_panel->fileTree();
+        tree->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tree->hasFocus());
+        QCOMPARE(tree->currentIndex(), model()->indexForPath(p));
+        const auto expanded = [this](const QString &path) {
+            return model()->indexForPath(path).data(ProjectTreeModel::ExpandedRole).toBool();
+        };
+        QTest::keyClick(tree, Qt::Key_Right);
+        QTRY_VERIFY(expanded(p));
+        QTRY_VERIFY(model()->rowCount(model()->indexForPath(p)) == 2);
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->currentIndex(), model()->indexForPath(p + QStringLiteral("/sub")));
+        QTest::keyClick(tree, Qt::Key_Return);
+        QTRY_VERIFY(expanded(p + QStringLiteral("/sub")));
+        QTest::keyClick(tree, Qt::Key_Left);
+        QTRY_VERIFY(!expanded(p + QStringLiteral("/sub")));
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->currentIndex(), model()->indexForPath(p + QStringLiteral("/a.txt")));
+
+        // The menu key opens the current row's menu.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1));
+        QApplication::sendEvent(tree, &menuKey);
+        auto *menu = tree->findChild<QMenu *>();
+        QVERIFY(menu);
+        QCOMPARE(actionTexts(menu).value(2), QStringLiteral("Open (Left click the filename)"));
+        menu->close();
     }
 
     void folderChoicesNeedASignIn_data()

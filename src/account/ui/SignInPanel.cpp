@@ -14,13 +14,19 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-QWidget *progressView(const QString &text, QPushButton *action = nullptr)
+QWidget *progressView(const QString &text, QVBoxLayout **columnOut = nullptr)
 {
     auto *view = new QWidget;
     auto *column = new QVBoxLayout(view);
@@ -30,8 +36,8 @@ QWidget *progressView(const QString &text, QPushButton *action = nullptr)
     UiKit::TextOptions centred;
     centred.alignment = Qt::AlignCenter;
     column->addWidget(UiKit::themedText(text, centred));
-    if (action)
-        column->addWidget(action, 0, Qt::AlignHCenter);
+    if (columnOut)
+        *columnOut = column;
     column->addStretch(1);
     return view;
 }
@@ -68,12 +74,36 @@ SignInPanel::SignInPanel(QWidget *parent) : QWidget(parent)
     column->addStretch(1);
 
     m_checkingView = progressView(translate(QStringLiteral("Checking authentication...")));
-    QPushButton *cancel = UiKit::outlinedButton(translate(QStringLiteral("Cancel")));
+    QVBoxLayout *signingIn = nullptr;
+    m_signingInView = progressView(translate(QStringLiteral("Signing in...")), &signingIn);
+    // The browser's address stays in view: where no browser opens, the user can take it to one.
+    int at = signingIn->count() - 1; // before the closing stretch
+    UiKit::TextOptions wrapped;
+    wrapped.alignment = Qt::AlignCenter;
+    m_browserHint = UiKit::themedText(QString(), wrapped);
+    m_browserHint->setObjectName(QStringLiteral("browserHint"));
+    m_browserHint->setWordWrap(true);
+    signingIn->insertSpacing(at++, UiMetrics::px(16));
+    signingIn->insertWidget(at++, m_browserHint);
+    m_address = new QLineEdit(m_signingInView);
+    m_address->setObjectName(QStringLiteral("signInAddress"));
+    m_address->setReadOnly(true);
+    m_address->setAccessibleName(translate(QStringLiteral("Sign-in address")));
+    signingIn->insertWidget(at++, m_address);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton *copy = UiKit::outlinedButton(translate(QStringLiteral("Copy address")), m_signingInView);
+    copy->setObjectName(QStringLiteral("copyAddressButton"));
+    connect(copy, &QPushButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(m_address->text()); });
+    m_copyAddress = copy;
+    buttons->addWidget(copy);
+    QPushButton *cancel = UiKit::outlinedButton(translate(QStringLiteral("Cancel")), m_signingInView);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
-    // Only the panel goes back; a sign-in under way still finishes and leads on.
-    connect(cancel, &QPushButton::clicked, this, [this] { setBusy(false, false); });
-    m_signingInView = progressView(translate(QStringLiteral("Signing in...")), cancel);
+    connect(cancel, &QPushButton::clicked, this, &SignInPanel::cancelSignIn);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    signingIn->insertLayout(at, buttons);
 
     m_states->addWidget(m_idle);
     m_states->addWidget(m_checkingView);
@@ -116,6 +146,40 @@ void SignInPanel::restoreSignIn()
     });
 }
 
+void SignInPanel::followSignIn(GoogleSignIn *client)
+{
+    // The browser may have been asked already, before this runs.
+    const auto show = [this, client = QPointer<GoogleSignIn>(client)] {
+        const QUrl address = client ? client->browserAddress() : QUrl();
+        if (address.isEmpty()) {
+            m_browserHint->setText(translate(QStringLiteral("Opening your browser...")));
+        } else if (client->browserFailed()) {
+            m_browserHint->setText(translate(QStringLiteral("No browser could be opened. Open this address in a "
+                                                            "browser to sign in:")));
+        } else {
+            m_browserHint->setText(translate(QStringLiteral("Finish signing in in your browser. If it did not open, "
+                                                            "open this address in a browser:")));
+        }
+        m_address->setText(address.toString(QUrl::FullyEncoded));
+        m_address->setCursorPosition(0);
+        m_address->setVisible(!address.isEmpty());
+        m_copyAddress->setVisible(!address.isEmpty());
+    };
+    if (client) {
+        connect(client, &GoogleSignIn::browserAddressReady, this, show);
+        connect(client, &GoogleSignIn::browserOpenFailed, this, show);
+    }
+    show();
+}
+
+void SignInPanel::cancelSignIn()
+{
+    setBusy(false, false);
+    // The listener stops at once; the sign-in ends as a cancelled one.
+    if (GoogleSignIn *client = GoogleAccountClient::googleSignInClient())
+        client->cancel();
+}
+
 void SignInPanel::signInWithGoogle()
 {
     setBusy(true, false);
@@ -134,6 +198,7 @@ void SignInPanel::signInWithGoogle()
                                             routeAfterSignIn(*user);
                                         });
     });
+    followSignIn(GoogleAccountClient::googleSignInClient());
 }
 
 void SignInPanel::failSignIn(const QString &message)

@@ -4,7 +4,9 @@
 
 #include <QWidget>
 
+class GoogleSignIn;
 class QLabel;
+class QLineEdit;
 class QStackedLayout;
 
 // The sign-in side of the sign-in page: progress while the stored sign-in is checked or a sign-in
@@ -29,6 +31,8 @@ private:
     void setBusy(bool busy, bool checking);
     void failSignIn(const QString &message);
     void routeAfterSignIn(const UserProfile &user);
+    void followSignIn(GoogleSignIn *client);
+    void cancelSignIn();
 
     bool m_busy = true;
     bool m_checking = true;
@@ -38,4 +42,7 @@ private:
     QWidget *m_checkingView = nullptr;
     QWidget *m_signingInView = nullptr;
     QWidget *m_icon = nullptr;
+    QLabel *m_browserHint = nullptr;
+    QLineEdit *m_address = nullptr;
+    QWidget *m_copyAddress = nullptr;
 };

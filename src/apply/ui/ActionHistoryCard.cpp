@@ -87,6 +87,40 @@ ElidedTextButton *textButton(const QString &text, std::function<void()> onPresse
     return button;
 }
 
+// A change's action buttons. Where the card is too narrow for every label, the labels give way to
+// the icons beside them, which do the same: a cut "Upda…" tells less than the icon.
+class ActionRow : public QWidget
+{
+public:
+    ActionRow() { m_row = new QHBoxLayout(this); }
+    QHBoxLayout *row() const { return m_row; }
+    void addLabel(QWidget *label)
+    {
+        m_labels.append(label);
+        m_row->addWidget(label);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        int full = m_row->contentsMargins().left() + m_row->contentsMargins().right();
+        int shown = 0;
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            full += child->sizeHint().width();
+            ++shown;
+        }
+        full += m_row->spacing() * qMax(0, shown - 1);
+        const bool fits = full <= width();
+        for (QWidget *label : std::as_const(m_labels))
+            label->setVisible(fits);
+    }
+
+private:
+    QHBoxLayout *m_row;
+    QList<QWidget *> m_labels;
+};
+
 QToolButton *iconButton(const QString &icon, const QString &tooltip, std::function<void()> onPressed, const char *name)
 {
     QToolButton *button = UiKit::compactIconButton(icon, std::move(onPressed), tooltip);
@@ -234,13 +268,16 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change)
 
     QObject *context = m_context;
     const HistoryActions::Refresh refresh = m_refresh;
-    auto *buttons = new QHBoxLayout;
+    auto *actions = new ActionRow;
+    actions->setObjectName(QStringLiteral("changeActions"));
+    QHBoxLayout *buttons = actions->row();
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(UiMetrics::px(2));
     // An icon button and a text button beside it that do the same.
     auto pair = [&](const QString &icon, const QString &english, std::function<void()> action, const char *name) {
         const QString text = translate(english);
         buttons->addWidget(iconButton(icon, text, action, name));
-        buttons->addWidget(textButton(text, action, name));
+        actions->addLabel(textButton(text, action, name));
     };
     const auto create = [context, change, refresh] { HistoryActions::createFromHistory(context, change, refresh); };
     const auto write = [context, change, refresh] { HistoryActions::writeFromHistory(context, change, refresh); };
@@ -268,12 +305,12 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change)
         const auto diff = [context, change] { AnswerApplier::openDiffCheckerAndApply(context, *change); };
         buttons->addWidget(
             iconButton(QStringLiteral("difference"), translate(QStringLiteral("Diff Checker")), diff, "diffChecker"));
-        buttons->addWidget(textButton(QStringLiteral("- ") + QString::number(deleted) + QStringLiteral(" + ") +
-                                          QString::number(inserted),
-                                      diff, "diffChecker"));
+        actions->addLabel(textButton(QStringLiteral("- ") + QString::number(deleted) + QStringLiteral(" + ") +
+                                         QString::number(inserted),
+                                     diff, "diffChecker"));
     }
     buttons->addStretch(1);
-    column->addLayout(buttons);
+    column->addWidget(actions);
     return block;
 }
 

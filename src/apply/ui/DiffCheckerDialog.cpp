@@ -49,11 +49,12 @@ DiffCheckerDialog::DiffCheckerDialog(const QString &filePath, const LocalTime &t
     const QFont font = t.bodyMedium;
 
     // Laid out once; choices only repaint.
-    const double gutter = DiffPaneRows::gutterWidthFor(m_model, font);
+    const QFont code = DiffScrollPane::codeFont();
+    const double gutter = DiffPaneRows::gutterWidthFor(m_model, code);
     m_left =
-        new DiffScrollPane(&m_model, DiffPaneRows::buildDiffPaneRows(m_model, DiffPaneRows::Side::left, font, gutter));
+        new DiffScrollPane(&m_model, DiffPaneRows::buildDiffPaneRows(m_model, DiffPaneRows::Side::left, code, gutter));
     m_right =
-        new DiffScrollPane(&m_model, DiffPaneRows::buildDiffPaneRows(m_model, DiffPaneRows::Side::right, font, gutter));
+        new DiffScrollPane(&m_model, DiffPaneRows::buildDiffPaneRows(m_model, DiffPaneRows::Side::right, code, gutter));
     m_left->setPartner(m_right);
     m_right->setPartner(m_left);
     for (DiffScrollPane *pane : {m_left, m_right}) {

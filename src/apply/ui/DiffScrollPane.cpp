@@ -5,6 +5,7 @@
 #include "shell/ui/Theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -56,8 +57,15 @@ DiffScrollPane::DiffScrollPane(const DiffLineModel *model, DiffPaneRows rows, QW
     verticalScrollBar()->setStyleSheet(scrollBarSheet());
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-    setFont(Theme::current().bodyMedium);
+    setFont(codeFont());
     m_thumb = new DiffHorizontalThumb(horizontalScrollBar(), this);
+}
+
+QFont DiffScrollPane::codeFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(Theme::current().bodyMedium.pixelSize());
+    return font;
 }
 
 void DiffScrollPane::setPartner(DiffScrollPane *partner)

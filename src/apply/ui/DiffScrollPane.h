@@ -17,6 +17,9 @@ class DiffScrollPane : public QAbstractScrollArea
 public:
     DiffScrollPane(const DiffLineModel *model, DiffPaneRows rows, QWidget *parent = nullptr);
 
+    // Code in the system's monospace font, at the theme's body size.
+    static QFont codeFont();
+
     void setPartner(DiffScrollPane *partner);
     const DiffPaneRows &rows() const { return m_rows; }
     DiffHorizontalThumb *horizontalThumb() const { return m_thumb; }

@@ -3,6 +3,7 @@
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
 #include "apply/ui/InsertSettingsDialog.h"
+#include "browser/PinnedTabsStore.h"
 #include "shell/Translate.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/Theme.h"
@@ -23,13 +24,14 @@ InsertPermissionButton::InsertPermissionButton(qint64 tabId, QWidget *parent) : 
     m_button = UiKit::compactIconButton(
         kIcon, [this] { openInsertSettings(); }, translate(QStringLiteral("Insert Permission")), this);
     row->addWidget(m_button);
-    InsertPermission::initInsertPermission(m_state, tabId);
+    InsertPermission::initInsertPermission(m_state, tabId, PinnedTabsStore::isPinnedTab(int(tabId)));
     rebuild();
 }
 
 InsertPermissionButton::~InsertPermissionButton()
 {
-    InsertPermission::releaseTabInsertPermission(m_state);
+    // A pinned tab still pinned goes away only with the program: it comes back with its binding.
+    InsertPermission::releaseTabInsertPermission(m_state, PinnedTabsStore::isPinnedTab(int(m_state.tabId)));
 }
 
 bool InsertPermissionButton::isLit() const

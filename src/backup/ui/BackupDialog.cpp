@@ -43,10 +43,11 @@ QPushButton *BackupDialog::addButton(const QString &text, ButtonKind kind, std::
     QPushButton *button =
         kind == ButtonKind::plain ? new QPushButton(text, m_buttonRow) : UiKit::filledButton(text, m_buttonRow);
     if (kind == ButtonKind::destructive)
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; }").arg(Theme::css(Theme::current().error)));
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                                  .arg(Theme::css(Theme::current().error), Theme::css(Theme::current().onError)));
     button->setAutoDefault(false);
-    if (kind != ButtonKind::plain)
+    // Enter never deletes: a destructive action is only ever clicked.
+    if (kind == ButtonKind::emphasised)
         button->setDefault(true);
     connect(button, &QPushButton::clicked, this, [onPressed] {
         if (onPressed)
@@ -72,9 +73,15 @@ BackupDialog *BackupDialog::confirm(QWidget *parent, const QString &title, const
     dialog->content()->addWidget(text);
     if (addDetails)
         addDetails(dialog);
-    dialog->addCloseButton(translate(QStringLiteral("Cancel")));
-    dialog->addButton(actionText, actionKind, [dialog, onAction] { onAction(dialog); });
+    QPushButton *cancel = dialog->addCloseButton(translate(QStringLiteral("Cancel")));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QPushButton *action = dialog->addButton(actionText, actionKind, [dialog, onAction] { onAction(dialog); });
+    action->setObjectName(QStringLiteral("actionButton"));
+    // Every such question deletes, overwrites or replaces: the safe answer is the one Enter gives.
+    action->setDefault(false);
+    cancel->setDefault(true);
     dialog->open();
+    cancel->setFocus(Qt::OtherFocusReason);
     return dialog;
 }
 

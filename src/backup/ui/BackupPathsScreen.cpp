@@ -112,8 +112,13 @@ void BackupPathsScreen::rebuild()
     } else if (!m_loaded || !settings) {
         body = BackupUi::centred({new Spinner});
     } else if (settings->options.isEmpty()) {
-        body = BackupUi::centred({UiKit::themedIcon(QStringLiteral("folder_open"), 2 * Theme::current().iconSize),
-                                  UiKit::themedText(translate(QStringLiteral("You did not add any backup paths")))});
+        UiKit::TextOptions centredText;
+        centredText.alignment = Qt::AlignCenter;
+        QLabel *empty = UiKit::themedText(translate(QStringLiteral("You did not add any backup paths")), centredText);
+        empty->setObjectName(QStringLiteral("noPathsText"));
+        empty->setWordWrap(true); // a narrow screen wraps it rather than cutting it
+        body =
+            BackupUi::centred({UiKit::themedIcon(QStringLiteral("folder_open"), 2 * Theme::current().iconSize), empty});
     } else {
         body = new QWidget;
         auto *list = new QVBoxLayout(body);

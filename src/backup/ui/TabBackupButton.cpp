@@ -3,6 +3,7 @@
 #include "backup/BackupPathStore.h"
 #include "backup/ui/BackupPathsScreen.h"
 #include "backup/ui/BackupUiKit.h"
+#include "browser/PinnedTabsStore.h"
 #include "shell/Translate.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/Theme.h"
@@ -13,7 +14,8 @@
 #include <QToolButton>
 
 TabBackupButton::TabBackupButton(qint64 tabId, QWidget *parent)
-    : QWidget(parent), m_tabId(tabId), m_currentOptionId(BackupPathStore::bindTabToDefaultOption(tabId))
+    : QWidget(parent), m_tabId(tabId),
+      m_currentOptionId(BackupPathStore::bindTabToDefaultOption(tabId, PinnedTabsStore::isPinnedTab(int(tabId))))
 {
     setObjectName(QStringLiteral("tabBackupButton"));
     auto *row = new QHBoxLayout(this);
@@ -26,7 +28,9 @@ TabBackupButton::TabBackupButton(qint64 tabId, QWidget *parent)
 
 TabBackupButton::~TabBackupButton()
 {
-    BackupPathStore::unbindClosedTab(m_tabId);
+    // A pinned tab still pinned goes away only with the program: it comes back with its option.
+    if (!PinnedTabsStore::isPinnedTab(int(m_tabId)))
+        BackupPathStore::unbindClosedTab(m_tabId);
 }
 
 void TabBackupButton::setCurrentOptionId(std::optional<qint64> id)

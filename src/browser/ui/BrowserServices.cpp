@@ -13,6 +13,10 @@
 #include "shell/HomeLoaders.h"
 #include "shell/ui/HomePanels.h"
 
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <memory>
+
 void installBrowserServices()
 {
     HomeLoaders::set(HomeLoaders::defaultUrl, [] {
@@ -32,6 +36,21 @@ void installBrowserServices()
     };
     BrowserHooks::startPageScriptRefresh = [](QObject *owner) { PageScript::startJsRefreshTimer(owner); };
     PageBridge::install();
-    TabWidgetHooks::insertedEntityBar = [](int, WebViewPage *page) -> QWidget * { return new InsertedEntityBar(page); };
+    TabWidgetHooks::insertedEntityBar = [](int, WebViewPage *page) -> QWidget * {
+        auto *bar = new InsertedEntityBar(page);
+        // A reload or another address (also one a chat site sets without loading) is a new chat box.
+        auto shown = std::make_shared<QUrl>();
+        QObject::connect(page->page(), &QWebEnginePage::loadingChanged, bar, [bar](const QWebEngineLoadingInfo &info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                bar->model()->forgetPage();
+        });
+        QObject::connect(page->page(), &QWebEnginePage::urlChanged, bar, [bar, shown](const QUrl &url) {
+            const QUrl now = url.adjusted(QUrl::RemoveFragment);
+            if (!shown->isEmpty() && now != *shown)
+                bar->model()->forgetPage();
+            *shown = now;
+        });
+        return bar;
+    };
     TabWidgetHooks::tabBackupButton = [](int tabId, WebViewPage *page) { return createTabBackupButton(tabId, page); };
 }

@@ -1,14 +1,19 @@
 #include "browser/ui/BrowserTabManager.h"
 
 #include "browser/ui/ActiveTabScriptTarget.h"
+#include "browser/ui/BrowserNavBar.h"
 #include "browser/ui/TabPage.h"
 #include "browser/ui/TabStrip.h"
+#include "browser/ui/UrlBar.h"
 #include "browser/ui/WebViewPage.h"
 #include "common/DebugLog.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomeMessageDialog.h"
 #include "shell/ui/Spinner.h"
 
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTimer>
@@ -25,6 +30,10 @@ BrowserTabManager::BrowserTabManager(QWidget *parent, PageFactory pageFactory)
             return new TabPage(tab, manager);
         };
     }
+
+    auto *addressKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    addressKey->setContext(Qt::WindowShortcut);
+    connect(addressKey, &QShortcut::activated, this, &BrowserTabManager::focusAddress);
 
     m_stages = new QStackedLayout(this);
     auto *loading = new QWidget(this);
@@ -100,6 +109,21 @@ void BrowserTabManager::showCurrentPage()
 TabPage *BrowserTabManager::tabPageOf(int id) const
 {
     return qobject_cast<TabPage *>(m_pages.value(id));
+}
+
+void BrowserTabManager::focusAddress()
+{
+    TabPage *page = tabPageOf(currentTabId());
+    if (!page)
+        return;
+    if (WebViewPage *web = page->webViewPage()) {
+        web->urlBar()->navBar()->openUrlEntryDialog();
+        return;
+    }
+    if (auto *field = page->findChild<QLineEdit *>()) {
+        field->setFocus(Qt::ShortcutFocusReason);
+        field->selectAll();
+    }
 }
 
 WebViewPage *BrowserTabManager::webViewStateOfTab(int id) const

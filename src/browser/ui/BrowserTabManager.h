@@ -51,6 +51,8 @@ public:
     void renewSpareTab();
     // Redraws headers and pages in the current language and theme.
     void rebuild();
+    // Ctrl+L: the current tab's address entry, or the start page's search box.
+    void focusAddress();
 
 private:
     void createPage(const BrowserTab &tab);

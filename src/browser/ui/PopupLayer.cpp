@@ -1,6 +1,9 @@
 #include "browser/ui/PopupLayer.h"
 
 #include "browser/ui/PopupWindowView.h"
+#include "common/DebugLog.h"
+
+#include <QWebEngineNewWindowRequest>
 
 PopupLayer::PopupLayer(QWidget *parent) : QWidget(parent)
 {
@@ -41,4 +44,12 @@ void PopupLayer::relayout()
     }
     if (!m_popups.isEmpty())
         raise();
+}
+
+bool PopupLayer::isAllowed(const QWebEngineNewWindowRequest &request)
+{
+    if (request.isUserInitiated())
+        return true;
+    debugLog(QStringLiteral("Blocked a window the user did not ask for: ") + request.requestedUrl().toString());
+    return false;
 }

@@ -5,6 +5,7 @@
 
 class PopupWindowView;
 class QWebEnginePage;
+class QWebEngineNewWindowRequest;
 
 // The sign-in popups of one tab, stacked over the tab's page (the latest on top). Without popups
 // it is hidden, so the page stays fully usable.
@@ -19,6 +20,10 @@ public:
     void removePopUpWindow(int windowId);
 
     QList<PopupWindowView *> popups() const { return m_popups; }
+
+    // As a popup blocker does: a page opens a window only when the user asked for one. A refused
+    // request is logged and gets no window.
+    static bool isAllowed(const QWebEngineNewWindowRequest &request);
 
 protected:
     void resizeEvent(QResizeEvent *) override;

@@ -45,8 +45,10 @@ PopupWindowView::PopupWindowView(int windowId, PopupLayer *layer) : QWidget(laye
             [this](const QWebEngineLoadingInfo &info) { setCurrentUrl(info.url()); });
     connect(m_page, &QWebEnginePage::urlChanged, this, &PopupWindowView::setCurrentUrl);
     // A popup's own windows stack in the same layer, without the sign-in test.
-    connect(m_page, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest &request) { request.openIn(m_layer->addPopUpWindow()); });
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+        if (PopupLayer::isAllowed(request))
+            request.openIn(m_layer->addPopUpWindow());
+    });
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] { m_layer->removePopUpWindow(m_windowId); });
 }
 

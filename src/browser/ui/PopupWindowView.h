@@ -18,6 +18,7 @@ public:
 
     int windowId() const { return m_windowId; }
     QWebEnginePage *page() const { return m_page; }
+    QWebEngineView *view() const { return m_view; }
     QString currentUrl() const { return m_currentUrl; }
     BrowserNavBar *navBar() const { return m_navBar; }
 

@@ -198,14 +198,7 @@ QMenu *TabHeader::showTabContextMenu(const QPoint &globalPos)
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("tabMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setAttribute(Qt::WA_TranslucentBackground);
-    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint);
-    menu->setStyleSheet(
-        QStringLiteral("QMenu { background: %1; color: %2; border: none; border-radius: 16px; padding: 8px 0; }"
-                       "QMenu::item { min-height: 48px; padding: 0 24px 0 16px; }"
-                       "QMenu::item:selected { background: %3; }")
-            .arg(Theme::css(theme.dialogBackground), Theme::css(theme.textColor), Theme::css(theme.hover)));
-    menu->setFont(theme.bodySmall);
+    UiKit::styleMenu(menu);
     const int iconPx = qRound(theme.iconSize);
     auto add = [&](MenuChoice choice, const QString &icon, const QString &text) {
         QAction *action = menu->addAction(MaterialIcon::icon(icon, iconPx, theme.iconColor), text);

@@ -57,7 +57,10 @@ QMessageBox *ask(QWidget *parent, const QString &title, const QString &text, con
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("browserQuestion"));
     QPushButton *yesButton = box->addButton(yes, QMessageBox::AcceptRole);
-    box->addButton(no, QMessageBox::RejectRole);
+    QPushButton *noButton = box->addButton(no, QMessageBox::RejectRole);
+    // Nothing is opened or granted by just pressing Enter.
+    box->setDefaultButton(noButton);
+    box->setEscapeButton(noButton);
     QObject::connect(box, &QMessageBox::finished, box,
                      [box, yesButton, answered] { answered(box->clickedButton() == yesButton); });
     box->open();

@@ -256,6 +256,8 @@ void WebViewPage::rememberPinnedTabUrl()
 
 void WebViewPage::onNewWindowRequested(QWebEngineNewWindowRequest &request)
 {
+    if (!PopupLayer::isAllowed(request))
+        return;
     const QString address = request.requestedUrl().toString();
     if (NewWindowPolicy::shouldOpenAsNewTab(address)) {
         debugLog(QStringLiteral("opening as new tab: ") + address);

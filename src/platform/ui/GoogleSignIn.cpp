@@ -8,10 +8,10 @@
 #include "platform/ui/LoopbackReplyHandler.h"
 
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QOAuth2AuthorizationCodeFlow>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrlQuery>
@@ -20,6 +20,15 @@ namespace {
 GoogleSignIn::BrowserOpener s_opener;
 
 constexpr int kTokenTimeLimitMs = 10000;
+// How long the listener waits for the browser's answer before the sign-in gives up.
+constexpr int kSignInTimeLimitMs = 5 * 60 * 1000;
+int s_timeLimitMs = 0;
+
+QString &browserProgram()
+{
+    static QString s_program = QStringLiteral("xdg-open");
+    return s_program;
+}
 
 // Unreserved characters only, so neither the state nor the verifier needs encoding anywhere.
 QByteArray randomToken(int length)
@@ -35,11 +44,6 @@ QUrl settingUrl(const char *name)
 {
     return QUrl(AppConfig::value(QLatin1String(name)).trimmed(), QUrl::StrictMode);
 }
-
-bool openInBrowser(const QUrl &url)
-{
-    return s_opener ? s_opener(url) : QDesktopServices::openUrl(url);
-}
 } // namespace
 
 QStringList GoogleSignIn::scopes()
@@ -50,6 +54,66 @@ QStringList GoogleSignIn::scopes()
 void GoogleSignIn::setBrowserOpener(BrowserOpener opener)
 {
     s_opener = std::move(opener);
+}
+
+void GoogleSignIn::setBrowserProgramForTesting(const QString &program)
+{
+    browserProgram() = program.isEmpty() ? QStringLiteral("xdg-open") : program;
+}
+
+int GoogleSignIn::timeLimitMs()
+{
+    return s_timeLimitMs > 0 ? s_timeLimitMs : kSignInTimeLimitMs;
+}
+
+void GoogleSignIn::setTimeLimitForTesting(int ms)
+{
+    s_timeLimitMs = ms;
+}
+
+void GoogleSignIn::cancel()
+{
+    finish(Result{});
+    // No answer is on its way: the port closes now.
+    if (m_handler)
+        m_handler->close();
+}
+
+// xdg-open exits non-zero when it finds no browser; QDesktopServices would report success.
+void GoogleSignIn::openBrowser(const QUrl &url)
+{
+    m_browserAddress = url;
+    emit browserAddressReady(url);
+    const auto failed = [this] {
+        m_browserFailed = true;
+        emit browserOpenFailed();
+    };
+    if (s_opener) {
+        if (!s_opener(url))
+            failed();
+        return;
+    }
+    auto *process = new QProcess(this);
+    process->setProgram(browserProgram());
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this, [process, failed](int exitCode, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit || exitCode != 0) {
+            debugLog(QStringLiteral("Google sign-in: the browser could not be opened, exit code ") +
+                     QString::number(exitCode));
+            failed();
+        }
+    });
+    connect(process, &QProcess::errorOccurred, this, [process, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        debugLog(QStringLiteral("Google sign-in: ") + process->errorString());
+        failed();
+    });
+    process->start();
 }
 
 GoogleSignIn::GoogleSignIn(QObject *parent) : QObject(parent)
@@ -139,10 +203,14 @@ void GoogleSignIn::signIn(bool chooseAccount, QObject *context, std::function<vo
             }
         });
 
-    connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [failLater](const QUrl &url) {
-        if (!openInBrowser(url))
-            failLater(QStringLiteral("Cannot open the browser for Google sign-in"));
+    connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, &GoogleSignIn::openBrowser);
+    auto *timeLimit = new QTimer(this);
+    timeLimit->setSingleShot(true);
+    connect(timeLimit, &QTimer::timeout, this, [this] {
+        debugLog(QStringLiteral("Google sign-in: no answer from the browser in time"));
+        cancel();
     });
+    timeLimit->start(timeLimitMs());
     connect(m_flow, &QAbstractOAuth2::authorizationCallbackReceived, this, &GoogleSignIn::onCallback);
     connect(m_handler, &LoopbackReplyHandler::tokenReplyFinished, this, &GoogleSignIn::onTokenReply);
     m_flow->grant();

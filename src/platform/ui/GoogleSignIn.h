@@ -52,12 +52,29 @@ public:
     void disconnectAccount(QObject *context, std::function<void(QString error)> done);
     // Forgets the account here.
     void signOut() { m_account.reset(); }
+    // Stops waiting for the browser: the listener closes and the sign-in ends without an account,
+    // as when the user declines. A sign-in left alone for `timeLimitMs()` ends the same way.
+    void cancel();
+    // Google's page as given to the browser (empty until then), and whether no browser opened.
+    QUrl browserAddress() const { return m_browserAddress; }
+    bool browserFailed() const { return m_browserFailed; }
+    static int timeLimitMs();
+    static void setTimeLimitForTesting(int ms); // 0 restores the default
 
     // How Google's page is shown; tests follow the redirects themselves instead of a browser.
     using BrowserOpener = std::function<bool(const QUrl &)>;
     static void setBrowserOpener(BrowserOpener opener); // an empty one restores the system browser
+    // The system browser is opened with this program (xdg-open); tests put a stand-in here, "" restores it.
+    static void setBrowserProgramForTesting(const QString &program);
+
+signals:
+    // The address of Google's page, so the user can also open it in a browser of their own.
+    void browserAddressReady(const QUrl &url);
+    // The browser could not be opened (xdg-open failed or found none); the listener still waits.
+    void browserOpenFailed();
 
 private:
+    void openBrowser(const QUrl &url);
     void finish(Result result);
     void onCallback(const QVariantMap &data);
     void onTokenReply(int httpStatus, const QByteArray &body, const QString &networkError);
@@ -68,6 +85,8 @@ private:
     QByteArray m_verifier;
     QString m_state;
     bool m_callbackAccepted = false;
+    QUrl m_browserAddress;
+    bool m_browserFailed = false;
     std::function<void(Result)> m_done;
     std::optional<GoogleAccount> m_account;
 };

@@ -122,8 +122,10 @@ void InsertedEntityBar::confirmClearAll()
                                 translate(QStringLiteral("Are you sure to delete these in textarea?")),
                                 QMessageBox::NoButton, this);
     box->setTextFormat(Qt::PlainText);
-    box->addButton(translate(QStringLiteral("No")), QMessageBox::RejectRole);
+    QPushButton *no = box->addButton(translate(QStringLiteral("No")), QMessageBox::RejectRole);
     QPushButton *yes = box->addButton(translate(QStringLiteral("Yes")), QMessageBox::AcceptRole);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::buttonClicked, this, [this, yes](QAbstractButton *button) {
         if (button == yes)

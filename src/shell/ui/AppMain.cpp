@@ -9,6 +9,7 @@
 #include "browser/ui/WebProfile.h"
 #include "send/ShortcutKeySettingsStore.h"
 #include "shell/ui/HomePanels.h"
+#include "shell/ui/FocusRing.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/SettingsPage.h"
 #include "shell/ui/WalkThroughRoutes.h"
@@ -100,6 +101,7 @@ int runTavrelune(int argc, char *argv[])
         debugLog(QStringLiteral("Running without the data folder lock: ") + instanceLock.error());
         break;
     }
+    FocusRing::install(&app);
     installAppServices(&app);
 
     MainWindow window;

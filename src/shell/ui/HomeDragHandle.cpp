@@ -3,6 +3,7 @@
 #include "shell/ui/Theme.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 HomeDragHandle::HomeDragHandle(Kind kind, std::function<void(Kind, double, double)> dragEnded, QWidget *parent)
     : QWidget(parent), m_kind(kind), m_dragEnded(std::move(dragEnded))
@@ -10,6 +11,23 @@ HomeDragHandle::HomeDragHandle(Kind kind, std::function<void(Kind, double, doubl
     static const char *const names[] = {"leftWidthHandle", "leftHeightHandle", "rightWidthHandle"};
     setObjectName(QLatin1String(names[kind]));
     setCursor(vertical() ? Qt::SplitVCursor : Qt::SplitHCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void HomeDragHandle::enterEvent(QEnterEvent *)
+{
+    update();
+}
+
+void HomeDragHandle::leaveEvent(QEvent *)
+{
+    update();
+}
+
+void HomeDragHandle::paintEvent(QPaintEvent *)
+{
+    if (underMouse())
+        QPainter(this).fillRect(rect(), Theme::current().highlight);
 }
 
 void HomeDragHandle::mousePressEvent(QMouseEvent *event)

@@ -6,7 +6,7 @@
 
 // A thin strip between two home areas that the user drags to resize them. The areas stay put
 // while dragging; a bar in the primary colour follows the pointer, and the new size is applied
-// when the drag ends.
+// when the drag ends. Under the pointer it shows itself, so it can be found.
 class HomeDragHandle : public QWidget
 {
     Q_OBJECT
@@ -28,6 +28,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     double along(QPointF inParent) const { return vertical() ? inParent.y() : inParent.x(); }

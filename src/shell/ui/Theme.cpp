@@ -59,7 +59,8 @@ ThemeData buildTheme(bool dark, double s)
         t.error = Theme::rgba(255, 180, 171);
         t.onError = Theme::rgba(105, 0, 5);
     }
-    t.success = Theme::rgba(76, 175, 80);
+    // Dark enough for white text at 4.5:1.
+    t.success = Theme::rgba(46, 125, 50);
     t.iconSize = 20 * s;
     t.titleLarge = Theme::font(31 * s, true);
     t.titleMedium = Theme::font(19 * s, true);
@@ -68,6 +69,28 @@ ThemeData buildTheme(bool dark, double s)
     t.bodySmall = Theme::font(14 * s);
     t.tooltip = Theme::font(14 * s);
     return t;
+}
+
+// Scroll bars thin and without arrow buttons; tooltips square, since a window manager without a
+// compositor paints the corners behind a rounded window dark.
+QString chromeSheet(const ThemeData &t)
+{
+    const QColor handle = t.dark ? Theme::rgba(255, 255, 255, 0.30) : Theme::rgba(0, 0, 0, 0.30);
+    const QColor handleHover = t.dark ? Theme::rgba(255, 255, 255, 0.50) : Theme::rgba(0, 0, 0, 0.50);
+    const QString thin = QString::number(UiMetrics::px(8));
+    const QString radius = QString::number(UiMetrics::px(4));
+    const QString length = QString::number(UiMetrics::px(24));
+    return QStringLiteral(
+               "QToolTip { border-radius: 0px; }"
+               "QScrollBar:vertical { background: transparent; width: %1px; margin: 0; border: none; }"
+               "QScrollBar:horizontal { background: transparent; height: %1px; margin: 0; border: none; }"
+               "QScrollBar::handle { background: %2; border-radius: %3px; }"
+               "QScrollBar::handle:hover { background: %4; }"
+               "QScrollBar::handle:vertical { min-height: %5px; }"
+               "QScrollBar::handle:horizontal { min-width: %5px; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        .arg(thin, Theme::css(handle), radius, Theme::css(handleHover), length);
 }
 
 void ensureBuilt()
@@ -187,5 +210,5 @@ void Theme::applyToApplication()
         .arg(QString::number(UiMetrics::px(12)), QString::number(UiMetrics::px(24)),
              css(t.primary.lighter(110)), css(t.outline), css(t.outline), css(t.hover),
              QString::number(UiMetrics::px(6)), css(t.highlight), css(t.dialogBackground));
-    qApp->setStyleSheet(sheet);
+    qApp->setStyleSheet(sheet + chromeSheet(t));
 }

@@ -12,6 +12,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -400,6 +401,20 @@ QToolButton *closeButton(QWidget *parent, const QString &iconName)
     button->setEnabled(true);
     QObject::connect(button, &QToolButton::clicked, button, [button] { closeTopRoute(button); });
     return button;
+}
+
+void styleMenu(QMenu *menu)
+{
+    const ThemeData &t = Theme::current();
+    menu->setFont(t.bodyMedium);
+    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; padding: %4px 0; }"
+                                       "QMenu::item { padding: %5px %6px %5px %4px; min-height: %7px; }"
+                                       "QMenu::item:selected { background: %8; }"
+                                       "QMenu::icon { padding-left: %4px; }")
+                            .arg(Theme::css(t.dialogBackground), Theme::css(t.textColor), Theme::css(t.outlineVariant),
+                                 QString::number(UiMetrics::px(8)), QString::number(UiMetrics::px(6)),
+                                 QString::number(UiMetrics::px(24)), QString::number(UiMetrics::px(28)),
+                                 Theme::css(t.highlight)));
 }
 
 } // namespace UiKit

@@ -10,6 +10,8 @@
 #include <optional>
 
 // Shared building blocks of every screen, sized by UiMetrics and coloured by the current theme.
+class QMenu;
+
 namespace UiKit {
 
 struct TextOptions
@@ -63,5 +65,9 @@ QPushButton *outlinedButton(const QString &text, QWidget *parent = nullptr);
 
 // A back arrow / close button that removes the top page.
 QToolButton *closeButton(QWidget *parent = nullptr, const QString &iconName = QStringLiteral("close"));
+
+// The one look of the program's context menus. Opaque and square: a desktop without a compositor
+// would draw a rounded translucent window with dark corners.
+void styleMenu(QMenu *menu);
 
 } // namespace UiKit

@@ -3,10 +3,10 @@
 #include "account/SignInStatus.h"
 #include "send/SendActions.h"
 #include "shell/Translate.h"
-#include "shell/UiMetrics.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
 #include "workspace/ProjectsPanelState.h"
 #include "workspace/ui/OpenWithDefaultApp.h"
 #include "workspace/ui/ProjectsPanel.h"
@@ -21,9 +21,7 @@ QMenu *buildMenu(QWidget *parent, const QList<FileTreeMenus::Entry> &entries,
     const ThemeData &theme = Theme::current();
     auto *menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setAttribute(Qt::WA_TranslucentBackground);
-    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    menu->setFont(theme.bodyMedium);
+    UiKit::styleMenu(menu);
     const int iconSize = qRound(theme.iconSize);
     int widest = 0;
     const QFontMetrics metrics(menu->font());
@@ -34,12 +32,6 @@ QMenu *buildMenu(QWidget *parent, const QList<FileTreeMenus::Entry> &entries,
         widest = qMax(widest, metrics.horizontalAdvance(label));
     }
     menu->setMaximumWidth(int(1.5 * widest) + 5 * iconSize);
-    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border-radius: %2px; padding: %3px; color: %4; }"
-                                       "QMenu::item { padding: %5px %3px; border-radius: %5px; }"
-                                       "QMenu::item:selected { background: %6; }")
-                            .arg(Theme::css(theme.surfaceContainerHigh), QString::number(UiMetrics::px(16)),
-                                 QString::number(UiMetrics::px(8)), Theme::css(theme.textColor),
-                                 QString::number(UiMetrics::px(6)), Theme::css(theme.hover)));
     QObject::connect(menu, &QMenu::triggered, menu,
                      [handle, path](QAction *action) { handle(action->data().toString(), path); });
     menu->popup(globalPos);

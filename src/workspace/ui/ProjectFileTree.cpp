@@ -8,7 +8,9 @@
 #include "workspace/ui/OpenWithDefaultApp.h"
 #include "workspace/ui/ProjectTreeDelegate.h"
 
+#include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QVariantAnimation>
@@ -25,7 +27,7 @@ ProjectFileTree::ProjectFileTree(ProjectTreeModel *model, QWidget *parent)
     setUniformRowHeights(true); // a folder of many thousand files stays quick to lay out
     setIndentation(UiMetrics::px(UiMetrics::treeIndent));
     setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setExpandsOnDoubleClick(false);
@@ -228,4 +230,65 @@ bool ProjectFileTree::viewportEvent(QEvent *event)
         break;
     }
     return QTreeView::viewportEvent(event);
+}
+
+void ProjectFileTree::focusInEvent(QFocusEvent *event)
+{
+    // The first row is where the keyboard starts.
+    if (!currentIndex().isValid() && m_model->rowCount() > 0)
+        setCurrentIndex(m_model->index(0, 0));
+    QTreeView::focusInEvent(event);
+}
+
+void ProjectFileTree::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (current.data(ProjectTreeModel::IsFolderRole).toBool())
+            m_model->setFolderExpanded(current, !current.data(ProjectTreeModel::ExpandedRole).toBool());
+        else
+            openWithDefaultApp(current.data(ProjectTreeModel::PathRole).toString());
+        event->accept();
+        return;
+    }
+    // Folders list their rows only once opened, so the view alone would not know they can open.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int openKey = rtl ? Qt::Key_Left : Qt::Key_Right;
+    const int closeKey = rtl ? Qt::Key_Right : Qt::Key_Left;
+    if (current.isValid() && current.data(ProjectTreeModel::IsFolderRole).toBool() &&
+        (event->key() == openKey || event->key() == closeKey) && event->modifiers() == Qt::NoModifier) {
+        const bool expanded = current.data(ProjectTreeModel::ExpandedRole).toBool();
+        if (event->key() == openKey && !expanded) {
+            m_model->setFolderExpanded(current, true);
+            event->accept();
+            return;
+        }
+        if (event->key() == closeKey && expanded) {
+            m_model->setFolderExpanded(current, false);
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void ProjectFileTree::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The mouse's menus open on release; this is the keyboard's way to them.
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        event->accept();
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    scrollTo(current);
+    const QRect row = visualRect(current);
+    const QPoint at = viewport()->mapToGlobal(QPoint(row.left() + UiMetrics::px(24), row.bottom()));
+    const QString path = current.data(ProjectTreeModel::PathRole).toString();
+    if (current.data(ProjectTreeModel::IsFolderRole).toBool())
+        FileTreeMenus::folderRowMenu(this, path, at);
+    else
+        FileTreeMenus::fileRowMenu(this, path, at);
+    event->accept();
 }

@@ -11,7 +11,8 @@ class QVariantAnimation;
 
 // The project folders of the active workspace as one tree. A click on a folder opens or closes
 // it; on a file, the icon sends the file (left) or its path (right) to the chat, the name opens it
-// (left) or its menu (right).
+// (left) or its menu (right). From the keyboard: the arrow keys move, Right/Left open and close a
+// folder, Enter opens a file or a folder, the menu key opens the row's menu.
 class ProjectFileTree : public QTreeView
 {
     Q_OBJECT
@@ -39,6 +40,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void handleClick(Qt::MouseButton button, const QPoint &viewportPos, const QPoint &globalPos);

@@ -1,5 +1,7 @@
 #include "workspace/ui/ProjectTreeDelegate.h"
 
+#include <QPen>
+
 #include "common/PathRules.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/MaterialIcon.h"
@@ -77,6 +79,16 @@ void ProjectTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             painter->translate(-QRectF(layout.icon).center());
         }
         painter->drawPixmap(layout.icon, icon);
+        painter->restore();
+    }
+
+    // The keyboard's row: a ring the user can follow with the arrow keys.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(theme.primary, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 4, 4);
         painter->restore();
     }
 

@@ -212,6 +212,9 @@ void ProjectsPanel::deleteProject(const QString &path)
     cancel->setObjectName(QStringLiteral("cancelButton"));
     auto *remove = new QPushButton(translate(QStringLiteral("Delete")), dialog);
     remove->setObjectName(QStringLiteral("deleteButton"));
+    // Enter and Escape both keep the project.
+    cancel->setDefault(true);
+    remove->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(remove, &QPushButton::clicked, dialog, &QDialog::accept);
     row->addWidget(cancel);
@@ -219,6 +222,7 @@ void ProjectsPanel::deleteProject(const QString &path)
     column->addLayout(row);
     connect(dialog, &QDialog::accepted, this, [this, path] { m_state->deleteProject(path); });
     dialog->open();
+    cancel->setFocus(Qt::OtherFocusReason);
 }
 
 void ProjectsPanel::reloadActiveWorkspace()

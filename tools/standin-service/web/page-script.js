@@ -120,7 +120,9 @@ var tavreluneHandler = "ping-pong";
       b.textContent = pair[0];
       b.className = 'tavrelune-' + pair[1];
       b.style.cssText = 'padding:4px 12px;border-radius:4px;border:0;background:#64b5f6;color:#30373c;cursor:pointer';
-      b.addEventListener('click', function () {
+      b.addEventListener('click', function (event) {
+        // Only the user's own click: the chat page's scripts must not press it for them.
+        if (!event.isTrusted) return;
         post({ event: pair[1], filePath: block.filePath, targetString: block.targetString, url: block.url });
       });
       bar.appendChild(b);
