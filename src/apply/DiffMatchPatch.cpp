@@ -206,6 +206,7 @@ private:
 
 Diffs DiffMatchPatch::diff_main(const QString &text1, const QString &text2, bool checklines) const
 {
+    m_deadlineReached = false;
     Deadline deadline = noDeadline;
     if (m_diffTimeout > 0)
         deadline =
@@ -382,8 +383,10 @@ Diffs DiffMatchPatch::diff_bisect(View text1, View text2, Deadline deadline) con
     const bool timed = deadline != noDeadline;
 
     for (qsizetype d = 0; d < maxD; ++d) {
-        if (timed && Clock::now() > deadline)
+        if (timed && Clock::now() > deadline) {
+            m_deadlineReached = true;
             break;
+        }
 
         for (qsizetype k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
             const qsizetype k1Offset = vOffset + k1;

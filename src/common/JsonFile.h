@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -34,6 +36,10 @@ public:
     // Compact JSON (no spaces), UTF-8. Returns false with `error` set on failure.
     static bool write(const QString &path, const OrderedJson &json, QString *error = nullptr);
     static bool writeBytes(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+    // The same atomic write for bytes made while they are written: `produce` writes them to the
+    // device and returns false (with `error`) to leave the file as it was.
+    using Producer = std::function<bool(QIODevice &out, QString *error)>;
+    static bool writeStreamed(const QString &path, const Producer &produce, QString *error = nullptr);
 
     // Replaces a file that a store could not use by its defaults: a non-blank file is first kept as
     // "NAME.unreadable-<yyyyMMdd-HHmmss>" beside itself.
