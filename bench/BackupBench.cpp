@@ -96,9 +96,14 @@ int BenchCommands::backup(Args &args)
     record["allowed_folders"] = OrderedJson::array();
     for (const QString &folder : std::as_const(made.folders))
         record["allowed_folders"].push_back(stdstr(folder));
-    record["key_id_value_original_path"] = OrderedJson::object();
+    // The keys are distinct UUIDs: appended straight to the object's list, since the ordered map's
+    // operator[] searches every key before adding one.
+    OrderedJson map = OrderedJson::object();
+    auto &entries = map.get_ref<OrderedJson::object_t &>();
+    entries.reserve(size_t(made.map.size()));
     for (auto it = made.map.cbegin(); it != made.map.cend(); ++it)
-        record["key_id_value_original_path"][stdstr(it.key())] = stdstr(it.value().toString());
+        entries.emplace_back(stdstr(it.key()), stdstr(it.value().toString()));
+    record["key_id_value_original_path"] = std::move(map);
     QString error;
     if (!JsonFile::write(zipDir + QLatin1Char('/') + kRecordName, record, &error))
         return report.fail(error);

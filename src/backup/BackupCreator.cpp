@@ -19,6 +19,7 @@ struct ZipOutcome
 {
     QVariantMap result;
     QMap<QString, QString> paths; // the result's key_id_value_original_path, taken out of it
+    QString recordError;          // writing backup.json failed
 };
 
 QString checkPaths(const BackupPathOption &option)
@@ -108,7 +109,9 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
                               {QStringLiteral("zip_path"), zipPath},
                               {QStringLiteral("excluded_folder"), root}};
     QPointer<BackupStore> progressTarget(&store);
-    auto work = [request, progressTarget, zipPath]() {
+    const BackupZip started = *record;
+    const QString recordPath = PathRules::join(folder, QStringLiteral("backup.json"));
+    auto work = [request, progressTarget, zipPath, started, recordPath]() {
         // At most a few progress reports per second reach the UI thread, plus the last one.
         QElapsedTimer sinceReport;
         sinceReport.start();
@@ -124,12 +127,22 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
                 },
                 Qt::QueuedConnection);
         };
-        ZipOutcome outcome{BackupZipWorker::zipBackupPaths(request, progress), {}};
+        ZipOutcome outcome{BackupZipWorker::zipBackupPaths(request, progress), {}, {}};
         // The record's map is built (and the worker's one freed) here: a large backup has an entry
         // for each file, and the UI thread only has to take the map over.
         const QVariantMap map = outcome.result.take(QStringLiteral("key_id_value_original_path")).toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             outcome.paths.insert(outcome.paths.cend(), it.key(), it.value().toString());
+        // The finished record, with an entry for every file, is encoded and written here too, so the
+        // UI thread only takes it over; no other record's file is touched.
+        if (outcome.result.value(QStringLiteral("success")).toBool()) {
+            BackupZip finished = started;
+            finished.file_path = outcome.result.value(QStringLiteral("zip_path")).toString();
+            finished.size = outcome.result.value(QStringLiteral("size")).toLongLong();
+            finished.is_processing = false;
+            finished.key_id_value_original_path = outcome.paths;
+            outcome.recordError = BackupStore::writeRecordFile(finished, recordPath);
+        }
         return outcome;
     };
     QtConcurrent::run(work).then(this, [record, root, folder, finish](const ZipOutcome &outcome) {
@@ -137,46 +150,80 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
         BackupStore &store = BackupStore::instance();
         record->is_processing = false;
         store.finishRunningRecord(record);
+        // A failed backup leaves no folder behind.
+        auto dropFolder = [&] {
+            QString folderError;
+            if (!BackupPathGuard::removeBackupFolder(folder, root, &folderError))
+                debugLog(QStringLiteral("Error deleting backup folder: ") + folderError);
+        };
         if (!result.value(QStringLiteral("success")).toBool()) {
             store.removeRecord(record);
+            dropFolder();
             finish(result.value(QStringLiteral("error")).toString());
+            return;
+        }
+        if (!outcome.recordError.isEmpty()) {
+            store.removeRecord(record);
+            dropFolder();
+            emit store.backupListChanged();
+            finish(QStringLiteral("Error creating backup: ") + outcome.recordError);
             return;
         }
         record->file_path = result.value(QStringLiteral("zip_path")).toString();
         record->size = result.value(QStringLiteral("size")).toLongLong();
         record->key_id_value_original_path = outcome.paths;
-        // Saving every record writes this one's "backup.json" too, in its folder.
-        QString error;
-        if (store.saveAllBackupRecords(&error)) {
-            emit store.backupListChanged();
-            finish({});
-            return;
-        }
-        store.removeRecord(record);
-        QString folderError;
-        if (!BackupPathGuard::removeBackupFolder(folder, root, &folderError))
-            debugLog(QStringLiteral("Error deleting backup folder: ") + folderError);
         emit store.backupListChanged();
-        finish(QStringLiteral("Error creating backup: ") + error);
+        finish({});
     });
 }
 
-void BackupCreator::runBackupWithFeedback(const QString &prompt, QObject *context, const BackupPathOption &option)
+void BackupCreator::runBackupWithFeedback(const QString &prompt, QObject *context, const BackupPathOption &option,
+                                          std::function<void()> after)
 {
     QPointer<QObject> alive(context);
-    createBackup(option, prompt, [this, alive](const QString &failure) {
+    createBackup(option, prompt, [this, alive, after](const QString &failure) {
         if (failure.isEmpty())
             emit backupSucceeded(translate(QStringLiteral("Backup completed successfully.")));
         else if (alive)
             emit backupFailed(QStringLiteral("Exception: ") + failure);
+        if (after)
+            after();
     });
 }
 
 void BackupCreator::autoBackupForTab(const QString &prompt, QObject *context, qint64 tabId)
 {
     const std::optional<BackupPathOption> option = BackupPathStore::findBackupPathOptionForTab(tabId);
-    if (option)
-        runBackupWithFeedback(prompt, context, *option);
+    if (!option)
+        return;
+    ++m_runningForTab[tabId];
+    runBackupWithFeedback(prompt, context, *option, [this, tabId] {
+        // The answer waiting for this backup is applied after its outcome was reported.
+        if (--m_runningForTab[tabId] > 0)
+            return;
+        m_runningForTab.remove(tabId);
+        const QList<std::function<void()>> waiting = m_waitingForTab.take(tabId);
+        for (const auto &then : waiting)
+            then();
+    });
+}
+
+void BackupCreator::whenTabBackupsDone(qint64 tabId, QObject *context, std::function<void()> then)
+{
+    if (!m_runningForTab.contains(tabId)) {
+        then();
+        return;
+    }
+    QPointer<QObject> alive(context);
+    m_waitingForTab[tabId].append([alive, then] {
+        if (alive)
+            then();
+    });
+}
+
+bool BackupCreator::isTabBackupRunning(qint64 tabId) const
+{
+    return m_runningForTab.contains(tabId);
 }
 
 bool BackupCreator::manualBackup(const BackupPathOption &option, QObject *context)

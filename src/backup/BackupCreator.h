@@ -2,6 +2,7 @@
 
 #include "backup/BackupPathOption.h"
 
+#include <QHash>
 #include <QObject>
 #include <functional>
 
@@ -16,10 +17,17 @@ public:
     // `done` runs on the UI thread with "" on success or the failure text.
     void createBackup(const BackupPathOption &option, const QString &prompt,
                       std::function<void(const QString &failure)> done = {});
-    // Failures are reported only while `context` exists; success always is.
-    void runBackupWithFeedback(const QString &prompt, QObject *context, const BackupPathOption &option);
+    // Failures are reported only while `context` exists; success always is. `after` runs once the
+    // outcome was reported.
+    void runBackupWithFeedback(const QString &prompt, QObject *context, const BackupPathOption &option,
+                               std::function<void()> after = {});
     // An answer started in a tab: backs up the option bound to it, if any.
     void autoBackupForTab(const QString &prompt, QObject *context, qint64 tabId);
+    // Runs `then` once no backup started by the tab's answers is running (at once when none is),
+    // after the outcome of that backup was reported; dropped when `context` is gone by then. An
+    // answer is applied only then, so the backup holds the files as they were before it.
+    void whenTabBackupsDone(qint64 tabId, QObject *context, std::function<void()> then);
+    bool isTabBackupRunning(qint64 tabId) const;
     // Returns false (after reporting "Folder not found" / "File not found") when a path is missing.
     bool manualBackup(const BackupPathOption &option, QObject *context);
 
@@ -31,4 +39,7 @@ signals:
 
 private:
     explicit BackupCreator(QObject *parent = nullptr);
+
+    QHash<qint64, int> m_runningForTab;
+    QHash<qint64, QList<std::function<void()>>> m_waitingForTab;
 };

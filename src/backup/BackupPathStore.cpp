@@ -166,8 +166,23 @@ QString BackupPathStore::putEditedOption(const BackupPathOption *edited, const Q
     option.title = trimmed;
     option.allowed_folders = folders;
     option.allowed_files = files;
-    if (edited)
+    // Tabs bound or unbound while the editor was open count: the bindings are taken as they are now,
+    // not as the editor copied them.
+    if (edited && stored()) {
+        if (const BackupPathOption *current = stored()->option(edited->id)) {
+            option.browser_id_using_this = current->browser_id_using_this;
+        } else {
+            for (qint64 tab : edited->browser_id_using_this) {
+                const bool boundElsewhere =
+                    std::any_of(stored()->options.cbegin(), stored()->options.cend(),
+                                [tab](const BackupPathOption &o) { return o.browser_id_using_this.contains(tab); });
+                if (!boundElsewhere)
+                    option.browser_id_using_this.append(tab);
+            }
+        }
+    } else if (edited) {
         option.browser_id_using_this = edited->browser_id_using_this;
+    }
     if (stored())
         stored()->putPathOption(option);
     return {};

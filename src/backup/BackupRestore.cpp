@@ -7,17 +7,23 @@
 #include "shell/Translate.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <QSet>
 #include <QThread>
+#include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QVariantMap outcome(bool success, const QString &error, bool missing = false)
@@ -71,10 +77,10 @@ public:
 
     int entryCount() { return m_empty ? 0 : m_zip.getEntriesCount(); }
 
-    // Calls `visit(name, file)` for the entries numbered `from` up to `to` (every entry by
+    // Calls `visit(name, info, file)` for the entries numbered `from` up to `to` (every entry by
     // default) in archive order; `file` is open for reading.
-    bool forEach(const std::function<bool(const QString &, QuaZipFile &)> &visit, QString *error, qsizetype from = 0,
-                 qsizetype to = -1)
+    bool forEach(const std::function<bool(const QString &, const QuaZipFileInfo64 &, QuaZipFile &)> &visit,
+                 QString *error, qsizetype from = 0, qsizetype to = -1)
     {
         if (m_empty)
             return true;
@@ -83,12 +89,18 @@ public:
             if (index++ < from)
                 continue;
             QuaZipFile file(&m_zip);
-            const QString name = m_zip.getCurrentFileName();
+            QuaZipFileInfo64 info;
+            if (!m_zip.getCurrentFileInfo(&info)) {
+                *error = QStringLiteral("The backup archive is damaged (zip error ") +
+                         QString::number(m_zip.getZipError()) + QLatin1Char(')');
+                return false;
+            }
+            const QString &name = info.name;
             if (!file.open(QIODevice::ReadOnly)) {
                 *error = QStringLiteral("The backup archive is damaged at ") + name;
                 return false;
             }
-            if (!visit(name, file))
+            if (!visit(name, info, file))
                 return false;
         }
         if (m_zip.getZipError() != UNZ_OK) {
@@ -129,6 +141,7 @@ struct Part
     qsizetype from = 0;
     qsizetype to = -1;     // -1: to the end of the list, wherever the directory ends
     QSet<QString> found;   // the recorded entries met (checking)
+    QSet<QString> links;   // the targets stored as links (checking)
     QSet<QString> folders; // the folders made and checked (writing)
     QString error;         // "" when every entry went well
 };
@@ -136,8 +149,9 @@ struct Part
 // A backup of thousands of files is read twice, checked whole and then written: both passes share
 // the archive out among threads. `visit` gets each entry of a part in archive order and returns
 // false (with the part's error set) to stop that part. The parts come back in archive order.
-QList<Part> visitInParts(const QString &zipPath, int entries,
-                         const std::function<bool(const QString &name, QuaZipFile &file, Part &part)> &visit)
+QList<Part> visitInParts(
+    const QString &zipPath, int entries,
+    const std::function<bool(const QString &name, const QuaZipFileInfo64 &info, QuaZipFile &file, Part &part)> &visit)
 {
     const int count = std::clamp(entries / 128, 1, std::max(1, QThread::idealThreadCount()));
     QList<Part> parts(count);
@@ -149,8 +163,9 @@ QList<Part> visitInParts(const QString &zipPath, int entries,
         Archive archive(zipPath);
         if (!archive.open(&part.error))
             return;
-        archive.forEach([&](const QString &name, QuaZipFile &file) { return visit(name, file, part); }, &part.error,
-                        part.from, part.to);
+        archive.forEach([&](const QString &name, const QuaZipFileInfo64 &info,
+                            QuaZipFile &file) { return visit(name, info, file, part); },
+                        &part.error, part.from, part.to);
     });
     return parts;
 }
@@ -167,8 +182,21 @@ QString firstError(const QList<Part> &parts)
 
 struct Targets
 {
-    QStringList folders;
+    QStringList folders; // outermost first: a recorded folder inside another is part of it
     QStringList files;
+
+    Targets(const QStringList &recordedFolders, const QStringList &recordedFiles) : files(recordedFiles)
+    {
+        for (const QString &folder : recordedFolders) {
+            const bool inside = std::any_of(recordedFolders.cbegin(), recordedFolders.cend(), [&](const QString &o) {
+                return PathRules::isUnder(PathRules::normalize(folder), PathRules::normalize(o));
+            });
+            if (!inside && !std::any_of(folders.cbegin(), folders.cend(), [&](const QString &f) {
+                    return PathRules::normalize(f) == PathRules::normalize(folder);
+                }))
+                folders.append(folder);
+        }
+    }
 
     // The recorded folder holding `path`; "" for a recorded single file.
     QString folderOf(const QString &path) const
@@ -192,45 +220,148 @@ struct Targets
     }
 };
 
-void emptyFolder(const QString &folder, const QString &kept)
+QString systemError()
 {
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    const QString keptCanonical = QFileInfo(kept).canonicalFilePath();
-    for (const QFileInfo &entry : entries) {
-        const QString path = PathRules::join(folder, entry.fileName());
-        if (!kept.isEmpty() &&
-            (PathRules::isSameOrUnder(kept, path) ||
-             (!entry.isSymLink() && PathRules::isSameOrUnder(keptCanonical, entry.canonicalFilePath())))) {
-            continue;
-        }
-        bool removed = true;
-        if (entry.isSymLink() || entry.isFile())
-            removed = QFile::remove(path); // a link goes, never what it points to
-        else if (entry.isDir())
-            removed = QDir(path).removeRecursively();
-        if (!removed)
-            debugLog(QStringLiteral("Cannot delete ") + path + QStringLiteral(" while restoring"));
-    }
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Creates `folder` inside its recorded folder, refusing a link that leads out of it. A recorded
-// single file ("" for `recordedFolder`) was chosen by the user and is written where it is.
-bool makeFolderInside(const QString &folder, const QString &recordedFolder, QString *error)
+QString uniqueSuffix()
 {
-    if (!recordedFolder.isEmpty()) {
-        if (!QDir().mkpath(recordedFolder)) {
-            *error = QStringLiteral("Cannot create the folder ") + recordedFolder;
+    return QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// The mode and type an entry was stored with; 0 when the archive kept none.
+quint32 entryMode(const QuaZipFileInfo64 &info)
+{
+    return info.externalAttr >> 16;
+}
+
+bool isLinkEntry(const QuaZipFileInfo64 &info)
+{
+    return S_ISLNK(entryMode(info));
+}
+
+// Where one recorded folder or file is rebuilt before it is swapped in. A folder is staged beside
+// itself (same file system, so the swap is a rename); a folder that must never be moved away
+// ("/", the home or data folder, a folder holding the data folder) is staged inside itself and its
+// files are moved in one by one, leaving what the backup does not hold.
+struct Stage
+{
+    QString target; // the recorded folder or file, where it really is
+    QString staged; // the rebuilt folder or file
+    bool isFolder = false;
+    bool merge = false;      // moved in file by file
+    bool emptyFirst = false; // a merged folder holding the data folder: the rest of it is replaced
+    bool existed = false;
+    QString setAside; // where the replaced folder or file went during the swap
+    bool trashed = false;
+    bool swapped = false;
+};
+
+struct Plan
+{
+    QList<Stage> stages;
+    QHash<QString, qsizetype> stageOfFolder; // recorded folder -> stage
+    QHash<QString, qsizetype> stageOfFile;   // normalised recorded file -> stage
+
+    // Where an entry for `target` is written, "" when it has none.
+    QString stagedPath(const Targets &targets, const QString &target, QString *recordedFolder) const
+    {
+        *recordedFolder = targets.folderOf(target);
+        if (!recordedFolder->isEmpty()) {
+            const Stage &stage = stages.at(stageOfFolder.value(*recordedFolder));
+            return PathRules::join(stage.staged, PathRules::relative(target, *recordedFolder));
+        }
+        const auto file = stageOfFile.constFind(PathRules::normalize(target));
+        return file == stageOfFile.cend() ? QString() : stages.at(*file).staged;
+    }
+
+    void discardStaging() const
+    {
+        for (const Stage &stage : stages) {
+            if (stage.isFolder)
+                QDir(stage.staged).removeRecursively();
+            else
+                QFile::remove(stage.staged);
+        }
+    }
+};
+
+bool isProtected(const QString &folder, const QStringList &protectedFolders)
+{
+    return std::any_of(protectedFolders.cbegin(), protectedFolders.cend(),
+                       [&](const QString &p) { return samePlace(folder, p); });
+}
+
+// Whether `path` is the kept folder or holds it.
+bool holdsKept(const QString &path, const QString &kept)
+{
+    if (kept.isEmpty())
+        return false;
+    if (PathRules::isSameOrUnder(kept, path))
+        return true;
+    const QFileInfo info(path);
+    const QString canonical = info.isSymLink() ? QString() : info.canonicalFilePath();
+    return !canonical.isEmpty() && PathRules::isSameOrUnder(QFileInfo(kept).canonicalFilePath(), canonical);
+}
+
+bool makeStaging(const Targets &targets, const QStringList &protectedFolders, const QString &kept, Plan *plan,
+                 QString *error)
+{
+    for (const QString &folder : targets.folders) {
+        Stage stage;
+        stage.isFolder = true;
+        // A recorded folder reached through a link is rebuilt where it really is.
+        const QFileInfo info(folder);
+        stage.target = info.isSymLink() && info.isDir() ? info.canonicalFilePath() : folder;
+        stage.existed = QFileInfo(stage.target).isDir();
+        const bool isProtectedFolder = isProtected(stage.target, protectedFolders);
+        stage.merge = stage.existed && (isProtectedFolder || holdsKept(stage.target, kept));
+        stage.emptyFirst = stage.merge && !isProtectedFolder;
+        const QString parent = PathRules::dirName(stage.target);
+        if (!stage.merge && !QDir().mkpath(parent)) {
+            *error = QStringLiteral("Cannot create the folder ") + parent;
             return false;
         }
-        QString existing = folder;
-        while (!QFileInfo::exists(existing) && PathRules::isUnder(existing, recordedFolder))
-            existing = PathRules::dirName(existing);
-        const QString inside = QFileInfo(recordedFolder).canonicalFilePath();
-        if (!PathRules::isSameOrUnder(QFileInfo(existing).canonicalFilePath(), inside)) {
-            *error = QStringLiteral("Refusing to write through a link: ") + folder;
+        stage.staged = stage.merge
+                           ? PathRules::join(stage.target, QStringLiteral(".tavrelune-restore-") + uniqueSuffix())
+                           : PathRules::join(parent, QLatin1Char('.') + PathRules::baseName(stage.target) +
+                                                         QStringLiteral(".tavrelune-restore-") + uniqueSuffix());
+        if (::mkdir(QFile::encodeName(stage.staged).constData(), 0700) != 0) {
+            *error = QStringLiteral("Cannot create the folder ") + stage.staged + QStringLiteral(": ") + systemError();
             return false;
         }
+        plan->stageOfFolder.insert(folder, plan->stages.size());
+        plan->stages.append(stage);
+    }
+    for (const QString &file : targets.files) {
+        if (!targets.folderOf(file).isEmpty() || plan->stageOfFile.contains(PathRules::normalize(file)))
+            continue;
+        Stage stage;
+        stage.target = file;
+        stage.existed = QFileInfo::exists(file) || QFileInfo(file).isSymLink();
+        const QString parent = PathRules::dirName(file);
+        if (!QDir().mkpath(parent)) {
+            *error = QStringLiteral("Cannot create the folder ") + parent;
+            return false;
+        }
+        stage.staged = PathRules::join(parent, QLatin1Char('.') + PathRules::baseName(file) +
+                                                   QStringLiteral(".tavrelune-restore-") + uniqueSuffix());
+        plan->stageOfFile.insert(PathRules::normalize(file), plan->stages.size());
+        plan->stages.append(stage);
+    }
+    return true;
+}
+
+// Creates `folder` inside the staging folder `inside`, refusing a link that leads out of it.
+bool makeFolderInside(const QString &folder, const QString &inside, QString *error)
+{
+    QString existing = folder;
+    while (!QFileInfo::exists(existing) && PathRules::isUnder(existing, inside))
+        existing = PathRules::dirName(existing);
+    if (!PathRules::isSameOrUnder(QFileInfo(existing).canonicalFilePath(), QFileInfo(inside).canonicalFilePath())) {
+        *error = QStringLiteral("Refusing to write through a link: ") + folder;
+        return false;
     }
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("Cannot create the folder ") + folder;
@@ -240,60 +371,237 @@ bool makeFolderInside(const QString &folder, const QString &recordedFolder, QStr
 }
 
 // Copies the rest of the entry into `out`; closing the entry checks its CRC.
-bool copyEntry(QuaZipFile &entry, QFileDevice &out)
+bool copyEntry(QuaZipFile &entry, QFileDevice &out, QString *error)
 {
-    bool written = true;
-    while (written && !entry.atEnd()) {
+    while (!entry.atEnd()) {
         const QByteArray chunk = entry.read(1 << 20);
         if (chunk.isEmpty())
             break;
-        written = out.write(chunk) == chunk.size();
-    }
-    entry.close();
-    return written && entry.getZipError() == UNZ_OK;
-}
-
-// `readyFolders` holds the folders made and checked so far in this restore: a folder of thousands of
-// files is checked once, not once for each of them.
-bool writeEntry(QuaZipFile &entry, const QString &target, const QString &recordedFolder, QSet<QString> *readyFolders,
-                QString *error)
-{
-    const QString folder = PathRules::dirName(target);
-    if (!readyFolders->contains(folder)) {
-        if (!makeFolderInside(folder, recordedFolder, error))
-            return false;
-        readyFolders->insert(folder);
-    }
-    if (!recordedFolder.isEmpty()) {
-        if (QFileInfo(target).isSymLink())
-            QFile::remove(target);
-        // The recorded folders were just emptied, so their files are new: created exclusively (never
-        // through a link) and without the flush to disk an atomic save does for every file, which made
-        // restoring thousands of files many times slower than unzip. A file that could not be written
-        // whole is removed, as an atomic save would leave nothing.
-        QFile out(target);
-        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (copyEntry(entry, out) && out.flush()) {
-                out.close();
-                if (out.error() == QFileDevice::NoError)
-                    return true;
-            }
-            *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
-            out.close();
-            QFile::remove(target);
+        errno = 0;
+        if (out.write(chunk) != chunk.size()) {
+            // The system's reason (a full disk, a file size limit), which the device does not keep.
+            *error = errno != 0 ? systemError() : out.errorString();
             return false;
         }
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
-        return false;
-    }
-    if (!copyEntry(entry, out) || !out.commit()) {
-        *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
+    entry.close();
+    if (entry.getZipError() != UNZ_OK) {
+        *error = QStringLiteral("the backup archive is damaged");
         return false;
     }
     return true;
+}
+
+// Writes one entry into the staging tree: a file with its mode, or a link as the same link. Staged
+// files are new, so they are created exclusively (never through a link) and without the flush to
+// disk an atomic save does for every file: restoring thousands of files stays near unzip's speed.
+// Errors name `target`, the path the user knows, not its staged twin.
+bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &staged, const QString &target,
+                const QString &stagingRoot, QSet<QString> *readyFolders, QString *error)
+{
+    const QString folder = PathRules::dirName(staged);
+    if (!readyFolders->contains(folder)) {
+        if (!makeFolderInside(folder, stagingRoot, error))
+            return false;
+        readyFolders->insert(folder);
+    }
+    const QByteArray native = QFile::encodeName(staged);
+    if (isLinkEntry(info)) {
+        QByteArray target;
+        while (!entry.atEnd()) {
+            const QByteArray chunk = entry.read(1 << 16);
+            if (chunk.isEmpty())
+                break;
+            target += chunk;
+        }
+        entry.close();
+        if (entry.getZipError() != UNZ_OK || target.isEmpty() || target.contains('\0')) {
+            *error = QStringLiteral("The backup archive is damaged at ") + target;
+            return false;
+        }
+        if (::symlink(target.constData(), native.constData()) != 0) {
+            *error = QStringLiteral("Cannot create the link ") + target + QStringLiteral(": ") + systemError();
+            return false;
+        }
+        return true;
+    }
+    QFile out(staged);
+    QString why;
+    // Unbuffered: a failing write reports itself at once, with errno still telling why.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
+        return false;
+    }
+    if (!copyEntry(entry, out, &why) || !out.flush()) {
+        if (why.isEmpty())
+            why = out.errorString();
+        *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + why;
+        return false;
+    }
+    out.close();
+    if (out.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
+        return false;
+    }
+    // Archives made before modes were kept hold none worth taking.
+    const quint32 mode = entryMode(info);
+    if (S_ISREG(mode) && ::chmod(native.constData(), mode & 07777) != 0) {
+        *error = QStringLiteral("Cannot set the mode of ") + target + QStringLiteral(": ") + systemError();
+        return false;
+    }
+    return true;
+}
+
+bool renamePath(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Sends `path` to the Trash, or removes it where there is none.
+void discard(const QString &path)
+{
+    if (QFile::moveToTrash(path))
+        return;
+    const QFileInfo info(path);
+    const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+    if (!removed)
+        debugLog(QStringLiteral("Cannot delete ") + path + QStringLiteral(" while restoring"));
+}
+
+// Moves every staged file of a folder that stays in place into it, replacing files of the same name.
+bool mergeInto(const QString &staged, const QString &target, QString *error)
+{
+    // Listed first: the files leave the staging folder as they are moved.
+    QStringList moved;
+    QDirIterator it(staged, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isDir() || info.isSymLink())
+            moved.append(it.filePath());
+    }
+    for (const QString &from : std::as_const(moved)) {
+        const QString destination = PathRules::join(target, PathRules::relative(from, staged));
+        const QString folder = PathRules::dirName(destination);
+        if (!makeFolderInside(folder, target, error))
+            return false;
+        if (QFileInfo(destination).isDir() && !QFileInfo(destination).isSymLink())
+            discard(destination);
+        if (!renamePath(from, destination)) {
+            *error = QStringLiteral("Cannot write ") + destination + QStringLiteral(": ") + systemError();
+            return false;
+        }
+    }
+    return true;
+}
+
+// A folder that stays in place: what it holds besides the data folder is replaced (when it is not
+// one of the never-emptied folders), then the staged files are moved in one by one.
+bool mergeStage(const Stage &stage, const QString &kept, QString *error)
+{
+    if (stage.emptyFirst) {
+        const QFileInfoList entries =
+            QDir(stage.target)
+                .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QFileInfo &entry : entries) {
+            const QString path = PathRules::join(stage.target, entry.fileName());
+            if (path != stage.staged && !holdsKept(path, kept))
+                discard(path);
+        }
+    }
+    return mergeInto(stage.staged, stage.target, error);
+}
+
+// Puts a replaced folder or file back where it was (undoing a swap that could not finish).
+void putBack(Stage &stage)
+{
+    if (stage.setAside.isEmpty())
+        return;
+    if (renamePath(stage.setAside, stage.target) && stage.trashed) {
+        // The Trash's record of it goes too.
+        const QString trash = PathRules::dirName(PathRules::dirName(stage.setAside));
+        QFile::remove(trash + QStringLiteral("/info/") + PathRules::baseName(stage.setAside) +
+                      QStringLiteral(".trashinfo"));
+    }
+    stage.setAside.clear();
+}
+
+// Swaps every staged folder and file in. The replaced ones go to the Trash, or are set aside to be
+// removed; when one cannot be swapped, those swapped before are put back and nothing has changed.
+bool swapIn(Plan &plan, const QString &kept, QString *error)
+{
+    qsizetype done = 0;
+    for (; done < plan.stages.size(); ++done) {
+        Stage &stage = plan.stages[done];
+        // A recorded single file the archive has no entry for is left as it is.
+        if (stage.merge ||
+            (!stage.isFolder && !QFileInfo::exists(stage.staged) && !QFileInfo(stage.staged).isSymLink()))
+            continue;
+        if (stage.existed) {
+            QString inTrash;
+            if (QFile::moveToTrash(stage.target, &inTrash)) {
+                stage.setAside = inTrash;
+                stage.trashed = true;
+            } else {
+                const QString aside = stage.staged + QStringLiteral("-old");
+                if (!renamePath(stage.target, aside)) {
+                    *error = QStringLiteral("Cannot replace ") + stage.target + QStringLiteral(": ") + systemError();
+                    break;
+                }
+                stage.setAside = aside;
+            }
+        }
+        if (stage.isFolder) {
+            // The rebuilt folder takes the replaced one's mode; a new one gets the usual mode.
+            const QString from = stage.setAside.isEmpty() ? PathRules::dirName(stage.target) : stage.setAside;
+            struct stat st;
+            mode_t mode = 0755;
+            if (!stage.setAside.isEmpty() && ::lstat(QFile::encodeName(from).constData(), &st) == 0)
+                mode = st.st_mode & 07777;
+            else {
+                const mode_t mask = ::umask(0);
+                ::umask(mask);
+                mode = 0777 & ~mask;
+            }
+            ::chmod(QFile::encodeName(stage.staged).constData(), mode);
+        }
+        if (!renamePath(stage.staged, stage.target)) {
+            *error = QStringLiteral("Cannot replace ") + stage.target + QStringLiteral(": ") + systemError();
+            putBack(stage);
+            break;
+        }
+        stage.swapped = true;
+    }
+    if (done < plan.stages.size()) {
+        for (qsizetype i = done - 1; i >= 0; --i) {
+            Stage &stage = plan.stages[i];
+            if (stage.swapped && renamePath(stage.target, stage.staged))
+                putBack(stage);
+        }
+        return false;
+    }
+    // Folders that stay in place take their files one by one, once every other swap has happened.
+    for (Stage &stage : plan.stages) {
+        if (stage.merge && !mergeStage(stage, kept, error))
+            return false;
+    }
+    return true;
+}
+
+void removeSetAside(const Plan &plan)
+{
+    for (const Stage &stage : plan.stages) {
+        if (stage.merge)
+            QDir(stage.staged).removeRecursively();
+        if (stage.setAside.isEmpty() || stage.trashed)
+            continue;
+        const QFileInfo info(stage.setAside);
+        const bool removed = info.isDir() && !info.isSymLink() ? QDir(stage.setAside).removeRecursively()
+                                                               : QFile::remove(stage.setAside);
+        if (!removed)
+            debugLog(QStringLiteral("Cannot delete ") + stage.setAside + QStringLiteral(" after restoring"));
+    }
 }
 } // namespace
 
@@ -340,8 +648,8 @@ QVariantMap BackupRestore::restoreArchive(const QVariantMap &request)
 {
     const QString zipPath = request.value(QStringLiteral("zip_path")).toString();
     const QVariantMap map = request.value(QStringLiteral("key_id_value_original_path")).toMap();
-    const Targets targets{request.value(QStringLiteral("allowed_folders")).toStringList(),
-                          request.value(QStringLiteral("allowed_files")).toStringList()};
+    const Targets targets(request.value(QStringLiteral("allowed_folders")).toStringList(),
+                          request.value(QStringLiteral("allowed_files")).toStringList());
     if (!QFileInfo(zipPath).isFile())
         return outcome(false, {}, true);
 
@@ -357,54 +665,78 @@ QVariantMap BackupRestore::restoreArchive(const QVariantMap &request)
         return outcome(false, error);
     const int entries = archive.entryCount();
     // Reading an entry to its end checks its CRC.
-    const QList<Part> checked =
-        visitInParts(zipPath, entries, [&map](const QString &name, QuaZipFile &file, Part &part) {
+    const QList<Part> checked = visitInParts(
+        zipPath, entries, [&map](const QString &name, const QuaZipFileInfo64 &info, QuaZipFile &file, Part &part) {
             const QString key = entryKey(name);
             if (!map.contains(key))
                 return true;
             part.found.insert(key);
+            if (isLinkEntry(info))
+                part.links.insert(PathRules::normalize(map.value(key).toString()));
             return verifyEntry(name, file, &part.error);
         });
     error = firstError(checked);
     if (!error.isEmpty())
         return outcome(false, error);
     QSet<QString> found;
-    for (const Part &part : checked)
+    QSet<QString> links;
+    for (const Part &part : checked) {
         found.unite(part.found);
+        links.unite(part.links);
+    }
     if (found.size() != map.size())
         return outcome(false, QStringLiteral("The backup archive is missing ") +
                                   QString::number(map.size() - found.size()) + QStringLiteral(" of its files"));
-
-    const QStringList protectedFolders = request.value(QStringLiteral("protected_folders")).toStringList();
-    const QString kept = request.value(QStringLiteral("kept_folder")).toString();
-    for (const QString &folder : targets.folders) {
-        if (!QFileInfo(folder).isDir())
-            continue;
-        if (std::any_of(protectedFolders.cbegin(), protectedFolders.cend(),
-                        [&](const QString &p) { return samePlace(folder, p); })) {
-            debugLog(QStringLiteral("Not emptying ") + folder + QStringLiteral(" while restoring"));
-            continue;
+    // A restored link is never written through: no other entry may lie below one.
+    if (!links.isEmpty()) {
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            for (QString up = PathRules::dirName(PathRules::normalize(it.value().toString()));
+                 up != PathRules::dirName(up); up = PathRules::dirName(up)) {
+                if (links.contains(up))
+                    return outcome(false, QStringLiteral("The backup archive holds a file inside a link: ") +
+                                              it.value().toString());
+            }
         }
-        emptyFolder(folder, kept);
     }
 
+    // Everything is rebuilt beside the recorded folders and files first; they change only in the swap.
+    Plan plan;
+    const QString kept = request.value(QStringLiteral("kept_folder")).toString();
+    if (!makeStaging(targets, request.value(QStringLiteral("protected_folders")).toStringList(), kept, &plan, &error)) {
+        plan.discardStaging();
+        return outcome(false, error);
+    }
     // A failure stops every part at its next entry.
     std::atomic_bool failed = false;
-    const QList<Part> written = visitInParts(zipPath, entries, [&](const QString &name, QuaZipFile &file, Part &part) {
-        const QString key = entryKey(name);
-        if (!map.contains(key))
-            return true;
-        if (failed)
-            return false;
-        const QString target = map.value(key).toString();
-        const QString recordedFolder = targets.folderOf(target);
-        const bool ok = name.endsWith(QLatin1Char('/'))
-                            ? makeFolderInside(target, recordedFolder, &part.error)
-                            : writeEntry(file, target, recordedFolder, &part.folders, &part.error);
-        if (!ok)
-            failed = true;
-        return ok;
-    });
+    const QList<Part> written = visitInParts(
+        zipPath, entries, [&](const QString &name, const QuaZipFileInfo64 &info, QuaZipFile &file, Part &part) {
+            const QString key = entryKey(name);
+            if (!map.contains(key))
+                return true;
+            if (failed)
+                return false;
+            const QString target = map.value(key).toString();
+            QString recordedFolder;
+            const QString staged = plan.stagedPath(targets, target, &recordedFolder);
+            const QString stagingRoot = recordedFolder.isEmpty()
+                                            ? PathRules::dirName(staged)
+                                            : plan.stages.at(plan.stageOfFolder.value(recordedFolder)).staged;
+            const bool ok = name.endsWith(QLatin1Char('/'))
+                                ? makeFolderInside(staged, stagingRoot, &part.error)
+                                : stageEntry(file, info, staged, target, stagingRoot, &part.folders, &part.error);
+            if (!ok)
+                failed = true;
+            return ok;
+        });
     error = firstError(written);
-    return error.isEmpty() ? outcome(true, {}) : outcome(false, error);
+    if (!error.isEmpty()) {
+        plan.discardStaging();
+        return outcome(false, error);
+    }
+    if (!swapIn(plan, kept, &error)) {
+        plan.discardStaging();
+        return outcome(false, error);
+    }
+    removeSetAside(plan);
+    return outcome(true, {});
 }

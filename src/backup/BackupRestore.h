@@ -6,10 +6,12 @@
 #include <QVariantMap>
 #include <functional>
 
-// Puts the folders and files of a backup back as they were. The archive is checked whole first
-// (every recorded entry present, every CRC good, every target inside the recorded folders and
-// files); only then are the recorded folders emptied and refilled. "/", the home folder and the data
-// folder are never emptied.
+// Puts the folders and files of a backup back as they were, with their modes and links. The archive
+// is checked whole first (every recorded entry present, every CRC good, every target inside the
+// recorded folders and files), then every recorded folder and file is rebuilt in a staging folder
+// beside it and only when all are written are they swapped in by renames; a failure before that
+// changes nothing. What was replaced goes to the Trash (removed where there is none). "/", the home
+// folder, the data folder and folders holding it are never moved: their files are replaced one by one.
 class BackupRestore
 {
 public:

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <optional>
@@ -69,6 +70,7 @@ BackupStore &BackupStore::instance()
 
 BackupStore::BackupStore(QObject *parent) : QObject(parent), m_watcher(new BackupFolderWatcher(this))
 {
+    m_recordWriter.setMaxThreadCount(1);
     connect(m_watcher, &BackupFolderWatcher::recordWritten, this, &BackupStore::reloadBackupRecord);
     connect(m_watcher, &BackupFolderWatcher::recordRemoved, this, &BackupStore::onBackupRecordDeleted);
 }
@@ -87,6 +89,31 @@ QString BackupStore::backupsRootFolder(QString *error)
     return root;
 }
 
+void BackupStore::removeUnfinishedBackupFolders(const QString &root)
+{
+    static const QRegularExpression s_backupFolder(QStringLiteral("^v[0-9]+ "));
+    // What an interrupted zip write leaves: the save file's temporary twin of the zip.
+    static const QRegularExpression s_partialZip(QStringLiteral("\\.zip\\.[A-Za-z0-9]{6}$"));
+    const QFileInfoList folders = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &folder : folders) {
+        const QString path = folder.filePath();
+        if (folder.isSymLink() || !s_backupFolder.match(folder.fileName()).hasMatch() ||
+            QFileInfo::exists(PathRules::join(path, recordFileName())))
+            continue;
+        if (std::any_of(m_running.cbegin(), m_running.cend(),
+                        [&](const BackupZipPtr &r) { return PathRules::dirName(r->file_path) == path; }))
+            continue;
+        const QFileInfoList inside =
+            QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        const bool leftover = std::all_of(inside.cbegin(), inside.cend(), [](const QFileInfo &entry) {
+            return entry.isFile() && !entry.isSymLink() && s_partialZip.match(entry.fileName()).hasMatch();
+        });
+        QString error;
+        if (leftover && !BackupPathGuard::removeBackupFolder(path, root, &error))
+            debugLog(QStringLiteral("Error deleting backup folder: ") + error);
+    }
+}
+
 void BackupStore::loadBackups()
 {
     const int generation = ++m_loadGeneration;
@@ -98,6 +125,12 @@ void BackupStore::loadBackups()
     const QString root = backupsRootFolder(&error);
     if (root.isEmpty())
         debugLog(QStringLiteral("Error loading backups: ") + error);
+    // A backup that a crash interrupted left its folder without a record; the first load of this
+    // process removes such folders, passing over those of backups running now.
+    if (!root.isEmpty() && !m_leftoversRemoved) {
+        m_leftoversRemoved = true;
+        removeUnfinishedBackupFolders(root);
+    }
     QtConcurrent::run(readRecords, root).then(this, [this, generation](const LoadResult &result) {
         // Only the latest load decides the list.
         if (generation != m_loadGeneration)
@@ -202,10 +235,15 @@ void BackupStore::adoptReloaded(BackupZip record)
     // Updated in place, so screens holding the record see the change and keep editing the listed one.
     auto it = std::find_if(m_backupList.begin(), m_backupList.end(),
                            [&](const BackupZipPtr &r) { return r->file_path == record.file_path; });
-    if (it != m_backupList.end())
+    if (it != m_backupList.end()) {
         **it = record;
-    else
+    } else {
+        // A read that started before a rename finishes with the old zip path: a record whose zip is
+        // gone is not brought back (a load would prune it at once).
+        if (!QFileInfo(record.file_path).isFile())
+            return;
         m_backupList.append(std::make_shared<BackupZip>(record));
+    }
     emit backupListChanged();
 }
 
@@ -224,20 +262,63 @@ bool BackupStore::saveAllBackupRecords(QString *error)
     return saveAllBackupRecords(m_backupList, error);
 }
 
+QString BackupStore::recordFileOf(const BackupZip &record)
+{
+    const QString folder = PathRules::dirName(record.file_path);
+    const QString root = backupsRootFolder();
+    // A record whose zip lies elsewhere is kept in memory only: nothing is written outside the root.
+    if (root.isEmpty() || (!BackupPathGuard::isBackupFolder(folder, root) &&
+                           PathRules::normalize(folder) != PathRules::normalize(root))) {
+        debugLog(QStringLiteral("Not saving the record of ") + record.user_label +
+                 QStringLiteral(": its zip is outside the backups folder"));
+        return {};
+    }
+    if (!QFileInfo(folder).isDir()) {
+        debugLog(QStringLiteral("No folder for the backup ") + record.user_label);
+        return {};
+    }
+    return PathRules::join(folder, recordFileName());
+}
+
+QString BackupStore::writeRecordFile(const BackupZip &record, const QString &path)
+{
+    QString error;
+    if (!JsonFile::write(path, record.toJson(), &error)) {
+        debugLog(QStringLiteral("Error saving backup records: ") + error);
+        return error.isEmpty() ? QStringLiteral("Cannot write ") + path : error;
+    }
+    return {};
+}
+
+void BackupStore::saveBackupRecord(const BackupZipPtr &record, QObject *context,
+                                   std::function<void(const QString &error)> done)
+{
+    const QString path = record->is_processing ? QString() : recordFileOf(*record);
+    if (path.isEmpty()) {
+        if (done)
+            QMetaObject::invokeMethod(
+                context ? context : this, [done] { done({}); }, Qt::QueuedConnection);
+        return;
+    }
+    // One writer thread keeps the saves of a record in the order they were asked for; the copy is
+    // cheap (its map is shared) and the record may change meanwhile.
+    const BackupZip copy = *record;
+    auto written = QtConcurrent::run(&m_recordWriter, [copy, path] { return writeRecordFile(copy, path); });
+    if (done)
+        written.then(context ? context : this, [done](const QString &error) { done(error); });
+}
+
 bool BackupStore::saveAllBackupRecords(const QList<BackupZipPtr> &records, QString *error)
 {
     const QList<BackupZipPtr> snapshot = records;
     for (const BackupZipPtr &record : snapshot) {
         if (record->is_processing)
             continue;
-        const QString folder = PathRules::dirName(record->file_path);
-        if (!QFileInfo(folder).isDir()) {
-            debugLog(QStringLiteral("No folder for the backup ") + record->user_label);
+        const QString path = recordFileOf(*record);
+        if (path.isEmpty())
             continue;
-        }
-        QString err;
-        if (!JsonFile::write(PathRules::join(folder, recordFileName()), record->toJson(), &err)) {
-            debugLog(QStringLiteral("Error saving backup records: ") + err);
+        const QString err = writeRecordFile(*record, path);
+        if (!err.isEmpty()) {
             if (error)
                 *error = err;
             return false;
@@ -279,37 +360,41 @@ bool BackupStore::deleteBackup(const BackupZipPtr &record, QString *error)
     return true;
 }
 
-QString BackupStore::renameBackup(const BackupZipPtr &record, const QString &name)
+void BackupStore::renameBackup(const BackupZipPtr &record, const QString &name, QObject *context,
+                               std::function<void(const QString &message)> done)
 {
+    auto report = [done](const QString &message) {
+        if (done)
+            done(message);
+    };
     if (!QFileInfo(record->file_path).isFile())
-        return QStringLiteral("Backup file does not exist");
+        return report(QStringLiteral("Backup file does not exist"));
     const QString failure = QStringLiteral("Error renaming backup: ");
     if (BackupPathGuard::holdsSeparator(name))
-        return failure + QStringLiteral("A backup name cannot contain \"/\"");
+        return report(failure + QStringLiteral("A backup name cannot contain \"/\""));
     const QString fileName = name.toLower().endsWith(QLatin1String(".zip")) ? name : name + QStringLiteral(".zip");
     const QString newPath = PathRules::join(PathRules::dirName(record->file_path), fileName);
     if (newPath != record->file_path) {
         if (QFileInfo::exists(newPath) || QFileInfo(newPath).isSymLink())
-            return QStringLiteral("A backup with this name already exists");
+            return report(QStringLiteral("A backup with this name already exists"));
         QFile zip(record->file_path);
         if (!zip.rename(newPath))
-            return failure + zip.errorString();
+            return report(failure + zip.errorString());
     }
     record->user_label = name;
     record->file_path = newPath;
     emit backupListChanged();
-    QString error;
-    if (!saveAllBackupRecords(&error))
-        return failure + error;
-    return {};
+    saveBackupRecord(record, context, [report, failure](const QString &error) {
+        report(error.isEmpty() ? QString() : failure + error);
+    });
 }
 
-QString BackupStore::toggleCollected(const BackupZipPtr &record)
+void BackupStore::toggleCollected(const BackupZipPtr &record, QObject *context,
+                                  std::function<void(const QString &error)> done)
 {
     record->collected = !record->collected;
     emit backupListChanged();
-    QString error;
-    return saveAllBackupRecords(&error) ? QString() : error;
+    saveBackupRecord(record, context, std::move(done));
 }
 
 QList<BackupZipPtr> BackupStore::recordsInScope(bool isNonCollectedScope) const
@@ -424,4 +509,5 @@ void BackupStore::resetForTesting()
     m_finishedDuringLoad.clear();
     m_runningByOption.clear();
     m_recordEvents.clear();
+    m_leftoversRemoved = false;
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QThreadPool>
+#include <functional>
 
 class BackupFolderWatcher;
 
@@ -38,9 +40,20 @@ public:
     bool saveAllBackupRecords(QString *error = nullptr);
     bool saveAllBackupRecords(const QList<BackupZipPtr> &records, QString *error);
     bool deleteBackup(const BackupZipPtr &record, QString *error = nullptr);
-    // "" on success, else the message to show as it is.
-    QString renameBackup(const BackupZipPtr &record, const QString &name);
-    QString toggleCollected(const BackupZipPtr &record);
+    // Writes only this record's backup.json, in a worker; `done` gets "" or the error, on the UI
+    // thread while `context` (the store when null) exists. A running record, or one whose zip lies
+    // outside the backups folder, is not written.
+    void saveBackupRecord(const BackupZipPtr &record, QObject *context = nullptr,
+                          std::function<void(const QString &error)> done = {});
+    // `done` gets "" on success, else the message to show as it is.
+    void renameBackup(const BackupZipPtr &record, const QString &name, QObject *context,
+                      std::function<void(const QString &message)> done);
+    void toggleCollected(const BackupZipPtr &record, QObject *context = nullptr,
+                         std::function<void(const QString &error)> done = {});
+    // The record's backup.json, "" when it may not be written (no folder, outside the backups folder).
+    static QString recordFileOf(const BackupZip &record);
+    // "" or the error.
+    static QString writeRecordFile(const BackupZip &record, const QString &path);
     QString deleteBackupsInScope(bool isNonCollectedScope);
     QString keepLatestBackupsInScope(bool isNonCollectedScope, qint64 keep);
 
@@ -77,6 +90,8 @@ private:
     BackupZipPtr runningRecordAt(const QString &zipPath) const;
     void adoptLoaded(const QList<BackupZip> &loaded);
     void adoptReloaded(BackupZip record);
+    // Backup folders without a record that hold nothing or only a half-written zip.
+    void removeUnfinishedBackupFolders(const QString &root);
 
     QList<BackupZipPtr> m_backupList;
     bool m_loading = false;
@@ -86,4 +101,6 @@ private:
     QList<BackupZipPtr> m_finishedDuringLoad; // the folder may have been read before they were written
     BackupFolderWatcher *m_watcher = nullptr;
     QHash<QString, int> m_recordEvents; // record file -> events seen, so only the latest read is taken
+    bool m_leftoversRemoved = false;
+    QThreadPool m_recordWriter; // one thread: record saves land in the order asked
 };

@@ -2,13 +2,23 @@
 
 #include "common/PathRules.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentMap>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 namespace {
 struct Source
@@ -16,6 +26,28 @@ struct Source
     QString entryName; // before the "_" and the key
     QString path;
 };
+
+// One entry made ready off the writing thread: the file's bytes deflated (or stored when that is not
+// smaller), with what the zip's headers need.
+struct Packed
+{
+    QByteArray data;
+    quint32 crc = 0;
+    qint64 size = 0;
+    quint32 externalAttr = 0; // the mode and type in the upper 16 bits, as unzip reads them
+    int method = Z_DEFLATED;
+    QDateTime modified;
+    bool streamed = false; // too large to hold in memory: written by the writing thread
+    QString error;
+};
+
+// Files up to this size are packed whole in memory on the pool; larger ones are streamed.
+constexpr qint64 kPackedFileLimit = 32 << 20;
+// Input bytes and entries handed to the pool at once, which bounds the memory a backup holds.
+constexpr qint64 kBatchBytes = 128 << 20;
+constexpr int kBatchEntries = 1024;
+// "Version made by" Unix, so unzip and our restore read the modes and links.
+constexpr uint kOsUnix = 3;
 
 QVariantMap result(bool success, const QVariant &error, const QString &zipPath, qint64 size, const QVariantMap &map)
 {
@@ -29,6 +61,11 @@ QVariantMap result(bool success, const QVariant &error, const QString &zipPath, 
 QVariantMap failure(const QString &error, const QString &zipPath, const QVariantMap &map = {})
 {
     return result(false, error, zipPath, 0, map);
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 bool listFolder(const QString &top, const QString &excluded, QList<Source> *out, QString *error)
@@ -48,8 +85,11 @@ bool listFolder(const QString &top, const QString &excluded, QList<Source> *out,
         for (const QFileInfo &info : infos) {
             const QString path = PathRules::join(folder, info.fileName());
             const QString relative = prefix.isEmpty() ? info.fileName() : prefix + QLatin1Char('/') + info.fileName();
-            if (info.isDir()) {
-                if (info.isSymLink() || (!excluded.isEmpty() && info.canonicalFilePath() == excluded))
+            // A link is kept as the link itself, never followed.
+            if (info.isSymLink()) {
+                out->append({relative, path});
+            } else if (info.isDir()) {
+                if (!excluded.isEmpty() && info.canonicalFilePath() == excluded)
                     continue;
                 subfolders.prepend({path, relative});
             } else if (info.isFile()) {
@@ -61,19 +101,120 @@ bool listFolder(const QString &top, const QString &excluded, QList<Source> *out,
     return true;
 }
 
-bool addEntry(QuaZip &zip, const QString &name, const QString &path, QString *error)
+Packed pack(const QString &path)
+{
+    Packed packed;
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0) {
+        packed.error = QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + systemError();
+        return packed;
+    }
+    packed.modified = QDateTime::fromSecsSinceEpoch(st.st_mtime);
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX), Qt::Uninitialized);
+        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        if (length < 0) {
+            packed.error = QStringLiteral("Cannot read the link ") + path + QStringLiteral(": ") + systemError();
+            return packed;
+        }
+        target.truncate(qsizetype(length));
+        packed.externalAttr = quint32(S_IFLNK | 0777) << 16;
+        packed.method = 0;
+        packed.size = target.size();
+        packed.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(target.constData()), uInt(target.size())));
+        packed.data = target;
+        return packed;
+    }
+    packed.externalAttr = quint32(S_IFREG | (st.st_mode & 07777)) << 16;
+    if (st.st_size > kPackedFileLimit) {
+        packed.streamed = true;
+        return packed;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        packed.error = QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString();
+        return packed;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        packed.error = QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString();
+        return packed;
+    }
+    packed.size = bytes.size();
+    packed.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+
+    z_stream stream{};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        packed.error = QStringLiteral("Cannot compress ") + path;
+        return packed;
+    }
+    QByteArray deflated(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(deflated.data());
+    stream.avail_out = uInt(deflated.size());
+    const int status = deflate(&stream, Z_FINISH);
+    const qsizetype length = qsizetype(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) {
+        packed.error = QStringLiteral("Cannot compress ") + path;
+        return packed;
+    }
+    // Data that does not shrink is stored as it is, as zip does.
+    if (length >= bytes.size()) {
+        packed.method = 0;
+        packed.data = bytes;
+    } else {
+        deflated.truncate(length);
+        packed.data = deflated;
+    }
+    return packed;
+}
+
+QString zipError(const QString &what, int code)
+{
+    return what + QStringLiteral(" (zip error ") + QString::number(code) + QLatin1Char(')');
+}
+
+// Writes an entry packed on the pool as it is (QuaZip's raw mode).
+bool writePacked(QuaZip &zip, const QString &name, const Packed &packed, QString *error)
+{
+    QuaZipNewInfo info(name);
+    info.dateTime = packed.modified;
+    info.externalAttr = packed.externalAttr;
+    info.uncompressedSize = ulong(packed.size);
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::WriteOnly, info, nullptr, packed.crc, packed.method, packed.method ? 6 : 0, true)) {
+        *error = zipError(QStringLiteral("Cannot add ") + name, entry.getZipError());
+        return false;
+    }
+    if (entry.write(packed.data) != packed.data.size()) {
+        *error = QStringLiteral("Cannot write ") + name + QStringLiteral(": ") + entry.errorString();
+        return false;
+    }
+    entry.close();
+    if (entry.getZipError() != UNZ_OK) {
+        *error = zipError(QStringLiteral("Cannot write ") + name, entry.getZipError());
+        return false;
+    }
+    return true;
+}
+
+// A large file is compressed while it is read, a chunk at a time.
+bool writeStreamed(QuaZip &zip, const QString &name, const QString &path, const Packed &packed, QString *error)
 {
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + source.errorString();
         return false;
     }
-    QuaZipNewInfo info(name, path);
-    info.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QuaZipNewInfo info(name);
+    info.dateTime = packed.modified;
+    info.externalAttr = packed.externalAttr;
     QuaZipFile entry(&zip);
-    if (!entry.open(QIODevice::WriteOnly, info)) {
-        *error = QStringLiteral("Cannot add ") + name + QStringLiteral(" (zip error ") +
-                 QString::number(entry.getZipError()) + QLatin1Char(')');
+    if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, 6)) {
+        *error = zipError(QStringLiteral("Cannot add ") + name, entry.getZipError());
         return false;
     }
     QByteArray chunk;
@@ -90,11 +231,25 @@ bool addEntry(QuaZip &zip, const QString &name, const QString &path, QString *er
     }
     entry.close();
     if (entry.getZipError() != UNZ_OK) {
-        *error = QStringLiteral("Cannot write ") + name + QStringLiteral(" (zip error ") +
-                 QString::number(entry.getZipError()) + QLatin1Char(')');
+        *error = zipError(QStringLiteral("Cannot write ") + name, entry.getZipError());
         return false;
     }
     return true;
+}
+
+// The next run of sources to pack together, from `from` on.
+qsizetype batchEnd(const QList<Source> &sources, const QList<qint64> &sizes, qsizetype from)
+{
+    qint64 bytes = 0;
+    qsizetype to = from;
+    while (to < sources.size() && to - from < kBatchEntries) {
+        const qint64 held = std::min(sizes.at(to), kPackedFileLimit);
+        if (to > from && bytes + held > kBatchBytes)
+            break;
+        bytes += held;
+        ++to;
+    }
+    return to;
 }
 } // namespace
 
@@ -122,7 +277,17 @@ QVariantMap BackupZipWorker::zipBackupPaths(const QVariantMap &request, const Pr
             return failure(QStringLiteral("Path not found: ") + path, zipPath);
         }
     }
+    // Sizes only shape the batches; a file that changes size meanwhile is read as it then is.
+    QList<qint64> sizes;
+    sizes.reserve(sources.size());
+    for (const Source &source : std::as_const(sources)) {
+        struct stat st;
+        sizes.append(::lstat(QFile::encodeName(source.path).constData(), &st) == 0 ? qint64(st.st_size) : 0);
+    }
 
+    // This thread packs too; one core is left for the UI thread, which shows the progress meanwhile.
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
     QVariantMap map;
     const qint64 total = sources.size();
     if (progress)
@@ -136,24 +301,38 @@ QVariantMap BackupZipWorker::zipBackupPaths(const QVariantMap &request, const Pr
         zip.setAutoClose(false); // the save file is committed, never closed
         zip.setZip64Enabled(true);
         zip.setUtf8Enabled(true);
-        if (!zip.open(QuaZip::mdCreate)) {
-            error = QStringLiteral("Cannot start the archive (zip error ") + QString::number(zip.getZipError()) +
-                    QLatin1Char(')');
-        }
-        for (qint64 i = 0; error.isEmpty() && i < total; ++i) {
-            const Source &source = sources.at(i);
-            const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            if (!addEntry(zip, source.entryName + QLatin1Char('_') + key, source.path, &error))
-                break;
-            map.insert(key, source.path);
-            if (progress)
-                progress(i + 1, total);
+        zip.setOsCode(kOsUnix);
+        if (!zip.open(QuaZip::mdCreate))
+            error = zipError(QStringLiteral("Cannot start the archive"), zip.getZipError());
+        // Entries are deflated on the pool a batch at a time and written in listing order.
+        for (qsizetype from = 0; error.isEmpty() && from < sources.size();) {
+            const qsizetype to = batchEnd(sources, sizes, from);
+            const QList<Source> batch = sources.mid(from, to - from);
+            const QList<Packed> packed =
+                QtConcurrent::blockingMapped(&pool, batch, [](const Source &source) { return pack(source.path); });
+            for (qsizetype i = 0; i < batch.size(); ++i) {
+                const Source &source = batch.at(i);
+                const Packed &entry = packed.at(i);
+                if (!entry.error.isEmpty()) {
+                    error = entry.error;
+                    break;
+                }
+                const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                const QString name = source.entryName + QLatin1Char('_') + key;
+                const bool written = entry.streamed ? writeStreamed(zip, name, source.path, entry, &error)
+                                                    : writePacked(zip, name, entry, &error);
+                if (!written)
+                    break;
+                map.insert(key, source.path);
+                if (progress)
+                    progress(from + i + 1, total);
+            }
+            from = to;
         }
         if (zip.isOpen()) {
             zip.close();
             if (error.isEmpty() && zip.getZipError() != UNZ_OK)
-                error = QStringLiteral("Cannot finish the archive (zip error ") + QString::number(zip.getZipError()) +
-                        QLatin1Char(')');
+                error = zipError(QStringLiteral("Cannot finish the archive"), zip.getZipError());
         }
     }
     if (error.isEmpty() && !file.commit())

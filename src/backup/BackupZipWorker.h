@@ -12,8 +12,9 @@
 //
 // Entries are named by the path relative to the listed folder (the base name for a single file),
 // "_" and a fresh UUID; the map pairs each UUID with the absolute path read. Hidden files are
-// included, linked folders are not followed. The archive is streamed to a temporary file and put in
-// place only when complete.
+// included; a link inside a listed folder is stored as the link (never followed), and every entry
+// keeps its file's mode. Entries are deflated on a thread pool and written in listing order. The
+// archive is written to a temporary file and put in place only when complete.
 class BackupZipWorker
 {
 public:

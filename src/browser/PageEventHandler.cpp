@@ -58,6 +58,9 @@ PageEventHandler::PageEventHandler(PageEventTarget *page, QObject *parent, Clock
     m_startBackup = [](const QString &prompt, QObject *context, qint64 tabId) {
         BackupCreator::instance().autoBackupForTab(prompt, context, tabId);
     };
+    m_afterBackup = [](qint64 tabId, QObject *context, std::function<void()> then) {
+        BackupCreator::instance().whenTabBackupsDone(tabId, context, std::move(then));
+    };
 }
 
 bool PageEventHandler::isSafeBlockPath(const QString &path)
@@ -144,8 +147,12 @@ void PageEventHandler::handleAnswer(const QJsonObject &message)
     case AnsweringStatus::answered:
         m_page->setAnsweringStatus(AnsweringStatus::answered);
         debugLog(QStringLiteral("answered"));
-        // The entry takes its prompt from the tab's last "answering" event, not from this one.
-        AnswerHandlers::instance().autoApplyAnsweredBlocks(answerTab(), *event);
+        // The entry takes its prompt from the tab's last "answering" event, not from this one. The
+        // blocks are written only once the backup that answer started has ended, so it holds the
+        // files as they were before.
+        m_afterBackup(m_page->tabId(), this, [tab = answerTab(), answered = *event] {
+            AnswerHandlers::instance().autoApplyAnsweredBlocks(tab, answered);
+        });
         break;
     case AnsweringStatus::idle:
         debugLog(QStringLiteral("idle"));
@@ -164,8 +171,12 @@ void PageEventHandler::handleBlockButton(const QJsonObject &message, bool save)
         debugLog(QStringLiteral("refused a page button for an unsafe path: ") + block->filePath);
         return;
     }
-    if (save)
-        AnswerHandlers::instance().saveBlockFromPage(answerTab(), *block);
-    else
+    if (save) {
+        // A block saved by hand also waits for the backup its answer started.
+        m_afterBackup(m_page->tabId(), this, [tab = answerTab(), saved = *block] {
+            AnswerHandlers::instance().saveBlockFromPage(tab, saved);
+        });
+    } else {
         AnswerHandlers::instance().diffBlockFromPage(answerTab(), *block);
+    }
 }

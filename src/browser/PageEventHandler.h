@@ -22,6 +22,8 @@ public:
     using Clock = std::function<qint64()>;
     // Starts the backup bound to the tab (prompt, the tab's page, tab id); not waited for.
     using BackupStarter = std::function<void(const QString &prompt, QObject *context, qint64 tabId)>;
+    // Runs `then` once the backups the tab's answers started have ended (dropped with `context`).
+    using BackupWaiter = std::function<void(qint64 tabId, QObject *context, std::function<void()> then)>;
 
     static constexpr qint64 kAnswerEventGapUs = 3000000;
 
@@ -38,6 +40,7 @@ public:
     static bool isSafeBlockPath(const QString &path);
 
     void setBackupStarterForTesting(BackupStarter starter) { m_startBackup = std::move(starter); }
+    void setBackupWaiterForTesting(BackupWaiter waiter) { m_afterBackup = std::move(waiter); }
 
 private:
     void handleAnswer(const QJsonObject &message);
@@ -47,5 +50,6 @@ private:
     PageEventTarget *m_page;
     Clock m_clock;
     BackupStarter m_startBackup;
+    BackupWaiter m_afterBackup;
     std::optional<qint64> m_lastAnswerEventTime;
 };

@@ -155,7 +155,9 @@ void InotifyWatcher::rewatchRootLater(const QString &root)
 
 void InotifyWatcher::forward(const QString &path, int eventType)
 {
-    if (!m_forwarding)
+    // The tree follows creations, deletions and moves from the start; saves matter only to a
+    // hotkey request, so they wait for the first config.
+    if (!m_forwarding && eventType == Modify)
         return;
     emit fileEvent({{QStringLiteral("path"), PathRules::normalize(path)}, {QStringLiteral("eventType"), eventType}});
 }

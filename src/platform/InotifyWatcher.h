@@ -13,7 +13,8 @@ class QSocketNotifier;
 // its own thread. It talks to the UI thread only through messages (postMessage) and signals that
 // carry plain maps.
 //
-// Messages in:  {"type": "config", "timestamp": integer or null}: forwarding on (or off);
+// Messages in:  {"type": "config", "timestamp": integer or null}: forwarding of saves on (or off);
+//               creations, deletions and moves are forwarded whatever the config;
 //               {"type": "watch", "folders": [paths]}: the folders to watch, recursively.
 // Events out:   {"path": normalised path, "eventType": 1 create, 2 modify, 4 delete, 8 move}.
 //

@@ -82,6 +82,15 @@ void ProjectsPanelState::attachProject(const QString &path)
     m_tree->monitorFolder(path);
 }
 
+void ProjectsPanelState::setProjectOrder(const QStringList &paths)
+{
+    if (!m_activeWorkspace)
+        return;
+    m_activeWorkspace->importedProjectFolderPaths = paths;
+    m_tree->setProjectFolders(paths);
+    emit changed();
+}
+
 std::optional<QString> ProjectsPanelState::findNestedProject(const QString &path, const QStringList &projects)
 {
     for (const QString &project : projects) {

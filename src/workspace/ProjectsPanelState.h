@@ -42,6 +42,8 @@ public:
     // Removes a project the user confirmed to delete.
     void deleteProject(const QString &path);
     void attachProject(const QString &path);
+    // The project folders in a new order (the same folders); the monitored paths stay.
+    void setProjectOrder(const QStringList &paths);
 
     static std::optional<QString> findNestedProject(const QString &path, const QStringList &projects);
     // True when the path lies under one of the monitored folders (the drive watcher's test).

@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "ZipEntries.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupPathStore.h"
 #include "backup/BackupRestore.h"
@@ -7,11 +8,16 @@
 #include "common/PathRules.h"
 
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 BackupPathOption option(qint64 id, const QString &title, const QStringList &folders, const QStringList &files = {})
@@ -67,6 +73,51 @@ BackupZipPtr lastRecord()
 {
     return BackupStore::instance().backupList().last();
 }
+
+// Every entry below `folder` as it stands on disk: a file's mode and bytes, a link's target.
+QMap<QString, QString> snapshot(const QString &folder)
+{
+    QMap<QString, QString> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        const QString key = QDir(folder).relativeFilePath(path);
+        if (S_ISLNK(st.st_mode))
+            out.insert(key, QStringLiteral("link ") + QFileInfo(path).symLinkTarget());
+        else if (S_ISREG(st.st_mode))
+            out.insert(key, QString::number(st.st_mode & 07777, 8) + QLatin1Char(' ') +
+                                QString::fromLatin1(TestSupport::readFile(path).toBase64()));
+        else
+            out.insert(key, QString::number(st.st_mode & 07777, 8) + QStringLiteral(" folder"));
+    }
+    return out;
+}
+
+QString readLink(const QString &path)
+{
+    char target[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+    return n < 0 ? QString() : QString::fromLocal8Bit(target, qsizetype(n));
+}
+
+// Lowers the largest file this process may write, as a full disk would stop a write.
+struct FileSizeLimit
+{
+    rlimit saved{};
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit lowered = saved;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved); }
+};
 } // namespace
 
 class TestBackupCreateRestore : public QObject
@@ -77,6 +128,7 @@ private slots:
     {
         BackupStore::instance().resetForTesting();
         TestSupport::clearDataFolder();
+        QDir(QDir::homePath() + QStringLiteral("/work")).removeRecursively();
     }
 
     void checksComeFirstInOrder_data()
@@ -394,6 +446,154 @@ private slots:
         QVERIFY(!QFileInfo(folder + QStringLiteral("/sub")).isSymLink());
         QCOMPARE(TestSupport::readFile(folder + QStringLiteral("/sub/x.txt")), QByteArray("x"));
         QCOMPARE(TestSupport::readFile(outside + QStringLiteral("/x.txt")), QByteArray("outside"));
+    }
+
+    // Modes and links come back as they were; the replaced tree, with what was made after the backup,
+    // is in the Trash; no staging folder is left beside the restored one.
+    void restoreKeepsModesAndLinksAndTrashesTheOldTree()
+    {
+        const QString base = QDir::homePath() + QStringLiteral("/work");
+        const QString folder = base + QStringLiteral("/project");
+        TestSupport::writeFile(folder + QStringLiteral("/key.pem"), "secret");
+        TestSupport::writeFile(folder + QStringLiteral("/bin/run.sh"), "#!/bin/sh\n");
+        TestSupport::writeFile(base + QStringLiteral("/outside/o.txt"), "outside");
+        QVERIFY(QFile::setPermissions(folder + QStringLiteral("/key.pem"), QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(::chmod(QFile::encodeName(folder + QStringLiteral("/bin/run.sh")).constData(), 0755) == 0);
+        QVERIFY(QFile::link(QStringLiteral("bin/run.sh"), folder + QStringLiteral("/run")));
+        QVERIFY(QFile::link(QStringLiteral("../outside"), folder + QStringLiteral("/shared")));
+        QVERIFY(QFile::link(QStringLiteral("nowhere"), folder + QStringLiteral("/dangling")));
+        const QMap<QString, QString> before = snapshot(folder);
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
+        for (const QString &path : lastRecord()->key_id_value_original_path)
+            QVERIFY2(!path.contains(QStringLiteral("o.txt")), qPrintable(path));
+
+        QVERIFY(QFile::setPermissions(folder + QStringLiteral("/key.pem"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(::chmod(QFile::encodeName(folder + QStringLiteral("/bin/run.sh")).constData(), 0644) == 0);
+        QVERIFY(QFile::remove(folder + QStringLiteral("/run")));
+        TestSupport::writeFile(folder + QStringLiteral("/run"), "a copy");
+        QVERIFY(QFile::remove(folder + QStringLiteral("/dangling")));
+        TestSupport::writeFile(folder + QStringLiteral("/.git/config"), "made after the backup");
+
+        const Restored result = restore(*lastRecord());
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(snapshot(folder), before);
+        QCOMPARE(readLink(folder + QStringLiteral("/run")), QStringLiteral("bin/run.sh"));
+        QCOMPARE(readLink(folder + QStringLiteral("/shared")), QStringLiteral("../outside"));
+        QCOMPARE(TestSupport::readFile(base + QStringLiteral("/outside/o.txt")), QByteArray("outside"));
+        QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("outside"), QStringLiteral("project")}));
+        // The Trash's record names the folder it came from.
+        const QString trash =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+        QString trashed;
+        for (const QFileInfo &info : QDir(trash + QStringLiteral("/info")).entryInfoList(QDir::Files)) {
+            if (TestSupport::readFile(info.filePath())
+                    .contains(QByteArray("\nPath=" + QFile::encodeName(folder) + '\n')))
+                trashed = trash + QStringLiteral("/files/") + info.completeBaseName();
+        }
+        QCOMPARE(TestSupport::readFile(trashed + QStringLiteral("/.git/config")), QByteArray("made after the backup"));
+    }
+
+    // A write that fails while the new tree is built (here the largest file this process may write,
+    // as on a full disk) leaves every folder and file byte for byte and says why.
+    void aFailureBeforeTheSwapChangesNothing()
+    {
+        const QString base = QDir::homePath() + QStringLiteral("/work");
+        const QString folder = base + QStringLiteral("/project");
+        const QString single = base + QStringLiteral("/notes.md");
+        TestSupport::writeFile(folder + QStringLiteral("/small.txt"), "small");
+        QByteArray large(300000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char((i * 7919) % 251);
+        TestSupport::writeFile(folder + QStringLiteral("/sub/large.bin"), large);
+        TestSupport::writeFile(single, "notes");
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder}, {single})), QString());
+
+        TestSupport::writeFile(folder + QStringLiteral("/small.txt"), "edited");
+        TestSupport::writeFile(folder + QStringLiteral("/new.txt"), "new");
+        TestSupport::writeFile(single, "edited notes");
+        QVERIFY(::chmod(QFile::encodeName(folder + QStringLiteral("/new.txt")).constData(), 0600) == 0);
+        const QMap<QString, QString> edited = snapshot(base);
+
+        Restored result;
+        {
+            const FileSizeLimit limit(100000);
+            result = restore(*lastRecord());
+        }
+        QVERIFY(!result.ok);
+        QVERIFY2(result.message.startsWith(QStringLiteral("Error restoring P.zip: ")) &&
+                     result.message.endsWith(QStringLiteral("/project/sub/large.bin: File too large")),
+                 qPrintable(result.message));
+        QCOMPARE(snapshot(base), edited);
+    }
+
+    // A backup that fails leaves no folder behind, and a folder left by one that was killed goes at
+    // the next start; other folders of the backups root stay.
+    void failedAndInterruptedBackupsLeaveNoFolder()
+    {
+        const QString folder = QDir::homePath() + QStringLiteral("/work/project");
+        // Bytes that do not compress, so the zip outgrows the limit too.
+        QByteArray large(300000, Qt::Uninitialized);
+        quint32 seed = 1;
+        for (char &c : large)
+            c = char((seed = seed * 1103515245u + 12345u) >> 24);
+        TestSupport::writeFile(folder + QStringLiteral("/large.bin"), large);
+        QString failure;
+        {
+            const FileSizeLimit limit(100000);
+            failure = backUp(option(1, QStringLiteral("P"), {folder}));
+        }
+        QVERIFY2(failure.startsWith(QStringLiteral("Zip creation failed: ")), qPrintable(failure));
+        const QString root = BackupTestSupport::root();
+        QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+        QDir().mkpath(root + QStringLiteral("/v0 Empty"));
+        TestSupport::writeFile(root + QStringLiteral("/v1 Partial/Partial.zip.Ab12Cd"), "half");
+        TestSupport::writeFile(root + QStringLiteral("/v2 Whole/Whole.zip"), "zip without record");
+        TestSupport::writeFile(root + QStringLiteral("/mine/notes.txt"), "not a backup");
+        BackupTestSupport::loadAndWait();
+        QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("mine"), QStringLiteral("v2 Whole")}));
+    }
+
+    // Applying an answer waits for the backup its tab's "answering" started; a failed backup is
+    // reported first and the answer applied after.
+    void anAnswerIsAppliedAfterItsBackup()
+    {
+        const QString folder = QDir::homePath() + QStringLiteral("/work/project");
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "before the answer");
+        BackupPathStore::resetForTesting();
+        QVERIFY(BackupPathStore::loadBackupPathSettings());
+        BackupPathOption bound = option(2, QStringLiteral("Bound"), {folder});
+        bound.browser_id_using_this = {4};
+        BackupPathStore::backupPathSettings()->putPathOption(bound);
+        BackupCreator &creator = BackupCreator::instance();
+        QSignalSpy succeeded(&creator, &BackupCreator::backupSucceeded);
+        QSignalSpy failed(&creator, &BackupCreator::backupFailed);
+        QObject tab;
+
+        creator.autoBackupForTab(QStringLiteral("p"), &tab, 4);
+        QStringList order;
+        creator.whenTabBackupsDone(4, &tab, [&] {
+            order.append(succeeded.isEmpty() ? QStringLiteral("applied early") : QStringLiteral("applied"));
+            TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "the answer");
+        });
+        QVERIFY(order.isEmpty());
+        QTRY_COMPARE(order, QStringList{QStringLiteral("applied")});
+        const QMap<QString, QByteArray> zipped = TestSupport::zipEntries(lastRecord()->file_path);
+        QCOMPARE(zipped.size(), 1);
+        QCOMPARE(zipped.first(), QByteArray("before the answer"));
+
+        // Nothing running for the tab: applied at once.
+        creator.whenTabBackupsDone(4, &tab, [&] { order.append(QStringLiteral("at once")); });
+        QCOMPARE(order.last(), QStringLiteral("at once"));
+
+        bound.allowed_files = {folder + QStringLiteral("/gone.txt")};
+        BackupPathStore::backupPathSettings()->putPathOption(bound);
+        creator.autoBackupForTab(QStringLiteral("p"), &tab, 4);
+        creator.whenTabBackupsDone(4, &tab, [&] { order.append(QString::number(failed.size()) + " failure"); });
+        QTRY_COMPARE(order.last(), QStringLiteral("1 failure"));
     }
 
     void aLargeFolderIsZippedOffTheUiThread()

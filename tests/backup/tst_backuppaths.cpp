@@ -185,6 +185,30 @@ private slots:
         QCOMPARE(settings->options.last().title, QStringLiteral("C"));
         QVERIFY(settings->options.last().id > 2);
     }
+
+    // Tabs bound and unbound while the editor was open keep their bindings when it saves.
+    void editorSaveKeepsBindingsMadeMeanwhile()
+    {
+        loadFile("{\"backup_folder_paths_and_file_paths\":{"
+                 "\"1\":{\"id\":1,\"title\":\"A\",\"allowed_files\":[\"/a\"],\"browser_id_using_this\":[4]},"
+                 "\"2\":{\"id\":2,\"title\":\"B\",\"browser_id_using_this\":[6]}}}");
+        BackupPathSettings *settings = BackupPathStore::backupPathSettings();
+        const BackupPathOption opened = *settings->option(1);
+        BackupPathStore::bindTabToBackupPathOption(5, 1, false);
+        BackupPathStore::bindTabToBackupPathOption(4, 2, false);
+        QCOMPARE(BackupPathStore::putEditedOption(&opened, QStringLiteral("A2"), {QStringLiteral("/f")}, {}),
+                 QString());
+        QCOMPARE(settings->option(1)->browser_id_using_this, QList<qint64>{5});
+        QCOMPARE(settings->option(2)->browser_id_using_this, (QList<qint64>{6, 4}));
+
+        // An option deleted meanwhile comes back without the tabs now bound elsewhere.
+        const BackupPathOption edited = *settings->option(1);
+        settings->removeOption(1);
+        BackupPathStore::bindTabToBackupPathOption(5, 2, false);
+        QCOMPARE(BackupPathStore::putEditedOption(&edited, QStringLiteral("A3"), {QStringLiteral("/f")}, {}),
+                 QString());
+        QCOMPARE(settings->option(1)->browser_id_using_this, QList<qint64>{});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBackupPaths)

@@ -2,6 +2,7 @@
 #include "backup/BackupStore.h"
 
 #include <QtTest>
+#include <optional>
 
 using namespace BackupTestSupport;
 
@@ -19,6 +20,22 @@ BackupZip recordAt(const QString &iso, bool collected = false)
     r.created_time = at(iso);
     r.collected = collected;
     return r;
+}
+// The store's saves land in a worker: these wait for their outcome.
+QString renamed(const BackupZipPtr &record, const QString &name)
+{
+    std::optional<QString> message;
+    BackupStore::instance().renameBackup(record, name, nullptr, [&](const QString &m) { message = m; });
+    [&] { QTRY_VERIFY(message.has_value()); }();
+    return message.value_or(QStringLiteral("(no outcome)"));
+}
+
+QString toggled(const BackupZipPtr &record)
+{
+    std::optional<QString> error;
+    BackupStore::instance().toggleCollected(record, nullptr, [&](const QString &e) { error = e; });
+    [&] { QTRY_VERIFY(error.has_value()); }();
+    return error.value_or(QStringLiteral("(no outcome)"));
 }
 } // namespace
 
@@ -143,7 +160,7 @@ private slots:
         loadAndWait();
         const BackupZipPtr record = BackupStore::instance().backupList().first();
 
-        QCOMPARE(BackupStore::instance().renameBackup(record, name), message);
+        QCOMPARE(renamed(record, name), message);
         const QString folder = root() + QStringLiteral("/v0 A/");
         QCOMPARE(record->file_path, folder + fileName);
         QVERIFY(QFileInfo(folder + fileName).isFile());
@@ -160,8 +177,7 @@ private slots:
     {
         const BackupZipPtr record = seedBackup(QStringLiteral("v0 A"), BackupZip());
         QFile::remove(record->file_path);
-        QCOMPARE(BackupStore::instance().renameBackup(record, QStringLiteral("B")),
-                 QStringLiteral("Backup file does not exist"));
+        QCOMPARE(renamed(record, QStringLiteral("B")), QStringLiteral("Backup file does not exist"));
     }
 
     void deleteStaysInsideTheBackupsFolder()
@@ -222,8 +238,34 @@ private slots:
         seedBackup(QStringLiteral("v0 A"), BackupZip());
         loadAndWait();
         const BackupZipPtr record = BackupStore::instance().backupList().first();
-        QCOMPARE(BackupStore::instance().toggleCollected(record), QString());
+        QCOMPARE(toggled(record), QString());
         QVERIFY(TestSupport::readFile(root() + QStringLiteral("/v0 A/backup.json")).endsWith("\"collected\":true}"));
+    }
+
+    // A change writes that record's file alone, and never one outside the backups folder.
+    void aChangeWritesOnlyItsOwnRecord()
+    {
+        seedBackup(QStringLiteral("v0 A"), BackupZip());
+        seedBackup(QStringLiteral("v1 B"), BackupZip());
+        const QString outsideZip = TestSupport::dataPath(QStringLiteral("elsewhere/C.zip"));
+        TestSupport::writeFile(outsideZip, "zip");
+        BackupZip outside;
+        outside.file_name = QStringLiteral("C.zip");
+        outside.file_path = outsideZip;
+        QDir().mkpath(root() + QStringLiteral("/v2 C"));
+        JsonFile::write(root() + QStringLiteral("/v2 C/backup.json"), outside.toJson());
+        loadAndWait();
+        QCOMPARE(BackupStore::instance().backupList().size(), 3);
+        const QString otherJson = root() + QStringLiteral("/v1 B/backup.json");
+        TestSupport::writeFile(otherJson, "{\"untouched\":1}");
+
+        for (const BackupZipPtr &record : BackupStore::instance().backupList()) {
+            if (record->file_name != QLatin1String("v1 B.zip"))
+                QCOMPARE(toggled(record), QString());
+        }
+        QVERIFY(TestSupport::readFile(root() + QStringLiteral("/v0 A/backup.json")).endsWith("\"collected\":true}"));
+        QCOMPARE(TestSupport::readFile(otherJson), QByteArray("{\"untouched\":1}"));
+        QVERIFY(!QFileInfo::exists(TestSupport::dataPath(QStringLiteral("elsewhere/backup.json"))));
     }
 
     void aRecordHeldByAScreenStaysTheListedOne()
@@ -234,13 +276,13 @@ private slots:
         store.watchBackupsFolder();
         const BackupZipPtr held = store.backupList().first();
         const QString json = root() + QStringLiteral("/v0 A/backup.json");
-        QCOMPARE(store.toggleCollected(held), QString());
+        QCOMPARE(toggled(held), QString());
         // The watch re-reads the file just written; the held record must still be the one saved.
         BackupZip external = *held;
         external.user_prompt = QStringLiteral("edited elsewhere");
         JsonFile::write(json, external.toJson());
         QTRY_COMPARE(held->user_prompt, QStringLiteral("edited elsewhere"));
-        QCOMPARE(store.toggleCollected(held), QString());
+        QCOMPARE(toggled(held), QString());
         QVERIFY(TestSupport::readFile(json).endsWith("\"collected\":false}"));
         store.stopWatchingBackupsFolder();
     }

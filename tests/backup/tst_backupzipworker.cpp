@@ -2,7 +2,9 @@
 #include "ZipEntries.h"
 #include "backup/BackupZipWorker.h"
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -49,20 +51,21 @@ private slots:
         QVERIFY(result.value(QStringLiteral("error")).isNull());
         QCOMPARE(result.value(QStringLiteral("zip_path")).toString(), zipPath);
         QCOMPARE(result.value(QStringLiteral("size")).toLongLong(), QFileInfo(zipPath).size());
-        QCOMPARE(lastDone, 5);
-        QCOMPARE(lastTotal, 5);
+        QCOMPARE(lastDone, 6);
+        QCOMPARE(lastTotal, 6);
         QVERIFY(reports >= 2);
 
         const QVariantMap map = result.value(QStringLiteral("key_id_value_original_path")).toMap();
         const QMap<QString, QByteArray> entries = TestSupport::zipEntries(zipPath);
-        QCOMPARE(entries.size(), 5);
-        QCOMPARE(map.size(), 5);
+        QCOMPARE(entries.size(), 6);
+        QCOMPARE(map.size(), 6);
         const QMap<QString, QString> expected{
             {QStringLiteral("a.txt"), folder + QStringLiteral("/a.txt")},
             {QStringLiteral("sub/b.txt"), folder + QStringLiteral("/sub/b.txt")},
             {QStringLiteral(".hidden"), folder + QStringLiteral("/.hidden")},
             {QStringLiteral("sub/\xc3\xa9t\xc3\xa9.txt"), folder + QStringLiteral("/sub/\xc3\xa9t\xc3\xa9.txt")},
-            {QStringLiteral("notes.md"), notes}};
+            {QStringLiteral("notes.md"), notes},
+            {QStringLiteral("linked"), folder + QStringLiteral("/linked")}};
         QStringList names;
         for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
             const qsizetype underscore = it.key().lastIndexOf(QLatin1Char('_'));
@@ -72,7 +75,9 @@ private slots:
             QCOMPARE(key.size(), 36);
             QCOMPARE(QUuid::fromString(key).version(), QUuid::Random);
             QCOMPARE(map.value(key).toString(), expected.value(name));
-            QCOMPARE(it.value(), TestSupport::readFile(expected.value(name)));
+            // The link is kept as itself (its target), never followed into the folder it names.
+            QCOMPARE(it.value(), name == QLatin1String("linked") ? QFile::encodeName(outside)
+                                                                 : TestSupport::readFile(expected.value(name)));
         }
         names.sort();
         QStringList wanted = expected.keys();
@@ -81,6 +86,51 @@ private slots:
         // Only the finished archive is left, no temporary file.
         QCOMPARE(QDir(dir.filePath(QStringLiteral("out/v0 A"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("A.zip")});
+    }
+
+    // Entries deflated on the pool, stored, streamed (a file too large to hold) and links all read
+    // back the same through unzip and through the library our restore uses.
+    void theArchiveIsReadableByUnzip()
+    {
+        const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+        if (unzip.isEmpty())
+            QSKIP("unzip is not installed");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("src"));
+        QByteArray noise(200000, Qt::Uninitialized);
+        quint32 seed = 12345;
+        for (char &c : noise)
+            c = char((seed = seed * 1103515245u + 12345u) >> 24);
+        const QMap<QString, QByteArray> files{{QStringLiteral("empty"), QByteArray()},
+                                              {QStringLiteral("noise.bin"), noise},
+                                              {QStringLiteral("text.txt"), QByteArray("line\n").repeated(5000)},
+                                              {QStringLiteral("big/large.log"), QByteArray(33 << 20, 'L')}};
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            TestSupport::writeFile(folder + QLatin1Char('/') + it.key(), it.value());
+        for (int i = 0; i < 300; ++i)
+            TestSupport::writeFile(folder + QStringLiteral("/many/") + QString::number(i), QByteArray::number(i));
+        QVERIFY(QFile::link(QStringLiteral("text.txt"), folder + QStringLiteral("/link")));
+        const QString zipPath = dir.filePath(QStringLiteral("all.zip"));
+        const QVariantMap result = zip({folder}, zipPath);
+        QVERIFY2(result.value(QStringLiteral("success")).toBool(), qPrintable(result.value("error").toString()));
+
+        QProcess test;
+        test.start(unzip, {QStringLiteral("-tq"), zipPath});
+        QVERIFY(test.waitForFinished(120000));
+        QVERIFY2(test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0,
+                 QByteArray(test.readAllStandardOutput() + test.readAllStandardError()).constData());
+
+        const QMap<QString, QByteArray> entries = TestSupport::zipEntries(zipPath);
+        QCOMPARE(entries.size(), files.size() + 300 + 1);
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            const QString name = it.key().left(it.key().lastIndexOf(QLatin1Char('_')));
+            if (name == QLatin1String("link"))
+                QCOMPARE(it.value(), QByteArray("text.txt"));
+            else if (files.contains(name))
+                QCOMPARE(it.value(), files.value(name));
+            else
+                QCOMPARE(it.value(), QByteArray::number(name.mid(5).toInt()));
+        }
     }
 
     void emptyFolderGivesAnEmptyArchive()

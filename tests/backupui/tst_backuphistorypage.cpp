@@ -318,6 +318,11 @@ private slots:
         QDialog *confirm = dialogTitled(QStringLiteral("Confirm Restore"));
         QVERIFY(confirm);
         QVERIFY(texts(confirm).contains(QStringLiteral("Are you sure you want to restore Proj.zip?")));
+        // The question names the folders it replaces.
+        QLabel *replaced = confirm->findChild<QLabel *>(QStringLiteral("replacedFolders"));
+        QVERIFY(replaced);
+        QCOMPARE(replaced->text(), folder);
+        QVERIFY(!confirm->findChild<QLabel *>(QStringLiteral("replacedFiles")));
         press(confirm, QStringLiteral("Restore"));
         QDialog *progress = dialog(QStringLiteral("restoreProgress"));
         QVERIFY(progress);
@@ -354,7 +359,8 @@ private slots:
         QCOMPARE(edit->field()->text(), QStringLiteral("A"));
         edit->field()->setText(QStringLiteral("  Renamed  "));
         press(edit, QStringLiteral("Save"));
-        QVERIFY(!dialog(QStringLiteral("editLabelDialog")));
+        // The record is saved in a worker; the dialog closes once it is.
+        QTRY_VERIFY(!dialog(QStringLiteral("editLabelDialog")));
         QTRY_COMPARE(sorted(shownLabels(page)), (QStringList{"B", "Renamed"}));
         QVERIFY(QFileInfo::exists(root() + QStringLiteral("/v0 A/Renamed.zip")));
 

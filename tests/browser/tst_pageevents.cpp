@@ -260,6 +260,36 @@ private slots:
         QCOMPARE(bench.backups.size(), 1);
     }
 
+    // The answer's blocks are handed over only once the tab's backup has ended.
+    void answersWaitForTheTabsBackup()
+    {
+        Bench bench;
+        std::function<void()> pending;
+        bench.handler.setBackupWaiterForTesting([&](qint64 tabId, QObject *, std::function<void()> then) {
+            QCOMPARE(tabId, 7);
+            pending = std::move(then);
+        });
+        bench.answer("false", u"p"_s, 0);
+        bench.answer("true", u"p"_s, 4, R"([{"filePath":"/p/a.py","targetString":"x"}])");
+        QCOMPARE(bench.page.statuses.last(), AnsweringStatus::answered);
+        QVERIFY(bench.handlers->applied.isEmpty());
+        QVERIFY(pending);
+        pending();
+        QCOMPARE(bench.handlers->applied.size(), 1);
+        QCOMPARE(bench.handlers->applied.at(0).first.userPrompt, u"p"_s);
+        QCOMPARE(bench.handlers->applied.at(0).second.blocks.size(), 1);
+
+        // So does a block saved from the page's own button; a diff writes nothing and does not wait.
+        pending = {};
+        for (const QString &event : {u"save_button"_s, u"diff_button"_s})
+            bench.handler.handlePageEvent(QJsonObject{
+                {u"browser_id"_s, 7}, {u"event"_s, event}, {u"filePath"_s, u"/p/a.py"_s}, {u"targetString"_s, u"x"_s}});
+        QCOMPARE(bench.handlers->diffed.size(), 1);
+        QVERIFY(bench.handlers->saved.isEmpty());
+        pending();
+        QCOMPARE(bench.handlers->saved.size(), 1);
+    }
+
     void noBackupForAClosedPage()
     {
         Bench bench;

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "apply/FileOperations.h"
 #include "common/LocalTime.h"
 #include "platform/InotifyWatcher.h"
 #include "workspace/DriveWatcher.h"
@@ -54,6 +55,17 @@ void saveLikeAnEditor(const QString &path)
     const QString temp = path + QStringLiteral(".tmp");
     QVERIFY(TestSupport::writeFile(temp, "int main() {}\n"));
     QVERIFY(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+void writeActiveWorkspace(const QStringList &projects)
+{
+    Workspace w;
+    w.userCurrentlyUsingThisOne = true;
+    w.importedProjectFolderPaths = projects;
+    OrderedJson top = OrderedJson::object();
+    top["workspaces"] = OrderedJson::array({w.toJson()});
+    TestSupport::clearDataFolder();
+    QVERIFY(TestSupport::writeFile(TestSupport::dataPath(QStringLiteral("workspaces.json")), JsonFile::dump(top)));
 }
 
 } // namespace
@@ -187,7 +199,7 @@ private slots:
         }
     }
 
-    void nothingIsForwardedBeforeTheFirstConfig()
+    void onlySavesWaitForTheFirstConfig()
     {
         // The worker on this thread, so that what it has read is known exactly.
         InotifyWatcher worker;
@@ -198,14 +210,16 @@ private slots:
         log.follow(&worker);
         const QString before = m_dir.filePath(QStringLiteral("before.txt"));
         QVERIFY(TestSupport::writeFile(before, "x"));
-        QCoreApplication::processEvents(); // the worker reads the events of before.txt
+        QTRY_VERIFY(log.has(before, InotifyWatcher::Create)); // the tree follows from the start
+        QVERIFY(QFile::remove(before));
+        QTRY_VERIFY(log.has(before, InotifyWatcher::Delete));
+        QVERIFY(!log.has(before, InotifyWatcher::Modify)); // no request could use it
 
         worker.postMessage(
             {{QStringLiteral("type"), QStringLiteral("config")}, {QStringLiteral("timestamp"), kRequestUsecs * 1000}});
         const QString after = m_dir.filePath(QStringLiteral("after.txt"));
         QVERIFY(TestSupport::writeFile(after, "x"));
         QTRY_VERIFY(log.has(after, InotifyWatcher::Modify));
-        QVERIFY(!log.hasPath(before));
     }
 
     void newFoldersAreWatchedAsTheyAppear()
@@ -248,13 +262,7 @@ private slots:
     {
         const QString project = m_dir.filePath(QStringLiteral("proj"));
         QDir().mkpath(project);
-        auto w = std::make_shared<Workspace>();
-        w->userCurrentlyUsingThisOne = true;
-        w->importedProjectFolderPaths = {project};
-        OrderedJson top = OrderedJson::object();
-        top["workspaces"] = OrderedJson::array({w->toJson()});
-        TestSupport::clearDataFolder();
-        QVERIFY(TestSupport::writeFile(TestSupport::dataPath(QStringLiteral("workspaces.json")), JsonFile::dump(top)));
+        writeActiveWorkspace({project});
         ProjectsPanelState state;
         state.init();
         ProjectTreeModel *tree = state.treeModel();
@@ -269,6 +277,41 @@ private slots:
         QVERIFY(QFile::remove(file));
         DriveWatcher::handleWatcherEvent({{QStringLiteral("path"), file}, {QStringLiteral("eventType"), 4}});
         QTRY_VERIFY(!tree->hasFileRow(file));
+    }
+
+    void theTreeFollowsTheDiskWithoutAnyHotkey()
+    {
+        const QString project = m_dir.filePath(QStringLiteral("follow"));
+        QDir().mkpath(project + QStringLiteral("/src"));
+        QVERIFY(TestSupport::writeFile(project + QStringLiteral("/src/old.txt"), "x"));
+        writeActiveWorkspace({project});
+        ProjectsPanelState state;
+        state.init();
+        DriveWatcher *watcher = DriveWatcher::instance();
+        QSignalSpy watching(watcher, &DriveWatcher::watching);
+        watcher->startDriveWatcher();
+        QVERIFY(watching.wait(5000));
+        QCOMPARE(watching.last().first().toStringList(), QStringList{project});
+        QVERIFY(!PendingShortcutRequest::current().timestamp);
+
+        ProjectTreeModel *tree = state.treeModel();
+        tree->setFolderExpanded(tree->indexForPath(project), true);
+        QTRY_VERIFY(tree->hasFolderRow(project + QStringLiteral("/src")));
+        tree->setFolderExpanded(tree->indexForPath(project + QStringLiteral("/src")), true);
+        QTRY_VERIFY(tree->hasFileRow(project + QStringLiteral("/src/old.txt")));
+
+        // Written the way an applied answer writes: atomically, through the file operations.
+        const QString created = project + QStringLiteral("/src/answer.cpp");
+        QObject context;
+        FileOperations::upsertFile(&context, created, QStringLiteral("int main() {}\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(tree->hasFileRow(created), 1000);
+
+        // Another program deletes and renames.
+        QVERIFY(QFile::rename(project + QStringLiteral("/src/old.txt"), project + QStringLiteral("/moved.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(!tree->hasFileRow(project + QStringLiteral("/src/old.txt")), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(tree->hasFileRow(project + QStringLiteral("/moved.txt")), 1000);
+        QVERIFY(QFile::remove(created));
+        QTRY_VERIFY_WITH_TIMEOUT(!tree->hasFileRow(created), 1000);
     }
 };
 

@@ -92,9 +92,8 @@ void BackupDetailsDialog::restore()
 
 void BackupDetailsDialog::toggleCollected()
 {
-    const QString error = BackupStore::instance().toggleCollected(m_record);
+    // A failing save is logged by the store; the flag stays flipped in memory.
+    BackupStore::instance().toggleCollected(m_record);
     m_detailsCollected = m_record->collected;
-    if (!error.isEmpty())
-        debugLog(QStringLiteral("Error saving backup records: ") + error);
     rebuild();
 }

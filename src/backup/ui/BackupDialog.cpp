@@ -63,12 +63,15 @@ QPushButton *BackupDialog::addCloseButton(const QString &text)
 
 BackupDialog *BackupDialog::confirm(QWidget *parent, const QString &title, const QString &question,
                                     const QString &actionText, ButtonKind actionKind,
-                                    std::function<void(BackupDialog *)> onAction)
+                                    std::function<void(BackupDialog *)> onAction,
+                                    const std::function<void(BackupDialog *)> &addDetails)
 {
     auto *dialog = new BackupDialog(parent, title);
     QLabel *text = UiKit::themedText(question, {}, dialog);
     text->setMaximumWidth(UiMetrics::px(560));
     dialog->content()->addWidget(text);
+    if (addDetails)
+        addDetails(dialog);
     dialog->addCloseButton(translate(QStringLiteral("Cancel")));
     dialog->addButton(actionText, actionKind, [dialog, onAction] { onAction(dialog); });
     dialog->open();

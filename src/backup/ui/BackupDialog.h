@@ -24,9 +24,11 @@ public:
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
 
     // "Cancel" and one action button; the action gets the dialog to close when it is done.
+    // `addDetails` adds content below the question before the dialog is laid out and opened.
     static BackupDialog *confirm(QWidget *parent, const QString &title, const QString &question,
                                  const QString &actionText, ButtonKind actionKind,
-                                 std::function<void(BackupDialog *dialog)> onAction);
+                                 std::function<void(BackupDialog *dialog)> onAction,
+                                 const std::function<void(BackupDialog *dialog)> &addDetails = {});
 
     void reject() override;
 

@@ -153,9 +153,7 @@ void BackupHistoryPage::restoreBackup(const BackupZipPtr &record)
 
 void BackupHistoryPage::toggleCollected(const BackupZipPtr &record)
 {
-    const QString error = BackupStore::instance().toggleCollected(record);
-    if (!error.isEmpty())
-        debugLog(QStringLiteral("Error saving backup records: ") + error);
+    BackupStore::instance().toggleCollected(record);
 }
 
 void BackupHistoryPage::viewDetails(const BackupZipPtr &record)

@@ -187,14 +187,36 @@ void confirmRestore(QWidget *host, const BackupZipPtr &record, std::function<voi
         showErrorSnackBar(blocked);
         return;
     }
-    BackupDialog::confirm(host, translate(QStringLiteral("Confirm Restore")),
-                          translateWith(QStringLiteral("Are you sure you want to restore %s?"),
-                                        {{QStringLiteral("%s"), record->user_label}}),
-                          translate(QStringLiteral("Restore")), BackupDialog::ButtonKind::emphasised,
-                          [onRestore](BackupDialog *dialog) {
-                              dialog->close();
-                              onRestore();
-                          });
+    // What the restore replaces is named before the user agrees to it.
+    auto addList = [](BackupDialog *dialog, const QString &heading, const QStringList &paths, const QString &name) {
+        if (paths.isEmpty())
+            return;
+        QLabel *title = UiKit::themedText(translate(heading), {}, dialog);
+        title->setMaximumWidth(UiMetrics::px(560));
+        QLabel *list = UiKit::themedText(paths.join(QLatin1Char('\n')), {}, dialog);
+        list->setObjectName(name);
+        list->setMaximumWidth(UiMetrics::px(560));
+        list->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        dialog->content()->addWidget(title);
+        dialog->content()->addWidget(list);
+    };
+    BackupDialog::confirm(
+        host, translate(QStringLiteral("Confirm Restore")),
+        translateWith(QStringLiteral("Are you sure you want to restore %s?"),
+                      {{QStringLiteral("%s"), record->user_label}}),
+        translate(QStringLiteral("Restore")), BackupDialog::ButtonKind::emphasised,
+        [onRestore](BackupDialog *dialog) {
+            dialog->close();
+            onRestore();
+        },
+        [record, addList](BackupDialog *dialog) {
+            addList(dialog,
+                    QStringLiteral("These folders will be replaced with their backed-up contents; what they hold "
+                                   "now goes to the Trash:"),
+                    record->allowed_folders, QStringLiteral("replacedFolders"));
+            addList(dialog, QStringLiteral("These files will be overwritten:"), record->allowed_files,
+                    QStringLiteral("replacedFiles"));
+        });
 }
 
 } // namespace BackupUi

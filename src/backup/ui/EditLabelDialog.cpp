@@ -27,12 +27,13 @@ void EditLabelDialog::save()
     const QString name = m_field->text().trimmed();
     if (name.isEmpty())
         return;
-    const QString message = BackupStore::instance().renameBackup(m_record, name);
-    if (!message.isEmpty()) {
-        showErrorSnackBar(message);
-        return;
-    }
-    if (m_onRenamed)
-        m_onRenamed();
-    close();
+    BackupStore::instance().renameBackup(m_record, name, this, [this](const QString &message) {
+        if (!message.isEmpty()) {
+            showErrorSnackBar(message);
+            return;
+        }
+        if (m_onRenamed)
+            m_onRenamed();
+        close();
+    });
 }

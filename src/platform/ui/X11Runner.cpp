@@ -2,6 +2,8 @@
 
 #include "common/DebugLog.h"
 #include "send/ShortcutPicker.h"
+#include "shell/Translate.h"
+#include "shell/ui/SnackBar.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -132,6 +134,8 @@ X11Runner::X11Runner(ChannelEndpoint &endpoint, EntityKeySource entityKeys, QObj
             break;
         }
     });
+    m_regrabTimer.setSingleShot(true);
+    connect(&m_regrabTimer, &QTimer::timeout, this, &X11Runner::regrab);
     m_modifierPoll.setInterval(15);
     connect(&m_modifierPoll, &QTimer::timeout, this, &X11Runner::waitForModifiers);
 
@@ -203,14 +207,9 @@ void X11Runner::handleCall(const QString &method, const QVariant &arguments, con
 
 void X11Runner::scheduleRegrab()
 {
-    // The five updates come one after another; grab once they are in.
-    if (m_regrabPending)
-        return;
-    m_regrabPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_regrabPending = false;
-        regrab();
-    });
+    // The five updates come one after another; grab once they are in, so a key another program
+    // holds is reported once.
+    m_regrabTimer.start(kRegrabWaitMs);
 }
 
 std::optional<X11Runner::Combo> X11Runner::comboFor(const QString &text, bool forGrab) const
@@ -262,6 +261,7 @@ void X11Runner::regrab()
     wanted.append(
         {{Role::snippet, m_snippetKey}, {Role::allCode, m_allCodeKey}, {Role::selectedAndAll, m_selectedAndAllKey}});
 
+    QStringList refused;
     // Caps Lock and Num Lock must not stop a key from working.
     const unsigned int locks[] = {0, LockMask, m_numLockMask, LockMask | m_numLockMask};
     for (const auto &[role, text] : wanted) {
@@ -276,8 +276,10 @@ void X11Runner::regrab()
         for (unsigned int lock : locks)
             XGrabKey(m_display, int(combo->keycode), combo->modifiers | lock, root, False, GrabModeAsync,
                      GrabModeAsync);
-        if (grab.finish()) {
+        if (const int error = grab.finish()) {
             debugLog(QStringLiteral("Another program holds the key ") + text);
+            if (error == BadAccess && !refused.contains(text))
+                refused.append(text);
             ErrorTrap undo(m_display);
             for (unsigned int lock : locks)
                 XUngrabKey(m_display, int(combo->keycode), combo->modifiers | lock, root);
@@ -286,6 +288,9 @@ void X11Runner::regrab()
         }
         m_bindings.append({*combo, role, text});
     }
+    if (!refused.isEmpty())
+        showErrorSnackBar(translateWith(QStringLiteral("Another program already uses the shortcut key %s. Please choose another key."),
+                                        {{QStringLiteral("%s"), refused.join(QStringLiteral(", "))}}));
     readEvents();
 }
 

@@ -15,7 +15,8 @@ class QSocketNotifier;
 
 // The native window runner on X11: holds the global shortcut keys on its own X connection, makes
 // the focused editor copy (XTest) and hands the request to the app over the channel, keeping the
-// user's clipboard text aside until the app asks for it back. One request at a time, so a second
+// user's clipboard text aside until the app asks for it back. A key another program holds is
+// reported to the user. One request at a time, so a second
 // key cannot take the first request's copy for the user's clipboard. Off outside X11.
 class X11Runner : public QObject
 {
@@ -24,6 +25,7 @@ public:
     static constexpr int kSelectedAndAllRestoreMs = 2500;
     static constexpr int kCopyWaitMs = 1000;
     static constexpr int kModifierWaitMs = 600;
+    static constexpr int kRegrabWaitMs = 20;
 
     // Where the runner learns the five keys no channel call carries.
     using EntityKeySource = std::function<std::optional<ShortcutKeySettings>()>;
@@ -91,7 +93,7 @@ private:
     // Keys handed over by the app.
     QString m_editorFileKey, m_editorFolderKey, m_snippetKey, m_allCodeKey, m_selectedAndAllKey;
     QList<Binding> m_bindings;
-    bool m_regrabPending = false;
+    QTimer m_regrabTimer;
 
     Stage m_stage = Stage::idle;
     Role m_role = Role::fileContent;

@@ -1,5 +1,6 @@
 #include "send/ui/ChipFlowLayout.h"
 
+#include <QStyle>
 #include <QWidget>
 
 ChipFlowLayout::ChipFlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_gap(spacing)
@@ -51,8 +52,9 @@ int ChipFlowLayout::arrange(const QRect &rect, bool apply) const
             y += lineHeight + m_gap;
             lineHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        if (apply) // mirrored in right-to-left layouts
+            item->setGeometry(QStyle::visualRect(parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight,
+                                                 area, QRect(QPoint(x, y), hint)));
         x += hint.width() + m_gap;
         lineHeight = qMax(lineHeight, hint.height());
     }

@@ -1,15 +1,21 @@
+#include "send/ShortcutKeySettingsStore.h"
+#include "send/ui/ShortcutSetupPage.h"
+#include "send/ui/TutorialGuide.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/PlaceholderPage.h"
 #include "shell/ui/WalkThroughRoutes.h"
 
-void openShortcutSetupPage(QWidget *from, bool)
+void openShortcutSetupPage(QWidget *from, bool openedFromSettings)
 {
-    navigatorOf(from)->push(new PlaceholderPage(QStringLiteral("Setup Shortcut Keys"),
-                                                QStringLiteral("The shortcut page is not part of this build yet.")));
+    if (Navigator *navigator = navigatorOf(from))
+        navigator->push(new ShortcutSetupPage(openedFromSettings));
 }
 
-void openShortcutTutorialGuide(QWidget *from, bool)
+void openShortcutTutorialGuide(QWidget *from, bool openedFromSettings)
 {
-    navigatorOf(from)->push(new PlaceholderPage(QStringLiteral("Shortcut Key Tutorial"),
-                                                QStringLiteral("The shortcut guide is not part of this build yet.")));
+    // The guide explains the keys in force; there are none to explain before they are loaded.
+    const std::optional<ShortcutKeySettings> keys = ShortcutKeySettingsStore::currentShortcutSettings();
+    Navigator *navigator = navigatorOf(from);
+    if (!keys || !navigator)
+        return;
+    navigator->push(new TutorialGuide(*keys, openedFromSettings));
 }

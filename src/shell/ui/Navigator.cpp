@@ -25,6 +25,10 @@ void Navigator::pop()
 {
     if (count() <= 1)
         return;
+    if (auto *guarded = dynamic_cast<LeaveGuardedPage *>(top())) {
+        guarded->requestLeave();
+        return;
+    }
     dropPage(widget(count() - 1));
     setCurrentIndex(count() - 1);
     emit topChanged(top());

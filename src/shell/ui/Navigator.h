@@ -2,6 +2,15 @@
 
 #include <QStackedWidget>
 
+// A page that may hold unsaved edits: pop() asks it instead of removing it, and the page leaves
+// with Navigator::remove once the user has decided.
+class LeaveGuardedPage
+{
+public:
+    virtual ~LeaveGuardedPage() = default;
+    virtual void requestLeave() = 0;
+};
+
 // The app's page stack: the top page is shown, the others stay alive beneath it.
 class Navigator : public QStackedWidget
 {
@@ -10,7 +19,7 @@ public:
     explicit Navigator(QWidget *parent = nullptr);
 
     void push(QWidget *page);
-    // Removes the top page (never the last one).
+    // Removes the top page (never the last one); a LeaveGuardedPage is asked first.
     void pop();
     // Replaces the top page.
     void replaceTop(QWidget *page);

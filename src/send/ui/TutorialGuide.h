@@ -1,0 +1,26 @@
+#pragma once
+
+#include "send/ShortcutKeySettings.h"
+
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+
+// How to send project content to the AI with the keys the user has set: one step card per sending
+// action whose key is set, and a last card on the file tree's menu. From the settings page it has
+// a back arrow; at the end of the new-user path a "Continue" that finishes the walk-through.
+class TutorialGuide : public QWidget
+{
+    Q_OBJECT
+public:
+    TutorialGuide(const ShortcutKeySettings &keys, bool openedFromSettings, QWidget *parent = nullptr);
+
+    // The web site's tutorials page in the current UI language.
+    static QUrl tutorialsPageUrl();
+    // Tests see the address instead of a browser opening; none restores the desktop's opener.
+    using UrlOpener = std::function<bool(const QUrl &)>;
+    static void setUrlOpener(UrlOpener opener);
+
+private:
+    void openTutorialsPage();
+};

@@ -1,0 +1,247 @@
+#include "workspace/ui/EditWorkspacesScreen.h"
+
+#include "backup/ui/BackupDialog.h"
+#include "backup/ui/BackupUiKit.h"
+#include "backup/ui/DeferredCall.h"
+#include "common/PathRules.h"
+#include "shell/Translate.h"
+#include "shell/UiMetrics.h"
+#include "shell/ui/HomeMessageDialog.h"
+#include "shell/ui/Navigator.h"
+#include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
+#include "workspace/WorkspaceStore.h"
+#include "workspace/ui/WorkspaceScreenKit.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+WorkspacePtr findWorkspace(const QString &id)
+{
+    for (const WorkspacePtr &w : WorkspaceStore::userWorkspaces()) {
+        if (w->datetimeID == id)
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+EditWorkspacesScreen::EditWorkspacesScreen(std::function<void(WorkspacePtr)> onLeft, QWidget *parent)
+    : QWidget(parent), m_onLeft(std::move(onLeft)), m_scroll(BackupUi::bodyScroll()),
+      m_rebuild(new DeferredCall(this, [this] { rebuild(); }))
+{
+    setObjectName(QStringLiteral("editWorkspacesScreen"));
+    QToolButton *add = UiKit::compactIconButton(QStringLiteral("add"), [this] { addWorkspace(); });
+    add->setObjectName(QStringLiteral("addWorkspaceButton"));
+    QWidget *header = UiKit::dialogHeaderBar(
+        WorkspaceScreenKit::backButton([this] { goBack(); }),
+        WorkspaceScreenKit::pageTitle(translate(QStringLiteral("Edit Workspaces")), true), {add});
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(UiKit::dialogFrame(header, m_scroll, true));
+    rebuild();
+}
+
+QList<WorkspacePtr> EditWorkspacesScreen::sortedWorkspaces()
+{
+    QList<WorkspacePtr> sorted = WorkspaceStore::userWorkspaces();
+    // QString's operator< compares UTF-16 code units: upper case before lower case.
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const WorkspacePtr &a, const WorkspacePtr &b) { return a->label < b->label; });
+    return sorted;
+}
+
+void EditWorkspacesScreen::addWorkspace()
+{
+    auto w = std::make_shared<Workspace>();
+    w->datetimeID = Workspace::newDatetimeId();
+    w->userCurrentlyUsingThisOne = false;
+    w->label = QStringLiteral("New Workspace");
+    WorkspaceStore::userWorkspaces().append(w);
+    WorkspaceStore::saveWorkspaces();
+    m_rebuild->schedule();
+}
+
+void EditWorkspacesScreen::activateWorkspace(const QString &id)
+{
+    for (const WorkspacePtr &w : WorkspaceStore::userWorkspaces()) {
+        w->userCurrentlyUsingThisOne = w->datetimeID == id;
+        if (w->userCurrentlyUsingThisOne)
+            m_chosen = w;
+    }
+    WorkspaceStore::saveWorkspaces();
+    m_rebuild->schedule();
+}
+
+BackupDialog *EditWorkspacesScreen::openRenameDialog(const QString &id, const QString &label)
+{
+    auto *dialog = new BackupDialog(this, translate(QStringLiteral("Edit Workspace Name")));
+    dialog->setObjectName(QStringLiteral("renameWorkspaceDialog"));
+    dialog->content()->addWidget(BackupUi::fieldLabel(translate(QStringLiteral("Workspace Name"))));
+    auto *field = new QLineEdit(label, dialog);
+    field->setObjectName(QStringLiteral("workspaceNameField"));
+    field->setMinimumWidth(UiMetrics::px(280));
+    dialog->content()->addWidget(field);
+    dialog->addCloseButton(translate(QStringLiteral("Cancel")));
+    QPointer<EditWorkspacesScreen> self(this);
+    dialog->addButton(translate(QStringLiteral("Save")), BackupDialog::ButtonKind::emphasised,
+                      [self, dialog, field, id] {
+                          const QString text = field->text();
+                          dialog->close();
+                          if (self)
+                              self->renameWorkspace(id, text);
+                      });
+    field->selectAll();
+    field->setFocus();
+    dialog->open();
+    return dialog;
+}
+
+void EditWorkspacesScreen::renameWorkspace(const QString &id, const QString &text)
+{
+    const QString label = text.trimmed();
+    if (label.isEmpty())
+        return;
+    const WorkspacePtr w = findWorkspace(id);
+    if (!w)
+        return;
+    w->label = label;
+    if (w->userCurrentlyUsingThisOne)
+        m_chosen = w;
+    WorkspaceStore::saveWorkspaces();
+    m_rebuild->schedule();
+}
+
+BackupDialog *EditWorkspacesScreen::requestDelete(const QString &id)
+{
+    const WorkspacePtr w = findWorkspace(id);
+    if (!w)
+        return nullptr;
+    if (w->userCurrentlyUsingThisOne) {
+        showMessageDialog(this, translate(QStringLiteral("Cannot Delete Workspace")),
+                          translate(QStringLiteral("You cannot delete the active workspace. Please switch to another "
+                                                   "workspace before deleting this one.")));
+        return nullptr;
+    }
+    auto *dialog = new BackupDialog(this, translate(QStringLiteral("Confirm Delete Workspace")));
+    dialog->setObjectName(QStringLiteral("confirmDeleteWorkspace"));
+    dialog->content()->addWidget(UiKit::themedText(translate(QStringLiteral("Are you sure?")), {}, dialog));
+    QPushButton *cancel = dialog->addCloseButton(translate(QStringLiteral("Cancel")));
+    QPointer<EditWorkspacesScreen> self(this);
+    dialog->addButton(translate(QStringLiteral("Delete")), BackupDialog::ButtonKind::destructive, [self, dialog, id] {
+        if (self)
+            self->deleteWorkspace(id);
+        dialog->close();
+    });
+    cancel->setDefault(true); // Enter keeps the workspace
+    cancel->setFocus();
+    dialog->open();
+    return dialog;
+}
+
+void EditWorkspacesScreen::deleteWorkspace(const QString &id)
+{
+    WorkspaceStore::userWorkspaces().removeIf([&](const WorkspacePtr &w) { return w->datetimeID == id; });
+    m_rebuild->schedule();
+    WorkspaceStore::saveWorkspaces();
+}
+
+void EditWorkspacesScreen::goBack()
+{
+    if (m_onLeft)
+        m_onLeft(m_chosen);
+    if (Navigator *nav = navigatorOf(this))
+        nav->remove(this);
+}
+
+void EditWorkspacesScreen::setExpanded(const QString &id, bool expanded)
+{
+    if (expanded)
+        m_expanded.insert(id);
+    else
+        m_expanded.remove(id);
+    m_rebuild->schedule();
+}
+
+QWidget *EditWorkspacesScreen::buildTile(const WorkspacePtr &w)
+{
+    const ThemeData &t = Theme::current();
+    auto *tile = new QWidget;
+    tile->setObjectName(QStringLiteral("workspaceTile"));
+    tile->setProperty("workspaceId", w->datetimeID);
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(UiMetrics::px(8));
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(UiMetrics::px(4));
+    const QString id = w->datetimeID;
+    const bool canExpand = !w->importedProjectFolderPaths.isEmpty();
+    const bool expanded = canExpand && isExpanded(id);
+    QToolButton *expand =
+        UiKit::compactIconButton(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                 canExpand ? std::function<void()>([this, id, expanded] { setExpanded(id, !expanded); })
+                                           : std::function<void()>());
+    expand->setObjectName(QStringLiteral("expandButton"));
+    row->addWidget(expand);
+    UiKit::TextOptions labelStyle;
+    labelStyle.font = t.bodyLarge;
+    labelStyle.elide = true;
+    QLabel *label = UiKit::themedText(w->label, labelStyle);
+    label->setObjectName(QStringLiteral("workspaceLabel"));
+    label->setMinimumWidth(UiMetrics::px(40));
+    row->addWidget(label, 1);
+
+    QToolButton *activate = UiKit::compactIconButton(
+        QStringLiteral("check_circle"), [this, id] { activateWorkspace(id); }, {}, nullptr,
+        w->userCurrentlyUsingThisOne ? std::optional<QColor>(t.primary) : std::nullopt);
+    activate->setObjectName(QStringLiteral("activateButton"));
+    activate->setProperty("active", w->userCurrentlyUsingThisOne);
+    QToolButton *rename =
+        UiKit::compactIconButton(QStringLiteral("edit"), [this, id, w] { openRenameDialog(id, w->label); });
+    rename->setObjectName(QStringLiteral("renameButton"));
+    QToolButton *remove = UiKit::compactIconButton(QStringLiteral("delete"), [this, id] { requestDelete(id); });
+    remove->setObjectName(QStringLiteral("deleteButton"));
+    row->addWidget(activate);
+    row->addWidget(rename);
+    row->addWidget(remove);
+    column->addLayout(row);
+
+    if (expanded) {
+        UiKit::TextOptions pathStyle;
+        pathStyle.font = t.bodySmall;
+        pathStyle.color = t.outline;
+        for (const QString &path : w->importedProjectFolderPaths) {
+            auto *entry = new QVBoxLayout;
+            entry->setContentsMargins(UiMetrics::px(40), 0, 0, 0);
+            entry->setSpacing(0);
+            entry->addWidget(UiKit::themedText(PathRules::baseName(path), {}));
+            entry->addWidget(UiKit::themedText(path, pathStyle));
+            column->addLayout(entry);
+        }
+    }
+    return UiKit::appCard(tile, false);
+}
+
+void EditWorkspacesScreen::rebuild()
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("workspacesBody"));
+    auto *list = new QVBoxLayout(body);
+    const int gap = UiMetrics::px(UiMetrics::size16);
+    list->setContentsMargins(gap, gap, gap, gap);
+    list->setSpacing(gap);
+    for (const WorkspacePtr &w : sortedWorkspaces())
+        list->addWidget(buildTile(w));
+    list->addStretch(1);
+    BackupUi::replaceBody(m_scroll, body);
+}

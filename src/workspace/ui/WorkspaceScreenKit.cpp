@@ -1,0 +1,29 @@
+#include "workspace/ui/WorkspaceScreenKit.h"
+
+#include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
+
+#include <QGuiApplication>
+#include <QToolButton>
+
+namespace WorkspaceScreenKit {
+
+QToolButton *backButton(std::function<void()> onPressed, const QString &tooltip)
+{
+    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    QToolButton *button = UiKit::compactIconButton(rtl ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back"),
+                                                   std::move(onPressed), tooltip);
+    button->setObjectName(QStringLiteral("backButton"));
+    return button;
+}
+
+QLabel *pageTitle(const QString &text, bool bold)
+{
+    UiKit::TextOptions style;
+    style.font = Theme::current().titleMedium;
+    style.font->setBold(bold);
+    style.elide = true;
+    return UiKit::themedText(text, style);
+}
+
+} // namespace WorkspaceScreenKit
