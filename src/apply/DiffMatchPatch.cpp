@@ -364,6 +364,12 @@ Diffs DiffMatchPatch::diff_lineMode(View text1, View text2, Deadline deadline) c
 
 Diffs DiffMatchPatch::diff_bisect(View text1, View text2, Deadline deadline) const
 {
+    // Past the deadline the search below would give up before its first step; saying so now spares
+    // filling two arrays the size of both texts, for every stretch left.
+    if (deadline != noDeadline && Clock::now() > deadline) {
+        m_deadlineReached = true;
+        return {makeDiff(DIFF_DELETE, text1), makeDiff(DIFF_INSERT, text2)};
+    }
     const qsizetype length1 = text1.size();
     const qsizetype length2 = text2.size();
     const qsizetype maxD = (length1 + length2 + 1) / 2;
