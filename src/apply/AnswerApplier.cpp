@@ -4,11 +4,14 @@
 #include "apply/ActionHistory.h"
 #include "apply/ApplyUi.h"
 #include "apply/FileOperations.h"
+#include "apply/HistoryActions.h"
 #include "apply/InsertPermission.h"
+#include "apply/PathList.h"
 #include "send/FileText.h"
 #include "shell/Translate.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QPromise>
 #include <QtConcurrent>
 
@@ -19,17 +22,33 @@ QObject *uiThread()
     return QCoreApplication::instance();
 }
 
+// Chat pages drop the final line break of a code block: a file that ended with one keeps it, and
+// a new file gets one.
+QString withLastNewline(const QString &target, const std::optional<QString> &old)
+{
+    if (target.isEmpty() || target.endsWith(QLatin1Char('\n')))
+        return target;
+    const QString crlf = QStringLiteral("\r\n");
+    if (!old)
+        return target + (target.contains(crlf) ? crlf : QStringLiteral("\n"));
+    if (old->endsWith(crlf))
+        return target + crlf;
+    if (old->endsWith(QLatin1Char('\n')))
+        return target + QLatin1Char('\n');
+    return target;
+}
+
 std::optional<CodeBlockInfo> buildNow(const AnswerCodeBlock &block, const LocalTime &time)
 {
     CodeBlockInfo change;
     change.filePath = block.filePath;
-    change.targetString = block.targetString;
     change.url = block.url;
     change.timeGenerated = time;
     if (!FileOperations::entityExists(block.filePath)) {
+        change.targetString = withLastNewline(block.targetString, std::nullopt);
         change.entityPathExist = false;
         change.buttonOption = ButtonOption::create;
-        change.diffInfo = computeDiffInfo(QString(), block.targetString);
+        change.diffInfo = computeDiffInfo(QString(), change.targetString);
         return change;
     }
     if (!FileOperations::isRegularFile(block.filePath))
@@ -37,10 +56,11 @@ std::optional<CodeBlockInfo> buildNow(const AnswerCodeBlock &block, const LocalT
     const FileText::ReadResult read = FileText::readFile(block.filePath);
     if (!read.text)
         return std::nullopt;
+    change.targetString = withLastNewline(block.targetString, read.text);
     change.entityPathExist = true;
     change.buttonOption = ButtonOption::update;
     change.oldContent = *read.text;
-    change.diffInfo = computeDiffInfo(change.oldContent, block.targetString);
+    change.diffInfo = computeDiffInfo(change.oldContent, change.targetString);
     return change;
 }
 
@@ -56,27 +76,57 @@ struct Application
     QList<CodeBlockInfoPtr> result;
     AnswerTab tab;
     qsizetype next = 0;
+    QStringList withoutPermission; // the tab's auto-insert is off
+    QStringList refused;           // outside the tab's allowed paths, or an unsafe path
+    QStringList failed;
+    QString failure; // the system's reason of the first failed write
     QPromise<QList<CodeBlockInfoPtr>> promise;
 };
+
+// One message per kind of trouble, however many blocks it hit.
+void reportTrouble(const Application &run)
+{
+    const QString separator = QStringLiteral(", ");
+    if (!run.withoutPermission.isEmpty())
+        ApplyUi::instance().showErrorSnackBar(
+            translateWith(QStringLiteral("%s: not written, no insert permission for this tab"),
+                          {{QStringLiteral("%s"), PathList::shown(run.withoutPermission, separator)}}),
+            4000);
+    InsertPermission::showRefusal(run.refused);
+    if (!run.failed.isEmpty())
+        ApplyUi::instance().showErrorSnackBar(
+            translateWith(
+                QStringLiteral("Failed to save %s: %e"),
+                {{QStringLiteral("%s"), PathList::shown(run.failed, separator)}, {QStringLiteral("%e"), run.failure}}),
+            4000);
+}
 
 void applyNext(const std::shared_ptr<Application> &run)
 {
     while (run->next < run->changes.size()) {
         const CodeBlockInfoPtr change = run->changes[run->next++];
-        if (!InsertPermission::canWriteToPath(run->tab.tabId, *change)) {
+        const InsertPermission::Decision decision = InsertPermission::judgeWrite(run->tab.tabId, *change);
+        if (decision != InsertPermission::Decision::allowed) {
+            (decision == InsertPermission::Decision::off ? run->withoutPermission : run->refused)
+                .append(change->filePath);
             run->result.append(change); // stays pending
             continue;
         }
         FileOperations::upsertFile(run->tab.context, change->filePath, change->targetString)
             .then(uiThread(), [run, change](const UpsertResult &written) {
                 if (written.success) {
-                    change->markWritten();
+                    change->recordWrite(written);
                     run->result.append(change);
+                } else {
+                    if (run->failed.isEmpty())
+                        run->failure = written.reason;
+                    run->failed.append(change->filePath);
                 }
                 applyNext(run);
             });
         return;
     }
+    reportTrouble(*run);
     run->promise.addResult(run->result);
     run->promise.finish();
 }
@@ -147,12 +197,16 @@ QFuture<void> AnswerApplier::saveBlockFromPage(const AnswerTab &tab, const Answe
                             [change, time](const UpsertResult &written) {
                                 if (!written.success) {
                                     ApplyUi::instance().showErrorSnackBar(
-                                        translateWith(QStringLiteral("Failed to save %s."),
-                                                      {{QStringLiteral("%s"), change->filePath}}),
+                                        written.reason.isEmpty()
+                                            ? translateWith(QStringLiteral("Failed to save %s."),
+                                                            {{QStringLiteral("%s"), change->filePath}})
+                                            : translateWith(QStringLiteral("Failed to save %s: %e"),
+                                                            {{QStringLiteral("%s"), change->filePath},
+                                                             {QStringLiteral("%e"), written.reason}}),
                                         4000);
                                     return QtFuture::makeReadyFuture();
                                 }
-                                change->markWritten();
+                                change->recordWrite(written);
                                 return record(singleWrite(time, change));
                             })
                       .unwrap();
@@ -173,22 +227,34 @@ QFuture<void> AnswerApplier::openDiffCheckerAndApply(QObject *context, const Cod
 {
     const bool creates = change.buttonOption == ButtonOption::create;
     const QString label = translate(creates ? QStringLiteral("Create") : QStringLiteral("Update"));
-    const ButtonOption recordedState = creates                                     ? ButtonOption::created
-                                       : change.buttonOption == ButtonOption::none ? ButtonOption::none
-                                                                                   : ButtonOption::updated;
     QPointer<QObject> guard(context);
     return ApplyUi::instance()
         .openDiffChecker(change.filePath, change.timeGenerated, change.diffInfo, label)
         .then(uiThread(),
-              [guard, change, recordedState](const std::optional<QString> &chosen) {
+              [change](const std::optional<QString> &chosen) {
+                  if (!chosen)
+                      return QtFuture::makeReadyFuture(std::optional<QString>());
+                  // The file may have been edited while the dialog was open.
+                  return HistoryActions::confirmUnchanged(change, HistoryActions::Touch::overwrite)
+                      .then([chosen](bool go) { return go ? chosen : std::optional<QString>(); });
+              })
+        .unwrap()
+        .then(uiThread(),
+              [guard, change](const std::optional<QString> &chosen) {
                   if (!chosen)
                       return QtFuture::makeReadyFuture();
                   const QString text = *chosen;
                   return FileOperations::upsertFile(guard, change.filePath, text)
                       .then(uiThread(),
-                            [change, recordedState, text](const UpsertResult &written) {
+                            [change, text](const UpsertResult &written) {
                                 if (!written.success)
                                     return QtFuture::makeReadyFuture();
+                                // Recorded as what happened on disk: over an existing file an
+                                // update with the content it replaced, else a creation.
+                                const ButtonOption recordedState = change.buttonOption == ButtonOption::none
+                                                                       ? ButtonOption::none
+                                                                   : written.replacedExisting ? ButtonOption::updated
+                                                                                              : ButtonOption::created;
                                 const LocalTime time = LocalTime::now();
                                 auto entry = std::make_shared<CodeBlockInfo>();
                                 entry->filePath = change.filePath;

@@ -2,7 +2,7 @@
 
 #include "apply/AnswerApplier.h"
 #include "apply/ApplyUi.h"
-#include "common/PathRules.h"
+#include "common/PathGuard.h"
 #include "shell/Translate.h"
 #include "workspace/WorkspaceStore.h"
 
@@ -23,11 +23,17 @@ bool AppliedAnswerHandlers::isInsideProjects(const QString &path)
     const WorkspacePtr workspace = WorkspaceStore::activeWorkspace();
     if (!workspace)
         return false;
-    for (const QString &folder : workspace->importedProjectFolderPaths) {
-        if (PathRules::isUnder(path, folder))
-            return true;
-    }
-    return false;
+    // Judged by where the path really leads: a link in a project to elsewhere is outside.
+    return PathGuard::judge(path, PathGuard::Scope{false, workspace->importedProjectFolderPaths, {}}) ==
+           PathGuard::Verdict::allowed;
+}
+
+void AppliedAnswerHandlers::refuseBlockPath(const QString &path, const QString &reason)
+{
+    ApplyUi::instance().showErrorSnackBar(
+        translateWith(QStringLiteral("%s cannot be written: %r"),
+                      {{QStringLiteral("%s"), path}, {QStringLiteral("%r"), translate(reason)}}),
+        4000);
 }
 
 QFuture<void> AppliedAnswerHandlers::saveBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block)
@@ -38,9 +44,9 @@ QFuture<void> AppliedAnswerHandlers::saveBlockFromPage(const AnswerTab &tab, con
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> done = promise->future();
-    const QString message = fillPlaceholder(
-        QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
-        QStringLiteral("%v"), block.filePath);
+    const QString message =
+        fillPlaceholder(QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
+                        QStringLiteral("%v"), block.filePath);
     ApplyUi::instance()
         .confirmChangedFile(QStringLiteral("Save Outside Projects"), message, QStringLiteral("Save"))
         .then(QtFuture::Launch::Sync, [tab, block, promise](bool confirmed) {

@@ -11,6 +11,8 @@ public:
     QFuture<void> autoApplyAnsweredBlocks(const AnswerTab &tab, const AnswerEvent &event) override;
     QFuture<void> saveBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block) override;
     QFuture<void> diffBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block) override;
+    // Shows why in the error snack bar.
+    void refuseBlockPath(const QString &path, const QString &reason) override;
 
     // True when the path lies in one of the active workspace's project folders.
     static bool isInsideProjects(const QString &path);

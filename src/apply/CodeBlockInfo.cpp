@@ -12,6 +12,20 @@ void CodeBlockInfo::markWritten()
     }
 }
 
+void CodeBlockInfo::recordWrite(const UpsertResult &written)
+{
+    if (buttonOption == ButtonOption::create || buttonOption == ButtonOption::update) {
+        const QString old = written.replacedExisting ? written.oldContent : QString();
+        buttonOption = written.replacedExisting ? ButtonOption::update : ButtonOption::create;
+        if (old != oldContent) {
+            oldContent = old;
+            diffInfo = computeDiffInfo(oldContent, targetString);
+        }
+    }
+    markWritten();
+    entityPathExist = true;
+}
+
 OrderedJson CodeBlockInfo::toJson() const
 {
     OrderedJson json = OrderedJson::object();

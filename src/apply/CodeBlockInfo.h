@@ -2,6 +2,7 @@
 
 #include "apply/ButtonOption.h"
 #include "apply/DiffInfo.h"
+#include "apply/UpsertResult.h"
 #include "common/LocalTime.h"
 
 #include <memory>
@@ -21,6 +22,9 @@ struct CodeBlockInfo
 
     // After a successful write: create becomes created (the file now exists), update updated.
     void markWritten();
+    // After a successful write of a pending change: records what was really on disk (the file
+    // may have appeared, changed or gone since the change was built), then marks it written.
+    void recordWrite(const UpsertResult &written);
 
     OrderedJson toJson() const;
     // A null value gives a change with every default. Throws JsonFieldError on a wrong type.

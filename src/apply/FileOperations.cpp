@@ -1,6 +1,7 @@
 #include "apply/FileOperations.h"
 
 #include "apply/ApplyUi.h"
+#include "common/AtomicFileWriter.h"
 #include "common/DebugLog.h"
 #include "send/FileText.h"
 #include "shell/Translate.h"
@@ -19,29 +20,21 @@ struct WriteOutcome
 {
     UpsertResult result;
     bool wrote = false;
-    bool created = false; // the outcome is that of a creation
-    QString dialogError;  // what the permission dialog would show
+    bool created = false;         // the outcome is that of a creation
+    bool permissionError = false; // decided from the system's error, not from its text
+    QString dialogError;          // what the permission dialog would show
 };
 
-QString createError(const QString &path, const QString &content)
+WriteOutcome failed(bool created, const QString &error, const QString &reason, bool permission)
 {
-    const QString folder = QFileInfo(path).path();
-    if (!QFileInfo(folder).isDir()) {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
-        if (ec)
-            return QStringLiteral("Cannot create folder ") + folder + QStringLiteral(": ") +
-                   QString::fromLocal8Bit(ec.message().c_str());
-    }
-    // Exclusive: a file that appeared since the probe (or that the path only reaches through a
-    // ".." over a folder just made) is never overwritten by a "creation" that Undo would delete.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return QStringLiteral("Cannot create file ") + path + QStringLiteral(": ") + file.errorString();
-    const QByteArray bytes = content.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + file.errorString();
-    return {};
+    debugLog(error);
+    WriteOutcome outcome;
+    outcome.created = created;
+    outcome.permissionError = permission;
+    outcome.dialogError = error;
+    const auto type = permission && !created ? UpsertErrorType::permissionDenied : UpsertErrorType::other;
+    outcome.result = {false, error, QString(), type, false, reason};
+    return outcome;
 }
 
 WriteOutcome createNow(const QString &path, const QString &content)
@@ -50,13 +43,24 @@ WriteOutcome createNow(const QString &path, const QString &content)
     outcome.created = true;
     if (path.isEmpty())
         return outcome;
-    const QString error = createError(path, content);
-    if (!error.isEmpty()) {
-        debugLog(error);
-        outcome.result = {false, error, QString(), UpsertErrorType::other};
-        outcome.dialogError = error;
-        return outcome;
+    const QString folder = QFileInfo(path).path();
+    if (!QFileInfo(folder).isDir()) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
+        if (ec)
+            return failed(true,
+                          QStringLiteral("Cannot create folder ") + folder + QStringLiteral(": ") +
+                              QString::fromLocal8Bit(ec.message().c_str()),
+                          QString::fromLocal8Bit(ec.message().c_str()),
+                          ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
+                              ec == std::errc::read_only_file_system);
     }
+    // Never over a file that appeared since the probe (or that the path only reaches through a
+    // ".." over a folder just made): Undo would delete it as a file it created.
+    const FileWriteResult written = AtomicFileWriter::write(path, content.toUtf8(), AtomicFileWriter::Mode::createNew);
+    if (!written.ok)
+        return failed(true, QStringLiteral("Cannot create file ") + path + QStringLiteral(": ") + written.errorText,
+                      written.errorText, written.isPermissionError());
     outcome.wrote = true;
     outcome.result = {true, QString(), QString(), UpsertErrorType::none};
     return outcome;
@@ -67,41 +71,25 @@ WriteOutcome upsertNow(const QString &path, const QString &content)
     WriteOutcome outcome;
     if (path.isEmpty())
         return outcome;
-    if (!FileOperations::entityExists(path)) {
-        outcome = createNow(path, content);
-        // A failed creation reports no error text; its own dialog has already said why.
-        if (!outcome.result.success)
-            outcome.result.error.clear();
-        return outcome;
-    }
+    // The content read here is the one replaced: no other write of this file runs in between.
+    const AtomicFileWriter::PathTurn turn(path);
+    if (!FileOperations::entityExists(path))
+        return createNow(path, content);
     if (!FileOperations::isRegularFile(path))
         return outcome;
     // Strict UTF-8: a file that is not text is never read with replacement characters (an Undo
     // would then write those back).
     const FileText::ReadResult old = FileText::readFile(path);
-    QString error;
-    if (old.missing) {
-        error = old.error; // vanished since the check
-    } else if (!old.text) {
+    if (old.missing) // vanished since the check
+        return failed(false, old.error, old.error, false);
+    if (!old.text)
         return outcome;
-    } else {
-        QFile file(path);
-        const QByteArray bytes = content.toUtf8();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            error = QStringLiteral("Cannot open file ") + path + QStringLiteral(" for writing: ") + file.errorString();
-        else if (file.write(bytes) != bytes.size() || !file.flush())
-            error = QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + file.errorString();
-    }
-    if (!error.isEmpty()) {
-        debugLog(error);
-        const auto type =
-            FileOperations::isPermissionError(error) ? UpsertErrorType::permissionDenied : UpsertErrorType::other;
-        outcome.result = {false, error, QString(), type};
-        outcome.dialogError = error;
-        return outcome;
-    }
+    const FileWriteResult written = AtomicFileWriter::write(path, content.toUtf8());
+    if (!written.ok)
+        return failed(false, QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + written.errorText,
+                      written.errorText, written.isPermissionError());
     outcome.wrote = true;
-    outcome.result = {true, QString(), *old.text, UpsertErrorType::none};
+    outcome.result = {true, QString(), *old.text, UpsertErrorType::none, true};
     return outcome;
 }
 
@@ -111,7 +99,7 @@ void report(const WriteOutcome &outcome, const QString &path, const QPointer<QOb
     if (outcome.wrote)
         ApplyUi::instance().markSummaryPanelUpdated();
     const QString &error = outcome.dialogError;
-    if (!outcome.wrote && FileOperations::isPermissionError(error) && context) {
+    if (!outcome.wrote && outcome.permissionError && context) {
         const QString message = outcome.created ? QStringLiteral("Cannot create the file at %v: %e")
                                                 : QStringLiteral("Cannot update the file at %v: %e");
         ApplyUi::instance().showPermissionDenied(
@@ -139,7 +127,10 @@ QFuture<bool> FileOperations::recursivelyCreateFile(const QString &path, const Q
     if (path.isEmpty())
         return QtFuture::makeReadyFuture(false);
     QPointer<QObject> guard(context);
-    return QtConcurrent::run([path, content]() { return createNow(path, content); })
+    return QtConcurrent::run([path, content]() {
+               const AtomicFileWriter::PathTurn turn(path);
+               return createNow(path, content);
+           })
         .then(QCoreApplication::instance(), [path, guard](const WriteOutcome &outcome) {
             report(outcome, path, guard);
             return outcome.wrote;
@@ -154,6 +145,7 @@ QFuture<FileOperationResult> FileOperations::deleteFile(const QString &path)
         // Only a file counts: a folder "does not exist" here and is never removed.
         if (!QFileInfo(path).isFile())
             return FileOperationResult::failed(QStringLiteral("File does not exist: ") + path, path);
+        const AtomicFileWriter::PathTurn turn(path);
         QFile file(path);
         if (!file.remove())
             debugLog(QStringLiteral("Cannot delete ") + path + QStringLiteral(": ") + file.errorString());

@@ -7,10 +7,11 @@
 #include <QObject>
 
 // The file operations through which answers change the user's files. Paths are probed and
-// written exactly as given (a normalised form is only ever a comparison key). Disk work runs in a
-// worker; results arrive on the UI thread. None of them throws: failures are logged and reported
-// in the result, and a permission failure shows the "Permission Denied" dialog while `context`
-// (the screen that asked) still exists.
+// written exactly as given (a normalised form is only ever a comparison key); every write goes
+// through AtomicFileWriter, so a failure leaves the file as it was. Disk work runs in a worker;
+// results arrive on the UI thread. None of them throws: failures are logged and reported in the
+// result with the system's reason, and a permission failure shows the "Permission Denied" dialog
+// while `context` (the screen that asked) still exists.
 class FileOperations
 {
 public:

@@ -19,11 +19,11 @@ QObject *uiThread()
     return QCoreApplication::instance();
 }
 
-enum class Touch { overwrite, remove };
+using Touch = HistoryActions::Touch;
 
-// True when the file is as the change left it (or as it was when the change was made, for a
-// pending one), or when the user agrees to go on anyway.
-QFuture<bool> confirmUnchanged(const CodeBlockInfo &change, Touch touch)
+} // namespace
+
+QFuture<bool> HistoryActions::confirmUnchanged(const CodeBlockInfo &change, Touch touch)
 {
     const QString path = change.filePath;
     // A pending creation expects no file; the others expect the content they recorded.
@@ -57,13 +57,15 @@ QFuture<bool> confirmUnchanged(const CodeBlockInfo &change, Touch touch)
         .unwrap();
 }
 
+namespace {
+
 // Writes `content` over the change's file after the check above; the result of the write, or
 // nothing when the user declined.
 QFuture<std::optional<UpsertResult>> guardedWrite(QObject *context, const CodeBlockInfoPtr &change,
                                                   const QString &content)
 {
     QPointer<QObject> guard(context);
-    return confirmUnchanged(*change, Touch::overwrite)
+    return HistoryActions::confirmUnchanged(*change, Touch::overwrite)
         .then(uiThread(),
               [guard, change, content](bool go) {
                   if (!go)
@@ -78,6 +80,13 @@ void showFailure(const QPointer<QObject> &context, const QString &text, const QS
 {
     if (context)
         ApplyUi::instance().showErrorSnackBar(translateWith(text, {{QStringLiteral("%v"), error}}), 2000);
+}
+
+void showWriteFailure(const QPointer<QObject> &context, bool creates, const QString &error)
+{
+    showFailure(context,
+                creates ? QStringLiteral("Failed to create file: %v") : QStringLiteral("Failed to update file: %v"),
+                error);
 }
 
 QFuture<void> saveAndRefresh(const HistoryActions::Refresh &refresh)
@@ -151,12 +160,18 @@ QFuture<void> writeTarget(QObject *context, const CodeBlockInfoPtr &change, cons
 {
     if (FileOperations::looksLikeInsertInstruction(change->targetString))
         return QtFuture::makeReadyFuture();
+    QPointer<QObject> guard(context);
+    const bool creates = change->buttonOption == ButtonOption::create;
     return guardedWrite(context, change, change->targetString)
         .then(uiThread(),
-              [change, refresh](const std::optional<UpsertResult> &written) {
-                  if (!written || !written->success)
+              [guard, change, creates, refresh](const std::optional<UpsertResult> &written) {
+                  if (!written)
                       return QtFuture::makeReadyFuture();
-                  change->markWritten();
+                  if (!written->success) {
+                      showWriteFailure(guard, creates, written->error);
+                      return QtFuture::makeReadyFuture();
+                  }
+                  change->recordWrite(*written);
                   return saveAndRefresh(refresh);
               })
         .unwrap();
@@ -216,13 +231,10 @@ QFuture<bool> HistoryActions::reapplyFromHistory(QObject *context, const CodeBlo
             if (!written)
                 return false;
             if (!written->success) {
-                showFailure(guard,
-                            creates ? QStringLiteral("Failed to create file: %v")
-                                    : QStringLiteral("Failed to update file: %v"),
-                            written->error);
+                showWriteFailure(guard, creates, written->error);
                 return false;
             }
-            change->markWritten();
+            change->recordWrite(*written);
             return true;
         });
 }

@@ -14,6 +14,11 @@ class HistoryActions
 public:
     using Refresh = std::function<void()>;
 
+    enum class Touch { overwrite, remove };
+    // True when the file is as the change left it (or as it was when the change was made, for a
+    // pending one), or when the user agrees to go on anyway.
+    static QFuture<bool> confirmUnchanged(const CodeBlockInfo &change, Touch touch);
+
     // Undo of one written change: deletes a created file, writes an updated file's old content
     // back. True when undone.
     static QFuture<bool> restoreFromHistory(QObject *context, const CodeBlockInfoPtr &change);

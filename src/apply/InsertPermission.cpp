@@ -2,10 +2,8 @@
 
 #include "apply/ApplyUi.h"
 #include "apply/InsertSettingsStore.h"
-#include "common/DataFolder.h"
-#include "common/PathRules.h"
-
-#include <QFileInfo>
+#include "apply/PathList.h"
+#include "common/PathGuard.h"
 #include <QHash>
 
 namespace {
@@ -21,52 +19,19 @@ void apply(const InsertSettings &settings)
     InsertSettingsStore::applyInsertSettings(settings);
 }
 
-// Where the path really leads: its deepest existing ancestor with symbolic links resolved, and
-// the rest of the path after it. "" when that cannot be known (a dangling link on the way).
-QString resolvedTarget(const QString &path)
+PathGuard::Scope scopeOf(const AllowedPathSet &set)
 {
-    QString existing = PathRules::normalize(path);
-    QString rest;
-    while (existing != QLatin1String("/")) {
-        const QFileInfo info(existing);
-        if (info.exists() || info.isSymLink()) {
-            const QString canonical = info.canonicalFilePath();
-            return canonical.isEmpty() ? QString() : PathRules::join(canonical, rest);
-        }
-        const QString name = PathRules::baseName(existing);
-        rest = rest.isEmpty() ? name : name + QLatin1Char('/') + rest;
-        existing = PathRules::dirName(existing);
-    }
-    return QLatin1Char('/') + rest;
+    return PathGuard::Scope{false, set.allowedFolders, set.allowedFilesPaths};
 }
 
-bool isCheckablePath(const QString &path)
+bool refuse(const QStringList &paths = {})
 {
-    return PathRules::isAbsolute(path) && !PathRules::hasDotSegment(path);
-}
-
-bool allowedBySet(const AllowedPathSet &set, const QString &target)
-{
-    for (const QString &folder : set.allowedFolders) {
-        if (!isCheckablePath(folder))
-            continue;
-        const QString resolved = resolvedTarget(folder);
-        if (!resolved.isEmpty() && PathRules::isUnder(target, resolved))
-            return true;
-    }
-    for (const QString &file : set.allowedFilesPaths) {
-        if (isCheckablePath(file) && resolvedTarget(file) == target)
-            return true;
-    }
-    return false;
-}
-
-bool refuse()
-{
-    // Shown as they stand, in every language.
-    ApplyUi::instance().showError(QStringLiteral("Error"),
-                                  QStringLiteral("The application has no permission to update the files. Please adjust "
-                                                 "the insert permissions or save the file manually."));
+    // Shown as they stand, in every language; the refused paths follow, one a line.
+    QString message = QStringLiteral("The application has no permission to update the files. Please adjust "
+                                     "the insert permissions or save the file manually.");
+    if (!paths.isEmpty())
+        message += QStringLiteral("\n\n") + PathList::shown(paths, QStringLiteral("\n"));
+    ApplyUi::instance().showError(QStringLiteral("Error"), message);
     return false;
 }
 
@@ -164,29 +129,34 @@ void InsertPermission::releaseTabInsertPermission(TabInsertPermission &state)
     InsertSettingsStore::saveInsertSettings();
 }
 
-bool InsertPermission::canWriteToPath(qint64 tabId, const CodeBlockInfo &change)
+InsertPermission::Decision InsertPermission::judgeWrite(qint64 tabId, const CodeBlockInfo &change)
 {
     const TabInsertPermission *state = registeredTabs().value(tabId);
     if (!state || !state->selectedPathId)
-        return false; // automatic insertion is off for this tab
+        return Decision::off; // automatic insertion is off for this tab
     const qint64 choice = *state->selectedPathId;
-
-    if (!isCheckablePath(change.filePath))
-        return refuse();
-    const QString target = resolvedTarget(change.filePath);
-    if (target.isEmpty())
-        return refuse();
-    const QString dataFolder = resolvedTarget(DataFolder::root());
-    if (!dataFolder.isEmpty() && PathRules::isSameOrUnder(target, dataFolder))
-        return refuse();
-
     if (choice == InsertSettings::aiProvidedPathId)
-        return true;
+        return PathGuard::judgeAnywhere(change.filePath) == PathGuard::Verdict::allowed ? Decision::allowed
+                                                                                        : Decision::refused;
     const InsertSettings *settings = InsertSettingsStore::insertSettings();
     const AllowedPathSet *set = settings ? settings->find(choice) : nullptr;
-    if (set && allowedBySet(*set, target))
-        return true;
-    return refuse();
+    if (set && PathGuard::judge(change.filePath, scopeOf(*set)) == PathGuard::Verdict::allowed)
+        return Decision::allowed;
+    return Decision::refused;
+}
+
+bool InsertPermission::canWriteToPath(qint64 tabId, const CodeBlockInfo &change)
+{
+    const Decision decision = judgeWrite(tabId, change);
+    if (decision == Decision::refused)
+        return refuse();
+    return decision == Decision::allowed;
+}
+
+void InsertPermission::showRefusal(const QStringList &paths)
+{
+    if (!paths.isEmpty())
+        refuse(paths);
 }
 
 void InsertPermission::resetForTesting()

@@ -29,5 +29,11 @@ public:
     // Refusals other than "off" show the "Error" dialog.
     static bool canWriteToPath(qint64 tabId, const CodeBlockInfo &change);
 
+    // The same decision without any dialog, for callers that report many refusals at once.
+    enum class Decision { allowed, off, refused };
+    static Decision judgeWrite(qint64 tabId, const CodeBlockInfo &change);
+    // The one "Error" dialog for the changes `judgeWrite` refused, naming their paths.
+    static void showRefusal(const QStringList &paths);
+
     static void resetForTesting();
 };

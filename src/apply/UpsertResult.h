@@ -8,9 +8,11 @@ enum class UpsertErrorType { none, permissionDenied, other };
 struct UpsertResult
 {
     bool success = false;
-    QString error;      // the error that stopped the write; "" when there was none
+    QString error;      // the error that stopped the write, with the system's reason; "" when there was none
     QString oldContent; // the whole content before an overwrite; "" for a creation and every failure
     UpsertErrorType errorType = UpsertErrorType::none;
+    bool replacedExisting = false; // the write went over a file that was there (`oldContent` is its text)
+    QString reason;                // the system's own words for a failure, e.g. "No space left on device"
 
     bool operator==(const UpsertResult &other) const = default;
 };

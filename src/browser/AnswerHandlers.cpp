@@ -25,6 +25,10 @@ QFuture<void> AnswerHandlers::diffBlockFromPage(const AnswerTab &, const AnswerC
     return QtFuture::makeReadyFuture();
 }
 
+void AnswerHandlers::refuseBlockPath(const QString &, const QString &)
+{
+}
+
 AnswerHandlers &AnswerHandlers::instance()
 {
     return *current();

@@ -18,6 +18,8 @@ public:
     virtual QFuture<void> saveBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block);
     // The page's diff button on one block: open the Difference Checker.
     virtual QFuture<void> diffBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block);
+    // A save or diff button named a path that may not be written; `reason` is English, untranslated.
+    virtual void refuseBlockPath(const QString &path, const QString &reason);
 
     static AnswerHandlers &instance();
     // Takes ownership; null restores the default.

@@ -4,7 +4,7 @@
 #include "browser/AnswerEventParser.h"
 #include "browser/PageEventTarget.h"
 #include "common/DebugLog.h"
-#include "common/PathRules.h"
+#include "common/PathGuard.h"
 #include "send/InsertedEntityEvent.h"
 
 #include <QElapsedTimer>
@@ -65,7 +65,7 @@ PageEventHandler::PageEventHandler(PageEventTarget *page, QObject *parent, Clock
 
 bool PageEventHandler::isSafeBlockPath(const QString &path)
 {
-    return PathRules::isAbsolute(path) && !PathRules::hasDotSegment(path);
+    return PathGuard::judgeAnywhere(path) == PathGuard::Verdict::allowed;
 }
 
 void PageEventHandler::handleCall(const QJsonArray &arguments)
@@ -167,8 +167,10 @@ void PageEventHandler::handleBlockButton(const QJsonObject &message, bool save)
     if (!block)
         return;
     // The path comes from the chat page: only a plain absolute path may reach the file writer.
-    if (!isSafeBlockPath(block->filePath)) {
+    const PathGuard::Verdict verdict = PathGuard::judgeAnywhere(block->filePath);
+    if (verdict != PathGuard::Verdict::allowed) {
         debugLog(QStringLiteral("refused a page button for an unsafe path: ") + block->filePath);
+        AnswerHandlers::instance().refuseBlockPath(block->filePath, PathGuard::reasonText(verdict));
         return;
     }
     if (save) {

@@ -36,7 +36,7 @@ public:
     // than 3 seconds old.
     bool acceptAnswerEvent();
 
-    // A save or diff may only name an absolute path without "." or ".." segments.
+    // A save or diff may only name a path the path guard allows anywhere outside the data folder.
     static bool isSafeBlockPath(const QString &path);
 
     void setBackupStarterForTesting(BackupStarter starter) { m_startBackup = std::move(starter); }

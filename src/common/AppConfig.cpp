@@ -53,7 +53,7 @@ const QHash<QString, QString> &AppConfig::defaults()
         {QStringLiteral("bridgeObjectName"), QStringLiteral("tavreluneBridge")},
         {QStringLiteral("userAgent"), QString()},
         {QStringLiteral("versionCheckPlatform"), QStringLiteral("linux")},
-        {QStringLiteral("appVersion"), QStringLiteral("1.0.0")},
+        {QStringLiteral("appVersion"), QStringLiteral(TAVRELUNE_VERSION)},
     };
     return s_defaults;
 }

@@ -3,6 +3,7 @@
 #include "account/SessionStore.h"
 #include "account/ui/AccountPage.h"
 #include "account/ui/AccountRoutes.h"
+#include "shell/ui/WalkThroughRoutes.h"
 #include "account/ui/GoogleAccountClient.h"
 #include "account/ui/SignInPage.h"
 #include "account/ui/SignInPanel.h"
@@ -39,7 +40,15 @@ class TestSignInPage : public QObject
 private slots:
     void initTestCase()
     {
-        PageRoutes::setTutorialPageFactory(&AccountRoutes::tutorialPlaceholderPage);
+        // The walk-through's last step, reached at once: its Continue finishes the tutorial.
+        PageRoutes::setTutorialPageFactory([]() -> QWidget * {
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("Tutorial"));
+            auto *next = new QPushButton(page);
+            next->setObjectName(QStringLiteral("continueButton"));
+            QObject::connect(next, &QPushButton::clicked, page, [page] { finishTutorial(page); });
+            return page;
+        });
         PageRoutes::setHomePageFactory([]() -> QWidget * {
             auto *home = new QWidget;
             home->setObjectName(QStringLiteral("Home"));

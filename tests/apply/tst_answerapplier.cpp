@@ -7,10 +7,13 @@
 #include "apply/HistoryActions.h"
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
+#include "common/DataFolder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 using namespace TestSupport;
 
@@ -177,7 +180,10 @@ private slots:
         QVERIFY(writeFile(at(QStringLiteral("file")), "x"));
         const AnswerCodeBlock failing{at(QStringLiteral("file/below.txt")), QStringLiteral("y"), QString()};
         finish(AnswerApplier::saveBlockFromPage(tab(), failing));
-        QCOMPARE(ui.snackBars, QStringList{QStringLiteral("Failed to save ") + failing.filePath + QLatin1Char('.')});
+        // The snack bar says why, in the system's words.
+        QCOMPARE(ui.snackBars.size(), 1);
+        QCOMPARE(ui.snackBars[0], QStringLiteral("Failed to save ") + failing.filePath + QStringLiteral(": ") +
+                                      QString::fromLocal8Bit(std::strerror(ENOTDIR)));
         QCOMPARE(history().size(), 1);
     }
 
@@ -312,6 +318,149 @@ private slots:
         finish(HistoryActions::writeFromHistory(&m_page, updated, {}));
         QCOMPARE(ui.questions.size(), 4);
         QCOMPARE(readFile(updated->filePath), QByteArray("changed again\n"));
+    }
+
+    // A change built for a missing file whose file appeared before the write is recorded as an
+    // update of what was there, whichever way it was written, so Undo gives that content back
+    // instead of deleting a file it did not create.
+    void writesOverAFileThatAppearedAreUpdates_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("automatic") << QStringLiteral("automatic");
+        QTest::newRow("Difference Checker") << QStringLiteral("diff");
+        QTest::newRow("Create") << QStringLiteral("create");
+        QTest::newRow("Save All") << QStringLiteral("saveAll");
+    }
+    void writesOverAFileThatAppearedAreUpdates()
+    {
+        QFETCH(QString, way);
+        FakeApplyUi ui;
+        ui.confirmAnswer = true; // "File Changed": overwrite
+        ui.diffCheckerResult = QStringLiteral("answer\n");
+        InsertPermission::selectInsertPermission(m_permission, InsertSettings::aiProvidedPathId);
+        const AnswerCodeBlock block{at(QStringLiteral("src/late.txt")), QStringLiteral("answer\n"), QString()};
+        const QFuture<std::optional<CodeBlockInfo>> built = AnswerApplier::buildPendingChange(block, LocalTime::now());
+        QVERIFY(settle(built));
+        const auto change = std::make_shared<CodeBlockInfo>(*built.result());
+        QCOMPARE(change->buttonOption, ButtonOption::create);
+        QVERIFY(writeFile(block.filePath, "the user's own\n"));
+
+        if (way == QLatin1String("automatic")) {
+            finish(AnswerApplier::applyPendingChanges({change}, tab()));
+        } else if (way == QLatin1String("diff")) {
+            finish(AnswerApplier::openDiffCheckerAndApply(&m_page, *change));
+            QCOMPARE(ui.questions.size(), 1);
+        } else {
+            finish(AnswerApplier::record(ActionBlock{QString(), QString(), change->timeGenerated, {change}}));
+            if (way == QLatin1String("create"))
+                finish(HistoryActions::createFromHistory(&m_page, change, {}));
+            else
+                finish(HistoryActions::saveAllFromHistory(&m_page, {change}, {}));
+            QCOMPARE(ui.questions.size(), 1);
+        }
+        QCOMPARE(readFile(block.filePath), QByteArray("answer\n"));
+        const CodeBlockInfoPtr recorded = way == QLatin1String("diff") ? history().last().codeBlockInfos[0] : change;
+        QCOMPARE(recorded->buttonOption, ButtonOption::updated);
+        QCOMPARE(recorded->oldContent, QStringLiteral("the user's own\n"));
+        QCOMPARE(recorded->diffInfo.diffNumber, (QList<int>{1, 1}));
+
+        finish(HistoryActions::undoFromHistory(&m_page, recorded, {}));
+        QCOMPARE(readFile(block.filePath), QByteArray("the user's own\n"));
+    }
+
+    // Confirming the Difference Checker over a file edited since the change was built asks first.
+    void differenceCheckerAsksBeforeOverwritingEdits()
+    {
+        FakeApplyUi ui;
+        ui.diffCheckerResult = QStringLiteral("v1\n");
+        QVERIFY(writeFile(at(QStringLiteral("src/v.txt")), "v0\n"));
+        const AnswerCodeBlock block{at(QStringLiteral("src/v.txt")), QStringLiteral("v1\n"), QString()};
+        const QFuture<std::optional<CodeBlockInfo>> built = AnswerApplier::buildPendingChange(block, LocalTime::now());
+        QVERIFY(settle(built));
+        QVERIFY(writeFile(block.filePath, "v0\nuser edits since\n"));
+
+        ui.confirmAnswer = false;
+        finish(AnswerApplier::openDiffCheckerAndApply(&m_page, *built.result()));
+        QCOMPARE(ui.questions.size(), 1);
+        QVERIFY(ui.questions[0].endsWith(QStringLiteral("Overwrite it anyway?")));
+        QCOMPARE(readFile(block.filePath), QByteArray("v0\nuser edits since\n"));
+        QVERIFY(history().isEmpty());
+
+        ui.confirmAnswer = true;
+        finish(AnswerApplier::openDiffCheckerAndApply(&m_page, *built.result()));
+        QCOMPARE(readFile(block.filePath), QByteArray("v1\n"));
+        QCOMPARE(history().last().codeBlockInfos[0]->oldContent, QStringLiteral("v0\nuser edits since\n"));
+    }
+
+    // Many blocks refused by the tab's permission give one message each way, naming the files.
+    void refusalsAreShownOnce()
+    {
+        FakeApplyUi ui;
+        QList<AnswerCodeBlock> outside;
+        for (int i = 0; i < 30; ++i)
+            outside.append({at(QStringLiteral("out%1.txt").arg(i)), QStringLiteral("x\n"), QString()});
+        outside.append({DataFolder::file(QStringLiteral("insert_setting.json")), QStringLiteral("{}"), QString()});
+        finish(AnswerApplier::autoApplyAnsweredBlocks(tab(), answer(outside)));
+        QCOMPARE(ui.dialogs.size(), 1);
+        QCOMPARE(ui.dialogs[0].title, QStringLiteral("Error"));
+        QVERIFY(ui.dialogs[0].message.contains(at(QStringLiteral("out0.txt"))));
+        QVERIFY(ui.dialogs[0].message.endsWith(QStringLiteral("and 21 more")));
+        QCOMPARE(history().size(), 1);
+        QCOMPARE(history()[0].codeBlockInfos.size(), 31);
+
+        // Auto-insert off: no dialog, one snack bar.
+        InsertPermission::selectInsertPermission(m_permission, kSetId);
+        finish(AnswerApplier::autoApplyAnsweredBlocks(
+            tab(), answer({{at(QStringLiteral("src/a.txt")), QStringLiteral("a\n"), QString()},
+                           {at(QStringLiteral("src/b.txt")), QStringLiteral("b\n"), QString()}})));
+        QCOMPARE(ui.dialogs.size(), 1);
+        QCOMPARE(ui.snackBars,
+                 QStringList{at(QStringLiteral("src/a.txt")) + QStringLiteral(", ") + at(QStringLiteral("src/b.txt")) +
+                             QStringLiteral(": not written, no insert permission for this tab")});
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("src/a.txt"))));
+    }
+
+    // An automatic write that fails is not recorded, but the user is told why.
+    void failedAutomaticWriteSaysWhy()
+    {
+        FakeApplyUi ui;
+        QVERIFY(writeFile(at(QStringLiteral("src/file")), "x"));
+        finish(AnswerApplier::autoApplyAnsweredBlocks(
+            tab(), answer({{at(QStringLiteral("src/file/a.txt")), QStringLiteral("a\n"), QString()},
+                           {at(QStringLiteral("src/file/b.txt")), QStringLiteral("b\n"), QString()}})));
+        QVERIFY(history().isEmpty());
+        QCOMPARE(ui.snackBars.size(), 1);
+        QVERIFY(ui.snackBars[0].startsWith(QStringLiteral("Failed to save ") + at(QStringLiteral("src/file/a.txt")) +
+                                           QStringLiteral(", ")));
+        QVERIFY(ui.snackBars[0].endsWith(QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+    }
+
+    // Chat pages drop a block's last line break; the file keeps it.
+    void lastNewlineIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // "-" for no file
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("update of a file ending in a newline") << QByteArray("a\n") << "b" << QByteArray("b\n");
+        QTest::newRow("CRLF file") << QByteArray("a\r\n") << "b\r\nc" << QByteArray("b\r\nc\r\n");
+        QTest::newRow("file without one stays so") << QByteArray("a") << "b" << QByteArray("b");
+        QTest::newRow("block with its newline") << QByteArray("a\n") << "b\n" << QByteArray("b\n");
+        QTest::newRow("new file") << QByteArray("-") << "b" << QByteArray("b\n");
+        QTest::newRow("new empty file") << QByteArray("-") << "" << QByteArray("");
+    }
+    void lastNewlineIsKept()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, block);
+        QFETCH(QByteArray, after);
+        FakeApplyUi ui;
+        const QString path = at(QStringLiteral("src/n.txt"));
+        if (before != "-")
+            QVERIFY(writeFile(path, before));
+        finish(AnswerApplier::saveBlockFromPage(tab(), {path, block, QString()}));
+        QCOMPARE(readFile(path), after);
+        // What was written is what is recorded, so Undo and the history's checks agree with the disk.
+        QCOMPARE(history().last().codeBlockInfos[0]->targetString, QString::fromUtf8(after));
     }
 };
 

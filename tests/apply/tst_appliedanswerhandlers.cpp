@@ -24,6 +24,9 @@ private slots:
         workspace->importedProjectFolderPaths = {m_dir.filePath(QStringLiteral("project"))};
         WorkspaceStore::userWorkspaces() = {workspace};
         QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("project"))));
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(
+            QFile::link(m_dir.filePath(QStringLiteral("elsewhere")), m_dir.filePath(QStringLiteral("project/out"))));
     }
 
     void saves_data()
@@ -36,6 +39,7 @@ private slots:
         QTest::newRow("outside, declined") << "elsewhere/b.txt" << true << false << false;
         QTest::newRow("outside, confirmed") << "elsewhere/c.txt" << true << true << true;
         QTest::newRow("sibling with a common prefix") << "project2/d.txt" << true << false << false;
+        QTest::newRow("through a link to elsewhere") << "project/out/e.txt" << true << false << false;
     }
     void saves()
     {
@@ -55,6 +59,15 @@ private slots:
         if (asked)
             QVERIFY(ui.questions.first().contains(path));
         QTRY_COMPARE(QFileInfo::exists(path), written);
+    }
+
+    void refusedPathIsShown()
+    {
+        FakeApplyUi ui;
+        AppliedAnswerHandlers handlers;
+        handlers.refuseBlockPath(QStringLiteral("/p/../x"), QStringLiteral("the path is not a plain absolute path"));
+        QCOMPARE(ui.snackBars,
+                 QStringList{QStringLiteral("/p/../x cannot be written: the path is not a plain absolute path")});
     }
 };
 

@@ -1,11 +1,14 @@
 #include "ApplyTestSupport.h"
 #include "FakeApplyUi.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "apply/FileOperations.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -121,7 +124,9 @@ private slots:
         QVERIFY(writeFile(existing, "keep me"));
         const QString around = base() + QStringLiteral("/missing/../kept.txt");
         const UpsertResult created = resultOf(FileOperations::upsertFile(&context, around, QStringLiteral("x")));
-        QCOMPARE(created, (UpsertResult{false, QString(), QString(), UpsertErrorType::other}));
+        QVERIFY(!created.success);
+        QCOMPARE(created.errorType, UpsertErrorType::other);
+        QVERIFY(created.error.endsWith(QString::fromLocal8Bit(std::strerror(EEXIST))));
         QCOMPARE(readFile(existing), QByteArray("keep me"));
     }
 
@@ -148,6 +153,52 @@ private slots:
         context.reset();
         resultOf(FileOperations::upsertFile(nullptr, path, QStringLiteral("x")));
         QCOMPARE(ui.dialogs.size(), 1);
+    }
+
+    // A write that fails part way (here: past the file size limit, as on a full disk) leaves the
+    // file as it was and reports the system's reason, without a permission dialog.
+    void failedUpdateKeepsTheFile()
+    {
+        FakeApplyUi ui;
+        QObject context;
+        const QString path = base() + QStringLiteral("/forty.txt");
+        const QByteArray original(40 * 1024, 'o');
+        QVERIFY(writeFile(path, original));
+        UpsertResult result;
+        {
+            const FileSizeLimit limit(16 * 1024);
+            result = resultOf(FileOperations::upsertFile(&context, path, QString(64 * 1024, u'n')));
+        }
+        QVERIFY(!result.success);
+        QCOMPARE(result.errorType, UpsertErrorType::other);
+        QCOMPARE(result.reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QVERIFY(result.error.endsWith(result.reason));
+        QCOMPARE(readFile(path), original);
+        QVERIFY(ui.dialogs.isEmpty());
+        QCOMPARE(ui.summaryMarks, 0);
+    }
+
+    // Two answers writing one file at once take turns: the file is one of them whole, and each
+    // reports as old content what it really replaced.
+    void writesToOneFileTakeTurns()
+    {
+        FakeApplyUi ui;
+        QObject context;
+        const QString path = base() + QStringLiteral("/shared.txt");
+        QVERIFY(writeFile(path, "original\n"));
+        const QString a(2000000, u'a');
+        const QString b(2000000, u'b');
+        const QFuture<UpsertResult> first = FileOperations::upsertFile(&context, path, a);
+        const QFuture<UpsertResult> second = FileOperations::upsertFile(&context, path, b);
+        const UpsertResult ra = resultOf(first);
+        const UpsertResult rb = resultOf(second);
+        QVERIFY(ra.success && rb.success);
+        const QString final = QString::fromUtf8(readFile(path));
+        QVERIFY(final == a || final == b);
+        const UpsertResult &earlier = final == a ? rb : ra;
+        const UpsertResult &later = final == a ? ra : rb;
+        QCOMPARE(earlier.oldContent, QStringLiteral("original\n"));
+        QCOMPARE(later.oldContent, final == a ? b : a);
     }
 
     void deleteFile()

@@ -324,7 +324,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("notes.txt"));
         QVERIFY(TestSupport::writeFile(path, "one\ntwo\n"));
-        auto recorded = change(path, ButtonOption::created);
+        // A pending update: the file is as the change found it, so nothing is asked.
+        auto recorded = change(path, ButtonOption::update);
         recorded->oldContent = QStringLiteral("one\ntwo\n");
         recorded->targetString = QStringLiteral("one\n2\n");
         recorded->diffInfo = computeDiffInfo(recorded->oldContent, recorded->targetString);
@@ -346,7 +347,7 @@ private slots:
         QCOMPARE(ActionHistory::actionBlocksHistory().size(), 1);
         QCOMPARE(ActionHistory::actionBlocksHistory().first().codeBlockInfos.first()->buttonOption,
                  ButtonOption::updated);
-        QCOMPARE(recorded->buttonOption, ButtonOption::created);
+        QCOMPARE(recorded->buttonOption, ButtonOption::update);
         ApplyUi::setInstance(nullptr);
     }
 };

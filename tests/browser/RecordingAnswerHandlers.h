@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QStringList>
 
 // Records what the page bridge hands to the file-writing side.
 struct RecordingAnswerHandlers : AnswerHandlers
@@ -11,6 +12,7 @@ struct RecordingAnswerHandlers : AnswerHandlers
     QList<QPair<AnswerTab, AnswerEvent>> applied;
     QList<AnswerCodeBlock> saved;
     QList<AnswerCodeBlock> diffed;
+    QStringList refusedPaths;
 
     QFuture<void> autoApplyAnsweredBlocks(const AnswerTab &tab, const AnswerEvent &event) override
     {
@@ -27,4 +29,5 @@ struct RecordingAnswerHandlers : AnswerHandlers
         diffed.append(block);
         return QtFuture::makeReadyFuture();
     }
+    void refuseBlockPath(const QString &path, const QString &) override { refusedPaths.append(path); }
 };

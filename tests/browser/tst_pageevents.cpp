@@ -4,6 +4,7 @@
 #include "browser/PageEventTarget.h"
 #include "browser/PageScript.h"
 #include "browser/PageScriptInjector.h"
+#include "common/DataFolder.h"
 #include "common/DebugLog.h"
 #include "send/InsertedEntityEvent.h"
 
@@ -299,7 +300,8 @@ private slots:
         QVERIFY(bench.backups.isEmpty());
     }
 
-    // Save and diff buttons only pass on plain absolute paths.
+    // Save and diff buttons only pass on plain absolute paths outside the data folder; a refused
+    // path is reported, not only logged.
     void pageButtons_data()
     {
         QTest::addColumn<QString>("event");
@@ -310,6 +312,10 @@ private slots:
         QTest::newRow("relative") << u"save_button"_s << QJsonValue(u"p/a.py"_s) << false;
         QTest::newRow("dot-dot") << u"save_button"_s << QJsonValue(u"/home/u/p/../../.bashrc"_s) << false;
         QTest::newRow("dot") << u"diff_button"_s << QJsonValue(u"/home/u/./a.py"_s) << false;
+        QTest::newRow("NUL") << u"save_button"_s << QJsonValue(u"/home/u/p/a.py\0.txt"_s) << false;
+        QTest::newRow("trailing slash") << u"save_button"_s << QJsonValue(u"/home/u/p/dir/"_s) << false;
+        QTest::newRow("data folder") << u"save_button"_s << QJsonValue(DataFolder::root() + u"/insert_setting.json"_s)
+                                     << false;
         QTest::newRow("missing") << u"save_button"_s << QJsonValue() << false;
         QTest::newRow("not text") << u"diff_button"_s << QJsonValue(3) << false;
     }
@@ -328,6 +334,8 @@ private slots:
         QCOMPARE(bench.handlers->saved.size() + bench.handlers->diffed.size(), got.size());
         if (passed)
             QCOMPARE(got.constFirst(), (AnswerCodeBlock{path.toString(), u"new"_s, QString()}));
+        else if (path.isString())
+            QCOMPARE(bench.handlers->refusedPaths, QStringList{path.toString()});
     }
 
     void chatBoxChangesReachTheChips()

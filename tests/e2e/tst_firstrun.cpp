@@ -1,4 +1,5 @@
 #include "RedirectBrowser.h"
+#include "SignInSteps.h"
 #include "StandinProcess.h"
 #include "TestSupport.h"
 #include "account/SecretStore.h"
@@ -79,10 +80,9 @@ private slots:
             QCOMPARE(proceed->text(), QStringLiteral("متابعة"));
             QTest::mouseClick(proceed, Qt::LeftButton);
 
-            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<SignInPage *>(nav->top()), 10000);
-            auto *signIn = qobject_cast<SignInPage *>(nav->top());
-            QTRY_VERIFY_WITH_TIMEOUT(!signIn->panel()->isBusy(), 10000); // nothing stored yet
-            QTest::mouseClick(signIn->findChild<QPushButton *>(QStringLiteral("googleSignInButton")), Qt::LeftButton);
+            signInWithGoogle(nav);
+            if (QTest::currentTestFailed())
+                return;
 
             QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(nav->top()), 10000);
             QCOMPARE(shownText(nav->top(), "usernameValue"), QStringLiteral("Stand-in User"));

@@ -37,6 +37,7 @@
 #include "common/AppConfig.h"
 #include "send/ShortcutKeySettingsStore.h"
 #include "shell/UserPreferences.h"
+#include "shell/ui/SettingsPage.h"
 #include "shell/ui/AppMain.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomePage.h"
@@ -52,6 +53,7 @@
 #include "workspace/ui/ProjectTreeDelegate.h"
 #include "workspace/ui/ProjectsPanel.h"
 
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -380,8 +382,9 @@ private slots:
 
         // The backup starts as the assistant starts answering, before anything is written.
         QTRY_COMPARE_WITH_TIMEOUT(zipsUnder(backups).size(), 1, kLong);
-        QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readFile(m_newFile), m_created.toUtf8(), kLong);
-        QCOMPARE(TestSupport::readFile(m_sentFile), m_updated.toUtf8());
+        // The page drops the blocks' last line break; the files keep one.
+        QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readFile(m_newFile), m_created.toUtf8() + '\n', kLong);
+        QCOMPARE(TestSupport::readFile(m_sentFile), m_updated.toUtf8() + '\n');
         QTRY_VERIFY(!BackupStore::instance().isAnyBackupRunning());
         const QMap<QString, QByteArray> entries = TestSupport::zipEntries(zipsUnder(backups).constFirst());
         QCOMPARE(entries.size(), 1);
@@ -473,6 +476,50 @@ private slots:
         QCOMPARE(history->cards().constFirst()->entry().url, m_chatUrl);
         QCOMPARE(history->cards().constFirst()->rows().size(), 2);
         shot(u"road-10-restarted"_s);
+    }
+
+    // From the settings page, with the chat tab open: Arabic turns the whole window right to left
+    // and "Light Blue" the light mode, at once; the tab's page is not loaded again.
+    void settingsChangeLanguageAndThemeLive()
+    {
+        auto *home = qobject_cast<HomePage *>(navigator()->top());
+        QVERIFY(home);
+        QTRY_VERIFY(chatPage());
+        WebViewPage *chat = chatPage();
+        QSignalSpy loads(chat->page(), &QWebEnginePage::loadStarted);
+        ProjectFileTree *tree = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel)->fileTree();
+        const QModelIndex root = tree->treeModel()->indexForPath(m_project);
+        const bool expanded = root.data(ProjectTreeModel::ExpandedRole).toBool();
+
+        QVERIFY(clickTool(home->sidebar(), u"settings"_s));
+        QTRY_VERIFY(topPage<SettingsPage>(navigator()));
+        auto *settings = topPage<SettingsPage>(navigator());
+        settings->findChild<QComboBox *>(u"languageChoice"_s)->activated(5);
+        settings->findChild<QComboBox *>(u"themeChoice"_s)->activated(8);
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(UserPreferences::themeMode, ThemeMode::light);
+        QCOMPARE(settings->findChild<QPushButton *>(u"clearCookies"_s)->text(), u"مسح الكل"_s);
+        shot(u"road-11-settings-ar"_s);
+
+        QVERIFY(clickTool(settings, u"arrow_back"_s));
+        QTRY_COMPARE(navigator()->top(), static_cast<QWidget *>(home));
+        QCOMPARE(home->layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(chatPage(), chat);
+        QCOMPARE(chat->currentUrl(), m_chatUrl);
+        QCOMPARE(tree->treeModel()->indexForPath(m_project).data(ProjectTreeModel::ExpandedRole).toBool(), expanded);
+        shot(u"road-12-home-ar"_s);
+
+        auto *button = chat->findChild<TabBackupButton *>();
+        QTest::mouseClick(button->button(), Qt::LeftButton);
+        QTRY_VERIFY(topPage<BackupPathsScreen>(navigator()));
+        shot(u"road-13-backup-paths-ar"_s);
+        QVERIFY(clickTool(navigator()->top(), u"arrow_back"_s));
+        QTRY_COMPARE(navigator()->top(), static_cast<QWidget *>(home));
+
+        QVERIFY(clickTool(home->sidebar(), u"person_outline"_s));
+        QTRY_VERIFY(topPage<AccountPage>(navigator()));
+        shot(u"road-14-account-ar"_s);
+        QCOMPARE(loads.count(), 0);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "shell/ui/HomePage.h"
 #include "shell/ui/HomePanels.h"
 #include "shell/ui/HomeSidebar.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/SummaryPanelToggle.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -152,6 +153,24 @@ private slots:
         QCOMPARE(GlobalKeys::get(GlobalKeys::projectsPanel), w.home->projectsPanel());
         QCOMPARE(GlobalKeys::get(GlobalKeys::actionHistoryPanel), w.home->historyPanel());
         QCOMPARE(GlobalKeys::get(GlobalKeys::browserTabs), w.home->browserArea());
+    }
+
+    // "Large" widens the sidebar and the separator at once; Arabic mirrors the whole home.
+    void liveScaleAndDirectionLayTheHomeOutAgain()
+    {
+        Window w;
+        QTRY_VERIFY(!w.home->initialising());
+        QWidget *browser = w.home->browserArea();
+        LiveAppearance::setScaleFactor(1.2);
+        QCOMPARE(w.home->sidebar()->geometry(), QRect(0, 0, 50, 800)); // 42 × 1.2
+        QCOMPARE(browser->geometry(), QRect(53, 0, 1200 - 53, 800));  // after a 2 × 1.2 separator
+        LiveAppearance::setLanguage(LocaleCode::ar);
+        QCOMPARE(w.home->sidebar()->geometry(), QRect(1150, 0, 50, 800));
+        QCOMPARE(browser->geometry(), QRect(0, 0, 1200 - 53, 800));
+        QCOMPARE(w.home->browserArea(), browser); // the same panel, moved
+        LiveAppearance::setLanguage(LocaleCode::en);
+        LiveAppearance::setScaleFactor(1.0);
+        QCOMPARE(browser->geometry(), QRect(44, 0, 1156, 800));
     }
 
     void togglesRewriteTheFileAndMoveTheSamePanels()

@@ -7,12 +7,13 @@
 #include <QtTest>
 
 // The stand-in service as its own process, on a free port, with the program's settings pointed
-// at it through the variables it prints.
-inline void startStandinProcess(QProcess &standin)
+// at it through the variables it prints. `moreArguments` go to the service (e.g. "--new-user").
+inline void startStandinProcess(QProcess &standin, const QStringList &moreArguments = {})
 {
     standin.setProgram(qEnvironmentVariable("TAVRELUNE_TEST_BUILD_DIR") +
                        QStringLiteral("/tools/standin-service/tavrelune-standin"));
-    standin.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-env")});
+    standin.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-env")}
+                         + moreArguments);
     standin.start();
     QVERIFY2(standin.waitForStarted(), qPrintable(standin.errorString()));
     QByteArray env;

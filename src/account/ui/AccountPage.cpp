@@ -4,6 +4,7 @@
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/QuotesPanel.h"
 #include "shell/ui/UiKit.h"
+#include "shell/ui/LiveAppearance.h"
 
 #include <QHBoxLayout>
 
@@ -16,6 +17,9 @@ AccountPage::AccountPage(std::optional<QString> username, std::optional<QString>
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
+    // Nothing on the page is typed by the user, so it is simply built again.
+    LiveAppearance::onLanguageChange(this, [this] { rebuild(); });
+    LiveAppearance::onAppearanceChange(this, [this] { rebuild(); });
 }
 
 void AccountPage::rebuild()

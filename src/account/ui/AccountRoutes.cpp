@@ -7,12 +7,8 @@
 #include "shell/Translate.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/PageRoutes.h"
-#include "shell/ui/PlaceholderPage.h"
-#include "shell/ui/UiKit.h"
 
-#include <QLayout>
 #include <QPointer>
-#include <QPushButton>
 #include <QVariant>
 
 namespace AccountRoutes {
@@ -91,18 +87,6 @@ void finishTutorial(QWidget *page)
         if (Navigator *nav = navigatorOf(guard))
             nav->push(accountPageAfterTutorial());
     });
-}
-
-QWidget *tutorialPlaceholderPage()
-{
-    auto *page =
-        new PlaceholderPage(QStringLiteral("Tutorial"), QStringLiteral("The tutorial is not part of this build yet."));
-    QPushButton *next = UiKit::filledButton(translate(QStringLiteral("Continue")), page);
-    next->setObjectName(QStringLiteral("continueButton"));
-    QObject::connect(next, &QPushButton::clicked, page, [page] { finishTutorial(page); });
-    if (auto *column = qobject_cast<QBoxLayout *>(page->layout()))
-        column->insertWidget(column->count() - 1, next, 0, Qt::AlignHCenter); // above the closing stretch
-    return page;
 }
 
 } // namespace AccountRoutes

@@ -22,7 +22,5 @@ void enterHomeLayout(QWidget *accountPage, bool openedFromHome);
 // The tutorial's last step: reports the guidance as done and, once the service has accepted it,
 // puts the account page on top. Presses while a report runs, or after it led on, do nothing.
 void finishTutorial(QWidget *page);
-// Stands in for the tutorial until it is part of the program: its Continue finishes it.
-QWidget *tutorialPlaceholderPage();
 
 } // namespace AccountRoutes

@@ -7,6 +7,7 @@
 #include "shell/ui/LanguagePage.h"
 #include "shell/ui/PageRoutes.h"
 #include "shell/ui/RootApp.h"
+#include "shell/ui/TutorialPage.h"
 #include "shell/ui/UpdateRequiredPage.h"
 
 void installAccountServices()
@@ -15,6 +16,6 @@ void installAccountServices()
     RootApp::setLanguagePageFactory([]() -> QWidget * { return new LanguagePage; });
     RootApp::setUpdateRequiredPageFactory([]() -> QWidget * { return new UpdateRequiredPage; });
     RootApp::setSignInPageFactory(&AccountRoutes::buildSignInPage);
-    PageRoutes::setTutorialPageFactory(&AccountRoutes::tutorialPlaceholderPage);
+    PageRoutes::setTutorialPageFactory([]() -> QWidget * { return new TutorialPage; });
     HomePanels::setProfileAction(&AccountRoutes::openAccountOrSignIn);
 }

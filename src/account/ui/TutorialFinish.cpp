@@ -1,5 +1,7 @@
+#include "account/ui/AccountRoutes.h"
 #include "shell/ui/WalkThroughRoutes.h"
 
-void finishTutorial(QWidget *)
+void finishTutorial(QWidget *context)
 {
+    AccountRoutes::finishTutorial(context);
 }

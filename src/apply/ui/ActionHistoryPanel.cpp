@@ -11,6 +11,7 @@
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
+#include "shell/ui/LiveAppearance.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -39,6 +40,13 @@ ActionHistoryPanel::ActionHistoryPanel(QWidget *parent) : QWidget(parent), m_sho
     column->addWidget(m_header);
     column->addWidget(m_scroll, 1);
     rebuild();
+    // Cards are built again in the new language or theme; their expansion is kept.
+    LiveAppearance::onLanguageChange(this, [this] { rebuild(); });
+    LiveAppearance::onAppearanceChange(this, [this] {
+        setStyleSheet(QStringLiteral("QWidget#actionHistoryPanel { background: %1; }")
+                          .arg(Theme::css(Theme::current().surfaceContainer)));
+        rebuild();
+    });
     // Cards of the very first build start closed, whatever expand-all says.
     QTimer::singleShot(0, this, [this] { m_firstFrame = false; });
 }

@@ -2,6 +2,7 @@
 
 #include "shell/Translate.h"
 #include "shell/ui/UiKit.h"
+#include "shell/ui/LiveAppearance.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -15,10 +16,12 @@ ExpandCollapseAllButton::ExpandCollapseAllButton(bool expanded, std::function<vo
     m_button->setObjectName(QStringLiteral("expandCollapseAll"));
     row->addWidget(m_button);
     setExpanded(expanded);
+    LiveAppearance::onLanguageChange(this, [this] { setExpanded(m_expanded); });
 }
 
 void ExpandCollapseAllButton::setExpanded(bool expanded)
 {
+    m_expanded = expanded;
     UiKit::setIconButtonIcon(m_button, expanded ? QStringLiteral("unfold_less") : QStringLiteral("unfold_more"));
     UiKit::withStyledTooltip(
         m_button, expanded ? translate(QStringLiteral("Collapse all")) : translate(QStringLiteral("Expand all")), 500);

@@ -17,4 +17,5 @@ public:
 
 private:
     QToolButton *m_button = nullptr;
+    bool m_expanded = false;
 };

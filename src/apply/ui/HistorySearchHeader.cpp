@@ -7,6 +7,7 @@
 #include "shell/ui/HistorySideToggle.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
+#include "shell/ui/LiveAppearance.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -78,6 +79,17 @@ HistorySearchHeader::HistorySearchHeader(bool expandAll, std::function<void()> t
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_pages);
     setFixedHeight(UiMetrics::px(45));
+    // Texts in the new language; a search typed so far stays.
+    LiveAppearance::onLanguageChange(this, [this, title, search, confirmButton, inputBack, resultsBack] {
+        const QString hint = translate(QStringLiteral("Search history by file name or prompt"));
+        title->setText(translate(QStringLiteral("History")));
+        UiKit::withStyledTooltip(search, hint);
+        m_field->setPlaceholderText(hint);
+        UiKit::withStyledTooltip(confirmButton, translate(QStringLiteral("Confirm")));
+        UiKit::withStyledTooltip(inputBack, translate(QStringLiteral("Back")));
+        UiKit::withStyledTooltip(resultsBack, translate(QStringLiteral("Back")));
+    });
+    LiveAppearance::onAppearanceChange(this, [this] { setFixedHeight(UiMetrics::px(45)); });
 }
 
 void HistorySearchHeader::setExpandAll(bool expandAll)

@@ -10,6 +10,7 @@
 #include "shell/ui/Spinner.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
+#include "shell/ui/LiveAppearance.h"
 
 #include <QEasingCurve>
 #include <QPainter>
@@ -106,6 +107,8 @@ BackupHistoryButton::BackupHistoryButton(QWidget *parent) : QWidget(parent)
         }
     });
     rebuild();
+    LiveAppearance::onLanguageChange(this, [this] { rebuild(); });
+    LiveAppearance::onAppearanceChange(this, [this] { rebuild(); });
 }
 
 void BackupHistoryButton::rebuild()

@@ -7,6 +7,7 @@
 #include "shell/UiMetrics.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
+#include "shell/ui/LiveAppearance.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -44,6 +45,7 @@ BrowserNavBar::BrowserNavBar(UrlTextController *text, QWebEnginePage *page, bool
                 m_page->triggerAction(QWebEnginePage::Reload);
         },
         translate(QStringLiteral("Refresh Page")), this);
+    LiveAppearance::onAppearanceChange(this, [this] { refresh(); });
     row->addWidget(m_back);
     row->addWidget(m_forward);
     row->addWidget(m_refresh);
@@ -85,17 +87,18 @@ void BrowserNavBar::setButton(QToolButton *button, const QString &icon, bool ena
         both.addPixmap(pictured.pixmap(size), QIcon::Disabled);
     }
     button->setIcon(both.isNull() ? pictured : both);
+    button->setProperty("kitIcon", QString()); // drawn here, in either direction
     button->setEnabled(enabled);
 }
 
 void BrowserNavBar::refresh()
 {
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
     const bool canBack = m_page && m_page->history()->canGoBack();
     const bool canForward = m_page && m_page->history()->canGoForward();
     const bool hasUrl = m_page && !m_page->url().isEmpty();
-    setButton(m_back, rtl ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back"), canBack);
-    setButton(m_forward, rtl ? QStringLiteral("arrow_back") : QStringLiteral("arrow_forward"), canForward);
+    // The kit turns the arrows right to left.
+    setButton(m_back, QStringLiteral("arrow_back"), canBack);
+    setButton(m_forward, QStringLiteral("arrow_forward"), canForward);
     setButton(m_refresh, QStringLiteral("refresh"), hasUrl);
     const ThemeData &theme = Theme::current();
     m_address->setStyleSheet(
@@ -110,6 +113,11 @@ void BrowserNavBar::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LayoutDirectionChange)
         refresh();
+    if (event->type() == QEvent::LanguageChange) {
+        UiKit::withStyledTooltip(m_back, translate(QStringLiteral("Go Back")));
+        UiKit::withStyledTooltip(m_forward, translate(QStringLiteral("Go Forward")));
+        UiKit::withStyledTooltip(m_refresh, translate(QStringLiteral("Refresh Page")));
+    }
     QWidget::changeEvent(event);
 }
 

@@ -8,6 +8,7 @@
 #include "shell/UiMetrics.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
+#include "shell/ui/LiveAppearance.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -55,6 +56,8 @@ FavouriteToggle::FavouriteToggle(WebViewPage *page, QWidget *parent)
         connect(web, &QWebEnginePage::urlChanged, this, &FavouriteToggle::refreshShownUrl);
     refreshShownUrl();
     refresh();
+    LiveAppearance::onLanguageChange(this, [this] { refresh(); });
+    LiveAppearance::onAppearanceChange(this, [this] { refresh(); });
 }
 
 FavouriteToggle::~FavouriteToggle()

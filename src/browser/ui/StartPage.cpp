@@ -10,6 +10,7 @@
 #include "shell/UiMetrics.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
+#include "shell/ui/LiveAppearance.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,6 +87,8 @@ StartPage::StartPage(int tabId, TabPage *owner, BrowserTabManager *manager, QWid
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);
     refresh();
+    LiveAppearance::onLanguageChange(this, [this] { refresh(); });
+    LiveAppearance::onAppearanceChange(this, [this] { refresh(); });
 }
 
 int StartPage::searchFieldWidth() const

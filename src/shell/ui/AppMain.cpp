@@ -6,11 +6,39 @@
 #include "backup/ui/BackupServices.h"
 #include "browser/ui/BrowserServices.h"
 #include "send/ui/SendServices.h"
+#include "browser/ui/WebProfile.h"
+#include "send/ShortcutKeySettingsStore.h"
+#include "shell/ui/HomePanels.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/SettingsPage.h"
+#include "shell/ui/WalkThroughRoutes.h"
 #include "shell/ui/Theme.h"
 #include "workspace/ui/WorkspaceServices.h"
 
 #include <QApplication>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+namespace {
+SettingsPageServices settingsPageServices()
+{
+    SettingsPageServices services;
+    services.clearAllCookies = [](std::function<void(SettingsPageServices::CookieOutcome)> done) {
+        QWebEngineProfile *profile = WebProfile::shared();
+        if (!profile || !profile->cookieStore()) {
+            done({SettingsPageServices::CookieOutcome::failed, {}});
+            return;
+        }
+        // The store deletes asynchronously and reports no outcome of its own.
+        profile->cookieStore()->deleteAllCookies();
+        done({SettingsPageServices::CookieOutcome::cleared, {}});
+    };
+    services.shortcutSettingsLoaded = [] { return ShortcutKeySettingsStore::currentShortcutSettings().has_value(); };
+    services.openShortcutSetup = [](QWidget *from) { openShortcutSetupPage(from, true); };
+    services.openShortcutGuide = [](QWidget *from) { openShortcutTutorialGuide(from, true); };
+    return services;
+}
+} // namespace
 
 void installAppServices(QApplication *app)
 {
@@ -21,6 +49,7 @@ void installAppServices(QApplication *app)
     installAccountServices();
     installApplyServices();
     installApplyUi();
+    HomePanels::setSettingsPageFactory([]() -> QWidget * { return new SettingsPage(settingsPageServices()); });
 }
 
 int runTavrelune(int argc, char *argv[])

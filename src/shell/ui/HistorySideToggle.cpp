@@ -5,6 +5,7 @@
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomePage.h"
 #include "shell/ui/UiKit.h"
+#include "shell/ui/LiveAppearance.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -18,6 +19,8 @@ HistorySideToggle::HistorySideToggle(QWidget *parent) : QWidget(parent)
         QStringLiteral("keyboard_double_arrow_left"), [this] { toggleHistorySide(); }, {}, this);
     row->addWidget(m_button);
     rebuild();
+    LiveAppearance::onLanguageChange(this, [this] { rebuild(); });
+    LiveAppearance::onAppearanceChange(this, [this] { rebuild(); });
 }
 
 void HistorySideToggle::rebuild()

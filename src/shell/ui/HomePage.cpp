@@ -28,7 +28,11 @@ QRect pixelRect(const QRectF &r)
 
 void place(QWidget *area, const QRectF &rect, bool shown)
 {
-    area->setGeometry(pixelRect(rect));
+    // The layout is computed left to right; right to left it is mirrored as a whole.
+    const QWidget *home = area->parentWidget();
+    const bool mirrored = home->layoutDirection() == Qt::RightToLeft;
+    area->setGeometry(
+        pixelRect(mirrored ? QRectF(home->width() - rect.right(), rect.top(), rect.width(), rect.height()) : rect));
     // Hidden areas are parked outside the window and hidden, so they get no input, but they and
     // their state live on.
     area->setVisible(shown);
@@ -216,6 +220,11 @@ void HomePage::placeAreas()
 void HomePage::endDrag(HomeDragHandle::Kind kind, double start, double pointer)
 {
     const double W = m_laidOutSize.width(), H = m_laidOutSize.height();
+    if (kind != HomeDragHandle::leftHeightHandle && layoutDirection() == Qt::RightToLeft) {
+        // Back into the left-to-right terms the layout is computed in.
+        start = W - start - m_handles[kind]->width();
+        pointer = W - pointer;
+    }
     const LayoutRepository &layout = LayoutRepository::current();
     switch (kind) {
     case HomeDragHandle::leftWidthHandle:

@@ -9,6 +9,7 @@
 #include "shell/ui/UiKit.h"
 #include "shell/ui/WindowPinButton.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,20 +30,32 @@ HomeSidebar::HomeSidebar(const Actions &actions, QWidget *parent) : QWidget(pare
 
     m_summaryToggle = new SummaryPanelToggle(this);
     m_workspace = UiKit::compactIconButton(kWorkspaceIcon, actions.toggleLeftPanel, {}, this);
-    UiKit::withStyledTooltip(m_workspace, translate(QStringLiteral("Workspace")), kTooltipWaitMs);
     m_pin = new WindowPinButton(this);
     m_backupHistory = HomePanels::createBackupHistoryButton(this);
     GlobalKeys::set(GlobalKeys::backupHistoryButton, m_backupHistory);
     m_profile = UiKit::compactIconButton(kProfileIcon, actions.openAccountOrSignIn, {}, this);
-    UiKit::withStyledTooltip(m_profile, translate(QStringLiteral("User Profile")), kTooltipWaitMs);
     m_settings = UiKit::compactIconButton(kSettingsIcon, actions.openSettingsPage, {}, this);
-    UiKit::withStyledTooltip(m_settings, translate(QStringLiteral("Settings")), kTooltipWaitMs);
+    retranslate();
 
     for (QWidget *entry :
          {static_cast<QWidget *>(m_summaryToggle), static_cast<QWidget *>(m_workspace), static_cast<QWidget *>(m_pin),
           m_backupHistory, static_cast<QWidget *>(m_profile), static_cast<QWidget *>(m_settings)})
         column->addWidget(entry, 0, Qt::AlignHCenter);
     column->addStretch(1);
+}
+
+void HomeSidebar::retranslate()
+{
+    UiKit::withStyledTooltip(m_workspace, translate(QStringLiteral("Workspace")), kTooltipWaitMs);
+    UiKit::withStyledTooltip(m_profile, translate(QStringLiteral("User Profile")), kTooltipWaitMs);
+    UiKit::withStyledTooltip(m_settings, translate(QStringLiteral("Settings")), kTooltipWaitMs);
+}
+
+void HomeSidebar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void HomeSidebar::rebuild(bool showLeft)

@@ -35,8 +35,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void retranslate();
+
     SummaryPanelToggle *m_summaryToggle = nullptr;
     QToolButton *m_workspace = nullptr;
     WindowPinButton *m_pin = nullptr;

@@ -4,6 +4,7 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/LanguageTile.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/RootApp.h"
 #include "shell/ui/SnackBar.h"
@@ -79,7 +80,6 @@ LanguagePage::LanguagePage(QWidget *parent) : QWidget(parent)
     m_continue = UiKit::filledButton(QString(), panel);
     m_continue->setObjectName(QStringLiteral("continueButton"));
     m_continue->setStyleSheet(QStringLiteral("padding-top: %1px; padding-bottom: %1px;").arg(UiMetrics::px(16)));
-    m_continue->setIcon(UiKit::themedIconSet(QStringLiteral("arrow_forward"), {}, Theme::current().onPrimary));
     m_continue->hide(); // shown once a language is chosen
     connect(m_continue, &QPushButton::clicked, this, &LanguagePage::chooseLanguageAndContinue);
     column->addWidget(m_continue, 0, Qt::AlignHCenter);
@@ -123,12 +123,20 @@ void LanguagePage::select(LocaleCode code)
     for (qsizetype i = 0; i < m_tiles.size(); ++i)
         m_tiles[i]->setSelected(languageOptions()[i].code == code);
     m_continue->show();
-    retranslate();
+    LiveAppearance::broadcastLanguageChange(); // texts and direction, this page's included
+}
+
+void LanguagePage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void LanguagePage::retranslate()
 {
     m_continue->setText(translate(QStringLiteral("Continue")));
+    m_continue->setIcon(UiKit::themedIconSet(QStringLiteral("arrow_forward"), {}, Theme::current().onPrimary));
 }
 
 void LanguagePage::setBusy(bool busy)

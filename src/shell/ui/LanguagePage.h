@@ -33,6 +33,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void select(LocaleCode code);

@@ -2,9 +2,8 @@
 
 #include "shell/ui/HomePage.h"
 #include "shell/ui/HomePanels.h"
-#include "shell/ui/PlaceholderPage.h"
-#include "shell/ui/Theme.h"
-#include "shell/ui/UiKit.h"
+#include "shell/ui/SettingsPage.h"
+#include "shell/ui/TutorialPage.h"
 
 namespace {
 PageRoutes::PageFactory s_home = nullptr;
@@ -28,22 +27,12 @@ QWidget *PageRoutes::homePage()
 
 QWidget *PageRoutes::tutorialPage()
 {
-    return s_tutorial ? s_tutorial()
-                      : new PlaceholderPage(QStringLiteral("Tutorial"),
-                                            QStringLiteral("The tutorial is not part of this build yet."));
+    return s_tutorial ? s_tutorial() : new TutorialPage;
 }
 
 QWidget *PageRoutes::settingsPage()
 {
     if (const HomePanels::PageFactory settings = HomePanels::settingsPageFactory())
         return settings();
-    // Pushed over another page, so it needs a way back.
-    UiKit::TextOptions title;
-    title.font = Theme::current().titleMedium;
-    QWidget *page = UiKit::dialogFrame(
-        UiKit::dialogHeaderBar(UiKit::closeButton(), UiKit::themedText(QStringLiteral("Settings"), title)),
-        new PlaceholderPage(QStringLiteral("Settings"),
-                            QStringLiteral("The settings page is not part of this build yet.")));
-    page->setObjectName(QStringLiteral("Settings"));
-    return page;
+    return new SettingsPage({}); // without the services of the rest of the program
 }

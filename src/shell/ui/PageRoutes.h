@@ -3,8 +3,8 @@
 class QWidget;
 
 // Builders of pages that other parts of the program provide: the home layout (a new HomePage
-// unless another builder is installed), the new-user tutorial (a placeholder until its part
-// installs a builder) and the settings page (the one the home's sidebar opens, or a placeholder).
+// unless another builder is installed), the new-user tutorial and the settings page (the one the
+// home's sidebar opens), each the shell's own page unless another builder is installed.
 class PageRoutes
 {
 public:

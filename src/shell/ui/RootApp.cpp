@@ -6,6 +6,7 @@
 #include "shell/UserPreferences.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomePage.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/PlaceholderPage.h"
 #include "shell/ui/SnackBar.h"
@@ -78,6 +79,7 @@ void RootApp::initApp()
     QString error;
     UserPreferences::load(&error);
     Theme::applyScaleAndThemes();
+    LiveAppearance::applyLayoutDirection();
 
     if (UserPreferences::isLanguageSelected) {
         QPointer<RootApp> self(this);

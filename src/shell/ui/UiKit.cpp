@@ -3,18 +3,21 @@
 #include "common/DebugLog.h"
 #include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/Theme.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
@@ -24,27 +27,57 @@ namespace UiKit {
 
 namespace {
 
+// Colour and radius are read at paint time, so a theme or scale change shows on the next paint.
 class PaintedBox : public QWidget
 {
 public:
-    PaintedBox(QColor color, double radius, QWidget *parent) : QWidget(parent), m_color(color), m_radius(radius) {}
+    PaintedBox(std::function<QColor()> color, std::function<double()> radius, QWidget *parent)
+        : QWidget(parent), m_color(std::move(color)), m_radius(std::move(radius))
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (m_color.alpha() == 0)
+        const QColor color = m_color();
+        if (color.alpha() == 0)
             return;
+        const double radius = m_radius();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        p.drawRoundedRect(rect(), m_radius, m_radius);
+        p.setBrush(color);
+        p.drawRoundedRect(rect(), radius, radius);
     }
 
 private:
-    QColor m_color;
-    double m_radius;
+    std::function<QColor()> m_color;
+    std::function<double()> m_radius;
 };
+
+double noRadius()
+{
+    return 0;
+}
+
+bool isDirectional(const QString &iconName)
+{
+    static const QStringList s_names = {QStringLiteral("arrow_back"), QStringLiteral("arrow_forward"),
+                                        QStringLiteral("arrow_back_ios"), QStringLiteral("arrow_forward_ios")};
+    return s_names.contains(iconName);
+}
+
+QIcon mirrored(const QIcon &icon)
+{
+    QIcon out;
+    for (const QSize &size : icon.availableSizes()) {
+        const QPixmap pm = icon.pixmap(size);
+        QPixmap flipped = QPixmap::fromImage(pm.toImage().mirrored(true, false));
+        flipped.setDevicePixelRatio(pm.devicePixelRatio());
+        out.addPixmap(flipped);
+    }
+    return out;
+}
 
 class TooltipFilter : public QObject
 {
@@ -102,7 +135,8 @@ protected:
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-        p.drawText(contentsRect(), int(alignment()), shown);
+        // Left and right follow the layout direction, as QLabel's own drawing does.
+        p.drawText(contentsRect(), int(QStyle::visualAlignment(layoutDirection(), alignment())), shown);
     }
 };
 
@@ -141,20 +175,47 @@ QLabel *themedText(const QString &text, const TextOptions &options, QWidget *par
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, options.color.value_or(t.textColor));
     label->setPalette(pal);
-    label->setAlignment(options.alignment);
+    // A value in Latin letters sits on the same side as its Arabic label: the side is taken from
+    // the layout direction, not from the text's own direction.
+    const auto align = [label, requested = options.alignment] {
+        Qt::Alignment a = requested;
+        if (!(a & Qt::AlignAbsolute) && (a & (Qt::AlignLeft | Qt::AlignRight)))
+            a = QStyle::visualAlignment(QGuiApplication::layoutDirection(), a) | Qt::AlignAbsolute;
+        label->setAlignment(a);
+    };
+    align();
+    if (!(options.alignment & Qt::AlignAbsolute) && (options.alignment & (Qt::AlignLeft | Qt::AlignRight)))
+        LiveAppearance::onLanguageChange(label, align);
     label->setText(text);
     label->setWordWrap(options.wrap && !options.elide);
     if (options.maxLines > 0) {
         const QFontMetrics fm(label->font());
         label->setMaximumHeight(fm.lineSpacing() * options.maxLines + 2);
     }
+    // The text style follows the scale; a default colour follows the theme.
+    const double baseSize = label->font().pixelSize() / qMax(0.01, UiMetrics::scale);
+    const bool themedColour = !options.color;
+    LiveAppearance::onAppearanceChange(label, [label, baseSize, themedColour, maxLines = options.maxLines] {
+        QFont f = label->font();
+        f.setPixelSize(qMax(1, int(baseSize * UiMetrics::scale + 0.5)));
+        label->setFont(f);
+        if (themedColour) {
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::WindowText, Theme::current().textColor);
+            label->setPalette(pal);
+        }
+        if (maxLines > 0)
+            label->setMaximumHeight(QFontMetrics(f).lineSpacing() * maxLines + 2);
+    });
     return label;
 }
 
 QIcon themedIconSet(const QString &name, std::optional<double> size, std::optional<QColor> color)
 {
     const ThemeData &t = Theme::current();
-    return MaterialIcon::icon(name, int(size.value_or(t.iconSize) + 0.5), color.value_or(t.iconColor));
+    const QIcon icon = MaterialIcon::icon(name, int(size.value_or(t.iconSize) + 0.5), color.value_or(t.iconColor));
+    // Arrows point the way the text reads.
+    return isDirectional(name) && QGuiApplication::layoutDirection() == Qt::RightToLeft ? mirrored(icon) : icon;
 }
 
 QLabel *themedIcon(const QString &name, std::optional<double> size, std::optional<QColor> color, QWidget *parent)
@@ -171,13 +232,32 @@ QLabel *themedIcon(const QString &name, std::optional<double> size, std::optiona
 QToolButton *compactIconButton(const QString &iconName, std::function<void()> onPressed, const QString &tooltip,
                                QWidget *parent, std::optional<QColor> color)
 {
-    const ThemeData &t = Theme::current();
     auto *button = new QToolButton(parent);
-    const int icon = int(t.iconSize + 0.5);
+    const auto size = [button] {
+        const int icon = int(Theme::current().iconSize + 0.5);
+        button->setIconSize(QSize(icon, icon));
+        button->setFixedSize(icon + UiMetrics::px(12), icon + UiMetrics::px(12));
+    };
     setIconButtonIcon(button, iconName, color);
-    button->setIconSize(QSize(icon, icon));
+    size();
     button->setAutoRaise(true);
-    button->setFixedSize(icon + UiMetrics::px(12), icon + UiMetrics::px(12));
+    // Redrawn in the new theme, size and direction; the icon last set on the button is kept.
+    const auto redraw = [button] {
+        if (button->property("kitIcon").toString().isEmpty())
+            return; // its owner draws the icon
+        const QVariant colour = button->property("kitIconColour");
+        setIconButtonIcon(button, button->property("kitIcon").toString(),
+                          colour.isValid() ? std::optional<QColor>(colour.value<QColor>()) : std::nullopt);
+    };
+    LiveAppearance::onAppearanceChange(button, [size, redraw] {
+        size();
+        redraw();
+    });
+    // The direction changes with the language: arrows turn.
+    LiveAppearance::onLanguageChange(button, [button, redraw] {
+        if (isDirectional(button->property("kitIcon").toString()))
+            redraw();
+    });
     button->setCursor(Qt::PointingHandCursor);
     button->setObjectName(iconName);
     if (onPressed)
@@ -192,7 +272,9 @@ QToolButton *compactIconButton(const QString &iconName, std::function<void()> on
 void setIconButtonIcon(QToolButton *button, const QString &iconName, std::optional<QColor> color)
 {
     const ThemeData &t = Theme::current();
-    button->setIcon(MaterialIcon::icon(iconName, int(t.iconSize + 0.5), color.value_or(t.iconColor)));
+    button->setProperty("kitIcon", iconName);
+    button->setProperty("kitIconColour", color ? QVariant(*color) : QVariant());
+    button->setIcon(themedIconSet(iconName, t.iconSize, color));
 }
 
 QString styledTooltipMessage(const QWidget *widget)
@@ -230,9 +312,11 @@ QWidget *dialogFrame(QWidget *header, QWidget *content, bool noInset, QWidget *p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(UiMetrics::px(2));
     column->addWidget(header);
-    const ThemeData &t = Theme::current();
-    const QColor area = UserPreferences::themeMode == ThemeMode::dark ? QColor(Qt::transparent) : t.surfaceContainerHigh;
-    auto *box = new PaintedBox(area, 0, page);
+    const auto area = [] {
+        return UserPreferences::themeMode == ThemeMode::dark ? QColor(Qt::transparent)
+                                                              : Theme::current().surfaceContainerHigh;
+    };
+    auto *box = new PaintedBox(area, noRadius, page);
     auto *inner = new QVBoxLayout(box);
     const int inset = noInset ? 0 : UiMetrics::px(16);
     inner->setContentsMargins(inset, inset, inset, inset);
@@ -243,8 +327,7 @@ QWidget *dialogFrame(QWidget *header, QWidget *content, bool noInset, QWidget *p
 
 QWidget *dialogHeaderBar(QWidget *leading, QWidget *title, const QList<QWidget *> &actions, QWidget *parent)
 {
-    const ThemeData &t = Theme::current();
-    auto *bar = new PaintedBox(t.surfaceContainer, 0, parent);
+    auto *bar = new PaintedBox([] { return Theme::current().surfaceContainer; }, noRadius, parent);
     auto *outer = new QVBoxLayout(bar);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -279,8 +362,8 @@ QWidget *dialogHeaderBar(QWidget *leading, QWidget *title, const QList<QWidget *
 
 QWidget *appCard(QWidget *child, bool elevated, std::optional<QColor> background, QWidget *parent)
 {
-    const ThemeData &t = Theme::current();
-    auto *card = new PaintedBox(background.value_or(t.surfaceContainer), UiMetrics::size16, parent);
+    const auto colour = [background] { return background.value_or(Theme::current().surfaceContainer); };
+    auto *card = new PaintedBox(colour, [] { return UiMetrics::size16; }, parent);
     auto *layout = new QVBoxLayout(card);
     const int inset = UiMetrics::px(16);
     layout->setContentsMargins(inset, inset, inset, inset);

@@ -6,6 +6,7 @@
 #include "shell/ui/Spinner.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
+#include "shell/ui/LiveAppearance.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -27,6 +28,8 @@ WindowPinButton::WindowPinButton(QWidget *parent) : QWidget(parent)
     m_spinner = new Spinner(this, iconSize);
     m_spinner->move((width() - iconSize) / 2, (height() - iconSize) / 2);
     applyWindowPin();
+    LiveAppearance::onLanguageChange(this, [this] { rebuild(); });
+    LiveAppearance::onAppearanceChange(this, [this] { rebuild(); });
 }
 
 void WindowPinButton::rebuild()

@@ -9,6 +9,7 @@
 #include "shell/ui/UiKit.h"
 #include "workspace/ProjectsPanelState.h"
 #include "workspace/ui/ProjectFileTree.h"
+#include "shell/ui/LiveAppearance.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -65,6 +66,12 @@ ProjectsPanel::ProjectsPanel(double width, double height, QWidget *parent)
     column->addWidget(m_empty, 1);
 
     connect(m_state, &ProjectsPanelState::changed, this, &ProjectsPanel::rebuild);
+    // The header is built again in the new language or theme; the tree and its expansion stay.
+    LiveAppearance::onLanguageChange(this, [this] {
+        m_empty->setText(translate(QStringLiteral("No projects found")));
+        rebuild();
+    });
+    LiveAppearance::onAppearanceChange(this, [this] { rebuild(); });
     rebuild();
     QTimer::singleShot(0, m_state, &ProjectsPanelState::init);
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStringList>
+
+// Paths named in one message about many files: the first few, then how many more.
+class PathList
+{
+public:
+    static constexpr qsizetype kShown = 10;
+
+    static QString shown(const QStringList &paths, const QString &separator);
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+// The outcome of one write: on failure the operating system's own error and its text.
+struct FileWriteResult
+{
+    bool ok = false;
+    bool replaced = false; // an existing file was replaced (false for a new one)
+    int osError = 0;       // errno of the step that failed
+    QFileDevice::FileError fileError = QFileDevice::NoError;
+    QString errorText; // e.g. "No space left on device"
+
+    bool isPermissionError() const;
+};
+
+// Writes a user's file so that it is never left half-written: the bytes go to a temporary file in
+// the target's folder, are flushed to disk, and the temporary file is renamed over the target,
+// which keeps the target's permission bits. A symbolic link is written through to the file it
+// points at. A failure leaves the original byte for byte and removes the temporary file.
+class AtomicFileWriter
+{
+public:
+    enum class Mode {
+        replace,   // create the file or replace it
+        createNew, // fail with EEXIST when something is already there
+    };
+
+    static FileWriteResult write(const QString &path, const QByteArray &bytes, Mode mode = Mode::replace);
+
+    // Holds one path for a read-then-write step: two writers of the same file (two tabs
+    // answering at once) take turns, so each sees what the other wrote. Keyed by where the path
+    // really leads, so a link and its target share the turn.
+    class PathTurn
+    {
+    public:
+        explicit PathTurn(const QString &path);
+        ~PathTurn();
+        PathTurn(const PathTurn &) = delete;
+        PathTurn &operator=(const PathTurn &) = delete;
+
+    private:
+        QString m_key;
+    };
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Judges every path that comes from a page or an AI answer before anything is written there. A
+// path must be a plain absolute path (no "." or ".." segment, no NUL, no trailing "/"), is judged
+// by where it really leads (its deepest existing ancestor with symbolic links resolved), must
+// never lead into the program's data folder, and must lie inside the allowed places, if any.
+class PathGuard
+{
+public:
+    enum class Verdict { allowed, notPlain, unresolvable, dataFolder, outside };
+
+    // Where a path may lead; an empty scope with `anywhere` allows every place but the data folder.
+    struct Scope
+    {
+        bool anywhere = false;
+        QStringList folders; // paths strictly beneath them
+        QStringList files;   // exactly these
+    };
+
+    static Verdict judge(const QString &path, const Scope &scope);
+    static Verdict judgeAnywhere(const QString &path) { return judge(path, Scope{true, {}, {}}); }
+
+    static bool isPlainAbsolute(const QString &path);
+    // The deepest existing ancestor with links resolved, followed by the rest of the path; "" when
+    // that cannot be known (a dangling link on the way) or the path is not plain.
+    static QString resolvedTarget(const QString &path);
+
+    // Why a path was refused, in English for `translate`; "" for `allowed`.
+    static QString reasonText(Verdict verdict);
+};

@@ -1,0 +1,123 @@
+#include "common/AppConfig.h"
+#include "common/DebugLog.h"
+#include "common/ExternalBrowser.h"
+#include "shell/UserPreferences.h"
+#include "shell/ui/GlobalKeys.h"
+#include "shell/ui/Navigator.h"
+#include "shell/ui/TutorialPage.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+QStringList s_log;
+void capture(const QString &message)
+{
+    s_log << message;
+}
+} // namespace
+
+class TestTutorialPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        UserPreferences::resetToDefaults();
+        AppConfig::reload();
+        ExternalBrowser::setProgramForTesting(QStringLiteral("true"));
+        m_nav = std::make_unique<Navigator>();
+        GlobalKeys::set(GlobalKeys::navigator, m_nav.get());
+        m_page = new TutorialPage(3600 * 1000); // the test ticks
+        m_nav->push(m_page);
+        m_nav->resize(400, 600);
+        m_nav->show();
+    }
+    void cleanup()
+    {
+        m_nav.reset();
+        ExternalBrowser::setProgramForTesting({});
+        DebugLog::setSinkForTesting(nullptr);
+        s_log.clear();
+    }
+
+    void countdownUnlocksOnTheTickAfterZero()
+    {
+        QPushButton *next = m_page->continueButton();
+        QCOMPARE(next->text(), QStringLiteral("Continue (10s)"));
+        QVERIFY(!next->isEnabled());
+        for (int i = 0; i < 10; ++i)
+            m_page->tick();
+        QCOMPARE(next->text(), QStringLiteral("Continue (0s)"));
+        QVERIFY(!next->isEnabled());
+        m_page->tick();
+        QCOMPARE(next->text(), QStringLiteral("Continue"));
+        QVERIFY(next->isEnabled());
+        QVERIFY(m_page->canContinue());
+    }
+
+    void countdownSuffixFollowsTheTranslation()
+    {
+        UserPreferences::language = LocaleCode::es;
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(m_page, &change);
+        QCOMPARE(m_page->continueButton()->text(), QStringLiteral("Continuar (10s)"));
+    }
+
+    // Without the web site the reminder comes first; a click beside it keeps the user here, its
+    // Continue leads on to the shortcut set-up.
+    void continueWithoutTheWebSiteShowsTheReminder()
+    {
+        unlock();
+        UserPreferences::language = LocaleCode::es;
+        m_page->continueButton()->click();
+        QVERIFY(m_page->reminder());
+        // The sentence is one row of the text table, with the web site's host in it.
+        const QString text = m_page->reminder()->findChild<QLabel *>(QStringLiteral("reminderText"))->text();
+        QVERIFY2(text.startsWith(QStringLiteral("Puede visitar «tavrelune.app»")), qPrintable(text));
+
+        QTest::mouseClick(m_page->reminder(), Qt::LeftButton, {}, QPoint(2, 2));
+        QTRY_VERIFY(!m_page->reminder());
+        QCOMPARE(m_nav->top(), m_page);
+
+        m_page->continueButton()->click();
+        m_page->reminder()->findChild<QPushButton *>(QStringLiteral("reminderContinue"))->click();
+        QCOMPARE(m_nav->depth(), 2);
+        QVERIFY(m_nav->top() != m_page);
+        QTRY_VERIFY(!m_page->reminder());
+    }
+
+    void continueAfterTheWebSiteGoesStraightOn()
+    {
+        m_page->findChild<QPushButton *>(QStringLiteral("viewTutorialOnWebsite"))->click();
+        QVERIFY(m_page->websiteOpened());
+        unlock();
+        m_page->continueButton()->click();
+        QVERIFY(!m_page->reminder());
+        QCOMPARE(m_nav->depth(), 2);
+    }
+
+    void aBrowserThatCannotStartIsOnlyLogged()
+    {
+        DebugLog::setSinkForTesting(&capture);
+        ExternalBrowser::setProgramForTesting(QStringLiteral("false"));
+        m_page->openTutorialsWebsite();
+        QTRY_VERIFY(s_log.contains(QStringLiteral("Could not launch https://tavrelune.app/en/tutorials.html")));
+        QCOMPARE(m_nav->top(), m_page);
+    }
+
+private:
+    void unlock()
+    {
+        for (int i = 0; i < 11; ++i)
+            m_page->tick();
+    }
+
+    std::unique_ptr<Navigator> m_nav;
+    TutorialPage *m_page = nullptr;
+};
+
+QTEST_MAIN(TestTutorialPage)
+#include "tst_tutorialpage.moc"
