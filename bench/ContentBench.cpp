@@ -24,7 +24,7 @@ int BenchCommands::folderContents(Args &args)
 
     const QString label = ContentTexts::instructionLabel();
     const Measure build;
-    const QString text = FolderContents::text(folder, label);
+    QString text = FolderContents::text(folder, label);
     const Sample built = build.stop();
     bool listed = false;
     report.count("files", FolderContents::regularFilesUnder(folder, &listed).size());
@@ -35,12 +35,15 @@ int BenchCommands::folderContents(Args &args)
     if (outputBytes > 0)
         report.number("text_peak_rss_per_output_byte", double(built.peakRssKb) * 1024.0 / double(outputBytes));
 
-    // The sender turns the text into the page script on the UI thread.
+    // What the sender builds on its worker: the page call, straight from the files.
+    text = QString(); // not held during the next phase
     const Measure script;
-    const QString pasted = ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), false);
+    const QString pasted = FolderContents::pasteScript(folder, label, false);
     const Sample scripted = script.stop();
     report.count("script_chars", pasted.size());
     report.phase("script", scripted);
+    if (outputBytes > 0)
+        report.number("script_peak_rss_per_output_byte", double(scripted.peakRssKb) * 1024.0 / double(outputBytes));
     return report.finish(true);
 }
 

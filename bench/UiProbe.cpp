@@ -8,7 +8,9 @@
 #include "apply/InsertSettingsStore.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupStore.h"
+#include "browser/ScriptTarget.h"
 #include "common/DataFolder.h"
+#include "send/ContentSender.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -130,6 +132,45 @@ int probeBackup(Report &report, const QString &folder)
     return report.finish(records.size() == 1);
 }
 
+// Stands in for the active tab: takes the page call and lets it go, as the page does once it has it.
+class DroppingScriptTarget : public ScriptTarget
+{
+public:
+    bool hasActiveWebView() const override { return true; }
+    void evaluateInActiveTab(const QString &script) override
+    {
+        ++calls;
+        chars += script.size();
+    }
+    qint64 calls = 0;
+    qint64 chars = 0;
+};
+
+int probeSend(Report &report, const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return report.fail(QStringLiteral("not a folder: ") + folder);
+    const TreeSize input = treeSize(folder);
+    report.text("while", QStringLiteral("the contents of ") + folder + QStringLiteral(" are sent to the chat box"));
+    report.count("input_files", input.files);
+    report.count("input_bytes", input.bytes, QStringLiteral("bytes"));
+    auto *target = new DroppingScriptTarget;
+    ScriptTarget::setInstance(target);
+    const qint64 rssBefore = Measure::currentRssKb();
+    TickProbe probe;
+    const Sample sample = probeWhile(
+        probe, [&folder](std::function<void()> done) { ContentSender::sendFolderFilesToChat(folder, done); });
+    report.phase("send", sample);
+    probe.report(report);
+    report.count("script_chars", target->chars);
+    report.count("rss_before_kb", rssBefore, QStringLiteral("KiB"));
+    // Half a second after the paste (the probe's settling time), the memory the send used is back.
+    report.count("rss_after_kb", Measure::currentRssKb(), QStringLiteral("KiB"));
+    if (input.bytes > 0)
+        report.number("peak_rss_per_input_byte", double(sample.peakRssKb) * 1024.0 / double(input.bytes));
+    return report.finish(target->calls == 1);
+}
+
 int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntries)
 {
     report.text("while", QStringLiteral("an answer that updates ") + QString::number(files) + QStringLiteral(" files"));
@@ -225,8 +266,10 @@ int BenchCommands::uiProbe(Args &args)
         return report.fail(args.error());
     if (rest.size() == 2 && rest[0] == QLatin1String("backup"))
         return probeBackup(report, absolutePath(rest[1]));
+    if (rest.size() == 2 && rest[0] == QLatin1String("send"))
+        return probeSend(report, absolutePath(rest[1]));
     if (rest.size() == 1 && rest[0] == QLatin1String("apply"))
         return probeApply(report, files, fileKb, historyEntries);
-    return report.fail(
-        QStringLiteral("usage: ui-probe backup DIR | ui-probe apply [--files N] [--file-kb K] [--history N]"));
+    return report.fail(QStringLiteral(
+        "usage: ui-probe backup DIR | ui-probe send DIR | ui-probe apply [--files N] [--file-kb K] [--history N]"));
 }

@@ -29,6 +29,9 @@ results="$work/results.jsonl"
 tree="$work/tree"
 [ -d "$tree" ] || "$bench" generate tree "$tree" --files "$files" --size-mb "$size_mb"
 [ -f "$work/old.txt" ] || "$bench" generate diff-pair "$work/old.txt" "$work/new.txt" --lines "$lines" --change 1%
+# Every line different: past the line mode's limit, where the deadline decides the result.
+[ -f "$work/old-distinct.txt" ] ||
+    "$bench" generate diff-pair "$work/old-distinct.txt" "$work/new-distinct.txt" --lines "$lines" --change 1% --distinct 0
 
 # Every measured step starts with no dirty pages left by the one before, so none of them pays for
 # another's writes being flushed.
@@ -62,13 +65,17 @@ ours() {
 for i in $(seq "$runs"); do
     echo "== run $i of $runs"
     # Both read the files in the folders' sorted order, from a warm page cache.
-    tool cat sh -c 'cd "$1" && find . -type f -print0 | sort -z | xargs -0 cat > /dev/null' _ "$tree"
+    tool cat sh -c 'cd "$1" && find . -type f -print0 | sort -z | xargs -0 cat > "$2"' _ "$tree" "$work/cat.out"
+    rm -f "$work/cat.out"
     ours folder-contents "$bench" folder-contents "$tree"
+    ours ui-probe-send "$bench" ui-probe send "$tree"
+    tool tree-a sh -c 'tree -a "$1" > /dev/null' _ "$tree"
     ours folder-structure "$bench" folder-structure "$tree"
 
     ours diff-ours-none "$bench" diff "$work/old.txt" "$work/new.txt" --deadline none
     ours diff-ours-program "$bench" diff "$work/old.txt" "$work/new.txt"
     ours diff-reference node "$here/diff-reference.js" "$work/old.txt" "$work/new.txt"
+    ours diff-distinct-program "$bench" diff "$work/old-distinct.txt" "$work/new-distinct.txt"
 
     rm -f "$work/ref.zip"; rm -rf "$work/unzipped" "$work/unzipped-over"
     tool zip sh -c 'cd "$1" && zip -r -6 -q "$2" .' _ "$tree" "$work/ref.zip"
@@ -79,6 +86,11 @@ for i in $(seq "$runs"); do
     ours backup-restore "$bench" backup-restore "$tree" --work "$work"
 
     ours history "$bench" history 1000
+    # The same number of bytes written durably by the tools.
+    head -c "$(tail -n 1 "$results" | node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>console.log(JSON.parse(s).file_bytes))')" \
+        /dev/urandom > "$work/history.bytes"
+    tool cp-sync sh -c 'cp "$1" "$2" && sync "$2"' _ "$work/history.bytes" "$work/history.copy"
+    rm -f "$work/history.bytes" "$work/history.copy"
     ours ui-probe-backup "$bench" ui-probe backup "$tree"
     ours ui-probe-apply "$bench" ui-probe apply --files 50
 done

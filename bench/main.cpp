@@ -27,7 +27,7 @@ const Command kCommands[] = {
     {"backup-restore", "backup-restore DIR [--work SCRATCH]   (round trip on a copy of DIR)",
      BenchCommands::backupRestore},
     {"history", "history N [--changes 2] [--file-kb 8]", BenchCommands::history},
-    {"ui-probe", "ui-probe backup DIR | ui-probe apply [--files 50] [--file-kb 8] [--history 999]",
+    {"ui-probe", "ui-probe backup DIR | ui-probe send DIR | ui-probe apply [--files 50] [--file-kb 8] [--history 999]",
      BenchCommands::uiProbe},
     {"generate",
      "generate tree DIR [--files 20000] [--size-mb 170] [--seed 1]\n"

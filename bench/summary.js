@@ -17,12 +17,19 @@ const contents = any('folder-contents');
 const text = best('folder-contents', 'text.wall_ms'), cat = best('cat', 'wall_ms');
 const peak = best('folder-contents', 'text.peak_rss_kb');
 console.log(`folder contents text: ${ms(text)} (cpu ${ms(best('folder-contents', 'text.cpu_ms'))}) vs cat ${ms(cat)}` +
-    ` = ${(text / cat).toFixed(2)}x [goal <= 2x: ${verdict(text <= 2 * cat)}]`);
+    ` = ${(text / cat).toFixed(2)}x [goal <= 1.5x: ${verdict(text <= 1.5 * cat)}]`);
 console.log(`  ${contents.files} files, output ${mb(contents.output_bytes / 1024)} UTF-8 (${contents.output_chars} chars);` +
     ` peak RSS ${mb(peak)} = ${(peak * 1024 / contents.output_bytes).toFixed(2)}x output` +
     ` [goal < 3x: ${verdict(peak * 1024 < 3 * contents.output_bytes)}]`);
-console.log(`  page script from the text: ${ms(best('folder-contents', 'script.wall_ms'))}`);
-console.log(`folder structure text: ${ms(best('folder-structure', 'text.wall_ms'))}`);
+console.log(`  page call built from the files: ${ms(best('folder-contents', 'script.wall_ms'))}`);
+const sendPeak = best('ui-probe-send', 'send.peak_rss_kb');
+console.log(`sending the folder: UI thread longest block ${ms(worst('ui-probe-send', 'max_blocked_ms'))}` +
+    ` [goal <= 50 ms: ${verdict(worst('ui-probe-send', 'max_blocked_ms') <= 50)}], peak ${mb(sendPeak)}` +
+    ` = ${(sendPeak * 1024 / contents.output_bytes).toFixed(2)}x the text [goal <= 2x: ${verdict(sendPeak * 1024 <= 2 * contents.output_bytes)}],` +
+    ` ${mb(any('ui-probe-send').rss_before_kb)} before, ${mb(any('ui-probe-send').rss_after_kb)} after`);
+const structure = best('folder-structure', 'text.wall_ms'), tree = best('tree-a', 'wall_ms');
+console.log(`folder structure text: ${ms(structure)} vs tree -a ${ms(tree)} = ${(structure / tree).toFixed(2)}x` +
+    ` [goal <= 1x: ${verdict(structure <= tree)}]`);
 
 const ours = best('diff-ours-none', 'total.wall_ms'), ref = best('diff-reference', 'total.wall_ms');
 const same = any('diff-ours-none').sha256 === any('diff-reference').sha256;
@@ -30,6 +37,10 @@ console.log(`diff, no deadline: ours ${ms(ours)} vs reference ${ms(ref)} = ${(re
     ` [goal >= 5x: ${verdict(ref >= 5 * ours)}]; same result: ${same ? 'yes' : 'NO'}` +
     ` (${any('diff-reference').insertions} insertions, ${any('diff-reference').deletions} deletions)`);
 console.log(`  the program's computeDiffInfo (1 s deadline): ${ms(best('diff-ours-program', 'compute_diff_info.wall_ms'))}`);
+const distinct = any('diff-distinct-program');
+console.log(`  every line different: ${ms(best('diff-distinct-program', 'compute_diff_info.wall_ms'))},` +
+    ` ${distinct.deletions} deletions / ${distinct.insertions} insertions` +
+    ` [goal <= 1500 ms: ${verdict(best('diff-distinct-program', 'compute_diff_info.wall_ms') <= 1500)}]`);
 
 const backup = best('backup-restore', 'backup.wall_ms'), zip = best('zip', 'wall_ms');
 const restore = best('backup-restore', 'restore.wall_ms'), unzip = best('unzip', 'wall_ms');
@@ -40,7 +51,8 @@ console.log(`  vs rm -rf of the old tree + unzip ${ms(replacing)} = ${(restore /
 
 const save = best('history', 'save.wall_ms'), load = best('history', 'load.wall_ms');
 console.log(`history of ${any('history').entries} entries (${mb(any('history').file_bytes / 1024)}): save ${ms(save)},` +
-    ` load ${ms(load)} [goal < 200 ms each: ${verdict(save < 200 && load < 200)}]`);
+    ` load ${ms(load)}; cp + sync of as many bytes ${ms(best('cp-sync', 'wall_ms'))}` +
+    ` [goal save <= 1.5x: ${verdict(save <= 1.5 * best('cp-sync', 'wall_ms'))}]`);
 
 for (const [name, what] of [['ui-probe-backup', 'a backup of the tree'], ['ui-probe-apply', 'an answer with 50 files']]) {
     const blocked = worst(name, 'max_blocked_ms');

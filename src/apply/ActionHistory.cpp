@@ -85,19 +85,63 @@ Decoded decodeHistory(const QString &path)
     return decoded;
 }
 
+std::optional<QByteArray> encodeEntry(const ActionBlock &entry)
+{
+    try {
+        return JsonFile::dump(entry.toJson());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+const char kInvalidText[] = "an entry holds text that is not valid UTF-8";
+
+// Entries are encoded side by side and written in order as each is ready, so the write overlaps
+// the encoding and no second copy of the whole file is made; the write stays atomic.
+bool writeWhileEncoding(const QString &path, const QList<ActionBlock> &entries, QString *error)
+{
+    return JsonFile::writeStreamed(
+        path,
+        [&entries](QIODevice &out, QString *why) {
+            QFuture<std::optional<QByteArray>> parts = QtConcurrent::mapped(entries, encodeEntry);
+            bool ok = out.putChar('[');
+            for (qsizetype i = 0; ok && i < entries.size(); ++i) {
+                const std::optional<QByteArray> part = parts.resultAt(int(i));
+                if (!part) {
+                    *why = QString::fromLatin1(kInvalidText);
+                    ok = false;
+                } else {
+                    ok = (i == 0 || out.putChar(',')) && out.write(*part) == part->size();
+                }
+            }
+            if (!ok) {
+                parts.cancel();
+                parts.waitForFinished();
+                return false;
+            }
+            return out.putChar(']');
+        },
+        error);
+}
+
 QString encodeAndWrite(const QList<ActionBlock> &entries, const ActionHistory::Writer &writer)
 {
     QString error;
     const QString path = ActionHistory::actionHistoryFile(&error);
     if (path.isEmpty())
         return error;
-    QByteArray bytes;
-    try {
-        bytes = ActionHistory::encodeEntries(entries);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+    bool written = false;
+    if (writer) {
+        QByteArray bytes;
+        try {
+            bytes = ActionHistory::encodeEntries(entries);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        written = writer(path, bytes, &error);
+    } else {
+        written = writeWhileEncoding(path, entries, &error);
     }
-    const bool written = writer ? writer(path, bytes, &error) : JsonFile::writeBytes(path, bytes, &error);
     if (!written)
         return error.isEmpty() ? QStringLiteral("write failed: ") + path : error;
     return {};
@@ -209,18 +253,11 @@ QFuture<void> ActionHistory::trimActionHistory()
 QByteArray ActionHistory::encodeEntries(const QList<ActionBlock> &entries)
 {
     // The same bytes as dumping the whole list at once.
-    const QList<std::optional<QByteArray>> parts =
-        QtConcurrent::blockingMapped(entries, [](const ActionBlock &entry) -> std::optional<QByteArray> {
-            try {
-                return JsonFile::dump(entry.toJson());
-            } catch (const std::exception &) {
-                return std::nullopt;
-            }
-        });
+    const QList<std::optional<QByteArray>> parts = QtConcurrent::blockingMapped(entries, encodeEntry);
     qsizetype size = 2 + parts.size();
     for (const std::optional<QByteArray> &part : parts) {
         if (!part)
-            throw std::runtime_error("an entry holds text that is not valid UTF-8");
+            throw std::runtime_error(kInvalidText);
         size += part->size();
     }
     QByteArray bytes;

@@ -2,6 +2,7 @@
 
 #include "apply/DiffMatchPatch.h"
 #include "apply/JsonFields.h"
+#include "apply/LineDiff.h"
 
 #include <QChar>
 
@@ -44,7 +45,13 @@ DiffInfo computeDiffInfo(const QString &oldText, const QString &newText)
     DiffMatchPatch dmp;
     dmp.setDiffTimeout(1.0);
     Diffs diffs = dmp.diff_main(oldText, newText, true);
-    dmp.diff_cleanupSemantic(diffs);
+    if (dmp.deadlineReached()) {
+        // Whatever the search could not finish would show as replaced whole (megabytes of one
+        // file); whole lines show the changes that are really there.
+        diffs = LineDiff::diff(oldText, newText);
+    } else {
+        dmp.diff_cleanupSemantic(diffs);
+    }
     DiffInfo info;
     info.diffs = keepSurrogatePairsWhole(diffs);
     info.diffNumber = countDiffs(info.diffs);

@@ -16,8 +16,8 @@ struct DiffInfo
     static DiffInfo fromJson(const OrderedJson &json);
 };
 
-// Old to new with a one-second limit, line mode and semantic clean-up; counts the non-empty
-// deletions and insertions.
+// Old to new with a one-second limit, line mode and semantic clean-up; when the limit is reached, a
+// diff by whole lines instead. Counts the non-empty deletions and insertions.
 DiffInfo computeDiffInfo(const QString &oldText, const QString &newText);
 // [deleted, inserted]: how many non-empty deletions and insertions the list holds.
 QList<int> countDiffs(const Diffs &diffs);

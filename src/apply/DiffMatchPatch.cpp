@@ -206,6 +206,7 @@ private:
 
 Diffs DiffMatchPatch::diff_main(const QString &text1, const QString &text2, bool checklines) const
 {
+    m_deadlineReached = false;
     Deadline deadline = noDeadline;
     if (m_diffTimeout > 0)
         deadline =
@@ -363,6 +364,12 @@ Diffs DiffMatchPatch::diff_lineMode(View text1, View text2, Deadline deadline) c
 
 Diffs DiffMatchPatch::diff_bisect(View text1, View text2, Deadline deadline) const
 {
+    // Past the deadline the search below would give up before its first step; saying so now spares
+    // filling two arrays the size of both texts, for every stretch left.
+    if (deadline != noDeadline && Clock::now() > deadline) {
+        m_deadlineReached = true;
+        return {makeDiff(DIFF_DELETE, text1), makeDiff(DIFF_INSERT, text2)};
+    }
     const qsizetype length1 = text1.size();
     const qsizetype length2 = text2.size();
     const qsizetype maxD = (length1 + length2 + 1) / 2;
@@ -382,8 +389,10 @@ Diffs DiffMatchPatch::diff_bisect(View text1, View text2, Deadline deadline) con
     const bool timed = deadline != noDeadline;
 
     for (qsizetype d = 0; d < maxD; ++d) {
-        if (timed && Clock::now() > deadline)
+        if (timed && Clock::now() > deadline) {
+            m_deadlineReached = true;
             break;
+        }
 
         for (qsizetype k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
             const qsizetype k1Offset = vOffset + k1;

@@ -23,6 +23,9 @@ public:
     void setDiffTimeout(double seconds) { m_diffTimeout = seconds; }
 
     Diffs diff_main(const QString &text1, const QString &text2, bool checklines = true) const;
+    // Whether a search gave up at the deadline since the last diff_main on two QStrings began: then
+    // some stretch of the result is a replacement that a full search would have split.
+    bool deadlineReached() const { return m_deadlineReached; }
     // Tests inject the deadline here (one in the past makes every bisection give up at once).
     Diffs diff_main(QStringView text1, QStringView text2, bool checklines, Deadline deadline) const;
 
@@ -48,4 +51,5 @@ private:
     std::optional<HalfMatch> diff_halfMatch(QStringView text1, QStringView text2) const;
 
     double m_diffTimeout = 1.0;
+    mutable bool m_deadlineReached = false;
 };

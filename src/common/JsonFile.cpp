@@ -104,10 +104,7 @@ public:
         m_open.pop_back();
         return true;
     }
-    template <class Exception> bool parse_error(std::size_t, const std::string &, const Exception &e)
-    {
-        throw e;
-    }
+    template <class Exception> bool parse_error(std::size_t, const std::string &, const Exception &e) { throw e; }
 
 private:
     static constexpr std::size_t kIndexFrom = 16;
@@ -308,6 +305,31 @@ bool JsonFile::writeBytes(const QString &path, const QByteArray &bytes, QString 
         if (error)
             *error = file.errorString();
         file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool JsonFile::writeStreamed(const QString &path, const Producer &produce, QString *error)
+{
+    if (isUnkept(path) && read(path).status == Status::Unreadable && !keepUnreadableCopy(path, nullptr, error))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QString why;
+    if (!produce(file, &why)) {
+        file.cancelWriting();
+        if (error)
+            *error = why.isEmpty() ? file.errorString() : why;
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
         return false;
     }
     return true;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -40,6 +42,10 @@ public:
     // cannot be kept.
     static bool write(const QString &path, const OrderedJson &json, QString *error = nullptr);
     static bool writeBytes(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+    // The same atomic write for bytes made while they are written: `produce` writes them to the
+    // device and returns false (with `error`) to leave the file as it was.
+    using Producer = std::function<bool(QIODevice &out, QString *error)>;
+    static bool writeStreamed(const QString &path, const Producer &produce, QString *error = nullptr);
 
     // Replaces a file that a store could not use by its defaults: a non-blank file is first kept as
     // "NAME.unreadable-<yyyyMMdd-HHmmss>" beside itself. When it cannot be kept, the file is left as

@@ -10,7 +10,9 @@
 #include "send/NativeRequestChannel.h"
 #include "send/SendWorker.h"
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 class ChatSendActions : public SendActions
@@ -74,10 +76,34 @@ void sendFolderStructures(const QStringList &folders, qsizetype index, const Con
         folders.at(index), [folders, index, done] { sendFolderStructures(folders, index + 1, done); });
 }
 
+// A page call built on the worker. It travels to the UI thread in a box, so the UI thread can take
+// the text out and send it back to the worker to be freed there.
+using BuiltScript = std::shared_ptr<QString>;
+
+BuiltScript boxed(QString script)
+{
+    return std::make_shared<QString>(std::move(script));
+}
+
+void pasteBuilt(const BuiltScript &built)
+{
+    QString script = std::exchange(*built, QString());
+    if (hasActiveWebView())
+        ScriptTarget::instance().evaluateInActiveTab(script);
+    SendWorker::release(std::move(script));
+}
+
 struct EntityContent
 {
-    QStringList folderTexts;
-    QString fileBlocks;
+    QList<BuiltScript> folderScripts;
+    BuiltScript fileScript; // none when no named file could be read
+};
+
+struct FileSend
+{
+    std::optional<QString> text; // the file's text when the script needs the clipboard too
+    BuiltScript script;
+    QString error;
 };
 } // namespace
 
@@ -101,40 +127,58 @@ void ContentSender::pasteContentAtEnd(const QString &text)
 void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpose purpose, Done done)
 {
     const QString label = ContentTexts::instructionLabel();
-    auto pasteText = [done](const QString &text) {
-        pasteContentAtEnd(text);
-        finish(done);
-    };
     switch (purpose) {
     case PressedShortCutKeyPurpose::snippets: {
         const std::optional<QString> selection = clipboardText();
         if (selection)
-            pasteText(ContentTexts::snippet(*selection));
-        else
-            finish(done);
+            pasteContentAtEnd(ContentTexts::snippet(*selection));
+        finish(done);
         return;
     }
     case PressedShortCutKeyPurpose::all:
     case PressedShortCutKeyPurpose::selectedAndAll:
-        SendWorker::run([path] { return FileText::readFile(path); },
-                        [path, purpose, label, pasteText, done](const FileText::ReadResult &read) {
-                            if (!read.text) {
-                                debugLog(QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") +
-                                         read.error);
-                                finish(done);
-                                return;
-                            }
-                            if (purpose == PressedShortCutKeyPurpose::all) {
-                                pasteText(ContentTexts::fileBlock(path, *read.text, label));
-                                return;
-                            }
-                            const std::optional<QString> selection = clipboardText();
-                            if (!selection) {
-                                finish(done);
-                                return;
-                            }
-                            pasteText(ContentTexts::selectionAndFile(*selection, path, *read.text, label));
-                        });
+        // The page call of a whole file is built off the UI thread; one that needs the selection
+        // too is built there once the clipboard has been read, after the file.
+        SendWorker::run(
+            [path, purpose, label] {
+                FileSend send;
+                FileText::ReadResult read = FileText::readFile(path);
+                if (!read.text)
+                    send.error = read.error;
+                else if (purpose == PressedShortCutKeyPurpose::all)
+                    send.script =
+                        boxed(ContentTexts::pasteScriptFor(ContentTexts::fileBlock(path, *read.text, label), true));
+                else
+                    send.text = std::move(read.text);
+                return send;
+            },
+            [path, label, done](const FileSend &send) {
+                if (!send.script && !send.text) {
+                    debugLog(QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") +
+                             send.error);
+                    finish(done);
+                    return;
+                }
+                if (send.script) {
+                    pasteBuilt(send.script);
+                    finish(done);
+                    return;
+                }
+                const std::optional<QString> selection = clipboardText();
+                if (!selection) {
+                    finish(done);
+                    return;
+                }
+                SendWorker::run(
+                    [selection = *selection, path, text = *send.text, label] {
+                        return boxed(ContentTexts::pasteScriptFor(
+                            ContentTexts::selectionAndFile(selection, path, text, label), true));
+                    },
+                    [done](const BuiltScript &script) {
+                        pasteBuilt(script);
+                        finish(done);
+                    });
+            });
         return;
     default:
         debugLog(QStringLiteral("347598734 Error: nothing to send for this purpose"));
@@ -153,10 +197,11 @@ void ContentSender::pastePathIntoChat(const QString &text)
 void ContentSender::sendFolderFilesToChat(const QString &folder, Done done)
 {
     const QString label = ContentTexts::instructionLabel();
-    SendWorker::run([folder, label] { return FolderContents::text(folder, label); },
-                    [done](const QString &text) {
-                        // An empty folder still sends its (empty) text.
-                        pasteIntoActiveTab(ContentTexts::jsonStringLiteral(text), false);
+    // The page call is built on the worker; the UI thread only hands it to the page. An empty
+    // folder still sends its (empty) text.
+    SendWorker::run([folder, label] { return boxed(FolderContents::pasteScript(folder, label, false)); },
+                    [done](const BuiltScript &script) {
+                        pasteBuilt(script);
                         finish(done);
                     });
 }
@@ -168,12 +213,16 @@ void ContentSender::sendFolderStructureToChat(const QString &folder, Done done)
         return;
     }
     const QString label = ContentTexts::instructionLabel();
-    SendWorker::run([folder, label] { return FolderStructure::text(folder, label); },
-                    [done](const std::optional<QString> &text) {
-                        if (text)
-                            pasteIntoActiveTab(ContentTexts::jsonStringLiteral(*text), false);
-                        finish(done);
-                    });
+    SendWorker::run(
+        [folder, label] {
+            const std::optional<QString> text = FolderStructure::text(folder, label);
+            return text ? boxed(ContentTexts::pasteScriptFor(*text, false)) : BuiltScript();
+        },
+        [done](const BuiltScript &script) {
+            if (script)
+                pasteBuilt(script);
+            finish(done);
+        });
 }
 
 void ContentSender::sendAllForFile(const QString &path, Done done)
@@ -219,27 +268,30 @@ void ContentSender::handleEntityContentRequest(Done done)
     SendWorker::run(
         [paths = *paths, label] {
             EntityContent content;
+            QString fileBlocks;
             for (const QString &path : paths) {
                 if (FileText::isValidFilePath(path)) {
                     const FileText::ReadResult read = FileText::readFile(path);
                     if (read.text)
-                        content.fileBlocks += ContentTexts::fileBlock(path, *read.text, label);
+                        fileBlocks += ContentTexts::fileBlock(path, *read.text, label);
                     else
                         debugLog(QStringLiteral("Error reading file ") + path + QStringLiteral(": ") + read.error);
                 } else if (FileText::isValidDirectoryPath(path)) {
-                    content.folderTexts.append(FolderContents::text(path, label));
+                    content.folderScripts.append(boxed(FolderContents::pasteScript(path, label, false)));
                 } else {
                     debugLog(QStringLiteral("Not a file or folder: ") + path);
                 }
             }
+            if (!fileBlocks.isEmpty())
+                content.fileScript = boxed(ContentTexts::pasteScriptFor(fileBlocks, true));
             return content;
         },
         [done](const EntityContent &content) {
             // Folders go in where the page inserts text; the named files follow at the end.
-            for (const QString &text : content.folderTexts)
-                pasteIntoActiveTab(ContentTexts::jsonStringLiteral(text), false);
-            if (!content.fileBlocks.isEmpty())
-                pasteContentAtEnd(content.fileBlocks);
+            for (const BuiltScript &script : content.folderScripts)
+                pasteBuilt(script);
+            if (content.fileScript)
+                pasteBuilt(content.fileScript);
             finish(done);
         });
 }

@@ -1,35 +1,78 @@
 #include "send/DirectoryListing.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
-QStringList DirectoryListing::names(const QString &folder, bool *ok)
+namespace {
+DirectoryListing::Kind kindOfStat(const struct stat &st)
 {
-    QStringList result;
+    if (S_ISREG(st.st_mode))
+        return DirectoryListing::Kind::file;
+    if (S_ISDIR(st.st_mode))
+        return DirectoryListing::Kind::folder;
+    return DirectoryListing::Kind::other;
+}
+
+DirectoryListing::Kind kindOf(DIR *dir, const dirent *entry)
+{
+    switch (entry->d_type) {
+    case DT_REG:
+        return DirectoryListing::Kind::file;
+    case DT_DIR:
+        return DirectoryListing::Kind::folder;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+        // Links are followed; a dangling one is no file and no folder.
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0)
+            return DirectoryListing::Kind::other;
+        return kindOfStat(st);
+    }
+    default:
+        return DirectoryListing::Kind::other;
+    }
+}
+} // namespace
+
+std::optional<DirectoryListing::Listing> DirectoryListing::list(const QString &folder, Failure *failure)
+{
     // QDir cannot tell an unreadable folder from an empty one; opendir can.
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) {
-        *ok = false;
-        return result;
+        if (failure)
+            *failure = (errno == ENOENT || errno == ENOTDIR) ? Failure::missing : Failure::unreadable;
+        return std::nullopt;
     }
+    Listing listing;
+    struct stat self;
+    if (::fstat(::dirfd(dir), &self) == 0)
+        listing.identity = Identity{quint64(self.st_dev), quint64(self.st_ino)};
+
+    struct Keyed
+    {
+        QString folded;
+        Entry entry;
+    };
+    std::vector<Keyed> keyed;
     while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        result.append(QFile::decodeName(name));
+        QString decoded = QFile::decodeName(name);
+        QString folded = decoded.toLower();
+        keyed.push_back(Keyed{std::move(folded), Entry{std::move(decoded), kindOf(dir, entry)}});
     }
     ::closedir(dir);
-    std::sort(result.begin(), result.end(), [](const QString &a, const QString &b) {
-        const int folded = QString::compare(a.toLower(), b.toLower(), Qt::CaseSensitive);
-        return folded != 0 ? folded < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        const int folded = QString::compare(a.folded, b.folded, Qt::CaseSensitive);
+        return folded != 0 ? folded < 0 : QString::compare(a.entry.name, b.entry.name, Qt::CaseSensitive) < 0;
     });
-    *ok = true;
-    return result;
-}
-
-QString DirectoryListing::identity(const QString &folder)
-{
-    return QFileInfo(folder).canonicalFilePath();
+    listing.entries.reserve(keyed.size());
+    for (Keyed &k : keyed)
+        listing.entries.push_back(std::move(k.entry));
+    return listing;
 }

@@ -1,15 +1,45 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
-#include <QStringList>
+#include <optional>
+#include <vector>
 
-// The names in one folder (no "." and ".."), sorted by lower-cased code units so every run of a
-// folder walk gives the same text whatever order the file system returns.
+// One folder's entries (no "." and ".."), sorted by lower-cased code units so every run of a
+// folder walk gives the same text whatever order the file system returns. Entry kinds come from
+// the listing itself; only links (and file systems that do not say) cost a stat.
 class DirectoryListing
 {
 public:
-    // False in `ok` when the folder cannot be opened (missing, not a folder, no permission).
-    static QStringList names(const QString &folder, bool *ok);
-    // The folder's own identity for loop checks: its path with every link resolved.
-    static QString identity(const QString &folder);
+    enum class Kind { file, folder, other };
+
+    struct Entry
+    {
+        QString name;
+        Kind kind = Kind::other; // links followed: a dangling link or a pipe is `other`
+    };
+
+    // The folder's own identity for loop checks; two paths name the same folder when these match.
+    struct Identity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const Identity &other) const = default;
+    };
+
+    struct Listing
+    {
+        Identity identity;
+        std::vector<Entry> entries;
+    };
+
+    enum class Failure { missing, unreadable };
+
+    // None with `failure` set when the folder cannot be opened (missing, not a folder, no permission).
+    static std::optional<Listing> list(const QString &folder, Failure *failure = nullptr);
 };
+
+inline size_t qHash(const DirectoryListing::Identity &id, size_t seed = 0)
+{
+    return qHashMulti(seed, id.device, id.inode);
+}

@@ -16,6 +16,9 @@ public:
 
     // The whole file decoded as strict UTF-8; an empty path gives none, an empty file "".
     static ReadResult readFile(const QString &path);
+    // The same read for a path already known to name a regular file: no stat of its own, so a
+    // folder walk that has the kinds from its listing reads each file with one open.
+    static ReadResult readRegularFile(const QString &path);
 
     static bool isValidFilePath(const QString &path);
     static bool isValidDirectoryPath(const QString &path);

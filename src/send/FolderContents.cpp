@@ -6,42 +6,96 @@
 #include "send/FileText.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent>
+#include <algorithm>
 
 namespace {
-bool collect(const QString &folder, QSet<QString> &walking, QStringList &files)
+using Walking = QSet<DirectoryListing::Identity>;
+
+// `dir` is clean (no "//", "." or trailing "/"), so each entry's path is one concatenation.
+void collect(const QString &dir, const DirectoryListing::Listing &listing, Walking &walking, QStringList &files)
 {
-    bool ok = false;
-    const QStringList names = DirectoryListing::names(folder, &ok);
-    if (!ok) {
-        debugLog(QStringLiteral("Error listing directory contents: ") + folder);
-        return false;
+    const QString prefix = dir == QLatin1String("/") ? dir : dir + QLatin1Char('/');
+    for (const DirectoryListing::Entry &entry : listing.entries) {
+        if (entry.kind == DirectoryListing::Kind::file) {
+            files.append(prefix + entry.name);
+            continue;
+        }
+        if (entry.kind != DirectoryListing::Kind::folder)
+            continue;
+        const QString path = prefix + entry.name;
+        const std::optional<DirectoryListing::Listing> sub = DirectoryListing::list(path);
+        if (!sub) {
+            debugLog(QStringLiteral("Error listing directory contents: ") + path);
+            continue;
+        }
+        if (walking.contains(sub->identity))
+            continue; // a link back into a folder being walked
+        walking.insert(sub->identity);
+        collect(path, *sub, walking, files);
+        walking.remove(sub->identity);
     }
-    const QDir dir(folder);
-    for (const QString &name : names) {
-        const QString path = dir.filePath(name);
-        const QFileInfo info(path);
-        if (info.isFile()) {
-            files.append(path);
-        } else if (info.isDir()) {
-            const QString id = DirectoryListing::identity(path);
-            if (walking.contains(id))
-                continue; // a link back into a folder being walked
-            walking.insert(id);
-            collect(path, walking, files);
-            walking.remove(id);
+}
+
+struct Block
+{
+    std::optional<QString> text;
+    QString error;
+};
+
+Block readBlock(const QString &path, const QString &label, bool escaped)
+{
+    FileText::ReadResult read = FileText::readRegularFile(path);
+    if (!read.text)
+        return Block{std::nullopt, read.error};
+    if (!escaped)
+        return Block{ContentTexts::fileBlock(path, *read.text, label), {}};
+    QString text;
+    ContentTexts::appendJsonEscaped(text, ContentTexts::fileBlockHead(path));
+    ContentTexts::appendJsonEscaped(text, *read.text);
+    read.text.reset(); // one file's decoded copy at a time, not two
+    ContentTexts::appendJsonEscaped(text, ContentTexts::fileBlockTail(label));
+    return Block{std::move(text), {}};
+}
+
+// The blocks of `files`, in order, appended to `out`. Files are read and encoded several at a
+// time, a bounded batch at once so memory holds the result and one batch, never every file twice.
+void appendBlocks(QString &out, const QStringList &files, const QString &label, bool escaped)
+{
+    constexpr qsizetype batchSize = 64;
+    for (qsizetype start = 0; start < files.size(); start += batchSize) {
+        const QList<Block> blocks =
+            QtConcurrent::blockingMapped(files.mid(start, batchSize), [&label, escaped](const QString &path) {
+                return readBlock(path, label, escaped);
+            });
+        qsizetype needed = out.size();
+        for (const Block &block : blocks)
+            needed += block.text ? block.text->size() : 0;
+        if (out.capacity() < needed)
+            out.reserve(std::max(needed, out.capacity() + out.capacity() / 2));
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            if (blocks[i].text)
+                out += *blocks[i].text;
+            else
+                debugLog(QStringLiteral("Error reading file ") + files[start + i] + QStringLiteral(": ") +
+                         blocks[i].error);
         }
     }
-    return true;
 }
 } // namespace
 
 QStringList FolderContents::regularFilesUnder(const QString &folder, bool *ok)
 {
     QStringList files;
-    QSet<QString> walking{DirectoryListing::identity(folder)};
-    *ok = collect(folder, walking, files);
+    const std::optional<DirectoryListing::Listing> listing = DirectoryListing::list(folder);
+    *ok = listing.has_value();
+    if (!listing) {
+        debugLog(QStringLiteral("Error listing directory contents: ") + folder);
+        return files;
+    }
+    Walking walking{listing->identity};
+    collect(QDir(folder).path(), *listing, walking, files);
     return files;
 }
 
@@ -50,13 +104,16 @@ QString FolderContents::text(const QString &folder, const QString &label)
     bool ok = false;
     const QStringList files = regularFilesUnder(folder, &ok);
     QString result;
-    for (const QString &path : files) {
-        const FileText::ReadResult read = FileText::readFile(path);
-        if (!read.text) {
-            debugLog(QStringLiteral("Error reading file ") + path + QStringLiteral(": ") + read.error);
-            continue;
-        }
-        result += ContentTexts::fileBlock(path, *read.text, label);
-    }
+    appendBlocks(result, files, label, false);
     return result;
+}
+
+QString FolderContents::pasteScript(const QString &folder, const QString &label, bool appendToEnd)
+{
+    bool ok = false;
+    const QStringList files = regularFilesUnder(folder, &ok);
+    QString script = ContentTexts::pasteScriptOpening();
+    appendBlocks(script, files, label, true);
+    script += ContentTexts::pasteScriptClosing(appendToEnd);
+    return script;
 }

@@ -14,4 +14,7 @@ public:
 
     // The file blocks of every readable UTF-8 file, nothing between them; "" when there is none.
     static QString text(const QString &folder, const QString &label);
+    // The page call that pastes that text, built straight from the files: the text itself is
+    // never held whole beside it.
+    static QString pasteScript(const QString &folder, const QString &label, bool appendToEnd);
 };

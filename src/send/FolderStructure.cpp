@@ -26,37 +26,52 @@ DirectoryTreeNode errorNode()
     return DirectoryTreeNode{QStringLiteral("Error"), false, {}};
 }
 
-DirectoryTreeNode traverse(const QString &folder, QSet<QString> &walking)
+using Walking = QSet<DirectoryListing::Identity>;
+
+// `dir` is clean (no "//", "." or trailing "/"), so each entry's path is one concatenation.
+DirectoryTreeNode traverseListing(const QString &name, const QString &dir, const DirectoryListing::Listing &listing,
+                                  Walking &walking)
 {
-    if (!QFileInfo(folder).isDir()) {
-        debugLog(QStringLiteral("Directory does not exist: ") + folder);
-        return errorNode();
-    }
-    bool ok = false;
-    const QStringList names = DirectoryListing::names(folder, &ok);
-    if (!ok) {
-        debugLog(QStringLiteral("Error listing directory: ") + folder);
-        return errorNode();
-    }
-    DirectoryTreeNode node{FolderStructure::directoryName(folder), false, {}};
-    const QDir dir(folder);
-    for (const QString &name : names) {
-        const QString path = dir.filePath(name);
-        const QFileInfo info(path);
-        if (info.isFile()) {
-            node.children.push_back(DirectoryTreeNode{name, true, {}});
-        } else if (info.isDir()) {
-            const QString id = DirectoryListing::identity(path);
-            if (walking.contains(id)) {
-                node.children.push_back(DirectoryTreeNode{FolderStructure::directoryName(path), false, {}});
-                continue;
-            }
-            walking.insert(id);
-            node.children.push_back(traverse(path, walking));
-            walking.remove(id);
+    DirectoryTreeNode node{name, false, {}};
+    node.children.reserve(listing.entries.size());
+    const QString prefix = dir == QLatin1String("/") ? dir : dir + QLatin1Char('/');
+    for (const DirectoryListing::Entry &entry : listing.entries) {
+        if (entry.kind == DirectoryListing::Kind::file) {
+            node.children.push_back(DirectoryTreeNode{entry.name, true, {}});
+            continue;
+        }
+        if (entry.kind != DirectoryListing::Kind::folder)
+            continue;
+        const QString path = prefix + entry.name;
+        DirectoryListing::Failure failure;
+        const std::optional<DirectoryListing::Listing> sub = DirectoryListing::list(path, &failure);
+        if (!sub) {
+            debugLog(QStringLiteral("Error listing directory: ") + path);
+            node.children.push_back(errorNode());
+        } else if (walking.contains(sub->identity)) {
+            // A link back into a folder on the current path shows as an empty folder.
+            node.children.push_back(DirectoryTreeNode{entry.name, false, {}});
+        } else {
+            walking.insert(sub->identity);
+            node.children.push_back(traverseListing(entry.name, path, *sub, walking));
+            walking.remove(sub->identity);
         }
     }
     return node;
+}
+
+DirectoryTreeNode traverse(const QString &folder, Walking &walking)
+{
+    DirectoryListing::Failure failure;
+    const std::optional<DirectoryListing::Listing> listing = DirectoryListing::list(folder, &failure);
+    if (!listing) {
+        debugLog((failure == DirectoryListing::Failure::missing ? QStringLiteral("Directory does not exist: ")
+                                                                : QStringLiteral("Error listing directory: ")) +
+                 folder);
+        return errorNode();
+    }
+    walking.insert(listing->identity);
+    return traverseListing(FolderStructure::directoryName(folder), QDir(folder).path(), *listing, walking);
 }
 
 void appendTree(QString &out, const DirectoryTreeNode &node, int depth)
@@ -74,7 +89,7 @@ void appendTree(QString &out, const DirectoryTreeNode &node, int depth)
 
 DirectoryTreeNode FolderStructure::traverseDirectory(const QString &folder)
 {
-    QSet<QString> walking{DirectoryListing::identity(folder)};
+    Walking walking;
     return traverse(folder, walking);
 }
 

@@ -19,4 +19,8 @@ public:
         QtConcurrent::run(&pool(), std::forward<Work>(work))
             .then(QCoreApplication::instance(), std::forward<Done>(done));
     }
+
+    // Drops a big text here rather than on the UI thread, then hands the freed memory back to the
+    // system: after a paste of hundreds of megabytes the allocator would otherwise keep it.
+    static void release(QString text);
 };

@@ -21,6 +21,9 @@ private slots:
         QTest::newRow("non-ascii kept") << QStringLiteral("é中😀/") << QStringLiteral("\"é中😀/\"");
         QTest::newRow("line separators") << QStringLiteral("a\u2028b\u2029") << QStringLiteral("\"a\\u2028b\\u2029\"");
         QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + QLatin1Char('x') << QStringLiteral("\"\\ud800x\"");
+        QTest::newRow("lone high half last") << QStringLiteral("😀") + QChar(0xd83d) << QStringLiteral("\"😀\\ud83d\"");
+        QTest::newRow("lone low half first")
+            << QString(QChar(0xde00)) + QStringLiteral("😀") << QStringLiteral("\"\\ude00😀\"");
         QTest::newRow("empty") << QString() << QStringLiteral("\"\"");
     }
     void jsonStringLiteral()
@@ -28,7 +31,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, literal);
         QCOMPARE(ContentTexts::jsonStringLiteral(text), literal);
-        if (QString(QTest::currentDataTag()) == QLatin1String("lone surrogate"))
+        // The page call built in one pass holds the same literal.
+        QCOMPARE(ContentTexts::pasteScriptFor(text, false), ContentTexts::pasteScript(literal, false));
+        if (QString(QTest::currentDataTag()).startsWith(QLatin1String("lone")))
             return;
         // What the page reads back is the text itself.
         QJsonParseError error;

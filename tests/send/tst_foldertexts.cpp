@@ -176,6 +176,30 @@ private slots:
         QCOMPARE(FolderContents::text(p + "/e", QStringLiteral("LBL")), QString());
         QCOMPARE(FolderContents::text(p + "/missing", QStringLiteral("LBL")), QString());
     }
+
+    // The page call is built straight from the files, many read at once: it must still be the
+    // call for the folder's text, in listing order, across every batch of reads.
+    void folderPasteScriptIsTheCallForTheText()
+    {
+        QTemporaryDir tmp;
+        const QString p = tmp.filePath(QStringLiteral("p \"q\""));
+        for (int i = 0; i < 150; ++i) {
+            const QByteArray body =
+                "line " + QByteArray::number(i) + "\n\t\"quoted\" \\ \xe2\x80\xa8 \xf0\x9f\x98\x80\n";
+            QVERIFY(TestSupport::writeFile(p + "/d" + QString::number(i % 7) + "/f" + QString::number(i), body));
+        }
+        QVERIFY(TestSupport::writeFile(p + "/d3/bad", "\xc3"));
+        QVERIFY(TestSupport::writeFile(p + "/d5/empty", ""));
+        QVERIFY(QFile::link(p + "/d1", p + "/d2/to-d1"));
+
+        const QString text = FolderContents::text(p, QStringLiteral("LBL"));
+        QVERIFY(text.contains(p + "/d2/f149]]") && text.contains(p + "/d2/to-d1/f1]]"));
+        QVERIFY(!text.contains(p + "/d3/bad]]") && text.contains(p + "/d5/empty]]"));
+        QCOMPARE(FolderContents::pasteScript(p, QStringLiteral("LBL"), false),
+                 ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), false));
+        QCOMPARE(FolderContents::pasteScript(p + "/missing", QStringLiteral("LBL"), true),
+                 ContentTexts::pasteScript(QStringLiteral("\"\""), true));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFolderTexts)
