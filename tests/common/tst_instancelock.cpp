@@ -44,13 +44,20 @@ QString startOther(QProcess &process, const QString &mode, const QString &folder
         return QString();
     return QString::fromUtf8(process.readLine()).trimmed();
 }
+// waitForFinished() says false for a process already seen to end, which an event loop run while
+// waiting for something else may have done.
+bool ended(QProcess &process, int msecs)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(msecs);
+}
+
 // A start in another process gets "handed" and `running` is asked to show itself.
 bool laterStartHandsOver(InstanceLock &running, const QString &folder)
 {
     QSignalSpy shown(&running, &InstanceLock::showRequested);
     QProcess later;
-    return startOther(later, QStringLiteral("--try"), folder) == QLatin1String("handed") && shown.wait(10000) &&
-           later.waitForFinished(10000);
+    return startOther(later, QStringLiteral("--try"), folder) == QLatin1String("handed") &&
+           (shown.count() > 0 || shown.wait(10000)) && ended(later, 10000);
 }
 } // namespace
 
@@ -76,7 +83,7 @@ private slots:
             QCOMPARE(second.acquire(), InstanceLock::Outcome::Handed);
         }
         holder.kill(); // leaves its lock file and socket behind, as a crash does
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(ended(holder, 10000));
         QVERIFY(QFileInfo::exists(dir.filePath(QLatin1String(InstanceLock::kFileName))));
 
         InstanceLock next(dir.path());
@@ -91,7 +98,7 @@ private slots:
         QVERIFY(bare.tryLock(0));
         QProcess second;
         QCOMPARE(startOther(second, QStringLiteral("--try"), dir.path()), QStringLiteral("unreachable"));
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(ended(second, 10000));
     }
 
     // The program itself: a second start on a running data folder hands over and leaves before it
@@ -109,7 +116,7 @@ private slots:
         program.setProcessEnvironment(env);
         program.start(qEnvironmentVariable("TAVRELUNE_TEST_BUILD_DIR") + QStringLiteral("/src/tavrelune"));
         QVERIFY(shown.wait(20000));
-        QVERIFY(program.waitForFinished(20000));
+        QVERIFY(ended(program, 20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(QDir(TestSupport::dataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
