@@ -292,22 +292,8 @@ bool JsonFile::write(const QString &path, const OrderedJson &json, QString *erro
 
 bool JsonFile::writeBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
-    // Read again: a file put right in the meantime needs no keeping.
-    if (isUnkept(path) && read(path).status == Status::Unreadable && !keepUnreadableCopy(path, nullptr, error))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeStreamed(
+        path, [&bytes](QIODevice &out, QString *) { return out.write(bytes) == bytes.size(); }, error);
 }
 
 bool JsonFile::writeStreamed(const QString &path, const Producer &produce, QString *error)
@@ -322,9 +308,10 @@ bool JsonFile::writeStreamed(const QString &path, const Producer &produce, QStri
     }
     QString why;
     if (!produce(file, &why)) {
-        file.cancelWriting();
+        // Read the system's reason before cancelling replaces it.
         if (error)
             *error = why.isEmpty() ? file.errorString() : why;
+        file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
