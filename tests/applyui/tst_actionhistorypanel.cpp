@@ -1,3 +1,4 @@
+#include "shell/HomeLayout.h"
 #include "ApplyUiTestSupport.h"
 #include "apply/ActionHistory.h"
 #include "apply/ui/ActionHistoryCard.h"
@@ -277,6 +278,7 @@ private slots:
         QTest::addColumn<bool>("labels");
         QTest::newRow("wide") << 600 << true;
         QTest::newRow("narrow") << 160 << false;
+        QTest::newRow("as the home opens the panel") << int(HomeLayout::historyOpeningWidth) << true;
     }
     void actionLabelsAreWholeOrGone()
     {

@@ -55,9 +55,9 @@ private slots:
                                << QList<double>{240, 800, 240, 800, 662.4};
         QTest::newRow("B history at least 50") << record(true, true, true, 0.3, 0.2, 0.02) << 1.0 << int(HomeLayout::B)
                                                << QList<double>{240, 800, 50, 800, 862};
-        QTest::newRow("B no room left: column 0, not negative")
+        QTest::newRow("B history gives way so the column keeps 50")
             << record(true, true, true, 0.3, 0.2, 0.9) << 1.0 << int(HomeLayout::B)
-            << QList<double>{0, 800, 1080, 800, 72};
+            << QList<double>{50, 800, 882, 800, 220};
         QTest::newRow("C keeps the history width")
             << record(true, false, true) << 1.0 << int(HomeLayout::C) << QList<double>{240, 800, 333, 800, 914};
         QTest::newRow("C column at least 50") << record(true, false, false, 0.3, 0.01) << 1.0 << int(HomeLayout::C)
@@ -68,9 +68,9 @@ private slots:
                            << QList<double>{240, 800, 240, 800, 914};
         QTest::newRow("D 1.2") << record(false, true, false) << 1.2 << int(HomeLayout::D)
                                << QList<double>{240, 800, 240, 800, 904.8};
-        QTest::newRow("D huge ratio: browser 0, not negative")
+        QTest::newRow("D column limited by the browser's room")
             << record(false, true, false, 0.3, 1) << 1.0 << int(HomeLayout::D)
-            << QList<double>{1200, 800, 1200, 800, 0};
+            << QList<double>{934, 800, 934, 800, 220};
         QTest::newRow("E") << record(false, true, true) << 1.0 << int(HomeLayout::E)
                            << QList<double>{240, 800, 240, 800, 914};
         QTest::newRow("E no minimum width") << record(false, true, true, 0.3, 0.2, 0.02) << 1.0 << int(HomeLayout::E)
@@ -93,6 +93,90 @@ private slots:
         for (int i = 0; i < got.size(); ++i)
             QVERIFY2(qAbs(got[i] - sizes[i]) < 1e-9,
                      qPrintable(QString::number(i) + QStringLiteral(": ") + QString::number(got[i], 'g', 12)));
+    }
+
+    // At the smallest window, with ratios at the ends of their drag ranges, every shown area keeps
+    // a usable width and none lies under another.
+    void minimumWindow_data()
+    {
+        QTest::addColumn<LayoutRepository>("layout");
+        QTest::addColumn<double>("scale");
+        // leftPanelWidth, leftPanelHeight, historyPanelWidth, historyPanelHeight, browserAreaWidth
+        QTest::addColumn<QList<double>>("sizes");
+        QTest::newRow("B defaults") << record(true, true, true) << 1.0 << QList<double>{52, 600, 80, 600, 220};
+        QTest::newRow("B widest history") << record(true, true, true, 0.3, 0.2, 0.4) << 1.0
+                                          << QList<double>{50, 600, 82, 600, 220};
+        QTest::newRow("B widest history 1.5") << record(true, true, true, 0.3, 0.2, 0.4) << 1.5
+                                              << QList<double>{50, 600, 58, 600, 220};
+        QTest::newRow("B widest column") << record(true, true, true, 0.3, 0.95, 0.05) << 1.0
+                                         << QList<double>{82, 600, 50, 600, 220};
+        QTest::newRow("A widest column") << record(true, true, false, 0.3, 0.95) << 1.0
+                                         << QList<double>{134, 179.4, 134, 418.6, 220};
+        QTest::newRow("C widest column") << record(true, false, true, 0.3, 0.95) << 1.0
+                                         << QList<double>{134, 600, 50, 600, 220};
+        QTest::newRow("D widest column") << record(false, true, false, 0.3, 0.95) << 1.0
+                                         << QList<double>{134, 600, 134, 600, 220};
+        QTest::newRow("E widest history") << record(false, true, true, 0.3, 0.2, 0.4) << 1.0
+                                          << QList<double>{80, 600, 160, 600, 194};
+        QTest::newRow("F") << record(false, false, false) << 1.0 << QList<double>{50, 600, 50, 600, 356};
+    }
+    void minimumWindow()
+    {
+        QFETCH(LayoutRepository, layout);
+        QFETCH(double, scale);
+        QFETCH(QList<double>, sizes);
+        const HomeLayout l = computeHomeLayout(layout, 400, 600, 42 * scale, 2 * scale);
+        const QList<double> got{l.leftPanelWidth, l.leftPanelHeight, l.historyPanelWidth, l.historyPanelHeight,
+                                l.browserAreaWidth};
+        for (int i = 0; i < got.size(); ++i)
+            QVERIFY2(qAbs(got[i] - sizes[i]) < 1e-9,
+                     qPrintable(QString::number(i) + QStringLiteral(": ") + QString::number(got[i], 'g', 12)));
+
+        QList<QRectF> shown{l.sidebarRect(), l.browserAreaRect()};
+        if (l.showsProjectsPanel())
+            shown.append(l.projectsPanelRect());
+        if (l.showsHistoryPanel())
+            shown.append(l.historyPanelRect());
+        const QRectF window(0, 0, 400, 600);
+        for (int i = 0; i < shown.size(); ++i) {
+            QVERIFY2(window.contains(shown[i]), qPrintable(QString::number(i)));
+            if (i > 0)
+                QVERIFY2(shown[i].width() >= HomeLayout::minPanelWidth, qPrintable(QString::number(i)));
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!shown[i].intersects(shown[j]), qPrintable(QStringLiteral("%1 over %2").arg(i).arg(j)));
+        }
+    }
+
+    // The ratio that sets the history panel's width, once the panel is opened.
+    void openingWidth_data()
+    {
+        QTest::addColumn<bool>("onTheRight");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("expected"); // 0: left as it is
+        QTest::newRow("right, widened") << true << 0.2 << 1200.0 << 320.0 / 1200;
+        QTest::newRow("left, widened") << false << 0.2 << 1200.0 << 320.0 / 1200;
+        QTest::newRow("right, at most 40%") << true << 0.2 << 400.0 << 0.4;
+        QTest::newRow("wide window: enough already") << true << 0.2 << 1920.0 << 0.0;
+        QTest::newRow("user's wider panel kept") << false << 0.35 << 1200.0 << 0.0;
+        QTest::newRow("no window yet") << true << 0.2 << 0.0 << 0.0;
+    }
+    void openingWidth()
+    {
+        QFETCH(bool, onTheRight);
+        QFETCH(double, ratio);
+        QFETCH(double, width);
+        QFETCH(double, expected);
+        const LayoutRepository layout = record(false, false, onTheRight, 0.3, ratio, ratio);
+        const LayoutRepository::Change change = HomeLayout::widthToOpenHistory(layout, width, 320);
+        QVERIFY(!change.showLeft && !change.showHistory && !change.onTheRight && !change.leftHeightRatio);
+        const std::optional<double> moved = onTheRight ? change.rightWidthRatio : change.leftWidthRatio;
+        const std::optional<double> other = onTheRight ? change.leftWidthRatio : change.rightWidthRatio;
+        QVERIFY(!other);
+        if (expected == 0)
+            QVERIFY(!moved);
+        else
+            QVERIFY2(moved && qAbs(*moved - expected) < 1e-9, qPrintable(QString::number(moved.value_or(-1))));
     }
 
     // Left edges of the projects panel, history panel, browser area and the three handles (height

@@ -192,7 +192,9 @@ private slots:
         sidebar->summaryToggle()->button()->click(); // B
         QCOMPARE(layoutOnDisk()["showHistory"], true);
         QVERIFY(history->isVisible());
-        QCOMPARE(history->geometry(), QRect(960, 0, 240, 800));
+        // Opens wider than its 20 % so a card's action labels are whole.
+        QCOMPARE(history->geometry(), QRect(880, 0, 320, 800));
+        QCOMPARE(projects->width(), 240);
         Screenshots::save(&w.window, QStringLiteral("home-history-on-the-right"));
         QCOMPARE(UiKit::styledTooltipMessage(sidebar->summaryToggle()->button()), QStringLiteral("Hide Summary Panel"));
 
@@ -225,6 +227,24 @@ private slots:
         w.window.resize(1000, 800);
         QTRY_COMPARE(w.home->geometry().width, 1000.0);
         QCOMPARE(projects->width(), 200);
+    }
+
+    // The smallest window with both panels beside the browser and the history panel at its
+    // widest: the projects panel keeps its minimum instead of vanishing.
+    void minimumWindowKeepsEveryPanel()
+    {
+        QVERIFY(TestSupport::writeFile(layoutFile(),
+                                       R"({"showLeft":true,"showHistory":true,"rightWidthRatio":0.4})"));
+        Window w;
+        w.window.resize(400, 600);
+        QTRY_VERIFY(!w.home->initialising());
+        QTRY_COMPARE(w.home->geometry().width, 400.0);
+        QCOMPARE(w.home->projectsPanel()->geometry(), QRect(44, 0, 50, 600));
+        QCOMPARE(w.home->browserArea()->geometry(), QRect(96, 0, 220, 600));
+        QCOMPARE(w.home->historyPanel()->geometry(), QRect(318, 0, 82, 600));
+        for (QWidget *area : {w.home->projectsPanel(), w.home->historyPanel(), w.home->browserArea()})
+            QVERIFY(area->isVisible());
+        Screenshots::save(&w.window, QStringLiteral("home-minimum-window"));
     }
 
     void redDotMarksWritesWhileTheHistoryIsHidden()

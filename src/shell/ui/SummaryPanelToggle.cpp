@@ -65,10 +65,18 @@ void SummaryPanelToggle::rebuild()
 
 void SummaryPanelToggle::toggleSummaryPanel()
 {
-    LayoutRepository::updateLayout({.showHistory = !LayoutRepository::current().showHistory});
+    auto *home = GlobalKeys::state<HomePage>(GlobalKeys::homePage);
+    const LayoutRepository &layout = LayoutRepository::current();
+    LayoutRepository::Change change;
+    // Opening: wide enough that the cards' action labels are not cut.
+    if (!layout.showHistory && home)
+        change = HomeLayout::widthToOpenHistory(layout, home->width(),
+                                                HomeLayout::historyOpeningWidth * UiMetrics::scale);
+    change.showHistory = !layout.showHistory;
+    LayoutRepository::updateLayout(change);
     m_hasNewEntries = false;
     rebuild();
-    if (auto *home = GlobalKeys::state<HomePage>(GlobalKeys::homePage))
+    if (home)
         home->relayoutHome();
     else
         debugLog(QStringLiteral("homeState.currentState==null"));
