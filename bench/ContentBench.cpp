@@ -3,6 +3,7 @@
 #include "send/ContentTexts.h"
 #include "send/FolderContents.h"
 #include "send/FolderStructure.h"
+#include "send/PasteHandOver.h"
 
 #include <QFileInfo>
 
@@ -23,24 +24,32 @@ int BenchCommands::folderContents(Args &args)
     report.count("input_bytes", input.bytes, QStringLiteral("bytes"));
 
     const QString label = ContentTexts::instructionLabel();
+    // The text as the program builds it: UTF-8 straight from the files.
     const Measure build;
-    QString text = FolderContents::text(folder, label);
+    QByteArray text = FolderContents::utf8Text(folder, label);
     const Sample built = build.stop();
     bool listed = false;
     report.count("files", FolderContents::regularFilesUnder(folder, &listed).size());
-    report.count("output_chars", text.size());
-    const qint64 outputBytes = utf8Size(text);
+    const qint64 outputBytes = text.size();
     report.count("output_bytes", outputBytes, QStringLiteral("bytes"));
     report.phase("text", built);
     if (outputBytes > 0)
         report.number("text_peak_rss_per_output_byte", double(built.peakRssKb) * 1024.0 / double(outputBytes));
 
-    // What the sender builds on its worker: the page call, straight from the files.
-    text = QString(); // not held during the next phase
+    // What the sender builds on its worker: the page call's literal, piece by piece, straight from
+    // the files; each piece is let go as the page would take it.
+    text = QByteArray(); // not held during the next phase
+    qint64 literalBytes = 0, pieces = 0;
     const Measure script;
-    const QString pasted = FolderContents::pasteScript(folder, label, false);
+    FolderContents::blocks(folder, label, true, PasteHandOver::defaultPieceBytes,
+                           [&literalBytes, &pieces](QByteArray part) {
+                               literalBytes += part.size();
+                               ++pieces;
+                               return true;
+                           });
     const Sample scripted = script.stop();
-    report.count("script_chars", pasted.size());
+    report.count("script_bytes", literalBytes, QStringLiteral("bytes"));
+    report.count("script_pieces", pieces);
     report.phase("script", scripted);
     if (outputBytes > 0)
         report.number("script_peak_rss_per_output_byte", double(scripted.peakRssKb) * 1024.0 / double(outputBytes));

@@ -79,11 +79,11 @@ int BenchCommands::history(Args &args)
     report.phase("save", savedSample);
     report.number("save_ui_thread_ms", uiMs, QStringLiteral("ms"));
 
-    // Writing alone: the atomic write every store uses, over the file the save left (it waits for
+    // Writing alone: the atomic write the save uses, over the file the save left (it waits for
     // the disk, and for the old file to go).
     const Measure writing;
     QString error;
-    if (!JsonFile::writeBytes(ActionHistory::actionHistoryFile(), encoded, &error))
+    if (!JsonFile::writePieces(ActionHistory::actionHistoryFile(), {encoded}, &error))
         return report.fail(error);
     report.phase("write", writing.stop());
 

@@ -132,7 +132,8 @@ int probeBackup(Report &report, const QString &folder)
     return report.finish(records.size() == 1);
 }
 
-// Stands in for the active tab: takes the page call and lets it go, as the page does once it has it.
+// Stands in for the active tab: takes each evaluation and lets it go, as the page does once it has
+// run it, and says so on a later turn of the event loop, as the page's answer comes.
 class DroppingScriptTarget : public ScriptTarget
 {
 public:
@@ -141,6 +142,13 @@ public:
     {
         ++calls;
         chars += script.size();
+    }
+    int activeTabId() const override { return 1; }
+    void evaluateInTabThen(int tabId, const QString &script, std::function<void(bool taken)> taken) override
+    {
+        Q_UNUSED(tabId);
+        evaluateInActiveTab(script);
+        QTimer::singleShot(0, [taken = std::move(taken)] { taken(true); });
     }
     qint64 calls = 0;
     qint64 chars = 0;
@@ -163,12 +171,13 @@ int probeSend(Report &report, const QString &folder)
     report.phase("send", sample);
     probe.report(report);
     report.count("script_chars", target->chars);
+    report.count("evaluations", target->calls);
     report.count("rss_before_kb", rssBefore, QStringLiteral("KiB"));
     // Half a second after the paste (the probe's settling time), the memory the send used is back.
     report.count("rss_after_kb", Measure::currentRssKb(), QStringLiteral("KiB"));
     if (input.bytes > 0)
         report.number("peak_rss_per_input_byte", double(sample.peakRssKb) * 1024.0 / double(input.bytes));
-    return report.finish(target->calls == 1);
+    return report.finish(target->calls >= 1);
 }
 
 int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntries)

@@ -18,10 +18,11 @@ const text = best('folder-contents', 'text.wall_ms'), cat = best('cat', 'wall_ms
 const peak = best('folder-contents', 'text.peak_rss_kb');
 console.log(`folder contents text: ${ms(text)} (cpu ${ms(best('folder-contents', 'text.cpu_ms'))}) vs cat ${ms(cat)}` +
     ` = ${(text / cat).toFixed(2)}x [goal <= 1.5x: ${verdict(text <= 1.5 * cat)}]`);
-console.log(`  ${contents.files} files, output ${mb(contents.output_bytes / 1024)} UTF-8 (${contents.output_chars} chars);` +
+console.log(`  ${contents.files} files, output ${mb(contents.output_bytes / 1024)} UTF-8;` +
     ` peak RSS ${mb(peak)} = ${(peak * 1024 / contents.output_bytes).toFixed(2)}x output` +
     ` [goal < 3x: ${verdict(peak * 1024 < 3 * contents.output_bytes)}]`);
-console.log(`  page call built from the files: ${ms(best('folder-contents', 'script.wall_ms'))}`);
+console.log(`  page call built from the files: ${ms(best('folder-contents', 'script.wall_ms'))}` +
+    ` = ${(best('folder-contents', 'script.wall_ms') / cat).toFixed(2)}x cat`);
 const sendPeak = best('ui-probe-send', 'send.peak_rss_kb');
 console.log(`sending the folder: UI thread longest block ${ms(worst('ui-probe-send', 'max_blocked_ms'))}` +
     ` [goal <= 50 ms: ${verdict(worst('ui-probe-send', 'max_blocked_ms') <= 50)}], peak ${mb(sendPeak)}` +

@@ -96,32 +96,41 @@ std::optional<QByteArray> encodeEntry(const ActionBlock &entry)
 
 const char kInvalidText[] = "an entry holds text that is not valid UTF-8";
 
-// Entries are encoded side by side and written in order as each is ready, so the write overlaps
-// the encoding and no second copy of the whole file is made; the write stays atomic.
-bool writeWhileEncoding(const QString &path, const QList<ActionBlock> &entries, QString *error)
+// Each entry's JSON, encoded side by side; throws on text that is not valid UTF-8.
+QList<QByteArray> encodeParts(const QList<ActionBlock> &entries)
 {
-    return JsonFile::writeStreamed(
-        path,
-        [&entries](QIODevice &out, QString *why) {
-            QFuture<std::optional<QByteArray>> parts = QtConcurrent::mapped(entries, encodeEntry);
-            bool ok = out.putChar('[');
-            for (qsizetype i = 0; ok && i < entries.size(); ++i) {
-                const std::optional<QByteArray> part = parts.resultAt(int(i));
-                if (!part) {
-                    *why = QString::fromLatin1(kInvalidText);
-                    ok = false;
-                } else {
-                    ok = (i == 0 || out.putChar(',')) && out.write(*part) == part->size();
-                }
-            }
-            if (!ok) {
-                parts.cancel();
-                parts.waitForFinished();
-                return false;
-            }
-            return out.putChar(']');
-        },
-        error);
+    const QList<std::optional<QByteArray>> encoded = QtConcurrent::blockingMapped(entries, encodeEntry);
+    QList<QByteArray> parts;
+    parts.reserve(encoded.size());
+    for (const std::optional<QByteArray> &part : encoded) {
+        if (!part)
+            throw std::runtime_error(kInvalidText);
+        parts.append(*part);
+    }
+    return parts;
+}
+
+// The file is the entries' JSON between "[", "," and "]", the same bytes as dumping the whole list
+// at once. The parts are written as they are, never joined into a second copy of the file.
+bool writeParts(const QString &path, const QList<ActionBlock> &entries, QString *error)
+{
+    QList<QByteArray> parts;
+    try {
+        parts = encodeParts(entries);
+    } catch (const std::exception &e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    QList<QByteArrayView> pieces;
+    pieces.reserve(2 * parts.size() + 1);
+    pieces.append("[");
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            pieces.append(",");
+        pieces.append(parts[i]);
+    }
+    pieces.append("]");
+    return JsonFile::writePieces(path, pieces, error);
 }
 
 QString encodeAndWrite(const QList<ActionBlock> &entries, const ActionHistory::Writer &writer)
@@ -140,7 +149,7 @@ QString encodeAndWrite(const QList<ActionBlock> &entries, const ActionHistory::W
         }
         written = writer(path, bytes, &error);
     } else {
-        written = writeWhileEncoding(path, entries, &error);
+        written = writeParts(path, entries, &error);
     }
     if (!written)
         return error.isEmpty() ? QStringLiteral("write failed: ") + path : error;
@@ -252,21 +261,17 @@ QFuture<void> ActionHistory::trimActionHistory()
 
 QByteArray ActionHistory::encodeEntries(const QList<ActionBlock> &entries)
 {
-    // The same bytes as dumping the whole list at once.
-    const QList<std::optional<QByteArray>> parts = QtConcurrent::blockingMapped(entries, encodeEntry);
+    const QList<QByteArray> parts = encodeParts(entries);
     qsizetype size = 2 + parts.size();
-    for (const std::optional<QByteArray> &part : parts) {
-        if (!part)
-            throw std::runtime_error(kInvalidText);
-        size += part->size();
-    }
+    for (const QByteArray &part : parts)
+        size += part.size();
     QByteArray bytes;
     bytes.reserve(size);
     bytes += '[';
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0)
             bytes += ',';
-        bytes += *parts[i];
+        bytes += parts[i];
     }
     bytes += ']';
     return bytes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // "Evaluate this in the active tab's page": what the send and chip code need of the browser, kept
 // as an interface so the core never reaches into web views. The browser installs the real one.
@@ -19,6 +20,18 @@ public:
         Q_UNUSED(tabId);
         Q_UNUSED(script);
         return false;
+    }
+
+    // For a call handed over in several evaluations: the active tab, so that every one of them
+    // reaches the same page. Meaningful only while hasActiveWebView().
+    virtual int activeTabId() const { return 0; }
+    // Evaluates `script` in a given tab and then calls `taken` on the UI thread, true once the page
+    // has run it, false when the tab has no web view or closes first. `taken` is always called.
+    virtual void evaluateInTabThen(int tabId, const QString &script, std::function<void(bool taken)> taken)
+    {
+        Q_UNUSED(tabId);
+        Q_UNUSED(script);
+        taken(false);
     }
 
     static ScriptTarget &instance();

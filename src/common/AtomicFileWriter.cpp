@@ -8,12 +8,16 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QWaitCondition>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,19 +41,35 @@ FileWriteResult failure(int error, QFileDevice::FileError kind)
     return result;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+bool writeAll(int fd, const QList<QByteArrayView> &pieces)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
+    // As many pieces as one call takes; a short write resumes inside the piece it stopped in.
+    std::vector<iovec> vec;
+    vec.reserve(size_t(std::min<qsizetype>(pieces.size(), IOV_MAX)));
+    qsizetype next = 0;
+    qsizetype offset = 0; // into pieces[next]
+    while (next < pieces.size()) {
+        vec.clear();
+        for (qsizetype i = next; i < pieces.size() && vec.size() < size_t(IOV_MAX); ++i) {
+            const qsizetype skip = i == next ? offset : 0;
+            if (pieces[i].size() > skip)
+                vec.push_back({const_cast<char *>(pieces[i].data()) + skip, size_t(pieces[i].size() - skip)});
+        }
+        if (vec.empty())
+            return true;
+        const ssize_t n = ::writev(fd, vec.data(), int(vec.size()));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        data += n;
-        left -= n;
+        qsizetype left = n;
+        while (next < pieces.size() && left >= pieces[next].size() - offset) {
+            left -= pieces[next].size() - offset;
+            offset = 0;
+            ++next;
+        }
+        offset += left;
     }
     return true;
 }
@@ -87,6 +107,11 @@ bool FileWriteResult::isPermissionError() const
 }
 
 FileWriteResult AtomicFileWriter::write(const QString &path, const QByteArray &bytes, Mode mode)
+{
+    return write(path, QList<QByteArrayView>{bytes}, mode);
+}
+
+FileWriteResult AtomicFileWriter::write(const QString &path, const QList<QByteArrayView> &pieces, Mode mode)
 {
     if (path.isEmpty())
         return failure(ENOENT, QFileDevice::OpenError);
@@ -138,9 +163,11 @@ FileWriteResult AtomicFileWriter::write(const QString &path, const QByteArray &b
         if (::geteuid() == 0)
             (void)::fchown(fd, old.st_uid, old.st_gid);
     }
-    if (!writeAll(fd, bytes))
+    if (!writeAll(fd, pieces))
         return abandon(errno, QFileDevice::WriteError);
-    if (::fsync(fd) != 0)
+    // The data and what is needed to read it back (the size); the rename and the folder's sync
+    // below make the name durable.
+    if (::fdatasync(fd) != 0)
         return abandon(errno, QFileDevice::WriteError);
     if (::close(fd) != 0) {
         const int error = errno;

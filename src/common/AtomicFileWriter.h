@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFileDevice>
+#include <QList>
 #include <QString>
 
 // The outcome of one write: on failure the operating system's own error and its text.
@@ -29,6 +31,9 @@ public:
     };
 
     static FileWriteResult write(const QString &path, const QByteArray &bytes, Mode mode = Mode::replace);
+    // The same for a file made of pieces, written one after the other with large gathering
+    // writes, so a caller that builds its bytes in parts never joins them first.
+    static FileWriteResult write(const QString &path, const QList<QByteArrayView> &pieces, Mode mode = Mode::replace);
 
     // Holds one path for a read-then-write step: two writers of the same file (two tabs
     // answering at once) take turns, so each sees what the other wrote. Keyed by where the path

@@ -1,5 +1,7 @@
 #include "common/JsonFile.h"
 
+#include "common/AtomicFileWriter.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -292,34 +294,26 @@ bool JsonFile::write(const QString &path, const OrderedJson &json, QString *erro
 
 bool JsonFile::writeBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
-    return writeStreamed(
-        path, [&bytes](QIODevice &out, QString *) { return out.write(bytes) == bytes.size(); }, error);
-}
-
-bool JsonFile::writeStreamed(const QString &path, const Producer &produce, QString *error)
-{
     if (isUnkept(path) && read(path).status == Status::Unreadable && !keepUnreadableCopy(path, nullptr, error))
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    QString why;
-    if (!produce(file, &why)) {
-        // Read the system's reason before cancelling replaces it.
-        if (error)
-            *error = why.isEmpty() ? file.errorString() : why;
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        // Read the system's reason before the file is dropped.
         if (error)
             *error = file.errorString();
         return false;
     }
     return true;
+}
+
+bool JsonFile::writePieces(const QString &path, const QList<QByteArrayView> &pieces, QString *error)
+{
+    if (isUnkept(path) && read(path).status == Status::Unreadable && !keepUnreadableCopy(path, nullptr, error))
+        return false;
+    const FileWriteResult result = AtomicFileWriter::write(path, pieces);
+    if (!result.ok && error)
+        *error = result.errorText;
+    return result.ok;
 }
 
 bool JsonFile::keepUnreadableCopy(const QString &path, QString *copyPath, QString *error)

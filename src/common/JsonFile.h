@@ -42,10 +42,9 @@ public:
     // cannot be kept.
     static bool write(const QString &path, const OrderedJson &json, QString *error = nullptr);
     static bool writeBytes(const QString &path, const QByteArray &bytes, QString *error = nullptr);
-    // The same atomic write for bytes made while they are written: `produce` writes them to the
-    // device and returns false (with `error`) to leave the file as it was.
-    using Producer = std::function<bool(QIODevice &out, QString *error)>;
-    static bool writeStreamed(const QString &path, const Producer &produce, QString *error = nullptr);
+    // A big store made of pieces, written one after the other without joining them first, through
+    // the atomic file writer: flushed to disk before it replaces the file, and the folder after.
+    static bool writePieces(const QString &path, const QList<QByteArrayView> &pieces, QString *error = nullptr);
 
     // Replaces a file that a store could not use by its defaults: a non-blank file is first kept as
     // "NAME.unreadable-<yyyyMMdd-HHmmss>" beside itself. When it cannot be kept, the file is left as

@@ -5,9 +5,9 @@
 #include "send/ClipboardAccess.h"
 #include "send/ContentTexts.h"
 #include "send/FileText.h"
-#include "send/FolderContents.h"
 #include "send/FolderStructure.h"
 #include "send/NativeRequestChannel.h"
+#include "send/PasteHandOver.h"
 #include "send/SendWorker.h"
 
 #include <memory>
@@ -95,7 +95,6 @@ void pasteBuilt(const BuiltScript &built)
 
 struct EntityContent
 {
-    QList<BuiltScript> folderScripts;
     BuiltScript fileScript; // none when no named file could be read
 };
 
@@ -197,13 +196,9 @@ void ContentSender::pastePathIntoChat(const QString &text)
 void ContentSender::sendFolderFilesToChat(const QString &folder, Done done)
 {
     const QString label = ContentTexts::instructionLabel();
-    // The page call is built on the worker; the UI thread only hands it to the page. An empty
-    // folder still sends its (empty) text.
-    SendWorker::run([folder, label] { return boxed(FolderContents::pasteScript(folder, label, false)); },
-                    [done](const BuiltScript &script) {
-                        pasteBuilt(script);
-                        finish(done);
-                    });
+    // The page call is built on the worker and handed to the page as it is built; the UI thread
+    // only passes each piece on. An empty folder still sends its (empty) text.
+    SendWorker::run([folder, label] { PasteHandOver::pasteFolder(folder, label, false); }, [done] { finish(done); });
 }
 
 void ContentSender::sendFolderStructureToChat(const QString &folder, Done done)
@@ -277,7 +272,9 @@ void ContentSender::handleEntityContentRequest(Done done)
                     else
                         debugLog(QStringLiteral("Error reading file ") + path + QStringLiteral(": ") + read.error);
                 } else if (FileText::isValidDirectoryPath(path)) {
-                    content.folderScripts.append(boxed(FolderContents::pasteScript(path, label, false)));
+                    // Folders go in where the page inserts text, as they are read; the named files
+                    // follow at the end.
+                    PasteHandOver::pasteFolder(path, label, false);
                 } else {
                     debugLog(QStringLiteral("Not a file or folder: ") + path);
                 }
@@ -287,9 +284,6 @@ void ContentSender::handleEntityContentRequest(Done done)
             return content;
         },
         [done](const EntityContent &content) {
-            // Folders go in where the page inserts text; the named files follow at the end.
-            for (const BuiltScript &script : content.folderScripts)
-                pasteBuilt(script);
             if (content.fileScript)
                 pasteBuilt(content.fileScript);
             finish(done);

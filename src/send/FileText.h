@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -19,6 +20,9 @@ public:
     // The same read for a path already known to name a regular file: no stat of its own, so a
     // folder walk that has the kinds from its listing reads each file with one open.
     static ReadResult readRegularFile(const QString &path);
+    // The undecoded bytes of such a path, into `bytes`, whose buffer is reused: a folder walk reads
+    // file after file into one. On failure `error` says why and `missing` whether nothing was there.
+    static bool readRegularFileBytes(const QString &path, QByteArray &bytes, QString *error, bool *missing = nullptr);
 
     static bool isValidFilePath(const QString &path);
     static bool isValidDirectoryPath(const QString &path);

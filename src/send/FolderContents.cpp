@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QtConcurrent>
 #include <algorithm>
+#include <limits>
 
 namespace {
 using Walking = QSet<DirectoryListing::Identity>;
@@ -38,50 +39,57 @@ void collect(const QString &dir, const DirectoryListing::Listing &listing, Walki
     }
 }
 
+QByteArray utf8Of(const QString &text, bool escaped)
+{
+    if (!escaped)
+        return text.toUtf8();
+    QString literal;
+    ContentTexts::appendJsonEscaped(literal, text);
+    return literal.toUtf8(); // all ASCII where the text was not
+}
+
 struct Block
 {
-    std::optional<QString> text;
+    QList<QByteArray> parts; // none when the file is left out
     QString error;
 };
 
-Block readBlock(const QString &path, const QString &label, bool escaped)
-{
-    FileText::ReadResult read = FileText::readRegularFile(path);
-    if (!read.text)
-        return Block{std::nullopt, read.error};
-    if (!escaped)
-        return Block{ContentTexts::fileBlock(path, *read.text, label), {}};
-    QString text;
-    ContentTexts::appendJsonEscaped(text, ContentTexts::fileBlockHead(path));
-    ContentTexts::appendJsonEscaped(text, *read.text);
-    read.text.reset(); // one file's decoded copy at a time, not two
-    ContentTexts::appendJsonEscaped(text, ContentTexts::fileBlockTail(label));
-    return Block{std::move(text), {}};
-}
+// Each reading thread keeps one buffer for the files it reads; one kept after a big file would
+// hold its memory long after the send.
+constexpr qsizetype kKeptBufferBytes = 1024 * 1024;
 
-// The blocks of `files`, in order, appended to `out`. Files are read and encoded several at a
-// time, a bounded batch at once so memory holds the result and one batch, never every file twice.
-void appendBlocks(QString &out, const QStringList &files, const QString &label, bool escaped)
+Block readBlock(const QString &path, const QByteArray &tail, bool escaped, qsizetype partBytes)
 {
-    constexpr qsizetype batchSize = 64;
-    for (qsizetype start = 0; start < files.size(); start += batchSize) {
-        const QList<Block> blocks =
-            QtConcurrent::blockingMapped(files.mid(start, batchSize), [&label, escaped](const QString &path) {
-                return readBlock(path, label, escaped);
-            });
-        qsizetype needed = out.size();
-        for (const Block &block : blocks)
-            needed += block.text ? block.text->size() : 0;
-        if (out.capacity() < needed)
-            out.reserve(std::max(needed, out.capacity() + out.capacity() / 2));
-        for (qsizetype i = 0; i < blocks.size(); ++i) {
-            if (blocks[i].text)
-                out += *blocks[i].text;
-            else
-                debugLog(QStringLiteral("Error reading file ") + files[start + i] + QStringLiteral(": ") +
-                         blocks[i].error);
-        }
+    thread_local QByteArray buffer;
+    Block block;
+    if (!FileText::readRegularFileBytes(path, buffer, &block.error))
+        return block;
+    QByteArray part = utf8Of(ContentTexts::fileBlockHead(path), escaped);
+    part.reserve(part.size() + std::min(buffer.size(), partBytes) * (escaped ? 17 : 16) / 16 + tail.size() + 16);
+    // A big file goes in pieces cut between characters: a lead byte never ends a piece.
+    const char *p = buffer.constData();
+    const char *const end = p + buffer.size();
+    bool valid = true;
+    while (valid && p < end) {
+        const char *cut = end - p > partBytes ? p + partBytes : end;
+        for (int back = 0; back < 3 && cut < end && cut > p && (uchar(*cut) & 0xc0) == 0x80; ++back)
+            --cut;
+        const QByteArrayView piece(p, cut - p);
+        valid = escaped ? ContentTexts::appendUtf8JsonEscaped(part, piece) : ContentTexts::appendValidUtf8(part, piece);
+        p = cut;
+        if (valid && part.size() >= partBytes && p < end)
+            block.parts.append(std::exchange(part, QByteArray()));
     }
+    if (buffer.capacity() > kKeptBufferBytes)
+        buffer = QByteArray();
+    if (!valid) {
+        block.parts.clear();
+        block.error = QStringLiteral("Invalid UTF-8");
+        return block;
+    }
+    part += tail;
+    block.parts.append(std::move(part));
+    return block;
 }
 } // namespace
 
@@ -99,21 +107,70 @@ QStringList FolderContents::regularFilesUnder(const QString &folder, bool *ok)
     return files;
 }
 
-QString FolderContents::text(const QString &folder, const QString &label)
+void FolderContents::blocks(const QString &folder, const QString &label, bool escaped, qsizetype partBytes,
+                            const Sink &sink)
 {
     bool ok = false;
     const QStringList files = regularFilesUnder(folder, &ok);
-    QString result;
-    appendBlocks(result, files, label, false);
-    return result;
+    const QByteArray tail = utf8Of(ContentTexts::fileBlockTail(label), escaped);
+    partBytes = std::max<qsizetype>(partBytes, 1);
+    QByteArray current;
+    // Files are read a bounded batch at a time, so memory holds one batch besides the part being
+    // filled, never the whole text twice.
+    constexpr qsizetype batchSize = 256;
+    for (qsizetype start = 0; start < files.size(); start += batchSize) {
+        const QList<Block> read = QtConcurrent::blockingMapped(
+            files.mid(start, batchSize),
+            [&tail, escaped, partBytes](const QString &path) { return readBlock(path, tail, escaped, partBytes); });
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            if (read[i].parts.isEmpty()) {
+                debugLog(QStringLiteral("Error reading file ") + files[start + i] + QStringLiteral(": ") +
+                         read[i].error);
+                continue;
+            }
+            for (const QByteArray &part : read[i].parts) {
+                if (current.isEmpty() && part.size() >= partBytes) {
+                    if (!sink(part))
+                        return;
+                    continue;
+                }
+                if (current.isEmpty())
+                    current.reserve(std::min(partBytes, std::numeric_limits<qsizetype>::max() / 2) + 64 * 1024);
+                current += part;
+                if (current.size() >= partBytes && !sink(std::exchange(current, QByteArray())))
+                    return;
+            }
+        }
+    }
+    if (!current.isEmpty())
+        sink(std::move(current));
+}
+
+QByteArray FolderContents::utf8Text(const QString &folder, const QString &label)
+{
+    QByteArray text;
+    blocks(folder, label, false, 4 * 1024 * 1024, [&text](QByteArray part) {
+        if (text.isEmpty())
+            text = std::move(part);
+        else
+            text += part;
+        return true;
+    });
+    return text;
+}
+
+QString FolderContents::text(const QString &folder, const QString &label)
+{
+    return QString::fromUtf8(utf8Text(folder, label));
 }
 
 QString FolderContents::pasteScript(const QString &folder, const QString &label, bool appendToEnd)
 {
-    bool ok = false;
-    const QStringList files = regularFilesUnder(folder, &ok);
-    QString script = ContentTexts::pasteScriptOpening();
-    appendBlocks(script, files, label, true);
-    script += ContentTexts::pasteScriptClosing(appendToEnd);
-    return script;
+    QByteArray script = ContentTexts::pasteScriptOpening().toUtf8();
+    blocks(folder, label, true, 4 * 1024 * 1024, [&script](QByteArray part) {
+        script += part;
+        return true;
+    });
+    script += ContentTexts::pasteScriptClosing(appendToEnd).toUtf8();
+    return QString::fromUtf8(script);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The contents of every file under a folder, as one text of file blocks. Runs off the UI thread.
 class FolderContents
@@ -12,9 +14,18 @@ public:
     // folder that is being walked. `ok` is false when `folder` itself cannot be listed.
     static QStringList regularFilesUnder(const QString &folder, bool *ok);
 
+    // Takes the next part of the text; false ends the walk.
+    using Sink = std::function<bool(QByteArray part)>;
+    // The file blocks of every readable UTF-8 file, in order, handed to `sink` as UTF-8 parts of
+    // about `partBytes` (a bigger file's block is cut too), each ending between two characters;
+    // with `escaped` each part is written as the inside of a JSON string literal. The files are
+    // read straight from their bytes, several at a time; the text is never decoded to UTF-16.
+    static void blocks(const QString &folder, const QString &label, bool escaped, qsizetype partBytes,
+                       const Sink &sink);
+
     // The file blocks of every readable UTF-8 file, nothing between them; "" when there is none.
+    static QByteArray utf8Text(const QString &folder, const QString &label);
     static QString text(const QString &folder, const QString &label);
-    // The page call that pastes that text, built straight from the files: the text itself is
-    // never held whole beside it.
+    // The page call that pastes that text, as one script.
     static QString pasteScript(const QString &folder, const QString &label, bool appendToEnd);
 };

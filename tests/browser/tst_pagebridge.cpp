@@ -10,7 +10,10 @@
 #include "browser/ui/PageBridge.h"
 #include "browser/ui/WebViewPage.h"
 #include "common/DebugLog.h"
+#include "browser/ScriptTarget.h"
 #include "send/ContentTexts.h"
+#include "send/FolderContents.h"
+#include "send/PasteHandOver.h"
 #include "send/ui/InsertedEntityBar.h"
 
 #include <QNetworkAccessManager>
@@ -19,6 +22,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+#include <QtConcurrent>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -226,6 +230,59 @@ private slots:
         paste();
         m_page->page()->triggerAction(QWebEnginePage::Reload);
         QTRY_VERIFY(bar->model()->entities().isEmpty());
+    }
+
+    // A big text reaches the chat box in pieces that the page joins: what lands there is the
+    // text itself, and the page lets go of the pieces.
+    void aBigTextArrivesWholeInPieces()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(injector()->injected(), 30000);
+        const QString folder = m_dir.filePath(u"big"_s);
+        for (int i = 0; i < 12; ++i) {
+            QByteArray body;
+            for (int line = 0; line < 40; ++line)
+                body += "x = \"q\" + '\\' # \xe2\x80\xa8 \xf0\x9f\x98\x80 \xc3\xa9\t" + QByteArray::number(line) + "\r\n";
+            QVERIFY(TestSupport::writeFile(folder + u"/f"_s + QString::number(i), body));
+        }
+        const QString text = FolderContents::text(folder, u"LBL"_s);
+        evaluateInMainWorld(u"document.getElementById('prompt').value = ''; 1"_s);
+
+        // The tab of this test, as the browser area's target would find it.
+        class OneTab : public ScriptTarget
+        {
+        public:
+            explicit OneTab(WebViewPage *page) : m_page(page) {}
+            bool hasActiveWebView() const override { return true; }
+            void evaluateInActiveTab(const QString &script) override { m_page->evaluate(script); }
+            int activeTabId() const override { return m_page->tabId(); }
+            void evaluateInTabThen(int, const QString &script, std::function<void(bool)> taken) override
+            {
+                ++evaluations;
+                m_page->evaluateThen(script, std::move(taken));
+            }
+            int evaluations = 0;
+
+        private:
+            WebViewPage *m_page;
+        };
+        auto *target = new OneTab(m_page);
+        ScriptTarget::setInstance(target);
+        QFuture<void> sent =
+            QtConcurrent::run([folder] { PasteHandOver::pasteFolder(folder, u"LBL"_s, false, 4000); });
+        QTRY_VERIFY_WITH_TIMEOUT(sent.isFinished(), 30000);
+        QVERIFY(target->evaluations > 5);
+        QTRY_COMPARE(evaluateInMainWorld(u"document.getElementById('prompt').value"_s).toString(), text);
+
+        QVariant left;
+        bool answered = false;
+        m_page->page()->runJavaScript(u"globalThis.tavrelunePastePieces.length"_s, WebViewPage::scriptWorld(),
+                                      [&](const QVariant &v) {
+                                          left = v;
+                                          answered = true;
+                                      });
+        QTRY_VERIFY(answered);
+        QCOMPARE(left.toInt(), 0);
+        ScriptTarget::setInstance(new ScriptTarget);
     }
 };
 

@@ -2,11 +2,34 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QtTest>
 
 class TestContentTexts : public QObject
 {
     Q_OBJECT
+
+    static void checkUtf8Literal(const QByteArray &bytes)
+    {
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QString text = decoder(bytes);
+        const bool valid = !decoder.hasError();
+        QByteArray expected("before ");
+        if (valid) {
+            QString literal;
+            ContentTexts::appendJsonEscaped(literal, text);
+            expected += literal.toUtf8();
+        }
+        QByteArray escaped("before ");
+        QVERIFY2(ContentTexts::appendUtf8JsonEscaped(escaped, bytes) == valid, bytes.toHex().constData());
+        QCOMPARE(escaped, expected);
+        QByteArray plain("before ");
+        QVERIFY2(ContentTexts::appendValidUtf8(plain, bytes) == valid, bytes.toHex().constData());
+        QCOMPARE(plain, valid ? "before " + bytes : QByteArray("before "));
+    }
+
 private slots:
     void jsonStringLiteral_data()
     {
@@ -41,6 +64,50 @@ private slots:
             QJsonDocument::fromJson((QLatin1Char('[') + literal + QLatin1Char(']')).toUtf8(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(doc.array().at(0).toString(), text);
+    }
+
+    // A file's bytes go straight into the literal: the same literal as decoding them first, and
+    // the same judgement of what is UTF-8 as the decoder files are read with.
+    void utf8Literal_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain and escapes") << QByteArray("a\"b\\c\n\r\t\b\f\x01\x1f\x7f/");
+        QTest::newRow("nul") << QByteArray("a\0b", 3);
+        QTest::newRow("non-ascii") << QByteArray("\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80");
+        QTest::newRow("line separators") << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xa9\xe2\x80\xaa");
+        QTest::newRow("byte-order mark kept") << QByteArray("\xef\xbb\xbfx\xef\xbb\xbf");
+        QTest::newRow("noncharacters") << QByteArray("\xef\xbf\xbe\xef\xbf\xbf\xef\xb7\x90\xf4\x8f\xbf\xbf");
+        QTest::newRow("overlong") << QByteArray("a\xc0\x80");
+        QTest::newRow("overlong three") << QByteArray("\xe0\x80\xaf");
+        QTest::newRow("overlong four") << QByteArray("\xf0\x80\x80\xaf");
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80");
+        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
+        QTest::newRow("cut short at the end") << QByteArray("ok\xe2\x80");
+        QTest::newRow("stray continuation") << QByteArray("\x80");
+        QTest::newRow("lead without continuation") << QByteArray("\xc3x");
+        QTest::newRow("never in UTF-8") << QByteArray("\xfe\xff");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void utf8Literal()
+    {
+        QFETCH(QByteArray, bytes);
+        checkUtf8Literal(bytes);
+    }
+    void utf8LiteralOfRandomBytes()
+    {
+        // Bytes drawn mostly from the ones that decide: escapes, lead and continuation bytes.
+        const uchar pool[] = {'a', '"', '\\', '\n', 0x01, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xa8, 0xbf, 0xc0,
+                              0xc2, 0xdf, 0xe0, 0xe2, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
+        QRandomGenerator random(7);
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray bytes;
+            const int size = random.bounded(1, 9);
+            for (int i = 0; i < size; ++i)
+                bytes += char(pool[random.bounded(int(sizeof pool))]);
+            checkUtf8Literal(bytes);
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     void texts_data()

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <linux/capability.h>
@@ -199,6 +202,58 @@ private slots:
                  ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), false));
         QCOMPARE(FolderContents::pasteScript(p + "/missing", QStringLiteral("LBL"), true),
                  ContentTexts::pasteScript(QStringLiteral("\"\""), true));
+    }
+
+    // The text goes to the page in parts; a part may end inside a big file, but only between two
+    // characters, so each part means on its own what it means within the whole.
+    void partsEndBetweenCharacters_data()
+    {
+        QTest::addColumn<bool>("escaped");
+        QTest::addColumn<int>("partBytes");
+        QTest::newRow("literal, small parts") << true << 97;
+        QTest::newRow("literal, one part per few files") << true << 3000;
+        QTest::newRow("text, small parts") << false << 101;
+    }
+    void partsEndBetweenCharacters()
+    {
+        QFETCH(bool, escaped);
+        QFETCH(int, partBytes);
+        QTemporaryDir tmp;
+        const QString p = tmp.filePath(QStringLiteral("p"));
+        QByteArray big;
+        for (int i = 0; i < 400; ++i)
+            big += "\xc3\xa9\xf0\x9f\x98\x80\xe2\x80\xa8\"q\\\n\x01" + QByteArray::number(i);
+        QVERIFY(TestSupport::writeFile(p + "/big.txt", big));
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(TestSupport::writeFile(p + "/s/f" + QString::number(i), "small \xe4\xb8\xad " + QByteArray::number(i)));
+        QVERIFY(TestSupport::writeFile(p + "/s/g-bad", "x\xff"));
+
+        QList<QByteArray> parts;
+        FolderContents::blocks(p, QStringLiteral("LBL"), escaped, partBytes, [&parts](QByteArray part) {
+            parts.append(part);
+            return true;
+        });
+        QVERIFY(parts.size() > 3);
+        QString whole;
+        for (const QByteArray &part : std::as_const(parts)) {
+            if (!escaped) {
+                QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+                whole += decoder(part);
+                QVERIFY(!decoder.hasError());
+                continue;
+            }
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson("[\"" + part + "\"]", &error);
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            whole += doc.array().at(0).toString();
+        }
+        QCOMPARE(whole, FolderContents::text(p, QStringLiteral("LBL")));
+        QVERIFY(whole.startsWith(block(p + "/big.txt", QString::fromUtf8(big))));
+
+        // A sink that wants no more ends the walk.
+        int taken = 0;
+        FolderContents::blocks(p, QStringLiteral("LBL"), escaped, partBytes, [&taken](QByteArray) { return ++taken < 2; });
+        QCOMPARE(taken, 2);
     }
 };
 

@@ -10,7 +10,7 @@ WebViewPage *webViewOf(int tabId)
     return manager ? manager->webViewStateOfTab(tabId) : nullptr;
 }
 
-int activeTabId()
+int currentTabId()
 {
     BrowserTabManager *manager = BrowserTabManager::instance();
     return manager ? manager->currentTabId() : 0;
@@ -19,12 +19,12 @@ int activeTabId()
 
 bool ActiveTabScriptTarget::hasActiveWebView() const
 {
-    return webViewOf(activeTabId()) != nullptr;
+    return webViewOf(currentTabId()) != nullptr;
 }
 
 void ActiveTabScriptTarget::evaluateInActiveTab(const QString &script)
 {
-    evaluateInTab(activeTabId(), script);
+    evaluateInTab(currentTabId(), script);
 }
 
 bool ActiveTabScriptTarget::evaluateInTab(int tabId, const QString &script)
@@ -34,4 +34,19 @@ bool ActiveTabScriptTarget::evaluateInTab(int tabId, const QString &script)
         return false;
     page->evaluate(script);
     return true;
+}
+
+int ActiveTabScriptTarget::activeTabId() const
+{
+    return currentTabId();
+}
+
+void ActiveTabScriptTarget::evaluateInTabThen(int tabId, const QString &script, std::function<void(bool taken)> taken)
+{
+    WebViewPage *page = webViewOf(tabId);
+    if (!page) {
+        taken(false);
+        return;
+    }
+    page->evaluateThen(script, std::move(taken));
 }

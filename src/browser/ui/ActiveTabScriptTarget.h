@@ -9,4 +9,6 @@ public:
     bool hasActiveWebView() const override;
     void evaluateInActiveTab(const QString &script) override;
     bool evaluateInTab(int tabId, const QString &script) override;
+    int activeTabId() const override;
+    void evaluateInTabThen(int tabId, const QString &script, std::function<void(bool taken)> taken) override;
 };

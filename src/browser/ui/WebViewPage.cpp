@@ -146,6 +146,17 @@ void WebViewPage::evaluate(const QString &script, std::function<void()> done)
     });
 }
 
+void WebViewPage::evaluateThen(const QString &script, std::function<void(bool ran)> ran)
+{
+    if (m_closing) {
+        ran(false);
+        return;
+    }
+    QPointer<WebViewPage> self(this);
+    m_page->runJavaScript(script, scriptWorld(),
+                          [self, ran](const QVariant &) { ran(self && !self->m_closing); });
+}
+
 void WebViewPage::loadUrlInTab(const QString &address)
 {
     m_page->load(QUrl(address));

@@ -1,0 +1,164 @@
+#include "send/PasteHandOver.h"
+
+#include "browser/ScriptTarget.h"
+#include "common/DebugLog.h"
+#include "send/ContentTexts.h"
+#include "send/FolderContents.h"
+#include "send/SendWorker.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QWaitCondition>
+
+namespace {
+// Where the page keeps the pieces until the last one; the page script's world is the bridge's
+// own, so the chat site cannot see it.
+constexpr char kPieces[] = "globalThis.tavrelunePastePieces";
+// A page that takes this long over one piece is taken to be gone.
+constexpr int kPieceTimeoutMs = 120 * 1000;
+} // namespace
+
+struct PasteHandOver::Shared
+{
+    QMutex mutex;
+    QWaitCondition settled;
+    int inFlight = 0;
+    bool gone = false;
+    // UI thread only.
+    bool pinned = false;
+    int tabId = 0;
+};
+
+PasteHandOver::PasteHandOver(bool appendToEnd, qsizetype pieceBytes)
+    : m_shared(std::make_shared<Shared>()), m_appendToEnd(appendToEnd), m_pieceBytes(std::max<qsizetype>(pieceBytes, 1))
+{
+}
+
+PasteHandOver::~PasteHandOver() = default;
+
+bool PasteHandOver::add(QByteArray literalPiece)
+{
+    if (m_gone)
+        return false;
+    if (m_holding) {
+        // A second piece: the text goes in pieces.
+        if (!hand(std::exchange(m_held, QByteArray()), m_started ? Step::middle : Step::first))
+            return false;
+        m_started = true;
+    }
+    m_held = std::move(literalPiece);
+    m_holding = true;
+    return true;
+}
+
+void PasteHandOver::finish()
+{
+    if (!m_gone)
+        hand(std::exchange(m_held, QByteArray()), m_started ? Step::last : Step::only);
+    m_holding = false;
+    // The pieces were freed as they went; give their memory back to the system.
+    SendWorker::release(QString());
+}
+
+bool PasteHandOver::hand(QByteArray literalPiece, Step step)
+{
+    QByteArray script;
+    const QByteArray pieces(kPieces);
+    const QByteArray closing = ContentTexts::pasteScriptClosing(m_appendToEnd).toUtf8(); // starts with '"'
+    switch (step) {
+    case Step::only:
+        script = ContentTexts::pasteScriptOpening().toUtf8() + literalPiece + closing;
+        break;
+    case Step::first:
+        script = pieces + " = [\"" + literalPiece + "\"];";
+        break;
+    case Step::middle:
+        script = pieces + ".push(\"" + literalPiece + "\");";
+        break;
+    case Step::last:
+        // The same call, its text the pieces joined; the page lets go of them as it pastes.
+        script = pieces + ".push(\"" + literalPiece + "\");\n" +
+                 ContentTexts::pasteScriptOpening().chopped(1).toUtf8() + pieces + ".splice(0).join(\"\")" +
+                 closing.sliced(1);
+        break;
+    }
+    literalPiece = QByteArray();
+    QString text = QString::fromUtf8(script);
+    script = QByteArray();
+
+    const std::shared_ptr<Shared> shared = m_shared;
+    if (step == Step::only) {
+        // One call, as every small text goes: nothing to wait for.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [text = std::move(text)] {
+                if (!ScriptTarget::instance().hasActiveWebView()) {
+                    debugLog(QStringLiteral("543987 The state is null"));
+                    return;
+                }
+                ScriptTarget::instance().evaluateInActiveTab(text);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+    QMutexLocker lock(&shared->mutex);
+    if (shared->gone) {
+        m_gone = true;
+        return false;
+    }
+    ++shared->inFlight;
+    lock.unlock();
+    const bool first = step == Step::first;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [shared, first, text = std::move(text)]() mutable {
+            auto settle = [shared](bool taken) {
+                QMutexLocker lock(&shared->mutex);
+                --shared->inFlight;
+                shared->gone = shared->gone || !taken;
+                shared->settled.wakeAll();
+            };
+            ScriptTarget &target = ScriptTarget::instance();
+            if (first) {
+                shared->pinned = target.hasActiveWebView();
+                if (shared->pinned)
+                    shared->tabId = target.activeTabId();
+                else
+                    debugLog(QStringLiteral("543987 The state is null"));
+            }
+            bool gone = !shared->pinned;
+            {
+                QMutexLocker lock(&shared->mutex);
+                gone = gone || shared->gone;
+            }
+            if (gone) {
+                settle(false);
+                return;
+            }
+            const QString script = std::move(text);
+            target.evaluateInTabThen(shared->tabId, script, settle);
+        },
+        Qt::QueuedConnection);
+
+    // The next piece is built while this one is on its way; the last is waited for.
+    lock.relock();
+    const QDeadlineTimer deadline(kPieceTimeoutMs);
+    while (!shared->gone && shared->inFlight > (step == Step::last ? 0 : 1)) {
+        if (!shared->settled.wait(&shared->mutex, deadline)) {
+            debugLog(QStringLiteral("The page took too long over a piece of the text; the rest is not sent"));
+            shared->gone = true;
+        }
+    }
+    m_gone = shared->gone;
+    return !m_gone;
+}
+
+void PasteHandOver::pasteFolder(const QString &folder, const QString &label, bool appendToEnd, qsizetype pieceBytes)
+{
+    PasteHandOver handOver(appendToEnd, pieceBytes);
+    FolderContents::blocks(folder, label, true, handOver.pieceBytes(),
+                           [&handOver](QByteArray part) { return handOver.add(std::move(part)); });
+    handOver.finish();
+}

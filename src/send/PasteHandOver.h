@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+// Hands one paste call to the active tab from a send worker. A text that fits one piece goes as
+// the single call it always was; a bigger one goes as pieces that the page keeps until the last
+// evaluation pastes them joined, so the whole call is never held here, neither in UTF-8 nor in
+// UTF-16. The worker waits while a piece is on its way, so memory holds at most two, and every
+// piece goes to the tab that took the first. Worker side only, one call per object.
+class PasteHandOver
+{
+public:
+    static constexpr qsizetype defaultPieceBytes = 4 * 1024 * 1024;
+
+    explicit PasteHandOver(bool appendToEnd, qsizetype pieceBytes = defaultPieceBytes);
+    ~PasteHandOver();
+    PasteHandOver(const PasteHandOver &) = delete;
+    PasteHandOver &operator=(const PasteHandOver &) = delete;
+
+    qsizetype pieceBytes() const { return m_pieceBytes; }
+    // The next piece of the text's literal (UTF-8, without quotation marks, ending between two
+    // characters). False once no page takes the text: the caller can stop building it.
+    bool add(QByteArray literalPiece);
+    // Hands what is left; returns once the page has run the last piece (or cannot).
+    void finish();
+
+    // The contents of every file under `folder`, built and handed over piece by piece.
+    static void pasteFolder(const QString &folder, const QString &label, bool appendToEnd,
+                            qsizetype pieceBytes = defaultPieceBytes);
+
+private:
+    struct Shared;
+    enum class Step { only, first, middle, last };
+    bool hand(QByteArray literalPiece, Step step);
+
+    std::shared_ptr<Shared> m_shared;
+    bool m_appendToEnd;
+    qsizetype m_pieceBytes;
+    QByteArray m_held;
+    bool m_holding = false;
+    bool m_started = false;
+    bool m_gone = false;
+};

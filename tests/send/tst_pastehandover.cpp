@@ -1,0 +1,145 @@
+#include "TestSupport.h"
+#include "browser/ScriptTarget.h"
+#include "send/ContentTexts.h"
+#include "send/FolderContents.h"
+#include "send/PasteHandOver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtConcurrent>
+#include <QtTest>
+
+namespace {
+// A page that answers each evaluation on a later turn of the event loop, as a real one does.
+class AnsweringTarget : public ScriptTarget
+{
+public:
+    bool hasActiveWebView() const override { return active; }
+    void evaluateInActiveTab(const QString &script) override { calls.append({activeTab, script}); }
+    int activeTabId() const override { return activeTab; }
+    void evaluateInTabThen(int tabId, const QString &script, std::function<void(bool taken)> taken) override
+    {
+        calls.append({tabId, script});
+        ++outstanding;
+        mostOutstanding = std::max(mostOutstanding, outstanding);
+        // The user moves to another tab while the text is on its way.
+        activeTab = 9;
+        const bool take = calls.size() != refuseCall;
+        QTimer::singleShot(0, [this, take, taken = std::move(taken)] {
+            --outstanding;
+            taken(take);
+        });
+    }
+
+    bool active = true;
+    int activeTab = 3;
+    qsizetype refuseCall = -1; // the evaluation (counted from 1) whose tab is gone
+    int outstanding = 0;
+    int mostOutstanding = 0;
+    QList<std::pair<int, QString>> calls;
+};
+
+const QString kPieces = QStringLiteral("globalThis.tavrelunePastePieces");
+
+// The text a piece's script hands over: its one string literal, read as the page reads it.
+QString literalIn(const QString &script, const QString &before)
+{
+    const qsizetype start = script.indexOf(before);
+    if (start < 0)
+        return QStringLiteral("<no literal>");
+    qsizetype i = start + before.size();
+    while (i < script.size() && script[i] != QLatin1Char('"'))
+        i += script[i] == QLatin1Char('\\') ? 2 : 1;
+    const QByteArray json = "[\"" + script.mid(start + before.size(), i - start - before.size()).toUtf8() + "\"]";
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    return error.error == QJsonParseError::NoError ? doc.array().at(0).toString() : QStringLiteral("<bad literal>");
+}
+} // namespace
+
+class TestPasteHandOver : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_tmp;
+    AnsweringTarget *m_target = nullptr;
+
+    QString folder() const { return m_tmp.filePath(QStringLiteral("p")); }
+    void send(qsizetype pieceBytes)
+    {
+        m_target->calls.clear();
+        QFuture<void> sent = QtConcurrent::run(
+            [this, pieceBytes] { PasteHandOver::pasteFolder(folder(), QStringLiteral("LBL"), false, pieceBytes); });
+        QTRY_VERIFY(sent.isFinished());
+        QCoreApplication::processEvents(); // the last call, when it was not waited for
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (int i = 0; i < 30; ++i) {
+            QByteArray body;
+            for (int line = 0; line < 20; ++line)
+                body += "line " + QByteArray::number(line) + " \"q\" \\ \xe2\x80\xa8 \xf0\x9f\x98\x80 \xc3\xa9\n";
+            QVERIFY(TestSupport::writeFile(folder() + "/d" + QString::number(i % 4) + "/f" + QString::number(i), body));
+        }
+        m_target = new AnsweringTarget;
+        ScriptTarget::setInstance(m_target);
+    }
+
+    void aTextThatFitsGoesAsTheOneCall()
+    {
+        send(PasteHandOver::defaultPieceBytes);
+        const QString text = FolderContents::text(folder(), QStringLiteral("LBL"));
+        QCOMPARE(m_target->calls.size(), 1);
+        QCOMPARE(m_target->calls[0].second,
+                 ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), false));
+    }
+
+    void aBigTextGoesInPiecesToTheTabThatTookTheFirst()
+    {
+        m_target->activeTab = 3;
+        send(1000);
+        const QList<std::pair<int, QString>> calls = m_target->calls;
+        QVERIFY(calls.size() > 10);
+        QString joined;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            QCOMPARE(calls[i].first, 3);
+            const QString &script = calls[i].second;
+            QVERIFY2(script.toUtf8().size() < 2 * 1000 + 200, qPrintable(QString::number(script.size())));
+            if (i == 0) {
+                QVERIFY(script.startsWith(kPieces + QStringLiteral(" = [\"")));
+                joined += literalIn(script, kPieces + QStringLiteral(" = [\""));
+            } else {
+                QVERIFY(script.startsWith(kPieces + QStringLiteral(".push(\"")));
+                joined += literalIn(script, kPieces + QStringLiteral(".push(\""));
+            }
+        }
+        QVERIFY(calls.constLast().second.endsWith(
+            QStringLiteral("\");\npasteContentIntoTextarea({ text:") + kPieces +
+            QStringLiteral(".splice(0).join(\"\"), appendToEnd: false})")));
+        QCOMPARE(joined, FolderContents::text(folder(), QStringLiteral("LBL")));
+        // One piece on its way while the next is built: never more.
+        QVERIFY(m_target->mostOutstanding <= 2);
+    }
+
+    void aPageThatGoesAwayEndsTheSend()
+    {
+        m_target->activeTab = 3;
+        m_target->refuseCall = 2;
+        send(1000);
+        m_target->refuseCall = -1;
+        // At most the piece already on its way follows; the text is never pasted.
+        QVERIFY(m_target->calls.size() == 2 || m_target->calls.size() == 3);
+        QVERIFY(!m_target->calls.constLast().second.contains(QStringLiteral("pasteContentIntoTextarea")));
+
+        m_target->active = false;
+        send(1000);
+        m_target->active = true;
+        QCOMPARE(m_target->calls.size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPasteHandOver)
+#include "tst_pastehandover.moc"
