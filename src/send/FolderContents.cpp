@@ -6,10 +6,15 @@
 #include "send/FileText.h"
 
 #include <QDir>
+#include <QFile>
+#include <qplatformdefs.h>
 #include <QSet>
 #include <QtConcurrent>
 #include <algorithm>
 #include <limits>
+#include <numeric>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 using Walking = QSet<DirectoryListing::Identity>;
@@ -46,6 +51,38 @@ QByteArray utf8Of(const QString &text, bool escaped)
     QString literal;
     ContentTexts::appendJsonEscaped(literal, text);
     return literal.toUtf8(); // all ASCII where the text was not
+}
+
+// A text this big lives in its own mapping, which may be advised freely.
+constexpr qsizetype kBigText = 64 * 1024 * 1024;
+
+// Touching fresh memory page by page is slow, on virtual machines most of all: a big text's
+// buffer is asked for in huge pages, and each stretch is made present in one call before it is
+// written. Advice only; where it is not taken the append is the same.
+void adviseBig(QByteArray &text, qsizetype from, qsizetype length, int advice)
+{
+    if (text.capacity() < kBigText)
+        return;
+    const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+    const auto start = quintptr(text.data() + from) & ~(page - 1);
+    const auto end = quintptr(text.data() + from + length);
+    if (end > start)
+        ::madvise(reinterpret_cast<void *>(start), size_t(end - start), advice);
+}
+
+// Grows the buffer in place (a big one is remapped, never copied) before appending: appending
+// alone would copy the whole text into a new buffer at every growth.
+void appendGrowing(QByteArray &text, const QByteArray &part)
+{
+    const qsizetype needed = text.size() + part.size();
+    if (text.capacity() < needed) {
+        text.reserve(std::max(needed, text.capacity() * 2));
+        adviseBig(text, text.size(), text.capacity() - text.size(), MADV_HUGEPAGE);
+    }
+#ifdef MADV_POPULATE_WRITE
+    adviseBig(text, text.size(), part.size(), MADV_POPULATE_WRITE);
+#endif
+    text.append(part);
 }
 
 struct Block
@@ -111,7 +148,12 @@ void FolderContents::blocks(const QString &folder, const QString &label, bool es
                             const Sink &sink)
 {
     bool ok = false;
-    const QStringList files = regularFilesUnder(folder, &ok);
+    blocks(regularFilesUnder(folder, &ok), label, escaped, partBytes, sink);
+}
+
+void FolderContents::blocks(const QStringList &files, const QString &label, bool escaped, qsizetype partBytes,
+                            const Sink &sink)
+{
     const QByteArray tail = utf8Of(ContentTexts::fileBlockTail(label), escaped);
     partBytes = std::max<qsizetype>(partBytes, 1);
     QByteArray current;
@@ -136,7 +178,7 @@ void FolderContents::blocks(const QString &folder, const QString &label, bool es
                 }
                 if (current.isEmpty())
                     current.reserve(std::min(partBytes, std::numeric_limits<qsizetype>::max() / 2) + 64 * 1024);
-                current += part;
+                appendGrowing(current, part);
                 if (current.size() >= partBytes && !sink(std::exchange(current, QByteArray())))
                     return;
             }
@@ -148,12 +190,24 @@ void FolderContents::blocks(const QString &folder, const QString &label, bool es
 
 QByteArray FolderContents::utf8Text(const QString &folder, const QString &label)
 {
+    bool ok = false;
+    const QStringList files = regularFilesUnder(folder, &ok);
+    // One buffer of the text's size as the files stand now (their bytes and their blocks'
+    // wording), so it never moves while it fills; it grows only for files that grew meanwhile.
+    const qsizetype wording = utf8Of(ContentTexts::fileBlock(QString(), QString(), label), false).size();
+    const QList<qsizetype> sizes = QtConcurrent::blockingMapped(files, [wording](const QString &path) {
+        QT_STATBUF st;
+        const QByteArray name = QFile::encodeName(path);
+        return wording + name.size() + (QT_STAT(name.constData(), &st) == 0 ? qsizetype(st.st_size) : 0);
+    });
     QByteArray text;
-    blocks(folder, label, false, 4 * 1024 * 1024, [&text](QByteArray part) {
-        if (text.isEmpty())
-            text = std::move(part);
-        else
-            text += part;
+    const qsizetype estimate = std::accumulate(sizes.cbegin(), sizes.cend(), qsizetype(0));
+    if (estimate > 0) {
+        text.reserve(estimate);
+        adviseBig(text, 0, text.capacity(), MADV_HUGEPAGE);
+    }
+    blocks(files, label, false, 4 * 1024 * 1024, [&text](QByteArray part) {
+        appendGrowing(text, part);
         return true;
     });
     return text;
@@ -168,7 +222,7 @@ QString FolderContents::pasteScript(const QString &folder, const QString &label,
 {
     QByteArray script = ContentTexts::pasteScriptOpening().toUtf8();
     blocks(folder, label, true, 4 * 1024 * 1024, [&script](QByteArray part) {
-        script += part;
+        appendGrowing(script, part);
         return true;
     });
     script += ContentTexts::pasteScriptClosing(appendToEnd).toUtf8();

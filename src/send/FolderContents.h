@@ -22,6 +22,9 @@ public:
     // read straight from their bytes, several at a time; the text is never decoded to UTF-16.
     static void blocks(const QString &folder, const QString &label, bool escaped, qsizetype partBytes,
                        const Sink &sink);
+    // The same for a list of files.
+    static void blocks(const QStringList &files, const QString &label, bool escaped, qsizetype partBytes,
+                       const Sink &sink);
 
     // The file blocks of every readable UTF-8 file, nothing between them; "" when there is none.
     static QByteArray utf8Text(const QString &folder, const QString &label);

@@ -237,11 +237,13 @@ private slots:
     void aBigTextArrivesWholeInPieces()
     {
         QTRY_VERIFY_WITH_TIMEOUT(injector()->injected(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(evaluateInMainWorld(u"!!document.getElementById('prompt')"_s).toBool(), 30000);
         const QString folder = m_dir.filePath(u"big"_s);
         for (int i = 0; i < 12; ++i) {
             QByteArray body;
+            // No "\r": a text area keeps its line breaks as "\n" alone.
             for (int line = 0; line < 40; ++line)
-                body += "x = \"q\" + '\\' # \xe2\x80\xa8 \xf0\x9f\x98\x80 \xc3\xa9\t" + QByteArray::number(line) + "\r\n";
+                body += "x = \"q\" + '\\' # \xe2\x80\xa8 \xf0\x9f\x98\x80 \xc3\xa9\t" + QByteArray::number(line) + "\n";
             QVERIFY(TestSupport::writeFile(folder + u"/f"_s + QString::number(i), body));
         }
         const QString text = FolderContents::text(folder, u"LBL"_s);
@@ -268,9 +270,9 @@ private slots:
         auto *target = new OneTab(m_page);
         ScriptTarget::setInstance(target);
         QFuture<void> sent =
-            QtConcurrent::run([folder] { PasteHandOver::pasteFolder(folder, u"LBL"_s, false, 4000); });
+            QtConcurrent::run([folder] { PasteHandOver::pasteFolder(folder, u"LBL"_s, false, 1000); });
         QTRY_VERIFY_WITH_TIMEOUT(sent.isFinished(), 30000);
-        QVERIFY(target->evaluations > 5);
+        QVERIFY2(target->evaluations > 5, qPrintable(QString::number(target->evaluations)));
         QTRY_COMPARE(evaluateInMainWorld(u"document.getElementById('prompt').value"_s).toString(), text);
 
         QVariant left;

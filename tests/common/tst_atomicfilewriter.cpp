@@ -54,6 +54,25 @@ private slots:
         QCOMPARE(entriesOf(m_dir.path()), QStringList{QStringLiteral("big.txt")});
     }
 
+    // A file made of pieces is their bytes in order, also past the number of pieces that one
+    // gathering write takes, with empty ones among them.
+    void piecesAreWrittenInOrder()
+    {
+        const QString path = at(QStringLiteral("pieces.json"));
+        QVERIFY(writeFile(path, "old"));
+        QList<QByteArray> parts;
+        QByteArray whole;
+        for (int i = 0; i < 3000; ++i) {
+            parts.append(i % 7 == 0 ? QByteArray() : QByteArray(i % 300, char('a' + i % 26)) + QByteArray::number(i));
+            whole += parts.constLast();
+        }
+        const QList<QByteArrayView> pieces(parts.cbegin(), parts.cend());
+        const FileWriteResult result = AtomicFileWriter::write(path, pieces);
+        QVERIFY(result.ok && result.replaced);
+        QCOMPARE(readFile(path), whole);
+        QCOMPARE(entriesOf(m_dir.path()), QStringList{QStringLiteral("pieces.json")});
+    }
+
     // The mode stays, and a link stays a link: the file it points at gets the new content.
     void keepsModeAndLinks()
     {
