@@ -12,7 +12,7 @@
 class PasteHandOver
 {
 public:
-    static constexpr qsizetype defaultPieceBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype defaultPieceBytes = 2 * 1024 * 1024;
 
     explicit PasteHandOver(bool appendToEnd, qsizetype pieceBytes = defaultPieceBytes);
     ~PasteHandOver();
