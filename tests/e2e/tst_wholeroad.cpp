@@ -38,7 +38,7 @@
 #include "send/ShortcutKeySettingsStore.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/SettingsPage.h"
-#include "shell/ui/AppMain.h"
+#include "app/AppMain.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomePage.h"
 #include "shell/ui/HomeSidebar.h"

@@ -1,4 +1,4 @@
-#include "shell/ui/AppMain.h"
+#include "app/AppMain.h"
 
 #include "account/ui/AccountServices.h"
 #include "apply/ApplyServices.h"
