@@ -1,6 +1,6 @@
 #include "send/PasteHandOver.h"
 
-#include "browser/ScriptTarget.h"
+#include "page/ScriptTarget.h"
 #include "common/DebugLog.h"
 #include "send/ContentTexts.h"
 #include "send/FolderContents.h"

@@ -10,7 +10,7 @@
 #include "browser/ui/PageBridge.h"
 #include "browser/ui/WebViewPage.h"
 #include "common/DebugLog.h"
-#include "browser/ScriptTarget.h"
+#include "page/ScriptTarget.h"
 #include "send/ContentTexts.h"
 #include "send/FolderContents.h"
 #include "send/PasteHandOver.h"

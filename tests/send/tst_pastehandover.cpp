@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "browser/ScriptTarget.h"
+#include "page/ScriptTarget.h"
 #include "send/ContentTexts.h"
 #include "send/FolderContents.h"
 #include "send/PasteHandOver.h"
