@@ -88,21 +88,6 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
     script = QByteArray();
 
     const std::shared_ptr<Shared> shared = m_shared;
-    if (step == Step::only) {
-        // One call, as every small text goes: nothing to wait for.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [text = std::move(text)] {
-                if (!ScriptTarget::instance().hasActiveWebView()) {
-                    debugLog(QStringLiteral("543987 The state is null"));
-                    return;
-                }
-                ScriptTarget::instance().evaluateInActiveTab(text);
-            },
-            Qt::QueuedConnection);
-        return true;
-    }
-
     QMutexLocker lock(&shared->mutex);
     if (shared->gone) {
         m_gone = true;
@@ -111,9 +96,10 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
     ++shared->inFlight;
     lock.unlock();
     const bool first = step == Step::first;
+    const bool only = step == Step::only;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [shared, first, text = std::move(text)]() mutable {
+        [shared, first, only, text = std::move(text)]() mutable {
             auto settle = [shared](bool taken) {
                 QMutexLocker lock(&shared->mutex);
                 --shared->inFlight;
@@ -121,6 +107,15 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
                 shared->settled.wakeAll();
             };
             ScriptTarget &target = ScriptTarget::instance();
+            if (only) {
+                // One call, as every small text goes.
+                if (target.hasActiveWebView())
+                    target.evaluateInActiveTab(text);
+                else
+                    debugLog(QStringLiteral("543987 The state is null"));
+                settle(true);
+                return;
+            }
             if (first) {
                 shared->pinned = target.hasActiveWebView();
                 if (shared->pinned)
@@ -142,10 +137,12 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
         },
         Qt::QueuedConnection);
 
-    // The next piece is built while this one is on its way; the last is waited for.
+    // The next piece is built while this one is on its way; the last is waited for, so whatever
+    // the sender does once the text is built comes after it.
     lock.relock();
     const QDeadlineTimer deadline(kPieceTimeoutMs);
-    while (!shared->gone && shared->inFlight > (step == Step::last ? 0 : 1)) {
+    const bool lastOne = step == Step::last || step == Step::only;
+    while (!shared->gone && shared->inFlight > (lastOne ? 0 : 1)) {
         if (!shared->settled.wait(&shared->mutex, deadline)) {
             debugLog(QStringLiteral("The page took too long over a piece of the text; the rest is not sent"));
             shared->gone = true;
