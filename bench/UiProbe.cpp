@@ -8,8 +8,8 @@
 #include "apply/InsertSettingsStore.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupStore.h"
-#include "page/ScriptTarget.h"
 #include "common/DataFolder.h"
+#include "page/ScriptTarget.h"
 #include "send/ContentSender.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "send/ContentSender.h"
 
-#include "page/ScriptTarget.h"
 #include "common/DebugLog.h"
+#include "common/FileText.h"
+#include "page/ScriptTarget.h"
 #include "send/ClipboardAccess.h"
 #include "send/ContentTexts.h"
-#include "common/FileText.h"
 #include "send/FolderStructure.h"
 #include "send/NativeRequestChannel.h"
 #include "send/PasteHandOver.h"

@@ -1,18 +1,18 @@
 #include "send/FolderContents.h"
 
 #include "common/DebugLog.h"
+#include "common/FileText.h"
 #include "send/ContentTexts.h"
 #include "send/DirectoryListing.h"
-#include "common/FileText.h"
 
 #include <QDir>
 #include <QFile>
-#include <qplatformdefs.h>
 #include <QSet>
 #include <QtConcurrent>
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <qplatformdefs.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -161,9 +161,10 @@ void FolderContents::blocks(const QStringList &files, const QString &label, bool
     // filled, never the whole text twice.
     constexpr qsizetype batchSize = 256;
     for (qsizetype start = 0; start < files.size(); start += batchSize) {
-        const QList<Block> read = QtConcurrent::blockingMapped(
-            files.mid(start, batchSize),
-            [&tail, escaped, partBytes](const QString &path) { return readBlock(path, tail, escaped, partBytes); });
+        const QList<Block> read =
+            QtConcurrent::blockingMapped(files.mid(start, batchSize), [&tail, escaped, partBytes](const QString &path) {
+                return readBlock(path, tail, escaped, partBytes);
+            });
         for (qsizetype i = 0; i < read.size(); ++i) {
             if (read[i].parts.isEmpty()) {
                 debugLog(QStringLiteral("Error reading file ") + files[start + i] + QStringLiteral(": ") +

@@ -1,7 +1,7 @@
 #include "send/PasteHandOver.h"
 
-#include "page/ScriptTarget.h"
 #include "common/DebugLog.h"
+#include "page/ScriptTarget.h"
 #include "send/ContentTexts.h"
 #include "send/FolderContents.h"
 #include "send/SendWorker.h"

@@ -269,8 +269,7 @@ private slots:
         };
         auto *target = new OneTab(m_page);
         ScriptTarget::setInstance(target);
-        QFuture<void> sent =
-            QtConcurrent::run([folder] { PasteHandOver::pasteFolder(folder, u"LBL"_s, false, 1000); });
+        QFuture<void> sent = QtConcurrent::run([folder] { PasteHandOver::pasteFolder(folder, u"LBL"_s, false, 1000); });
         QTRY_VERIFY_WITH_TIMEOUT(sent.isFinished(), 30000);
         QVERIFY2(target->evaluations > 5, qPrintable(QString::number(target->evaluations)));
         QTRY_COMPARE(evaluateInMainWorld(u"document.getElementById('prompt').value"_s).toString(), text);

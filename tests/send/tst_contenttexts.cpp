@@ -74,7 +74,8 @@ private slots:
         QTest::newRow("plain and escapes") << QByteArray("a\"b\\c\n\r\t\b\f\x01\x1f\x7f/");
         QTest::newRow("nul") << QByteArray("a\0b", 3);
         QTest::newRow("non-ascii") << QByteArray("\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80");
-        QTest::newRow("line separators") << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xa9\xe2\x80\xaa");
+        QTest::newRow("line separators") << QByteArray("a\xe2\x80\xa8"
+                                                       "b\xe2\x80\xa9\xe2\x80\xaa");
         QTest::newRow("byte-order mark kept") << QByteArray("\xef\xbb\xbfx\xef\xbb\xbf");
         QTest::newRow("noncharacters") << QByteArray("\xef\xbf\xbe\xef\xbf\xbf\xef\xb7\x90\xf4\x8f\xbf\xbf");
         QTest::newRow("overlong") << QByteArray("a\xc0\x80");
@@ -96,8 +97,8 @@ private slots:
     void utf8LiteralOfRandomBytes()
     {
         // Bytes drawn mostly from the ones that decide: escapes, lead and continuation bytes.
-        const uchar pool[] = {'a', '"', '\\', '\n', 0x01, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xa8, 0xbf, 0xc0,
-                              0xc2, 0xdf, 0xe0, 0xe2, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
+        const uchar pool[] = {'a',  '"',  '\\', '\n', 0x01, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xa8,
+                              0xbf, 0xc0, 0xc2, 0xdf, 0xe0, 0xe2, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
         QRandomGenerator random(7);
         for (int round = 0; round < 20000; ++round) {
             QByteArray bytes;

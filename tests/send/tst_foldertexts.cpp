@@ -225,7 +225,8 @@ private slots:
             big += "\xc3\xa9\xf0\x9f\x98\x80\xe2\x80\xa8\"q\\\n\x01" + QByteArray::number(i);
         QVERIFY(TestSupport::writeFile(p + "/big.txt", big));
         for (int i = 0; i < 20; ++i)
-            QVERIFY(TestSupport::writeFile(p + "/s/f" + QString::number(i), "small \xe4\xb8\xad " + QByteArray::number(i)));
+            QVERIFY(
+                TestSupport::writeFile(p + "/s/f" + QString::number(i), "small \xe4\xb8\xad " + QByteArray::number(i)));
         QVERIFY(TestSupport::writeFile(p + "/s/g-bad", "x\xff"));
 
         QList<QByteArray> parts;
@@ -252,7 +253,8 @@ private slots:
 
         // A sink that wants no more ends the walk.
         int taken = 0;
-        FolderContents::blocks(p, QStringLiteral("LBL"), escaped, partBytes, [&taken](QByteArray) { return ++taken < 2; });
+        FolderContents::blocks(p, QStringLiteral("LBL"), escaped, partBytes,
+                               [&taken](QByteArray) { return ++taken < 2; });
         QCOMPARE(taken, 2);
     }
 };

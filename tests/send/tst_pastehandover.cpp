@@ -93,8 +93,7 @@ private slots:
         send(PasteHandOver::defaultPieceBytes);
         const QString text = FolderContents::text(folder(), QStringLiteral("LBL"));
         QCOMPARE(m_target->calls.size(), 1);
-        QCOMPARE(m_target->calls[0].second,
-                 ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), false));
+        QCOMPARE(m_target->calls[0].second, ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), false));
     }
 
     void aBigTextGoesInPiecesToTheTabThatTookTheFirst()
@@ -116,9 +115,8 @@ private slots:
                 joined += literalIn(script, kPieces + QStringLiteral(".push(\""));
             }
         }
-        QVERIFY(calls.constLast().second.endsWith(
-            QStringLiteral("\");\npasteContentIntoTextarea({ text:") + kPieces +
-            QStringLiteral(".splice(0).join(\"\"), appendToEnd: false})")));
+        QVERIFY(calls.constLast().second.endsWith(QStringLiteral("\");\npasteContentIntoTextarea({ text:") + kPieces +
+                                                  QStringLiteral(".splice(0).join(\"\"), appendToEnd: false})")));
         QCOMPARE(joined, FolderContents::text(folder(), QStringLiteral("LBL")));
         // One piece on its way while the next is built: never more.
         QVERIFY(m_target->mostOutstanding <= 2);

@@ -153,8 +153,7 @@ void WebViewPage::evaluateThen(const QString &script, std::function<void(bool ra
         return;
     }
     QPointer<WebViewPage> self(this);
-    m_page->runJavaScript(script, scriptWorld(),
-                          [self, ran](const QVariant &) { ran(self && !self->m_closing); });
+    m_page->runJavaScript(script, scriptWorld(), [self, ran](const QVariant &) { ran(self && !self->m_closing); });
 }
 
 void WebViewPage::loadUrlInTab(const QString &address)
