@@ -5,7 +5,7 @@
 #include "apply/ui/AllowedPathsEditorDialog.h"
 #include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/InsertSettingsDialog.h"
-#include "apply/ui/PathPickers.h"
+#include "shell/ui/PathPickers.h"
 #include "browser/PinnedTabsStore.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"

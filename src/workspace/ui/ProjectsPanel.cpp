@@ -5,6 +5,7 @@
 #include "shell/UiMetrics.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomeMessageDialog.h"
+#include "shell/ui/PathPickers.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 #include "workspace/ProjectsPanelState.h"
@@ -12,7 +13,6 @@
 #include "shell/ui/LiveAppearance.h"
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -174,12 +174,11 @@ void ProjectsPanel::rebuild()
 
 void ProjectsPanel::addProjectFolder()
 {
-    auto *picker = new QFileDialog(this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setFileMode(QFileDialog::Directory);
-    picker->setOption(QFileDialog::ShowDirsOnly);
-    connect(picker, &QFileDialog::fileSelected, this, &ProjectsPanel::addProjectFolderAt);
-    picker->open();
+    QPointer<ProjectsPanel> self(this);
+    PathPickers::current().pickFolder(this, [self](const QString &folder) {
+        if (self)
+            self->addProjectFolderAt(folder);
+    });
 }
 
 void ProjectsPanel::addProjectFolderAt(const QString &path)
