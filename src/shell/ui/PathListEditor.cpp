@@ -59,7 +59,7 @@ PathListEditor::PathListEditor(Options options, QWidget *parent) : QWidget(paren
         },
         QStringLiteral("saveChanges"));
     QWidget *header =
-        UiKit::dialogHeaderBar(m_options.backButton(this),
+        UiKit::dialogHeaderBar(m_options.backButton ? m_options.backButton(this) : nullptr,
                                UiKit::pageTitle(translate(m_options.edited ? QStringLiteral("Edit Allowed Paths")
                                                                            : QStringLiteral("Add Allowed Paths"))),
                                {addFolder, addFile, m_save});
