@@ -3,7 +3,7 @@
 #include "apply/ActionHistory.h"
 #include "apply/ApplyUi.h"
 #include "apply/FileOperations.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "send/FileText.h"
 #include "shell/Translate.h"
 
@@ -191,7 +191,7 @@ QFuture<bool> HistoryActions::restoreFromHistory(QObject *context, const CodeBlo
                       return FileOperations::deleteFile(change->filePath)
                           .then(uiThread(), [change](const FileOperationResult &deleted) {
                               if (!deleted.success) {
-                                  debugLog(deleted.toString());
+                                  qCWarning(lcApply).noquote() << deleted.toString();
                                   return false;
                               }
                               change->buttonOption = ButtonOption::create;

@@ -1,5 +1,5 @@
+#include "TestLog.h"
 #include "common/AppConfig.h"
-#include "common/DebugLog.h"
 #include "common/ExternalBrowser.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/GlobalKeys.h"
@@ -39,7 +39,7 @@ private slots:
     {
         m_nav.reset();
         ExternalBrowser::setProgramForTesting({});
-        DebugLog::setSinkForTesting(nullptr);
+        TestLog::setSink(nullptr);
         s_log.clear();
     }
 
@@ -101,7 +101,7 @@ private slots:
 
     void aBrowserThatCannotStartIsOnlyLogged()
     {
-        DebugLog::setSinkForTesting(&capture);
+        TestLog::setSink(&capture);
         ExternalBrowser::setProgramForTesting(QStringLiteral("false"));
         m_page->openTutorialsWebsite();
         QTRY_VERIFY(s_log.contains(QStringLiteral("Could not launch https://tavrelune.app/en/tutorials.html")));

@@ -1,6 +1,6 @@
 #include "shell/ui/HomePage.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/HomeLoaders.h"
 #include "shell/LayoutRepository.h"
 #include "shell/Translate.h"
@@ -123,9 +123,9 @@ void HomePage::initHome()
                 if (self)
                     self->finishInit(error);
                 else if (error.isEmpty())
-                    debugLog(QStringLiteral("56345098 Context not mounted in Home init"));
+                    qCDebug(lcShell).noquote() << QStringLiteral("56345098 Context not mounted in Home init");
                 else
-                    debugLog(QStringLiteral("542423 ") + error);
+                    qCWarning(lcShell).noquote() << QStringLiteral("542423 ") + error;
             },
             Qt::QueuedConnection);
     });
@@ -137,7 +137,7 @@ void HomePage::finishInit(const QString &error)
     if (!error.isEmpty()) {
         // The spinner stays, with the reason and a way to try again; the next build (a resize,
         // or Retry) starts a new run.
-        debugLog(QStringLiteral("542423 ") + error);
+        qCWarning(lcShell).noquote() << QStringLiteral("542423 ") + error;
         m_initError = error;
         showLoadingView();
         return;
