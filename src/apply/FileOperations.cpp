@@ -2,8 +2,8 @@
 
 #include "apply/ApplyUi.h"
 #include "common/AtomicFileWriter.h"
+#include "common/FileText.h"
 #include "common/LogCategories.h"
-#include "send/FileText.h"
 #include "shell/Translate.h"
 
 #include <QCoreApplication>

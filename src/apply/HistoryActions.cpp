@@ -3,8 +3,8 @@
 #include "apply/ActionHistory.h"
 #include "apply/ApplyUi.h"
 #include "apply/FileOperations.h"
+#include "common/FileText.h"
 #include "common/LogCategories.h"
-#include "send/FileText.h"
 #include "shell/Translate.h"
 
 #include <QCoreApplication>

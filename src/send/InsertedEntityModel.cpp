@@ -1,7 +1,7 @@
 #include "send/InsertedEntityModel.h"
 
-#include "browser/ScriptTarget.h"
 #include "common/LogCategories.h"
+#include "page/ScriptTarget.h"
 #include "send/ContentTexts.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "TestLog.h"
 #include "browser/PinnedTabsStore.h"
-#include "browser/ScriptTarget.h"
+#include "page/ScriptTarget.h"
 #include "browser/ui/BrowserNavBar.h"
 #include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/PopupLayer.h"
