@@ -2,8 +2,10 @@
 
 #include <memory>
 
-class QApplication;
 class MainWindow;
+class ProgramPages;
+class ProgramStartup;
+class QApplication;
 
 // The composition root: builds every service once, in one place, and hands each page and
 // subsystem what it needs through its constructor. Lives as long as the event loop runs.
@@ -17,4 +19,8 @@ public:
 
     // The one desktop window, built with the services its pages need.
     std::unique_ptr<MainWindow> createWindow();
+
+private:
+    std::unique_ptr<ProgramStartup> m_startup;
+    std::unique_ptr<ProgramPages> m_pages;
 };
