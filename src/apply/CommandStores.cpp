@@ -30,7 +30,7 @@ QFuture<void> loadList(const QString &fileName, const QString &name, std::option
     }
     auto useDefault = [&] {
         QString writeError;
-        if (!JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]"), &writeError))
+        if (!JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]")).succeeded(&writeError))
             debugLog(QStringLiteral("Error creating default ") + name + QStringLiteral(": ") + writeError);
         target = QList<Record>();
         return QtFuture::makeReadyFuture();
@@ -87,7 +87,7 @@ void CommandStores::saveReloadCommandInfos()
         list.push_back(info.toJson());
     QString error;
     const QString file = appDataFile(QStringLiteral("reload_cmds.json"), &error);
-    if (file.isEmpty() || !JsonFile::write(file, list, &error))
+    if (file.isEmpty() || !JsonFile::write(file, list).succeeded(&error))
         debugLog(QStringLiteral("Error saving reloadCMDs: ") + error);
 }
 
