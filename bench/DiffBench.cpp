@@ -2,7 +2,7 @@
 #include "BenchSupport.h"
 #include "apply/DiffInfo.h"
 #include "apply/DiffMatchPatch.h"
-#include "send/FileText.h"
+#include "common/FileText.h"
 
 #include <QCryptographicHash>
 

@@ -8,7 +8,7 @@
 #include "apply/InsertSettingsStore.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupStore.h"
-#include "browser/ScriptTarget.h"
+#include "page/ScriptTarget.h"
 #include "common/DataFolder.h"
 #include "send/ContentSender.h"
 

@@ -13,7 +13,7 @@ packages=(
     libx11-dev libxtst-dev
     fonts-noto-core fonts-noto-cjk fonts-material-design-icons-iconfont fonts-roboto-unhinted
     xvfb xauth xdotool xclip dbus-x11 gnome-keyring libsecret-tools xdg-utils
-    zip unzip
+    zip unzip python3
 )
 
 missing=()

@@ -7,7 +7,7 @@
 #include "apply/HistoryActions.h"
 #include "apply/InsertPermission.h"
 #include "apply/PathList.h"
-#include "send/FileText.h"
+#include "common/FileText.h"
 #include "shell/Translate.h"
 
 #include <QCoreApplication>

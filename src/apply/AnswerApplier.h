@@ -1,9 +1,9 @@
 #pragma once
 
 #include "apply/ActionBlock.h"
-#include "apply/AnswerTab.h"
+#include "page/AnswerTab.h"
 #include "apply/CodeBlockInfo.h"
-#include "browser/AnswerEvent.h"
+#include "page/AnswerEvent.h"
 
 #include <QFuture>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/AnswerHandlers.h"
+#include "page/AnswerHandlers.h"
 
 // Hands the page bridge's answers and block buttons to the code that writes files. A save the
 // page asks for outside the active workspace's project folders is confirmed by the user first,

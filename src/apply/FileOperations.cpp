@@ -3,7 +3,7 @@
 #include "apply/ApplyUi.h"
 #include "common/AtomicFileWriter.h"
 #include "common/DebugLog.h"
-#include "send/FileText.h"
+#include "common/FileText.h"
 #include "shell/Translate.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "apply/ApplyUi.h"
 #include "apply/FileOperations.h"
 #include "common/DebugLog.h"
-#include "send/FileText.h"
+#include "common/FileText.h"
 #include "shell/Translate.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/AnswerEvent.h"
+#include "page/AnswerEvent.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "browser/PageEventTarget.h"
 #include "common/DebugLog.h"
 #include "common/PathGuard.h"
-#include "send/InsertedEntityEvent.h"
+#include "page/InsertedEntityEvent.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

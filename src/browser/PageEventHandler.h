@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/AnswerHandlers.h"
+#include "page/AnswerHandlers.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,10 +1,10 @@
 #include "send/ContentSender.h"
 
-#include "browser/ScriptTarget.h"
+#include "page/ScriptTarget.h"
 #include "common/DebugLog.h"
 #include "send/ClipboardAccess.h"
 #include "send/ContentTexts.h"
-#include "send/FileText.h"
+#include "common/FileText.h"
 #include "send/FolderContents.h"
 #include "send/FolderStructure.h"
 #include "send/NativeRequestChannel.h"

@@ -3,7 +3,7 @@
 #include "common/DebugLog.h"
 #include "send/ContentTexts.h"
 #include "send/DirectoryListing.h"
-#include "send/FileText.h"
+#include "common/FileText.h"
 
 #include <QDir>
 #include <QSet>

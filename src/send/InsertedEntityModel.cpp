@@ -1,6 +1,6 @@
 #include "send/InsertedEntityModel.h"
 
-#include "browser/ScriptTarget.h"
+#include "page/ScriptTarget.h"
 #include "common/DebugLog.h"
 #include "send/ContentTexts.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "send/InsertedEntity.h"
-#include "send/InsertedEntityEvent.h"
+#include "page/InsertedEntityEvent.h"
 
 #include <QObject>
 #include <QTimer>

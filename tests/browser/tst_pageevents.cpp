@@ -6,7 +6,7 @@
 #include "browser/PageScriptInjector.h"
 #include "common/DataFolder.h"
 #include "common/DebugLog.h"
-#include "send/InsertedEntityEvent.h"
+#include "page/InsertedEntityEvent.h"
 
 #include <QJsonDocument>
 #include <QtTest>

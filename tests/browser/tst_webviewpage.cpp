@@ -1,5 +1,5 @@
 #include "browser/PinnedTabsStore.h"
-#include "browser/ScriptTarget.h"
+#include "page/ScriptTarget.h"
 #include "browser/ui/BrowserNavBar.h"
 #include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/PopupLayer.h"

@@ -38,7 +38,7 @@
 #include "send/ShortcutKeySettingsStore.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/SettingsPage.h"
-#include "shell/ui/AppMain.h"
+#include "app/Program.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomePage.h"
 #include "shell/ui/HomeSidebar.h"
@@ -132,6 +132,7 @@ class TestWholeRoad : public QObject
     const QByteArray m_original = "def greet():\n    return 'hello'\n";
     const QString m_updated = u"def greet():\n    return 'hello, world'"_s;
     const QString m_created = u"from app import greet\n\nprint(greet())"_s;
+    std::unique_ptr<Program> m_program;
     std::unique_ptr<MainWindow> m_window;
     int m_tabId = 0;
 
@@ -173,7 +174,7 @@ class TestWholeRoad : public QObject
 
     void newWindow()
     {
-        m_window = std::make_unique<MainWindow>();
+        m_window = m_program->createWindow();
         m_window->applyWindowOptions();
         m_window->show();
     }
@@ -233,7 +234,7 @@ private slots:
 
         QApplication::setApplicationName(u"Tavrelune"_s);
         QApplication::setOrganizationName(u"tavrelune"_s);
-        installAppServices(qApp);
+        m_program = std::make_unique<Program>(qApp);
         m_browser.install();
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/ScriptTarget.h"
+#include "page/ScriptTarget.h"
 
 #include <QStringList>
 

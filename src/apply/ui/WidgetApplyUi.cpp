@@ -8,7 +8,6 @@
 #include "browser/ui/WebViewPage.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomeMessageDialog.h"
-#include "shell/ui/HomePanels.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/SummaryPanelToggle.h"
@@ -91,7 +90,6 @@ void installApplyUi()
 {
     static WidgetApplyUi s_ui;
     ApplyUi::setInstance(&s_ui);
-    HomePanels::setHistoryPanelFactory([](QWidget *parent) { return new ActionHistoryPanel(parent); });
     TabWidgetHooks::insertPermissionButton = [](int tabId, WebViewPage *page) -> QWidget * {
         return new InsertPermissionButton(tabId, page);
     };

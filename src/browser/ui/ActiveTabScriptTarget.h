@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/ScriptTarget.h"
+#include "page/ScriptTarget.h"
 
 // Evaluates scripts in the tabs of the browser area, in the world the page script runs in.
 class ActiveTabScriptTarget : public ScriptTarget

@@ -1,5 +1,4 @@
 #pragma once
 
-// Installs the browser at start-up: the loads of the default address and the AI service list
-// that the home waits for, and the browser tab area the home page shows.
+// Installs the browser's hooks at start-up: the page script, the page bridge and the tab widgets.
 void installBrowserServices();

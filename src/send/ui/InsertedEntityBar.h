@@ -1,6 +1,6 @@
 #pragma once
 
-#include "send/InsertedEntityEvent.h"
+#include "page/InsertedEntityEvent.h"
 #include "send/InsertedEntityModel.h"
 
 #include <QPointer>

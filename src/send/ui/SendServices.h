@@ -2,7 +2,6 @@
 
 class QObject;
 
-// Installs the send side at start-up: the start-up steps (runner channel, shortcut keys), the
-// senders behind SendActions, the clipboard, the X11 runner (owned by `owner`) and the shortcut loads of the home's
-// start.
+// Installs the send side at start-up: the senders behind SendActions, the clipboard and the X11
+// runner (owned by `owner`).
 void installSendServices(QObject *owner);

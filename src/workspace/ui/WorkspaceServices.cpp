@@ -2,7 +2,6 @@
 
 #include "browser/BrowserHooks.h"
 #include "send/PendingShortcutHandoff.h"
-#include "shell/ui/HomePanels.h"
 #include "shell/ui/Navigator.h"
 #include "workspace/DriveWatcher.h"
 #include "workspace/ProjectsPanelState.h"
@@ -15,8 +14,6 @@
 
 void installWorkspaceServices()
 {
-    // The home layout gives the panel its geometry; the size is taken from there.
-    HomePanels::setProjectsPanelFactory([](QWidget *parent) { return new ProjectsPanel(0, 0, parent); });
     ProjectsPanel::Screens screens;
     screens.projectOrder = [](ProjectsPanel *panel) {
         const WorkspacePtr workspace = panel->state()->activeWorkspace();

@@ -1,4 +1,4 @@
-#include "send/FileText.h"
+#include "common/FileText.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/AnsweringStatus.h"
+#include "page/AnsweringStatus.h"
 
 #include <QList>
 #include <QString>

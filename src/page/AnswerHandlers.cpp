@@ -1,4 +1,4 @@
-#include "browser/AnswerHandlers.h"
+#include "page/AnswerHandlers.h"
 
 #include <memory>
 

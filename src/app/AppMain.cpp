@@ -1,20 +1,10 @@
-#include "shell/ui/AppMain.h"
+#include "app/AppMain.h"
 
-#include "account/ui/AccountServices.h"
-#include "apply/ApplyServices.h"
-#include "apply/ui/WidgetApplyUi.h"
-#include "backup/ui/BackupServices.h"
-#include "browser/ui/BrowserServices.h"
-#include "send/ui/SendServices.h"
-#include "browser/ui/WebProfile.h"
-#include "send/ShortcutKeySettingsStore.h"
-#include "shell/ui/HomePanels.h"
+#include "app/Program.h"
+
 #include "shell/ui/FocusRing.h"
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/SettingsPage.h"
-#include "shell/ui/WalkThroughRoutes.h"
 #include "shell/ui/Theme.h"
-#include "workspace/ui/WorkspaceServices.h"
 
 #include "common/DataFolder.h"
 #include "common/DebugLog.h"
@@ -24,41 +14,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QWebEngineCookieStore>
-#include <QWebEngineProfile>
-
-namespace {
-SettingsPageServices settingsPageServices()
-{
-    SettingsPageServices services;
-    services.clearAllCookies = [](std::function<void(SettingsPageServices::CookieOutcome)> done) {
-        QWebEngineProfile *profile = WebProfile::shared();
-        if (!profile || !profile->cookieStore()) {
-            done({SettingsPageServices::CookieOutcome::failed, {}});
-            return;
-        }
-        // The store deletes asynchronously and reports no outcome of its own.
-        profile->cookieStore()->deleteAllCookies();
-        done({SettingsPageServices::CookieOutcome::cleared, {}});
-    };
-    services.shortcutSettingsLoaded = [] { return ShortcutKeySettingsStore::currentShortcutSettings().has_value(); };
-    services.openShortcutSetup = [](QWidget *from) { openShortcutSetupPage(from, true); };
-    services.openShortcutGuide = [](QWidget *from) { openShortcutTutorialGuide(from, true); };
-    return services;
-}
-} // namespace
-
-void installAppServices(QApplication *app)
-{
-    installSendServices(app);
-    installWorkspaceServices();
-    installBrowserServices();
-    installBackupServices();
-    installAccountServices();
-    installApplyServices();
-    installApplyUi();
-    HomePanels::setSettingsPageFactory([]() -> QWidget * { return new SettingsPage(settingsPageServices()); });
-}
+#include <memory>
 
 namespace {
 // Another process runs this data folder and did not answer; this one says so and leaves.
@@ -102,9 +58,9 @@ int runTavrelune(int argc, char *argv[])
         break;
     }
     FocusRing::install(&app);
-    installAppServices(&app);
-
-    MainWindow window;
+    Program program(&app);
+    std::unique_ptr<MainWindow> created = program.createWindow();
+    MainWindow &window = *created;
     window.applyWindowOptions();
     const auto bringToFront = [&window] {
         if (window.isMinimized())

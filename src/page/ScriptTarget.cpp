@@ -1,4 +1,4 @@
-#include "browser/ScriptTarget.h"
+#include "page/ScriptTarget.h"
 
 #include <memory>
 

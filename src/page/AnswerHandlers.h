@@ -1,7 +1,7 @@
 #pragma once
 
-#include "apply/AnswerTab.h"
-#include "browser/AnswerEvent.h"
+#include "page/AnswerTab.h"
+#include "page/AnswerEvent.h"
 
 #include <QFuture>
 

@@ -1,4 +1,4 @@
-#include "send/InsertedEntityEvent.h"
+#include "page/InsertedEntityEvent.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "browser/AnsweringStatus.h"
+#include "page/AnsweringStatus.h"
 
 QString answeringStatusText(AnsweringStatus status)
 {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "shell/StartupServices.h"
+
+// The start-up steps of the whole program: the native runner's channel and the shortcut keys
+// (send), the version check against the web service (account).
+class ProgramStartup : public StartupServices
+{
+public:
+    void createChannel() override;
+    void loadShortcutSettings() override;
+    void checkVersion(QObject *context, std::function<void(bool needsUpdate)> done) override;
+};
