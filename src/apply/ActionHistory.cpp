@@ -2,7 +2,7 @@
 
 #include "apply/JsonFields.h"
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <QCoreApplication>
 #include <QPromise>
@@ -130,7 +130,7 @@ bool writeParts(const QString &path, const QList<ActionBlock> &entries, QString 
         pieces.append(parts[i]);
     }
     pieces.append("]");
-    return JsonFile::writePieces(path, pieces, error);
+    return JsonFile::writePieces(path, pieces).succeeded(error);
 }
 
 QString encodeAndWrite(const QList<ActionBlock> &entries, const ActionHistory::Writer &writer)
@@ -170,7 +170,7 @@ void startNextSave()
         if (error.isEmpty()) {
             promise->finish();
         } else {
-            debugLog(QStringLiteral("Error saving action history: ") + error);
+            qCWarning(lcApply).noquote() << QStringLiteral("Error saving action history: ") + error;
             promise->setException(std::make_exception_ptr(std::runtime_error(error.toStdString())));
             promise->finish();
         }
@@ -195,10 +195,10 @@ void ActionHistory::createDefaultHistory(const QString &file)
 {
     QString error;
     // An unreadable file is kept beside itself before "[]" replaces it.
-    if (file.isEmpty() || !JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]"), &error)) {
+    if (file.isEmpty() || !JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]")).succeeded(&error)) {
         if (file.isEmpty())
             error = QStringLiteral("Unable to get application documents directory");
-        debugLog(QStringLiteral("Error creating default history: ") + error);
+        qCWarning(lcApply).noquote() << QStringLiteral("Error creating default history: ") + error;
         throw std::runtime_error(error.toStdString());
     }
     state().history.clear();
@@ -210,7 +210,7 @@ QFuture<void> ActionHistory::loadActionHistory()
     QString error;
     const QString path = actionHistoryFile(&error);
     if (path.isEmpty()) {
-        debugLog(QStringLiteral("43534098 Error loading history blocks history: ") + error);
+        qCWarning(lcApply).noquote() << QStringLiteral("43534098 Error loading history blocks history: ") + error;
         return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error(error.toStdString())));
     }
     return QtConcurrent::run([path]() { return decodeHistory(path); })
@@ -220,7 +220,8 @@ QFuture<void> ActionHistory::loadActionHistory()
                 return;
             }
             if (!decoded.error.isEmpty()) {
-                debugLog(QStringLiteral("43534098 Error loading history blocks history: ") + decoded.error);
+                qCWarning(lcApply).noquote()
+                    << QStringLiteral("43534098 Error loading history blocks history: ") + decoded.error;
                 createDefaultHistory(actionHistoryFile());
                 return;
             }

@@ -1,7 +1,7 @@
 #include "send/FolderContents.h"
 
-#include "common/DebugLog.h"
 #include "common/FileText.h"
+#include "common/LogCategories.h"
 #include "send/ContentTexts.h"
 #include "send/DirectoryListing.h"
 
@@ -33,7 +33,7 @@ void collect(const QString &dir, const DirectoryListing::Listing &listing, Walki
         const QString path = prefix + entry.name;
         const std::optional<DirectoryListing::Listing> sub = DirectoryListing::list(path);
         if (!sub) {
-            debugLog(QStringLiteral("Error listing directory contents: ") + path);
+            qCWarning(lcSend).noquote() << QStringLiteral("Error listing directory contents: ") + path;
             continue;
         }
         if (walking.contains(sub->identity))
@@ -136,7 +136,7 @@ QStringList FolderContents::regularFilesUnder(const QString &folder, bool *ok)
     const std::optional<DirectoryListing::Listing> listing = DirectoryListing::list(folder);
     *ok = listing.has_value();
     if (!listing) {
-        debugLog(QStringLiteral("Error listing directory contents: ") + folder);
+        qCWarning(lcSend).noquote() << QStringLiteral("Error listing directory contents: ") + folder;
         return files;
     }
     Walking walking{listing->identity};
@@ -167,8 +167,8 @@ void FolderContents::blocks(const QStringList &files, const QString &label, bool
             });
         for (qsizetype i = 0; i < read.size(); ++i) {
             if (read[i].parts.isEmpty()) {
-                debugLog(QStringLiteral("Error reading file ") + files[start + i] + QStringLiteral(": ") +
-                         read[i].error);
+                qCWarning(lcSend).noquote()
+                    << QStringLiteral("Error reading file ") + files[start + i] + QStringLiteral(": ") + read[i].error;
                 continue;
             }
             for (const QByteArray &part : read[i].parts) {

@@ -1,6 +1,6 @@
 #include "send/PasteHandOver.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "page/ScriptTarget.h"
 #include "send/ContentTexts.h"
 #include "send/FolderContents.h"
@@ -112,7 +112,7 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
                 if (target.hasActiveWebView())
                     target.evaluateInActiveTab(text);
                 else
-                    debugLog(QStringLiteral("543987 The state is null"));
+                    qCDebug(lcSend).noquote() << QStringLiteral("543987 The state is null");
                 settle(true);
                 return;
             }
@@ -121,7 +121,7 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
                 if (shared->pinned)
                     shared->tabId = target.activeTabId();
                 else
-                    debugLog(QStringLiteral("543987 The state is null"));
+                    qCDebug(lcSend).noquote() << QStringLiteral("543987 The state is null");
             }
             bool gone = !shared->pinned;
             {
@@ -144,7 +144,8 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
     const bool lastOne = step == Step::last || step == Step::only;
     while (!shared->gone && shared->inFlight > (lastOne ? 0 : 1)) {
         if (!shared->settled.wait(&shared->mutex, deadline)) {
-            debugLog(QStringLiteral("The page took too long over a piece of the text; the rest is not sent"));
+            qCWarning(lcSend).noquote() << QStringLiteral(
+                "The page took too long over a piece of the text; the rest is not sent");
             shared->gone = true;
         }
     }
