@@ -3,6 +3,7 @@
 #include "send/SendActions.h"
 #include "shell/ui/GlobalKeys.h"
 #include "workspace/DefaultAppOpener.h"
+#include "workspace/DriveWatcher.h"
 #include "workspace/ProjectTreeModel.h"
 #include "workspace/ProjectsPanelState.h"
 #include "workspace/ui/FileTreeMenus.h"
@@ -62,6 +63,7 @@ class TestProjectsPanel : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
+    DriveWatcher m_watcher;
     std::unique_ptr<ProjectsPanel> m_panel;
 
     QString makeProject(const QString &name, const QStringList &files = {})
@@ -76,7 +78,7 @@ private:
     ProjectsPanel *showPanel(const QStringList &projects)
     {
         writeWorkspaces(projects);
-        m_panel = std::make_unique<ProjectsPanel>(320, 600);
+        m_panel = std::make_unique<ProjectsPanel>(m_watcher, 320, 600);
         m_panel->resize(320, 600);
         m_panel->show();
         [&] { QTRY_VERIFY(!m_panel->state()->loading()); }();
