@@ -8,8 +8,9 @@
 #include "apply/CommandStores.h"
 #include "apply/InsertSettingsStore.h"
 #include "apply/ui/WidgetApplyUi.h"
+#include "backup/BackupCreator.h"
 #include "backup/BackupPathStore.h"
-#include "backup/ui/BackupServices.h"
+#include "backup/ui/BackupOutcomeSnackBars.h"
 #include "browser/AiPlatforms.h"
 #include "browser/BrowserHooks.h"
 #include "browser/DefaultUrlStore.h"
@@ -85,7 +86,6 @@ Program::Program(QApplication *app)
 {
     installSendServices(app);
     installBrowserServices();
-    installBackupServices();
     installApplyServices();
     installApplyUi();
 
@@ -93,6 +93,8 @@ Program::Program(QApplication *app)
     // wait for a saved file; started with the browser.
     m_driveWatcher = std::make_unique<DriveWatcher>();
     BrowserHooks::startDriveWatcher = [watcher = m_driveWatcher.get()] { watcher->startDriveWatcher(); };
+
+    showBackupOutcomes(BackupCreator::instance());
 
     m_startup = std::make_unique<ProgramStartup>(*m_driveWatcher);
     m_pages = std::make_unique<ProgramPages>(*m_startup, *m_driveWatcher, homeLoaders(), settingsPageServices());
