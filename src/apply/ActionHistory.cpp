@@ -2,7 +2,7 @@
 
 #include "apply/JsonFields.h"
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <QCoreApplication>
 #include <QPromise>
@@ -161,7 +161,7 @@ void startNextSave()
         if (error.isEmpty()) {
             promise->finish();
         } else {
-            debugLog(QStringLiteral("Error saving action history: ") + error);
+            qCWarning(lcApply).noquote() << QStringLiteral("Error saving action history: ") + error;
             promise->setException(std::make_exception_ptr(std::runtime_error(error.toStdString())));
             promise->finish();
         }
@@ -189,7 +189,7 @@ void ActionHistory::createDefaultHistory(const QString &file)
     if (file.isEmpty() || !JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]"), &error)) {
         if (file.isEmpty())
             error = QStringLiteral("Unable to get application documents directory");
-        debugLog(QStringLiteral("Error creating default history: ") + error);
+        qCWarning(lcApply).noquote() << QStringLiteral("Error creating default history: ") + error;
         throw std::runtime_error(error.toStdString());
     }
     state().history.clear();
@@ -201,7 +201,7 @@ QFuture<void> ActionHistory::loadActionHistory()
     QString error;
     const QString path = actionHistoryFile(&error);
     if (path.isEmpty()) {
-        debugLog(QStringLiteral("43534098 Error loading history blocks history: ") + error);
+        qCWarning(lcApply).noquote() << QStringLiteral("43534098 Error loading history blocks history: ") + error;
         return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error(error.toStdString())));
     }
     return QtConcurrent::run([path]() { return decodeHistory(path); })
@@ -211,7 +211,8 @@ QFuture<void> ActionHistory::loadActionHistory()
                 return;
             }
             if (!decoded.error.isEmpty()) {
-                debugLog(QStringLiteral("43534098 Error loading history blocks history: ") + decoded.error);
+                qCWarning(lcApply).noquote()
+                    << QStringLiteral("43534098 Error loading history blocks history: ") + decoded.error;
                 createDefaultHistory(actionHistoryFile());
                 return;
             }

@@ -2,8 +2,8 @@
 
 #include "apply/ApplyUi.h"
 #include "common/AtomicFileWriter.h"
-#include "common/DebugLog.h"
 #include "common/FileText.h"
+#include "common/LogCategories.h"
 #include "shell/Translate.h"
 
 #include <QCoreApplication>
@@ -27,7 +27,7 @@ struct WriteOutcome
 
 WriteOutcome failed(bool created, const QString &error, const QString &reason, bool permission)
 {
-    debugLog(error);
+    qCWarning(lcApply).noquote() << error;
     WriteOutcome outcome;
     outcome.created = created;
     outcome.permissionError = permission;
@@ -148,7 +148,8 @@ QFuture<FileOperationResult> FileOperations::deleteFile(const QString &path)
         const AtomicFileWriter::PathTurn turn(path);
         QFile file(path);
         if (!file.remove())
-            debugLog(QStringLiteral("Cannot delete ") + path + QStringLiteral(": ") + file.errorString());
+            qCWarning(lcApply).noquote() << QStringLiteral("Cannot delete ") + path + QStringLiteral(": ") +
+                                                file.errorString();
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
             return FileOperationResult::failed(QStringLiteral("Failed to delete file: ") + path, path);
         return FileOperationResult::deleted(path);

@@ -4,7 +4,7 @@
 #include "backup/BackupPathStore.h"
 #include "backup/BackupStore.h"
 #include "backup/BackupZipWorker.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/PathRules.h"
 #include "shell/Translate.h"
 
@@ -154,7 +154,7 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
         auto dropFolder = [&] {
             QString folderError;
             if (!BackupPathGuard::removeBackupFolder(folder, root, &folderError))
-                debugLog(QStringLiteral("Error deleting backup folder: ") + folderError);
+                qCWarning(lcBackup).noquote() << QStringLiteral("Error deleting backup folder: ") + folderError;
         };
         if (!result.value(QStringLiteral("success")).toBool()) {
             store.removeRecord(record);
@@ -215,9 +215,12 @@ void BackupCreator::whenTabBackupsDone(qint64 tabId, QObject *context, std::func
         return;
     }
     QPointer<QObject> alive(context);
-    m_waitingForTab[tabId].append([alive, then] {
+    m_waitingForTab[tabId].append([alive, then, tabId] {
         if (alive)
             then();
+        else
+            qCWarning(lcBackup).noquote() << QStringLiteral("Dropped a page message of tab ") + QString::number(tabId) +
+                                                 QStringLiteral(": the tab closed before its backup ended");
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include "backup/BackupStore.h"
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/PathRules.h"
 #include "shell/Translate.h"
 
@@ -465,7 +465,7 @@ void discard(const QString &path)
     const QFileInfo info(path);
     const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     if (!removed)
-        debugLog(QStringLiteral("Cannot delete ") + path + QStringLiteral(" while restoring"));
+        qCWarning(lcBackup).noquote() << QStringLiteral("Cannot delete ") + path + QStringLiteral(" while restoring");
 }
 
 // Moves every staged file of a folder that stays in place into it, replacing files of the same name.
@@ -600,7 +600,8 @@ void removeSetAside(const Plan &plan)
         const bool removed = info.isDir() && !info.isSymLink() ? QDir(stage.setAside).removeRecursively()
                                                                : QFile::remove(stage.setAside);
         if (!removed)
-            debugLog(QStringLiteral("Cannot delete ") + stage.setAside + QStringLiteral(" after restoring"));
+            qCWarning(lcBackup).noquote()
+                << QStringLiteral("Cannot delete ") + stage.setAside + QStringLiteral(" after restoring");
     }
 }
 } // namespace

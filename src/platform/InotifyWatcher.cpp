@@ -1,6 +1,6 @@
 #include "platform/InotifyWatcher.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/PathRules.h"
 
 #include <QDirIterator>
@@ -100,7 +100,8 @@ int InotifyWatcher::addWatch(const QString &folder)
     if (wd < 0) {
         if (errno == ENOSPC && !m_limitLogged) {
             m_limitLogged = true;
-            debugLog(QStringLiteral("Drive watcher: the inotify watch limit is reached at ") + folder);
+            qCWarning(lcPlatform).noquote()
+                << QStringLiteral("Drive watcher: the inotify watch limit is reached at ") + folder;
         }
         return -1;
     }
@@ -185,7 +186,7 @@ void InotifyWatcher::readEvents()
             const auto *ev = reinterpret_cast<const inotify_event *>(p);
             p += sizeof(inotify_event) + ev->len;
             if (ev->mask & IN_Q_OVERFLOW) {
-                debugLog(QStringLiteral("Drive watcher: events were lost (queue overflow)"));
+                qCWarning(lcPlatform).noquote() << QStringLiteral("Drive watcher: events were lost (queue overflow)");
                 continue;
             }
             const QString dir = m_pathOfWatch.value(ev->wd);

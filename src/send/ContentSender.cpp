@@ -1,7 +1,7 @@
 #include "send/ContentSender.h"
 
+#include "common/LogCategories.h"
 #include "page/ScriptTarget.h"
-#include "common/DebugLog.h"
 #include "send/ClipboardAccess.h"
 #include "send/ContentTexts.h"
 #include "common/FileText.h"
@@ -39,7 +39,7 @@ std::optional<QString> clipboardText()
 {
     std::optional<QString> text = ClipboardAccess::instance().text();
     if (!text)
-        debugLog(QStringLiteral("The clipboard holds no text"));
+        qCDebug(lcSend).noquote() << QStringLiteral("The clipboard holds no text");
     return text;
 }
 
@@ -51,7 +51,7 @@ std::optional<QStringList> clipboardPaths()
         return std::nullopt;
     const QStringList paths = ContentSender::splitClipboardPaths(*text);
     if (paths.isEmpty()) {
-        debugLog(QStringLiteral("No path on the clipboard"));
+        qCDebug(lcSend).noquote() << QStringLiteral("No path on the clipboard");
         return std::nullopt;
     }
     return paths;
@@ -61,7 +61,7 @@ bool hasActiveWebView()
 {
     if (ScriptTarget::instance().hasActiveWebView())
         return true;
-    debugLog(QStringLiteral("543987 The state is null"));
+    qCDebug(lcSend).noquote() << QStringLiteral("543987 The state is null");
     return false;
 }
 
@@ -154,8 +154,8 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
             },
             [path, label, done](const FileSend &send) {
                 if (!send.script && !send.text) {
-                    debugLog(QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") +
-                             send.error);
+                    qCWarning(lcSend).noquote()
+                        << QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") + send.error;
                     finish(done);
                     return;
                 }
@@ -181,7 +181,7 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
             });
         return;
     default:
-        debugLog(QStringLiteral("347598734 Error: nothing to send for this purpose"));
+        qCDebug(lcSend).noquote() << QStringLiteral("347598734 Error: nothing to send for this purpose");
         finish(done);
         return;
     }
@@ -275,11 +275,12 @@ void ContentSender::handleEntityContentRequest(Done done)
                     if (read.text)
                         fileBlocks += ContentTexts::fileBlock(path, *read.text, label);
                     else
-                        debugLog(QStringLiteral("Error reading file ") + path + QStringLiteral(": ") + read.error);
+                        qCWarning(lcSend).noquote()
+                            << QStringLiteral("Error reading file ") + path + QStringLiteral(": ") + read.error;
                 } else if (FileText::isValidDirectoryPath(path)) {
                     content.folderScripts.append(boxed(FolderContents::pasteScript(path, label, false)));
                 } else {
-                    debugLog(QStringLiteral("Not a file or folder: ") + path);
+                    qCDebug(lcSend).noquote() << QStringLiteral("Not a file or folder: ") + path;
                 }
             }
             if (!fileBlocks.isEmpty())
@@ -308,7 +309,7 @@ void ContentSender::handleEntityPathRequest(Done done)
         if (FileText::isValidFilePath(path) || FileText::isValidDirectoryPath(path))
             valid.append(path);
         else
-            debugLog(QStringLiteral("Not a file or folder: ") + path);
+            qCDebug(lcSend).noquote() << QStringLiteral("Not a file or folder: ") + path;
     }
     if (!valid.isEmpty())
         pastePathIntoChat(valid.join(QLatin1Char('\n')));
@@ -327,7 +328,7 @@ void ContentSender::handleFolderStructureRequest(Done done)
         if (FileText::isValidDirectoryPath(path))
             folders.append(path);
         else
-            debugLog(QStringLiteral("Not a folder: ") + path);
+            qCDebug(lcSend).noquote() << QStringLiteral("Not a folder: ") + path;
     }
     sendFolderStructures(folders, 0, done);
 }

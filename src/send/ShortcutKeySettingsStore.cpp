@@ -1,7 +1,7 @@
 #include "send/ShortcutKeySettingsStore.h"
 
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "send/NativeChannel.h"
 
 #include <QFileInfo>
@@ -24,10 +24,11 @@ void sendUpdates(const QList<QPair<QString, QString>> &calls, qsizetype index, c
     NativeChannel::app().invokeMethod(method, QVariantMap{{QStringLiteral("shortcut"), calls.at(index).second}},
                                       [calls, index, done, method](const ChannelReply &reply) {
                                           if (!reply.isSuccess())
-                                              debugLog(QStringLiteral("Error sending ") + method +
-                                                       QStringLiteral(": ") + reply.errorMessage);
+                                              qCWarning(lcSend).noquote() << QStringLiteral("Error sending ") + method +
+                                                                                 QStringLiteral(": ") +
+                                                                                 reply.errorMessage;
                                           else if (index < 2)
-                                              debugLog(method + QStringLiteral(" answered"));
+                                              qCDebug(lcSend).noquote() << method + QStringLiteral(" answered");
                                           sendUpdates(calls, index + 1, done);
                                       });
 }
@@ -68,7 +69,7 @@ std::optional<ShortcutKeySettings> ShortcutKeySettingsStore::readShortcutSetting
             return settings;
         break;
     }
-    debugLog(QStringLiteral("Shortcut settings replaced by the defaults: ") + why);
+    qCWarning(lcSend).noquote() << QStringLiteral("Shortcut settings replaced by the defaults: ") + why;
     QString writeError;
     if (!JsonFile::replaceWithDefaults(file, defaults.toJson(), &writeError)) {
         if (error)
@@ -85,7 +86,7 @@ void ShortcutKeySettingsStore::loadShortcutSettings()
     QString error;
     s_current = readShortcutSettingsFile(&error);
     if (!s_current)
-        debugLog(QStringLiteral("\u274c Error loading shortcuts: ") + error);
+        qCWarning(lcSend).noquote() << QStringLiteral("\u274c Error loading shortcuts: ") + error;
 }
 
 std::optional<ShortcutKeySettings> ShortcutKeySettingsStore::currentShortcutSettings()

@@ -1,7 +1,7 @@
 #include "workspace/DriveWatcher.h"
 
-#include "common/DebugLog.h"
 #include "common/LocalTime.h"
+#include "common/LogCategories.h"
 #include "common/PathRules.h"
 #include "platform/InotifyWatcher.h"
 #include "workspace/ExtensionFilter.h"
@@ -25,7 +25,7 @@ void DriveWatcher::startDriveWatcher()
 {
     if (m_worker)
         return;
-    debugLog(QStringLiteral("Drive watcher: starting"));
+    qCDebug(lcWorkspace).noquote() << QStringLiteral("Drive watcher: starting");
     auto *thread = new QThread;
     thread->setObjectName(QStringLiteral("DriveWatcher"));
     auto *worker = new InotifyWatcher;
@@ -49,7 +49,7 @@ void DriveWatcher::startDriveWatcher()
         // One restart per worker, however many failures it reports.
         if (worker != m_worker)
             return;
-        debugLog(QStringLiteral("Drive watcher failed: ") + message);
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("Drive watcher failed: ") + message;
         restartDriveWatcher();
     });
 

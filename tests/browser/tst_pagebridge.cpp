@@ -1,6 +1,7 @@
 #include "DemoChatRoutes.h"
 #include "InProcessStandin.h"
 #include "RecordingAnswerHandlers.h"
+#include "TestLog.h"
 #include "TestSupport.h"
 #include "account/CryptoService.h"
 #include "account/SessionStore.h"
@@ -9,7 +10,6 @@
 #include "browser/ui/BrowserServices.h"
 #include "browser/ui/PageBridge.h"
 #include "browser/ui/WebViewPage.h"
-#include "common/DebugLog.h"
 #include "send/ContentTexts.h"
 #include "send/ui/InsertedEntityBar.h"
 
@@ -69,7 +69,7 @@ class TestPageBridge : public QObject
 private slots:
     void initTestCase()
     {
-        DebugLog::setSinkForTesting(captureLog);
+        TestLog::setSink(captureLog);
         m_standin = startInProcessStandin();
         QVERIFY(m_standin);
         CryptoService::resetForTesting();
@@ -98,7 +98,7 @@ private slots:
     {
         delete m_page;
         AnswerHandlers::setInstance(nullptr);
-        DebugLog::setSinkForTesting(nullptr);
+        TestLog::setSink(nullptr);
     }
 
     void theTabsCopyIsInjectedAtLoadStop()

@@ -1,3 +1,4 @@
+#include "TestLog.h"
 #include "browser/PinnedTabsStore.h"
 #include "page/ScriptTarget.h"
 #include "browser/ui/BrowserNavBar.h"
@@ -13,7 +14,6 @@
 #include "browser/ui/UrlEntryDialog.h"
 #include "browser/ui/UrlTextController.h"
 #include "browser/ui/WebViewPage.h"
-#include "common/DebugLog.h"
 
 #include <QHttpServer>
 #include <QLineEdit>
@@ -81,7 +81,7 @@ class TestWebViewPage : public QObject
 private slots:
     void initTestCase()
     {
-        DebugLog::setSinkForTesting(captureLog);
+        TestLog::setSink(captureLog);
         m_server.route(u"/a"_s, [] { return QHttpServerResponse("text/html", kPageA); });
         m_server.route(u"/b"_s, [] { return QHttpServerResponse("text/html", kPageB); });
         m_server.route(u"/login"_s, [] { return QHttpServerResponse("text/html", kLoginPage); });
@@ -109,7 +109,7 @@ private slots:
     void cleanupTestCase()
     {
         delete m_page;
-        DebugLog::setSinkForTesting(nullptr);
+        TestLog::setSink(nullptr);
     }
 
     void titleAddressAndIconFollowThePage()

@@ -1,6 +1,5 @@
 #include "shell/ui/UiKit.h"
 
-#include "common/DebugLog.h"
 #include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LiveAppearance.h"

@@ -1,6 +1,6 @@
 #include "workspace/ui/ProjectsPanel.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/GlobalKeys.h"
@@ -141,14 +141,14 @@ QWidget *ProjectsPanel::buildHeaderRow()
 
 void ProjectsPanel::rebuild()
 {
-    debugLog(QStringLiteral("workspace rebuild"));
+    qCDebug(lcWorkspace).noquote() << QStringLiteral("workspace rebuild");
     const bool loading = m_state->loading();
     m_header->setVisible(!loading);
     m_tree->setVisible(false);
     m_empty->setVisible(false);
     if (loading)
         return;
-    debugLog(QStringLiteral("! left width ") + QString::number(m_width));
+    qCDebug(lcWorkspace).noquote() << QStringLiteral("! left width ") + QString::number(m_width);
 
     const int headerHeight = UiMetrics::px(UiMetrics::size50);
     m_header->setFixedHeight(headerHeight);
