@@ -100,28 +100,26 @@ const char kInvalidText[] = "an entry holds text that is not valid UTF-8";
 // the encoding and no second copy of the whole file is made; the write stays atomic.
 bool writeWhileEncoding(const QString &path, const QList<ActionBlock> &entries, QString *error)
 {
-    return JsonFile::writeStreamed(
-        path,
-        [&entries](QIODevice &out, QString *why) {
-            QFuture<std::optional<QByteArray>> parts = QtConcurrent::mapped(entries, encodeEntry);
-            bool ok = out.putChar('[');
-            for (qsizetype i = 0; ok && i < entries.size(); ++i) {
-                const std::optional<QByteArray> part = parts.resultAt(int(i));
-                if (!part) {
-                    *why = QString::fromLatin1(kInvalidText);
-                    ok = false;
-                } else {
-                    ok = (i == 0 || out.putChar(',')) && out.write(*part) == part->size();
-                }
+    const JsonFile::Producer produce = [&entries](QIODevice &out, QString *why) {
+        QFuture<std::optional<QByteArray>> parts = QtConcurrent::mapped(entries, encodeEntry);
+        bool ok = out.putChar('[');
+        for (qsizetype i = 0; ok && i < entries.size(); ++i) {
+            const std::optional<QByteArray> part = parts.resultAt(int(i));
+            if (!part) {
+                *why = QString::fromLatin1(kInvalidText);
+                ok = false;
+            } else {
+                ok = (i == 0 || out.putChar(',')) && out.write(*part) == part->size();
             }
-            if (!ok) {
-                parts.cancel();
-                parts.waitForFinished();
-                return false;
-            }
-            return out.putChar(']');
-        },
-        error);
+        }
+        if (!ok) {
+            parts.cancel();
+            parts.waitForFinished();
+            return false;
+        }
+        return out.putChar(']');
+    };
+    return JsonFile::writeStreamed(path, produce).succeeded(error);
 }
 
 QString encodeAndWrite(const QList<ActionBlock> &entries, const ActionHistory::Writer &writer)
@@ -186,7 +184,7 @@ void ActionHistory::createDefaultHistory(const QString &file)
 {
     QString error;
     // An unreadable file is kept beside itself before "[]" replaces it.
-    if (file.isEmpty() || !JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]"), &error)) {
+    if (file.isEmpty() || !JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]")).succeeded(&error)) {
         if (file.isEmpty())
             error = QStringLiteral("Unable to get application documents directory");
         qCWarning(lcApply).noquote() << QStringLiteral("Error creating default history: ") + error;

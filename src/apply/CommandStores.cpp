@@ -30,9 +30,8 @@ QFuture<void> loadList(const QString &fileName, const QString &name, std::option
     }
     auto useDefault = [&] {
         QString writeError;
-        if (!JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]"), &writeError))
-            qCWarning(lcApply).noquote() << QStringLiteral("Error creating default ") + name + QStringLiteral(": ") +
-                                                writeError;
+        if (!JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]")).succeeded(&writeError))
+            qCWarning(lcApply).noquote() << QStringLiteral("Error creating default ") + name + QStringLiteral(": ") + writeError;
         target = QList<Record>();
         return QtFuture::makeReadyFuture();
     };
@@ -89,7 +88,7 @@ void CommandStores::saveReloadCommandInfos()
         list.push_back(info.toJson());
     QString error;
     const QString file = appDataFile(QStringLiteral("reload_cmds.json"), &error);
-    if (file.isEmpty() || !JsonFile::write(file, list, &error))
+    if (file.isEmpty() || !JsonFile::write(file, list).succeeded(&error))
         qCWarning(lcApply).noquote() << QStringLiteral("Error saving reloadCMDs: ") + error;
 }
 

@@ -29,7 +29,7 @@ InsertSettings InsertSettingsStore::createDefaultInsertSettings(const QString &f
 {
     const InsertSettings defaults;
     QString error;
-    if (file.isEmpty() || !JsonFile::replaceWithDefaults(file, defaults.toJson(), &error)) {
+    if (file.isEmpty() || !JsonFile::replaceWithDefaults(file, defaults.toJson()).succeeded(&error)) {
         if (file.isEmpty())
             error = QStringLiteral("Unable to get application documents directory");
         qCWarning(lcApply).noquote() << QStringLiteral("Error creating default settings: ") + error;
@@ -78,7 +78,7 @@ bool InsertSettingsStore::saveInsertSettings(QString *error)
         return true;
     QString failure;
     const QString file = insertSettingsFile(&failure);
-    if (!file.isEmpty() && JsonFile::write(file, current()->toJson(), &failure)) {
+    if (!file.isEmpty() && JsonFile::write(file, current()->toJson()).succeeded(&failure)) {
         qCDebug(lcApply).noquote() << QStringLiteral("Insert settings saved to ") + file;
         return true;
     }

@@ -24,12 +24,12 @@ bool writeDefaults(const QString &path, bool keepOld, QString *error)
 {
     const QByteArray defaults = BackupPathSettings::defaultBytes();
     QString err;
-    const bool written =
-        keepOld ? JsonFile::replaceWithDefaults(path, defaults, &err) : JsonFile::writeBytes(path, defaults, &err);
+    const bool written = keepOld ? JsonFile::replaceWithDefaults(path, defaults).succeeded(&err)
+                                 : JsonFile::writeBytes(path, defaults).succeeded(&err);
     if (written)
         return true;
     qCWarning(lcBackup).noquote() << QStringLiteral("Error reading settings: ") + err;
-    if (JsonFile::replaceWithDefaults(path, defaults, &err))
+    if (JsonFile::replaceWithDefaults(path, defaults).succeeded(&err))
         return true;
     qCWarning(lcBackup).noquote() << QStringLiteral("Error reading settings: ") + err;
     if (error)
@@ -89,7 +89,7 @@ bool BackupPathStore::saveBackupPathSettings(QString *error)
         err = QStringLiteral("The backup path settings are not loaded");
     } else {
         const QString path = filePath(&err);
-        if (!path.isEmpty() && JsonFile::write(path, stored()->toJson(), &err))
+        if (!path.isEmpty() && JsonFile::write(path, stored()->toJson()).succeeded(&err))
             return true;
     }
     qCWarning(lcBackup).noquote() << QStringLiteral("Error saving backup path settings: ") + err;

@@ -284,7 +284,7 @@ QString BackupStore::recordFileOf(const BackupZip &record)
 QString BackupStore::writeRecordFile(const BackupZip &record, const QString &path)
 {
     QString error;
-    if (!JsonFile::write(path, record.toJson(), &error)) {
+    if (!JsonFile::write(path, record.toJson()).succeeded(&error)) {
         qCWarning(lcBackup).noquote() << QStringLiteral("Error saving backup records: ") + error;
         return error.isEmpty() ? QStringLiteral("Cannot write ") + path : error;
     }

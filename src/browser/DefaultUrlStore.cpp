@@ -22,8 +22,9 @@ std::optional<QString> DefaultUrlStore::userDefaultUrl()
 
 bool DefaultUrlStore::resetDefaultUrlFile(const QString &path, bool keepOldContent, QString *error)
 {
-    const bool written = keepOldContent ? JsonFile::replaceWithDefaults(path, fileContent(std::nullopt), error)
-                                        : JsonFile::write(path, fileContent(std::nullopt), error);
+    const bool written = keepOldContent
+                             ? JsonFile::replaceWithDefaults(path, fileContent(std::nullopt)).succeeded(error)
+                             : JsonFile::write(path, fileContent(std::nullopt)).succeeded(error);
     if (!written) {
         qCWarning(lcBrowser).noquote() << QStringLiteral("Error creating default URL: ") + (error ? *error : QString());
         return false;
@@ -89,7 +90,7 @@ bool DefaultUrlStore::saveDefaultUrl(QString *error)
     QString localError;
     QString &err = error ? *error : localError;
     const QString path = appDataFile(QString::fromLatin1(kFileName), &err);
-    if (path.isEmpty() || !JsonFile::write(path, fileContent(s_userDefaultUrl), &err)) {
+    if (path.isEmpty() || !JsonFile::write(path, fileContent(s_userDefaultUrl)).succeeded(&err)) {
         qCWarning(lcBrowser).noquote() << QStringLiteral("Error saving default URL: ") + err;
         return false;
     }

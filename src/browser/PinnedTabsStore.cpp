@@ -57,7 +57,7 @@ QString PinnedTabsStore::pinnedTabsFile(QString *error)
     const QString path = appDataFile(QString::fromLatin1(kFileName), error);
     if (path.isEmpty())
         return path;
-    if (!QFileInfo::exists(path) && !JsonFile::write(path, emptyFile(), error))
+    if (!QFileInfo::exists(path) && !JsonFile::write(path, emptyFile()).succeeded(error))
         return QString();
     return path;
 }
@@ -87,7 +87,7 @@ bool PinnedTabsStore::savePinnedTabs(const QList<PinnedTab> &tabs, QString *erro
         records.push_back(tab.toJson());
     OrderedJson file = OrderedJson::object();
     file["pinnedTabs"] = records;
-    return JsonFile::writeKeeping(path, file, &s_fileWasUnreadable, error);
+    return JsonFile::writeKeeping(path, file, &s_fileWasUnreadable).succeeded(error);
 }
 
 void PinnedTabsStore::saveAndLog(const QString &saved, const QString &failed)

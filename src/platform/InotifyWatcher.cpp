@@ -53,17 +53,15 @@ void InotifyWatcher::start()
     emit ready();
 }
 
-void InotifyWatcher::postMessage(const QVariantMap &message)
+void InotifyWatcher::postMessage(const WatcherMessage &message)
 {
-    const QString type = message.value(QStringLiteral("type")).toString();
-    if (type == QLatin1String("config")) {
-        const QVariant timestamp = message.value(QStringLiteral("timestamp"));
-        if (timestamp.isValid() && !timestamp.isNull())
-            m_forwarding = timestamp.toLongLong();
-        else
-            m_forwarding.reset();
-    } else if (type == QLatin1String("watch")) {
-        setFolders(message.value(QStringLiteral("folders")).toStringList());
+    switch (message.type) {
+    case WatcherMessage::Type::config:
+        m_forwarding = message.timestamp;
+        break;
+    case WatcherMessage::Type::watch:
+        setFolders(message.folders);
+        break;
     }
 }
 
@@ -160,7 +158,7 @@ void InotifyWatcher::forward(const QString &path, int eventType)
     // hotkey request, so they wait for the first config.
     if (!m_forwarding && eventType == Modify)
         return;
-    emit fileEvent({{QStringLiteral("path"), PathRules::normalize(path)}, {QStringLiteral("eventType"), eventType}});
+    emit fileEvent({PathRules::normalize(path), eventType});
 }
 
 void InotifyWatcher::readEvents()

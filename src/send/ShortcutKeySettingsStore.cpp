@@ -41,7 +41,7 @@ QString ShortcutKeySettingsStore::shortcutSettingsFile(QString *error)
 
 bool ShortcutKeySettingsStore::writeDefaultShortcutSettings(const QString &file, QString *error)
 {
-    return JsonFile::write(file, ShortcutKeySettings::defaultShortcutSettings().toJson(), error);
+    return JsonFile::write(file, ShortcutKeySettings::defaultShortcutSettings().toJson()).succeeded(error);
 }
 
 std::optional<ShortcutKeySettings> ShortcutKeySettingsStore::readShortcutSettingsFile(QString *error)
@@ -71,7 +71,7 @@ std::optional<ShortcutKeySettings> ShortcutKeySettingsStore::readShortcutSetting
     }
     qCWarning(lcSend).noquote() << QStringLiteral("Shortcut settings replaced by the defaults: ") + why;
     QString writeError;
-    if (!JsonFile::replaceWithDefaults(file, defaults.toJson(), &writeError)) {
+    if (!JsonFile::replaceWithDefaults(file, defaults.toJson()).succeeded(&writeError)) {
         if (error)
             *error = writeError;
         return std::nullopt;
@@ -102,7 +102,7 @@ bool ShortcutKeySettingsStore::saveShortcutSettings(const ShortcutKeySettings &s
     if (ok && !QFileInfo::exists(file))
         ok = writeDefaultShortcutSettings(file, &cause);
     if (ok)
-        ok = JsonFile::write(file, settings.toJson(), &cause);
+        ok = JsonFile::write(file, settings.toJson()).succeeded(&cause);
     if (!ok && error)
         *error = QStringLiteral("Failed to save settings: ") + cause;
     return ok;

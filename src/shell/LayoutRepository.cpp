@@ -62,7 +62,7 @@ LayoutRepository LayoutRepository::writeDefaultLayout(const QString &file)
 {
     const LayoutRepository defaults;
     QString error;
-    if (!JsonFile::write(file, layoutToJson(defaults), &error))
+    if (!JsonFile::write(file, layoutToJson(defaults)).succeeded(&error))
         qCWarning(lcShell).noquote() << QStringLiteral("Error saving LayoutRepository: ") + error;
     return defaults;
 }
@@ -116,7 +116,7 @@ bool LayoutRepository::saveLayout()
     QString error;
     const QString path = appDataFile(QLatin1String(fileName), &error);
     if (!path.isEmpty()) {
-        if (JsonFile::writeKeeping(path, layoutToJson(current()), &s_fileWasUnreadable, &error))
+        if (JsonFile::writeKeeping(path, layoutToJson(current()), &s_fileWasUnreadable).succeeded(&error))
             return true;
     }
     qCWarning(lcShell).noquote() << QStringLiteral("Error saving LayoutRepository: ") + error;

@@ -158,7 +158,7 @@ void UserPreferences::resetToDefaults()
 bool UserPreferences::writeDefaults(const QString &path, QString *error)
 {
     QString writeError;
-    const bool ok = JsonFile::replaceWithDefaults(path, defaultFileContent(), &writeError);
+    const bool ok = JsonFile::replaceWithDefaults(path, defaultFileContent()).succeeded(&writeError);
     resetToDefaults();
     if (!ok) {
         qCWarning(lcShell).noquote() << QStringLiteral("ERROR: Error creating default preferences: ") + writeError;
@@ -276,7 +276,7 @@ bool UserPreferences::save(QString *error)
         j["scaleFactor"] = scaleFactor;
         j["gradientTheme"] = info(gradientTheme).name;
         j["themeMode"] = stdstr(themeModeText(themeMode));
-        ok = JsonFile::write(path, j, &writeError);
+        ok = JsonFile::write(path, j).succeeded(&writeError);
     }
     if (!ok) {
         qCWarning(lcShell).noquote() << QStringLiteral("ERROR: Error saving user preferences: ") + writeError;

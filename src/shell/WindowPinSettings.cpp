@@ -37,7 +37,7 @@ bool WindowPinSettings::save(const WindowPinSettings &settings)
     const QString path = appDataFile(QLatin1String(fileName), &error);
     OrderedJson json = OrderedJson::object();
     json["isPinned"] = settings.isPinned;
-    if (!path.isEmpty() && JsonFile::write(path, json, &error))
+    if (!path.isEmpty() && JsonFile::write(path, json).succeeded(&error))
         return true;
     qCWarning(lcShell).noquote() << QStringLiteral("Error saving window settings: ") + error;
     return false;

@@ -136,7 +136,7 @@ ExtensionSettings ExtensionFilter::readExtensionSettingsFile()
 bool ExtensionFilter::writeDefaultExtensionSettings(const QString &path)
 {
     QString error;
-    if (!JsonFile::write(path, ExtensionSettings::defaults().toJson(), &error)) {
+    if (!JsonFile::write(path, ExtensionSettings::defaults().toJson()).succeeded(&error)) {
         qCWarning(lcWorkspace).noquote() << QStringLiteral("Error creating default extension settings: ") + error;
         return false;
     }
@@ -149,7 +149,7 @@ bool ExtensionFilter::writeExtensionSettings(const ExtensionSettings &settings)
     const QString path = appDataFile(kFileName, &error);
     bool ok = !path.isEmpty();
     if (ok) {
-        ok = JsonFile::writeKeeping(path, settings.toJson(), &s_keepBeforeWrite, &error);
+        ok = JsonFile::writeKeeping(path, settings.toJson(), &s_keepBeforeWrite).succeeded(&error);
     }
     if (!ok)
         qCWarning(lcWorkspace).noquote() << QStringLiteral("Error saving extension settings: ") + error;

@@ -61,7 +61,7 @@ bool WorkspaceStore::writeDefaultWorkspaces(const QString &path, QString *error)
 {
     qCDebug(lcWorkspace).noquote() << QStringLiteral("Creating default workspaces");
     QString err;
-    if (!JsonFile::write(path, fileJson(defaultList()), &err)) {
+    if (!JsonFile::write(path, fileJson(defaultList())).succeeded(&err)) {
         qCWarning(lcWorkspace).noquote() << QStringLiteral("Error creating default workspaces: ") + err;
         if (error)
             *error = err;
@@ -136,7 +136,7 @@ bool WorkspaceStore::saveWorkspaces(QString *error)
     bool ok = !path.isEmpty();
     if (ok) {
         // The user's unreadable file is kept beside itself rather than silently replaced.
-        ok = JsonFile::writeKeeping(path, fileJson(userWorkspaces()), &s_keepBeforeSave, &err);
+        ok = JsonFile::writeKeeping(path, fileJson(userWorkspaces()), &s_keepBeforeSave).succeeded(&err);
     }
     if (!ok) {
         qCWarning(lcWorkspace).noquote() << QStringLiteral("Error updating workspaces: ") + err;

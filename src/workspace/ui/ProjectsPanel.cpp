@@ -7,6 +7,7 @@
 #include "shell/ui/HomeMessageDialog.h"
 #include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Navigator.h"
+#include "shell/ui/PathPickers.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 #include "workspace/ProjectsPanelState.h"
@@ -16,7 +17,6 @@
 #include "workspace/ui/ProjectOrderScreen.h"
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -163,12 +163,11 @@ void ProjectsPanel::rebuild()
 
 void ProjectsPanel::addProjectFolder()
 {
-    auto *picker = new QFileDialog(this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setFileMode(QFileDialog::Directory);
-    picker->setOption(QFileDialog::ShowDirsOnly);
-    connect(picker, &QFileDialog::fileSelected, this, &ProjectsPanel::addProjectFolderAt);
-    picker->open();
+    QPointer<ProjectsPanel> self(this);
+    PathPickers::current().pickFolder(this, [self](const QString &folder) {
+        if (self)
+            self->addProjectFolderAt(folder);
+    });
 }
 
 void ProjectsPanel::addProjectFolderAt(const QString &path)
