@@ -8,9 +8,11 @@
 #include "apply/CommandStores.h"
 #include "apply/InsertSettingsStore.h"
 #include "apply/ui/WidgetApplyUi.h"
+#include "backup/BackupCreator.h"
 #include "backup/BackupPathStore.h"
-#include "backup/ui/BackupServices.h"
+#include "backup/ui/BackupOutcomeSnackBars.h"
 #include "browser/AiPlatforms.h"
+#include "browser/BrowserHooks.h"
 #include "browser/DefaultUrlStore.h"
 #include "browser/ui/BrowserServices.h"
 #include "browser/ui/WebProfile.h"
@@ -18,7 +20,7 @@
 #include "send/ui/SendServices.h"
 #include "shell/HomeLoaders.h"
 #include "shell/ui/MainWindow.h"
-#include "workspace/ui/WorkspaceServices.h"
+#include "workspace/DriveWatcher.h"
 
 #include <QApplication>
 #include <QPromise>
@@ -83,17 +85,25 @@ SettingsPageServices settingsPageServices()
 Program::Program(QApplication *app)
 {
     installSendServices(app);
-    installWorkspaceServices();
     installBrowserServices();
-    installBackupServices();
     installApplyServices();
     installApplyUi();
 
-    m_startup = std::make_unique<ProgramStartup>();
-    m_pages = std::make_unique<ProgramPages>(*m_startup, homeLoaders(), settingsPageServices());
+    // Watches the active workspace's folders for the project trees and the hotkey requests that
+    // wait for a saved file; started with the browser.
+    m_driveWatcher = std::make_unique<DriveWatcher>();
+    BrowserHooks::startDriveWatcher = [watcher = m_driveWatcher.get()] { watcher->startDriveWatcher(); };
+
+    showBackupOutcomes(BackupCreator::instance());
+
+    m_startup = std::make_unique<ProgramStartup>(*m_driveWatcher);
+    m_pages = std::make_unique<ProgramPages>(*m_startup, *m_driveWatcher, homeLoaders(), settingsPageServices());
 }
 
-Program::~Program() = default;
+Program::~Program()
+{
+    BrowserHooks::startDriveWatcher = nullptr; // the watcher goes with the program
+}
 
 std::unique_ptr<MainWindow> Program::createWindow()
 {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class DriveWatcher;
 class MainWindow;
 class ProgramPages;
 class ProgramStartup;
@@ -21,6 +22,7 @@ public:
     std::unique_ptr<MainWindow> createWindow();
 
 private:
+    std::unique_ptr<DriveWatcher> m_driveWatcher;
     std::unique_ptr<ProgramStartup> m_startup;
     std::unique_ptr<ProgramPages> m_pages;
 };

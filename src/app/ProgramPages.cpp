@@ -12,8 +12,10 @@
 #include "shell/ui/UpdateRequiredPage.h"
 #include "workspace/ui/ProjectsPanel.h"
 
-ProgramPages::ProgramPages(StartupServices &startup, HomeLoaders homeLoaders, SettingsPageServices settingsServices)
-    : m_startup(startup), m_homeLoaders(std::move(homeLoaders)), m_settingsServices(std::move(settingsServices))
+ProgramPages::ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, HomeLoaders homeLoaders,
+                           SettingsPageServices settingsServices)
+    : m_startup(startup), m_driveWatcher(driveWatcher), m_homeLoaders(std::move(homeLoaders)),
+      m_settingsServices(std::move(settingsServices))
 {
 }
 
@@ -53,7 +55,7 @@ QWidget *ProgramPages::createSettingsPage()
 QWidget *ProgramPages::createProjectsPanel(QWidget *parent)
 {
     // The home layout gives the panel its geometry; the size is taken from there.
-    return new ProjectsPanel(0, 0, parent);
+    return new ProjectsPanel(m_driveWatcher, 0, 0, parent);
 }
 
 QWidget *ProgramPages::createHistoryPanel(QWidget *parent)

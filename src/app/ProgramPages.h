@@ -4,6 +4,7 @@
 #include "shell/ui/Pages.h"
 #include "shell/ui/SettingsPage.h"
 
+class DriveWatcher;
 class StartupServices;
 
 // Every page of the program with the services it needs; one object for the program's life.
@@ -12,7 +13,8 @@ class ProgramPages : public Pages
 public:
     // `settingsServices`: the settings page's reach into the browser and the shortcut store; the
     // pages it opens are added here.
-    ProgramPages(StartupServices &startup, HomeLoaders homeLoaders, SettingsPageServices settingsServices);
+    ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, HomeLoaders homeLoaders,
+                 SettingsPageServices settingsServices);
 
     QWidget *createLanguagePage() override;
     QWidget *createUpdateRequiredPage() override;
@@ -33,6 +35,7 @@ public:
 
 private:
     StartupServices &m_startup;
+    DriveWatcher &m_driveWatcher;
     const HomeLoaders m_homeLoaders;
     const SettingsPageServices m_settingsServices;
 };

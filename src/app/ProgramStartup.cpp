@@ -3,10 +3,13 @@
 #include "account/VersionCheck.h"
 #include "send/NativeRequestChannel.h"
 #include "send/ShortcutKeySettingsStore.h"
+#include "workspace/DriveWatcher.h"
 
 void ProgramStartup::createChannel()
 {
-    NativeRequestChannel::createChannel();
+    NativeRequestChannel::createChannel([watcher = &m_watcher](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
+        watcher->startPendingShortcutRequest(purpose, timestamp);
+    });
 }
 
 void ProgramStartup::loadShortcutSettings()

@@ -3,7 +3,6 @@
 #include "common/LogCategories.h"
 #include "send/ContentSender.h"
 #include "send/NativeChannel.h"
-#include "send/PendingShortcutHandoff.h"
 
 #include <limits>
 #include <optional>
@@ -68,6 +67,17 @@ void replyArgumentError(const ChannelEndpoint::Responder &respond, const QString
     respond(ChannelReply::failure(kArgumentError, what));
 }
 
+void startPendingShortcutRequest(const PendingShortcutHandoff &handoff, PressedShortCutKeyPurpose purpose,
+                                 qint64 timestamp)
+{
+    if (!handoff) {
+        qCWarning(lcSend).noquote() << QStringLiteral("No drive watcher to hand the pending request to, timestamp ") +
+                                           QString::number(timestamp);
+        return;
+    }
+    handoff(purpose, timestamp);
+}
+
 // Runs a clipboard request, then gives the user's clipboard back, then answers the runner.
 void runThenRestore(void (*handler)(ContentSender::Done), const ChannelEndpoint::Responder &respond)
 {
@@ -75,11 +85,14 @@ void runThenRestore(void (*handler)(ContentSender::Done), const ChannelEndpoint:
 }
 } // namespace
 
-void NativeRequestChannel::createChannel()
+void NativeRequestChannel::createChannel(PendingShortcutHandoff pendingHandoff)
 {
     if (s_registered)
         return;
-    NativeChannel::app().setMethodCallHandler(&NativeRequestChannel::handleNativeMethodCall);
+    NativeChannel::app().setMethodCallHandler(
+        [pendingHandoff](const QString &method, const QVariant &arguments, const ChannelEndpoint::Responder &respond) {
+            handleNativeMethodCall(method, arguments, respond, pendingHandoff);
+        });
     s_registered = true;
 }
 
@@ -94,7 +107,8 @@ QString NativeRequestChannel::clipboardBackup()
 }
 
 void NativeRequestChannel::handleNativeMethodCall(const QString &method, const QVariant &arguments,
-                                                  const ChannelEndpoint::Responder &respond)
+                                                  const ChannelEndpoint::Responder &respond,
+                                                  const PendingShortcutHandoff &pendingHandoff)
 {
     const bool entityRequest = method == QLatin1String("userWannaSendEntityContent") ||
                                method == QLatin1String("userWannaSendEntityPath") ||
@@ -118,7 +132,7 @@ void NativeRequestChannel::handleNativeMethodCall(const QString &method, const Q
         }
     }
     if (method == QLatin1String("userInputLetter")) {
-        startPendingShortcutRequest(PressedShortCutKeyPurpose::scrollToFile, *timestamp);
+        startPendingShortcutRequest(pendingHandoff, PressedShortCutKeyPurpose::scrollToFile, *timestamp);
         respond(ChannelReply::ok());
         return;
     }
@@ -140,11 +154,11 @@ void NativeRequestChannel::handleNativeMethodCall(const QString &method, const Q
         ContentSender::handleSnippetsRequest({});
         requestClipboardRestore([respond] { respond(ChannelReply::ok()); });
     } else if (method == QLatin1String("sendAllCode")) {
-        startPendingShortcutRequest(PressedShortCutKeyPurpose::all, *timestamp);
+        startPendingShortcutRequest(pendingHandoff, PressedShortCutKeyPurpose::all, *timestamp);
         requestClipboardRestore([respond] { respond(ChannelReply::ok()); });
     } else {
         // sendSelectedAndAllCode: the selection stays on the clipboard until the saved file is sent.
-        startPendingShortcutRequest(PressedShortCutKeyPurpose::selectedAndAll, *timestamp);
+        startPendingShortcutRequest(pendingHandoff, PressedShortCutKeyPurpose::selectedAndAll, *timestamp);
         respond(ChannelReply::ok());
     }
 }

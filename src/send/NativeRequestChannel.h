@@ -1,6 +1,7 @@
 #pragma once
 
 #include "send/ChannelEndpoint.h"
+#include "send/PendingShortcutHandoff.h"
 
 #include <QString>
 #include <QVariant>
@@ -12,8 +13,9 @@
 class NativeRequestChannel
 {
 public:
-    // Registers the request handler once per process.
-    static void createChannel();
+    // Registers the request handler once per process; requests that wait for a saved file go to
+    // `pendingHandoff` (none: they are only logged).
+    static void createChannel(PendingShortcutHandoff pendingHandoff);
     static bool channelHandlerRegistered();
 
     // The backup of the latest request that carried one; every restore sends the value current
@@ -21,7 +23,8 @@ public:
     static QString clipboardBackup();
 
     static void handleNativeMethodCall(const QString &method, const QVariant &arguments,
-                                       const ChannelEndpoint::Responder &respond);
+                                       const ChannelEndpoint::Responder &respond,
+                                       const PendingShortcutHandoff &pendingHandoff);
 
     // Asks the runner to put `clipboardBackup` back; `done` runs once the runner has answered.
     static void requestClipboardRestore(std::function<void()> done = {});

@@ -9,8 +9,6 @@
 #include "workspace/ProjectTreeModel.h"
 #include "workspace/ProjectsPanelState.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -21,14 +19,6 @@ DriveWatcher::DriveWatcher(QObject *parent) : QObject(parent)
 DriveWatcher::~DriveWatcher()
 {
     stopThread(true);
-}
-
-DriveWatcher *DriveWatcher::instance()
-{
-    static QPointer<DriveWatcher> s_instance;
-    if (!s_instance)
-        s_instance = new DriveWatcher(QCoreApplication::instance());
-    return s_instance;
 }
 
 void DriveWatcher::startDriveWatcher()

@@ -19,8 +19,6 @@ public:
     explicit DriveWatcher(QObject *parent = nullptr);
     ~DriveWatcher() override;
 
-    static DriveWatcher *instance();
-
     // Does nothing while a worker is running.
     void startDriveWatcher();
     // Drops the worker and starts a new one after the restart delay.

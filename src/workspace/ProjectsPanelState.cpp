@@ -17,7 +17,8 @@ namespace {
 QPointer<ProjectsPanelState> s_current;
 }
 
-ProjectsPanelState::ProjectsPanelState(QObject *parent) : QObject(parent), m_tree(new ProjectTreeModel(this))
+ProjectsPanelState::ProjectsPanelState(DriveWatcher &watcher, QObject *parent)
+    : QObject(parent), m_watcher(watcher), m_tree(new ProjectTreeModel(this))
 {
     s_current = this;
     connect(m_tree, &ProjectTreeModel::monitoredFoldersChanged, this, &ProjectsPanelState::publishWatchedFolders);
@@ -151,6 +152,5 @@ void ProjectsPanelState::publishWatchedFolders()
 {
     if (s_current != this)
         return;
-    DriveWatcher::instance()->setWatchedFolders(m_activeWorkspace ? m_activeWorkspace->monitoredFolderPaths
-                                                                  : QStringList());
+    m_watcher.setWatchedFolders(m_activeWorkspace ? m_activeWorkspace->monitoredFolderPaths : QStringList());
 }

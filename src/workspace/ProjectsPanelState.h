@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <optional>
 
+class DriveWatcher;
 class ProjectTreeModel;
 
 // What the projects panel shows and does, without its widgets: the active workspace, its project
@@ -15,7 +16,8 @@ class ProjectsPanelState : public QObject
 {
     Q_OBJECT
 public:
-    explicit ProjectsPanelState(QObject *parent = nullptr);
+    // `watcher` is told the active workspace's monitored folders; it outlives the state.
+    explicit ProjectsPanelState(DriveWatcher &watcher, QObject *parent = nullptr);
     // Ends every console process started since the start (the panel is gone).
     ~ProjectsPanelState() override;
 
@@ -57,5 +59,6 @@ private:
 
     bool m_loading = true;
     WorkspacePtr m_activeWorkspace;
+    DriveWatcher &m_watcher;
     ProjectTreeModel *m_tree;
 };

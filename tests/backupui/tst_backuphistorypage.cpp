@@ -4,8 +4,8 @@
 #include "backup/ui/BackupHistoryButton.h"
 #include "backup/ui/BackupHistoryCard.h"
 #include "backup/ui/BackupHistoryPage.h"
+#include "backup/ui/BackupOutcomeSnackBars.h"
 #include "backup/ui/BackupSearchButton.h"
-#include "backup/ui/BackupServices.h"
 #include "backup/ui/EditLabelDialog.h"
 #include "backup/ui/SearchBackupsDialog.h"
 #include "shell/ui/Theme.h"
@@ -91,7 +91,7 @@ private slots:
     void initTestCase()
     {
         Theme::applyScaleAndThemes();
-        installBackupServices();
+        showBackupOutcomes(BackupCreator::instance());
         // Dates read the same whatever the system's language.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     }

@@ -1,10 +1,10 @@
 #include "BackupUiTestSupport.h"
 #include "Screenshots.h"
 #include "backup/BackupPathStore.h"
+#include "backup/ui/BackupOutcomeSnackBars.h"
 #include "backup/ui/BackupPathEditorDialog.h"
 #include "backup/ui/BackupPathTile.h"
 #include "backup/ui/BackupPathsScreen.h"
-#include "backup/ui/BackupServices.h"
 #include "backup/ui/TabBackupButton.h"
 #include "browser/PinnedTabsStore.h"
 #include "shell/ui/PathPickers.h"
@@ -70,7 +70,7 @@ private slots:
     void initTestCase()
     {
         Theme::applyScaleAndThemes();
-        installBackupServices();
+        showBackupOutcomes(BackupCreator::instance());
     }
     void init() { resetBackups(); }
 

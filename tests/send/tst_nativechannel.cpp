@@ -36,11 +36,11 @@ private slots:
     {
         FakeScriptTarget::install();
         m_clipboard = FakeClipboard::install();
-        PendingShortcutHandoff::setStarter([](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
+        const PendingShortcutHandoff handoff = [](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
             s_pending = {int(purpose), timestamp};
-        });
-        NativeRequestChannel::createChannel();
-        NativeRequestChannel::createChannel();
+        };
+        NativeRequestChannel::createChannel(handoff);
+        NativeRequestChannel::createChannel(handoff);
         QVERIFY(NativeRequestChannel::channelHandlerRegistered());
     }
 

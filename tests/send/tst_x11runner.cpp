@@ -92,13 +92,12 @@ private slots:
         m_target = FakeScriptTarget::install();
         ClipboardAccess::setInstance(new QtClipboardAccess);
         ContentSender::install();
-        PendingShortcutHandoff::setStarter([](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
+        NativeRequestChannel::createChannel([](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
             s_pending = {purpose, timestamp};
             PendingShortcutRequest &request = PendingShortcutRequest::current();
             request.purpose = purpose;
             request.timestamp = timestamp;
         });
-        NativeRequestChannel::createChannel();
         ShortcutKeySettingsStore::loadShortcutSettings();
         m_runner = new X11Runner(NativeChannel::runner(), &ShortcutKeySettingsStore::currentShortcutSettings, this);
         QVERIFY(m_runner->isActive());

@@ -15,6 +15,7 @@
 #include "shell/ui/Pages.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UpdateRequiredPage.h"
+#include "workspace/DriveWatcher.h"
 #include "workspace/ui/ProjectsPanel.h"
 
 #include <QtTest>
@@ -68,7 +69,7 @@ private slots:
              [&] {
                  return new AccountPage(m_pages, QStringLiteral("User"), QStringLiteral("user@example.com"), true);
              }},
-            {"projects", [] { return new ProjectsPanel(320, 600); }},
+            {"projects", [&] { return new ProjectsPanel(m_watcher, 320, 600); }},
             {"history", [] { return new ActionHistoryPanel; }},
             {"backup paths", [] { return new BackupPathsScreen(1, std::nullopt, [](auto) {}); }},
             {"backup history", [] { return new BackupHistoryPage; }},
@@ -95,6 +96,7 @@ private slots:
 private:
     Pages m_pages;
     StartupServices m_startup;
+    DriveWatcher m_watcher;
 };
 
 QTEST_MAIN(TestAllTexts)

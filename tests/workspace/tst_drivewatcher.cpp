@@ -259,7 +259,8 @@ private slots:
         const QString project = m_dir.filePath(QStringLiteral("proj"));
         QDir().mkpath(project);
         writeActiveWorkspace({project});
-        ProjectsPanelState state;
+        DriveWatcher watcher;
+        ProjectsPanelState state(watcher);
         state.init();
         ProjectTreeModel *tree = state.treeModel();
         tree->setFolderExpanded(tree->indexForPath(project), true);
@@ -281,9 +282,10 @@ private slots:
         QDir().mkpath(project + QStringLiteral("/src"));
         QVERIFY(TestSupport::writeFile(project + QStringLiteral("/src/old.txt"), "x"));
         writeActiveWorkspace({project});
-        ProjectsPanelState state;
+        DriveWatcher driveWatcher;
+        ProjectsPanelState state(driveWatcher);
         state.init();
-        DriveWatcher *watcher = DriveWatcher::instance();
+        DriveWatcher *watcher = &driveWatcher;
         QSignalSpy watching(watcher, &DriveWatcher::watching);
         watcher->startDriveWatcher();
         QVERIFY(watching.wait(5000));

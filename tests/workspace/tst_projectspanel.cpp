@@ -4,6 +4,7 @@
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/PathPickers.h"
 #include "workspace/DefaultAppOpener.h"
+#include "workspace/DriveWatcher.h"
 #include "workspace/ProjectTreeModel.h"
 #include "workspace/ProjectsPanelState.h"
 #include "workspace/ui/FileTreeMenus.h"
@@ -63,6 +64,7 @@ class TestProjectsPanel : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
+    DriveWatcher m_watcher;
     std::unique_ptr<ProjectsPanel> m_panel;
 
     QString makeProject(const QString &name, const QStringList &files = {})
@@ -77,7 +79,7 @@ private:
     ProjectsPanel *showPanel(const QStringList &projects)
     {
         writeWorkspaces(projects);
-        m_panel = std::make_unique<ProjectsPanel>(320, 600);
+        m_panel = std::make_unique<ProjectsPanel>(m_watcher, 320, 600);
         m_panel->resize(320, 600);
         m_panel->show();
         [&] { QTRY_VERIFY(!m_panel->state()->loading()); }();

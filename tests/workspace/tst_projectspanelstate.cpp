@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "workspace/DriveWatcher.h"
 #include "workspace/ProjectConsoleProcesses.h"
 #include "workspace/ProjectTreeModel.h"
 #include "workspace/ProjectsPanelState.h"
@@ -58,7 +59,7 @@ private slots:
         QDir().mkpath(w + QStringLiteral("/app2"));
         QVERIFY(
             TestSupport::writeFile(TestSupport::dataPath(QStringLiteral("workspaces.json")), workspacesJson({app})));
-        ProjectsPanelState state;
+        ProjectsPanelState state(m_watcher);
         state.init();
         QCOMPARE(state.activeWorkspace()->label, QStringLiteral("Mine"));
 
@@ -94,7 +95,7 @@ private slots:
         const QString gone = dir.path() + QStringLiteral("/gone");
         QVERIFY(TestSupport::writeFile(TestSupport::dataPath(QStringLiteral("workspaces.json")),
                                        workspacesJson({gone, kept}, {QString(), file, gone + QStringLiteral("/x")})));
-        ProjectsPanelState state;
+        ProjectsPanelState state(m_watcher);
         state.init();
         WorkspaceStore::loadWorkspaces();
         const WorkspacePtr saved = WorkspaceStore::activeWorkspace();
@@ -112,7 +113,7 @@ private slots:
         QDir().mkpath(app2);
         QVERIFY(TestSupport::writeFile(TestSupport::dataPath(QStringLiteral("workspaces.json")),
                                        workspacesJson({app, app2})));
-        ProjectsPanelState state;
+        ProjectsPanelState state(m_watcher);
         state.init();
         // A workspace switch back to the same workspace starts a second shell per project.
         state.reloadActiveWorkspace();
@@ -137,7 +138,7 @@ private slots:
         QVERIFY(TestSupport::writeFile(TestSupport::dataPath(QStringLiteral("workspaces.json")),
                                        workspacesJson({dir.path()})));
         {
-            ProjectsPanelState state;
+            ProjectsPanelState state(m_watcher);
             state.init();
             QTRY_COMPARE(ProjectConsoleProcesses::processesFor(dir.path()).size(), 1);
         }
@@ -148,12 +149,15 @@ private slots:
     {
         QVERIFY(TestSupport::writeFile(TestSupport::dataPath(QStringLiteral("workspaces.json")),
                                        "{\"workspaces\":[{\"label\":\"idle\"}]}"));
-        ProjectsPanelState state;
+        ProjectsPanelState state(m_watcher);
         state.init();
         QVERIFY(!state.loading());
         QVERIFY(!state.activeWorkspace());
         QVERIFY(!state.addProjectFolder(QStringLiteral("/tmp")).added);
     }
+
+private:
+    DriveWatcher m_watcher; // told the monitored folders; never started here
 };
 
 QTEST_GUILESS_MAIN(TestProjectsPanelState)

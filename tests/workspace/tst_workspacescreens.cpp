@@ -13,7 +13,6 @@
 #include "workspace/ui/ExtensionManagerScreen.h"
 #include "workspace/ui/ProjectOrderScreen.h"
 #include "workspace/ui/ProjectsPanel.h"
-#include "workspace/ui/WorkspaceServices.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -83,6 +82,7 @@ class TestWorkspaceScreens : public QObject
 {
     Q_OBJECT
 private:
+    DriveWatcher m_watcher;
     QTemporaryDir m_dir;
     std::unique_ptr<Navigator> m_nav;
     QWidget *m_home = nullptr;
@@ -104,7 +104,7 @@ private:
         GlobalKeys::set(GlobalKeys::navigator, m_nav.get());
         m_home = new QWidget;
         auto *column = new QVBoxLayout(m_home);
-        m_panel = new ProjectsPanel(360, 600, m_home);
+        m_panel = new ProjectsPanel(m_watcher, 360, 600, m_home);
         column->addWidget(m_panel);
         m_nav->push(m_home);
         m_nav->resize(400, 600);
@@ -149,7 +149,6 @@ private:
     }
 
 private slots:
-    void initTestCase() { installWorkspaceServices(); }
     void init()
     {
         TestSupport::clearDataFolder();
@@ -308,7 +307,7 @@ private slots:
                       b2 = folder(QStringLiteral("wb2"));
         showHome({{QStringLiteral("1"), QStringLiteral("First"), true, {a}},
                   {QStringLiteral("2"), QStringLiteral("Second"), false, {b1, b2}}});
-        QCOMPARE(DriveWatcher::instance()->watchedFolders(), QStringList{a});
+        QCOMPARE(m_watcher.watchedFolders(), QStringList{a});
 
         // Activating the one already active reloads as well.
         auto *screen = openFromPanel<EditWorkspacesScreen>("editWorkspacesButton");
@@ -324,7 +323,7 @@ private slots:
         QTRY_VERIFY(!m_panel->state()->loading());
         QCOMPARE(m_panel->state()->activeWorkspace()->label, QStringLiteral("Second"));
         QCOMPARE(treeRoots(), (QStringList{b1, b2}));
-        QCOMPARE(DriveWatcher::instance()->watchedFolders(), (QStringList{b1, b2}));
+        QCOMPARE(m_watcher.watchedFolders(), (QStringList{b1, b2}));
         QVERIFY(!ProjectConsoleProcesses::processesFor(b1).isEmpty());
         QVERIFY(!ProjectConsoleProcesses::processesFor(a).isEmpty()); // a switch ends none
     }

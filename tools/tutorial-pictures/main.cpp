@@ -5,6 +5,7 @@
 #include "send/ContentTexts.h"
 #include "send/FolderStructure.h"
 #include "shell/ui/Theme.h"
+#include "workspace/DriveWatcher.h"
 #include "workspace/ProjectTreeModel.h"
 #include "workspace/ProjectsPanelState.h"
 #include "workspace/Workspace.h"
@@ -66,7 +67,7 @@ public:
         m_window.setWindowTitle(QStringLiteral("Tavrelune"));
         auto *row = new QHBoxLayout(&m_window);
         row->setContentsMargins(8, 8, 8, 8);
-        m_panel = new ProjectsPanel(300, 440);
+        m_panel = new ProjectsPanel(m_watcher, 300, 440);
         m_panel->setFixedWidth(300);
         row->addWidget(m_panel);
         auto *chat = new QWidget;
@@ -111,6 +112,7 @@ public:
 
 private:
     QString m_project;
+    DriveWatcher m_watcher; // never started: the pictures need no watching
     QWidget m_window;
     ProjectsPanel *m_panel = nullptr;
     QPlainTextEdit *m_chat = nullptr;

@@ -6,11 +6,15 @@
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomeMessageDialog.h"
 #include "shell/ui/LiveAppearance.h"
+#include "shell/ui/Navigator.h"
 #include "shell/ui/PathPickers.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 #include "workspace/ProjectsPanelState.h"
+#include "workspace/ui/EditWorkspacesScreen.h"
+#include "workspace/ui/ExtensionManagerScreen.h"
 #include "workspace/ui/ProjectFileTree.h"
+#include "workspace/ui/ProjectOrderScreen.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -21,23 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-ProjectsPanel::Screens &screens()
-{
-    static ProjectsPanel::Screens s_screens;
-    return s_screens;
-}
-
-} // namespace
-
-void ProjectsPanel::setScreens(Screens s)
-{
-    screens() = std::move(s);
-}
-
-ProjectsPanel::ProjectsPanel(double width, double height, QWidget *parent)
-    : QWidget(parent), m_state(new ProjectsPanelState(this)), m_width(width), m_height(height)
+ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, double width, double height, QWidget *parent)
+    : QWidget(parent), m_state(new ProjectsPanelState(watcher, this)), m_width(width), m_height(height)
 {
     setObjectName(QStringLiteral("projectsPanel"));
     GlobalKeys::set(GlobalKeys::projectsPanel, this);
@@ -127,19 +116,19 @@ QWidget *ProjectsPanel::buildHeaderRow()
         layout->addWidget(b);
     };
     QPointer<ProjectsPanel> self(this);
-    const auto open = [self](std::function<void(ProjectsPanel *)> ProjectsPanel::Screens::*screen) {
+    const auto open = [self](void (ProjectsPanel::*screen)()) {
         return [self, screen] {
-            if (self && screens().*screen)
-                (screens().*screen)(self);
+            if (self)
+                (self->*screen)();
         };
     };
     if (workspace && workspace->importedProjectFolderPaths.size() > 1)
         button("reorderButton", QStringLiteral("reorder"), translate(QStringLiteral("Reorder")),
-               open(&Screens::projectOrder));
+               open(&ProjectsPanel::openProjectOrder));
     button("extensionManagerButton", QStringLiteral("extension"),
-           translate(QStringLiteral("Set extension can be scrolled to")), open(&Screens::extensionManager));
+           translate(QStringLiteral("Set extension can be scrolled to")), open(&ProjectsPanel::openExtensionManager));
     button("editWorkspacesButton", QStringLiteral("workspaces"), translate(QStringLiteral("Edit Workspaces")),
-           open(&Screens::editWorkspaces));
+           open(&ProjectsPanel::openEditWorkspaces));
     button("addFolderButton", QStringLiteral("create_new_folder"), translate(QStringLiteral("Add Folder")), [self] {
         if (self)
             self->addProjectFolder();
@@ -227,4 +216,27 @@ void ProjectsPanel::deleteProject(const QString &path)
 void ProjectsPanel::reloadActiveWorkspace()
 {
     m_state->reloadActiveWorkspace();
+}
+
+void ProjectsPanel::openProjectOrder()
+{
+    const WorkspacePtr workspace = m_state->activeWorkspace();
+    if (Navigator *nav = navigatorOf(this); nav && workspace)
+        nav->push(new ProjectOrderScreen(workspace->importedProjectFolderPaths));
+}
+
+void ProjectsPanel::openExtensionManager()
+{
+    if (Navigator *nav = navigatorOf(this))
+        nav->push(new ExtensionManagerScreen);
+}
+
+void ProjectsPanel::openEditWorkspaces()
+{
+    QPointer<ProjectsPanel> self(this);
+    if (Navigator *nav = navigatorOf(this))
+        nav->push(new EditWorkspacesScreen([self](const WorkspacePtr &chosen) {
+            if (chosen && self)
+                self->reloadActiveWorkspace();
+        }));
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+class DriveWatcher;
 class ProjectFileTree;
 class ProjectsPanelState;
 class QLabel;
@@ -16,17 +17,9 @@ class ProjectsPanel : public QWidget
 {
     Q_OBJECT
 public:
-    ProjectsPanel(double width, double height, QWidget *parent = nullptr);
+    // `watcher` follows the active workspace's monitored folders; it outlives the panel.
+    ProjectsPanel(DriveWatcher &watcher, double width, double height, QWidget *parent = nullptr);
     ~ProjectsPanel() override;
-
-    // The screens the header buttons open; each is shown by its own part of the program.
-    struct Screens
-    {
-        std::function<void(ProjectsPanel *)> projectOrder;
-        std::function<void(ProjectsPanel *)> extensionManager;
-        std::function<void(ProjectsPanel *)> editWorkspaces; // calls reloadActiveWorkspace on a switch
-    };
-    static void setScreens(Screens screens);
 
     ProjectsPanelState *state() const { return m_state; }
     ProjectFileTree *fileTree() const { return m_tree; }
@@ -48,6 +41,10 @@ protected:
 
 private:
     QWidget *buildHeaderRow();
+    // The screens the header buttons push above the home.
+    void openProjectOrder();
+    void openExtensionManager();
+    void openEditWorkspaces();
 
     ProjectsPanelState *m_state;
     double m_width;

@@ -1,4 +1,0 @@
-#pragma once
-
-// Shows the snack bars of finished backups.
-void installBackupServices();
