@@ -10,6 +10,7 @@
 #include "backup/BackupStore.h"
 #include "page/ScriptTarget.h"
 #include "common/DataFolder.h"
+#include "send/ClipboardAccess.h"
 #include "send/ContentSender.h"
 
 #include <QDir>
@@ -154,21 +155,22 @@ int probeSend(Report &report, const QString &folder)
     report.text("while", QStringLiteral("the contents of ") + folder + QStringLiteral(" are sent to the chat box"));
     report.count("input_files", input.files);
     report.count("input_bytes", input.bytes, QStringLiteral("bytes"));
-    auto *target = new DroppingScriptTarget;
-    ScriptTarget::setInstance(target);
+    DroppingScriptTarget target;
+    ClipboardAccess noClipboard;
+    ContentSender sender(target, noClipboard);
     const qint64 rssBefore = Measure::currentRssKb();
     TickProbe probe;
     const Sample sample = probeWhile(
-        probe, [&folder](std::function<void()> done) { ContentSender::sendFolderFilesToChat(folder, done); });
+        probe, [&sender, &folder](std::function<void()> done) { sender.sendFolderFilesToChat(folder, done); });
     report.phase("send", sample);
     probe.report(report);
-    report.count("script_chars", target->chars);
+    report.count("script_chars", target.chars);
     report.count("rss_before_kb", rssBefore, QStringLiteral("KiB"));
     // Half a second after the paste (the probe's settling time), the memory the send used is back.
     report.count("rss_after_kb", Measure::currentRssKb(), QStringLiteral("KiB"));
     if (input.bytes > 0)
         report.number("peak_rss_per_input_byte", double(sample.peakRssKb) * 1024.0 / double(input.bytes));
-    return report.finish(target->calls == 1);
+    return report.finish(target.calls == 1);
 }
 
 int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntries)

@@ -2,8 +2,15 @@
 
 #include <memory>
 
-class QApplication;
+class ActiveTabScriptTarget;
+class AppliedAnswerHandlers;
+class ContentSender;
+class FavouritesStore;
 class MainWindow;
+class QApplication;
+class QtClipboardAccess;
+class X11Runner;
+struct BrowserAreaServices;
 
 // The composition root: builds every service once, in one place, and hands each page and
 // subsystem what it needs through its constructor. Lives as long as the event loop runs.
@@ -17,4 +24,14 @@ public:
 
     // The one desktop window, built with the services its pages need.
     std::unique_ptr<MainWindow> createWindow();
+
+private:
+    BrowserAreaServices browserAreaServices() const;
+
+    std::unique_ptr<QtClipboardAccess> m_clipboard;
+    std::unique_ptr<ActiveTabScriptTarget> m_activeTab;
+    std::unique_ptr<ContentSender> m_sender;
+    std::unique_ptr<X11Runner> m_runner;
+    std::unique_ptr<AppliedAnswerHandlers> m_answerHandlers;
+    std::unique_ptr<FavouritesStore> m_favourites;
 };

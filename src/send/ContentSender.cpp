@@ -15,19 +15,7 @@
 #include <utility>
 
 namespace {
-class ChatSendActions : public SendActions
-{
-public:
-    void sendFileToChat(const QString &path, PressedShortCutKeyPurpose purpose) override
-    {
-        ContentSender::sendFileToChat(path, purpose);
-    }
-    void pastePathIntoChat(const QString &text) override { ContentSender::pastePathIntoChat(text); }
-    void sendFolderFilesToChat(const QString &folder) override { ContentSender::sendFolderFilesToChat(folder); }
-    void sendFolderStructureToChat(const QString &folder) override { ContentSender::sendFolderStructureToChat(folder); }
-    void sendAllForFile(const QString &path) override { ContentSender::sendAllForFile(path); }
-    void sendSelectedAndAllForFile(const QString &path) override { ContentSender::sendSelectedAndAllForFile(path); }
-};
+using BuiltScript = std::shared_ptr<QString>;
 
 void finish(const ContentSender::Done &done)
 {
@@ -35,62 +23,9 @@ void finish(const ContentSender::Done &done)
         done();
 }
 
-std::optional<QString> clipboardText()
-{
-    std::optional<QString> text = ClipboardAccess::instance().text();
-    if (!text)
-        debugLog(QStringLiteral("The clipboard holds no text"));
-    return text;
-}
-
-// The clipboard's paths, or none when there is nothing to work with.
-std::optional<QStringList> clipboardPaths()
-{
-    const std::optional<QString> text = clipboardText();
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    const QStringList paths = ContentSender::splitClipboardPaths(*text);
-    if (paths.isEmpty()) {
-        debugLog(QStringLiteral("No path on the clipboard"));
-        return std::nullopt;
-    }
-    return paths;
-}
-
-bool hasActiveWebView()
-{
-    if (ScriptTarget::instance().hasActiveWebView())
-        return true;
-    debugLog(QStringLiteral("543987 The state is null"));
-    return false;
-}
-
-// One folder after another, each pasted as soon as it is built.
-void sendFolderStructures(const QStringList &folders, qsizetype index, const ContentSender::Done &done)
-{
-    if (index >= folders.size()) {
-        finish(done);
-        return;
-    }
-    ContentSender::sendFolderStructureToChat(
-        folders.at(index), [folders, index, done] { sendFolderStructures(folders, index + 1, done); });
-}
-
-// A page call built on the worker. It travels to the UI thread in a box, so the UI thread can take
-// the text out and send it back to the worker to be freed there.
-using BuiltScript = std::shared_ptr<QString>;
-
 BuiltScript boxed(QString script)
 {
     return std::make_shared<QString>(std::move(script));
-}
-
-void pasteBuilt(const BuiltScript &built)
-{
-    QString script = std::exchange(*built, QString());
-    if (hasActiveWebView())
-        ScriptTarget::instance().evaluateInActiveTab(script);
-    SendWorker::release(std::move(script));
 }
 
 struct EntityContent
@@ -107,16 +42,65 @@ struct FileSend
 };
 } // namespace
 
-void ContentSender::install()
+ContentSender::ContentSender(ScriptTarget &target, ClipboardAccess &clipboard, QObject *parent)
+    : QObject(parent), m_target(target), m_clipboard(clipboard)
 {
-    SendActions::setInstance(new ChatSendActions);
+}
+
+std::optional<QString> ContentSender::clipboardText()
+{
+    std::optional<QString> text = m_clipboard.text();
+    if (!text)
+        debugLog(QStringLiteral("The clipboard holds no text"));
+    return text;
+}
+
+// The clipboard's paths, or none when there is nothing to work with.
+std::optional<QStringList> ContentSender::clipboardPaths()
+{
+    const std::optional<QString> text = clipboardText();
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    const QStringList paths = splitClipboardPaths(*text);
+    if (paths.isEmpty()) {
+        debugLog(QStringLiteral("No path on the clipboard"));
+        return std::nullopt;
+    }
+    return paths;
+}
+
+bool ContentSender::hasActiveWebView()
+{
+    if (m_target.hasActiveWebView())
+        return true;
+    debugLog(QStringLiteral("543987 The state is null"));
+    return false;
+}
+
+// One folder after another, each pasted as soon as it is built.
+void ContentSender::sendFolderStructures(const QStringList &folders, qsizetype index, const Done &done)
+{
+    if (index >= folders.size()) {
+        finish(done);
+        return;
+    }
+    sendFolderStructureToChat(folders.at(index),
+                              [this, folders, index, done] { sendFolderStructures(folders, index + 1, done); });
+}
+
+void ContentSender::pasteBuilt(const BuiltScript &built)
+{
+    QString script = std::exchange(*built, QString());
+    if (hasActiveWebView())
+        m_target.evaluateInActiveTab(script);
+    SendWorker::release(std::move(script));
 }
 
 void ContentSender::pasteIntoActiveTab(const QString &literal, bool appendToEnd)
 {
     if (!hasActiveWebView())
         return;
-    ScriptTarget::instance().evaluateInActiveTab(ContentTexts::pasteScript(literal, appendToEnd));
+    m_target.evaluateInActiveTab(ContentTexts::pasteScript(literal, appendToEnd));
 }
 
 void ContentSender::pasteContentAtEnd(const QString &text)
@@ -139,7 +123,7 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
     case PressedShortCutKeyPurpose::selectedAndAll:
         // The page call of a whole file is built off the UI thread; one that needs the selection
         // too is built there once the clipboard has been read, after the file.
-        SendWorker::run(
+        SendWorker::run(this, 
             [path, purpose, label] {
                 FileSend send;
                 FileText::ReadResult read = FileText::readFile(path);
@@ -152,7 +136,7 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                     send.text = std::move(read.text);
                 return send;
             },
-            [path, label, done](const FileSend &send) {
+            [this, path, label, done](const FileSend &send) {
                 if (!send.script && !send.text) {
                     debugLog(QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") +
                              send.error);
@@ -169,12 +153,12 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                     finish(done);
                     return;
                 }
-                SendWorker::run(
+                SendWorker::run(this, 
                     [selection = *selection, path, text = *send.text, label] {
                         return boxed(ContentTexts::pasteScriptFor(
                             ContentTexts::selectionAndFile(selection, path, text, label), true));
                     },
-                    [done](const BuiltScript &script) {
+                    [this, done](const BuiltScript &script) {
                         pasteBuilt(script);
                         finish(done);
                     });
@@ -199,8 +183,8 @@ void ContentSender::sendFolderFilesToChat(const QString &folder, Done done)
     const QString label = ContentTexts::instructionLabel();
     // The page call is built on the worker; the UI thread only hands it to the page. An empty
     // folder still sends its (empty) text.
-    SendWorker::run([folder, label] { return boxed(FolderContents::pasteScript(folder, label, false)); },
-                    [done](const BuiltScript &script) {
+    SendWorker::run(this, [folder, label] { return boxed(FolderContents::pasteScript(folder, label, false)); },
+                    [this, done](const BuiltScript &script) {
                         pasteBuilt(script);
                         finish(done);
                     });
@@ -213,12 +197,12 @@ void ContentSender::sendFolderStructureToChat(const QString &folder, Done done)
         return;
     }
     const QString label = ContentTexts::instructionLabel();
-    SendWorker::run(
+    SendWorker::run(this, 
         [folder, label] {
             const std::optional<QString> text = FolderStructure::text(folder, label);
             return text ? boxed(ContentTexts::pasteScriptFor(*text, false)) : BuiltScript();
         },
-        [done](const BuiltScript &script) {
+        [this, done](const BuiltScript &script) {
             if (script)
                 pasteBuilt(script);
             finish(done);
@@ -265,7 +249,7 @@ void ContentSender::handleEntityContentRequest(Done done)
         return;
     }
     const QString label = ContentTexts::instructionLabel();
-    SendWorker::run(
+    SendWorker::run(this, 
         [paths = *paths, label] {
             EntityContent content;
             QString fileBlocks;
@@ -286,7 +270,7 @@ void ContentSender::handleEntityContentRequest(Done done)
                 content.fileScript = boxed(ContentTexts::pasteScriptFor(fileBlocks, true));
             return content;
         },
-        [done](const EntityContent &content) {
+        [this, done](const EntityContent &content) {
             // Folders go in where the page inserts text; the named files follow at the end.
             for (const BuiltScript &script : content.folderScripts)
                 pasteBuilt(script);

@@ -5,7 +5,7 @@
 
 void SendStartupServices::createChannel()
 {
-    NativeRequestChannel::createChannel();
+    NativeRequestChannel::createChannel(m_sender);
 }
 
 void SendStartupServices::loadShortcutSettings()

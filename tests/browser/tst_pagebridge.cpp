@@ -6,10 +6,12 @@
 #include "account/SessionStore.h"
 #include "browser/PageScript.h"
 #include "browser/PageScriptInjector.h"
-#include "browser/ui/BrowserServices.h"
+#include "browser/FavouritesStore.h"
+#include "browser/ui/BrowserAreaServices.h"
 #include "browser/ui/PageBridge.h"
 #include "browser/ui/WebViewPage.h"
 #include "common/DebugLog.h"
+#include "page/ScriptTarget.h"
 #include "send/ContentTexts.h"
 #include "send/ui/InsertedEntityBar.h"
 
@@ -38,6 +40,8 @@ class TestPageBridge : public QObject
     Q_OBJECT
     std::unique_ptr<StandinServer> m_standin;
     RecordingAnswerHandlers *m_handlers = nullptr;
+    FavouritesStore m_favourites;
+    ScriptTarget m_noActiveTab;
     WebViewPage *m_page = nullptr;
     QString m_chatUrl;
     QTemporaryDir m_dir;
@@ -83,13 +87,18 @@ private slots:
         QTRY_VERIFY(fetched);
         QCOMPARE(PageScript::genericJS(), QString::fromUtf8(DemoChatRoutes::pageScript()));
 
-        installBrowserServices();
         m_handlers = new RecordingAnswerHandlers;
-        AnswerHandlers::setInstance(m_handlers);
+        BrowserAreaServices services{m_favourites};
+        services.answerHandlers = m_handlers;
+        services.insertedEntityBar = [this](int, WebViewPage *page) -> QWidget * {
+            auto *bar = new InsertedEntityBar(m_noActiveTab, page);
+            bar->followPage(page->page());
+            return bar;
+        };
         PageScriptInjector::setWatchdogTimingForTesting(1000, 500);
 
         m_chatUrl = m_standin->baseUrl() + u"/demo/chat"_s;
-        m_page = new WebViewPage(5, QUrl(m_chatUrl), {});
+        m_page = new WebViewPage(5, QUrl(m_chatUrl), {}, services);
         m_page->resize(900, 700);
         m_page->show();
     }
@@ -97,7 +106,7 @@ private slots:
     void cleanupTestCase()
     {
         delete m_page;
-        AnswerHandlers::setInstance(nullptr);
+        delete m_handlers;
         DebugLog::setSinkForTesting(nullptr);
     }
 

@@ -2,10 +2,7 @@
 
 #include "apply/ui/ActionHistoryPanel.h"
 #include "apply/ui/DiffCheckerDialog.h"
-#include "apply/ui/InsertPermissionButton.h"
 #include "backup/ui/BackupDialog.h"
-#include "browser/ui/TabWidgetHooks.h"
-#include "browser/ui/WebViewPage.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomeMessageDialog.h"
 #include "shell/ui/HomePanels.h"
@@ -92,7 +89,4 @@ void installApplyUi()
     static WidgetApplyUi s_ui;
     ApplyUi::setInstance(&s_ui);
     HomePanels::setHistoryPanelFactory([](QWidget *parent) { return new ActionHistoryPanel(parent); });
-    TabWidgetHooks::insertPermissionButton = [](int tabId, WebViewPage *page) -> QWidget * {
-        return new InsertPermissionButton(tabId, page);
-    };
 }

@@ -19,6 +19,6 @@ public:
                                      const QString &confirmLabel) override;
 };
 
-// Installs the screens of applying answers at start-up: the implementation above, the home's
-// history panel and each tab's Insert Permission button.
+// Installs the screens of applying answers at start-up: the implementation above and the home's
+// history panel.
 void installApplyUi();

@@ -1,6 +1,5 @@
 #include "workspace/ui/WorkspaceServices.h"
 
-#include "browser/BrowserHooks.h"
 #include "send/PendingShortcutHandoff.h"
 #include "shell/ui/HomePanels.h"
 #include "shell/ui/Navigator.h"
@@ -39,6 +38,4 @@ void installWorkspaceServices()
     PendingShortcutHandoff::setStarter([](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
         DriveWatcher::instance()->startPendingShortcutRequest(purpose, timestamp);
     });
-    // The browser's start-up starts the watcher.
-    BrowserHooks::startDriveWatcher = [] { DriveWatcher::instance()->startDriveWatcher(); };
 }
