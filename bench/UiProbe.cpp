@@ -4,6 +4,7 @@
 #include "account/SignInStatus.h"
 #include "apply/ActionHistory.h"
 #include "apply/AnswerApplier.h"
+#include "apply/ApplyUi.h"
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
 #include "backup/BackupCreator.h"
@@ -218,6 +219,7 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     InsertPermission::selectInsertPermission(permission, setId);
 
     QObject page;
+    ApplyUi noScreens; // nothing to show: the probe measures the writes
     const AnswerTab tab{tabId, QStringLiteral("https://chat.example/c/1"), QStringLiteral("update every file"), &page};
     const AnswerEvent event{AnsweringStatus::answered, tab.userPrompt, blocks};
     TickProbe probe;
@@ -225,7 +227,7 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     QFutureWatcher<void> watcher;
     const Sample sample = probeWhile(probe, [&](std::function<void()> done) {
         QObject::connect(&watcher, &QFutureWatcherBase::finished, done);
-        applied = AnswerApplier::autoApplyAnsweredBlocks(tab, event);
+        applied = AnswerApplier::autoApplyAnsweredBlocks(noScreens, tab, event);
         watcher.setFuture(applied);
     });
     InsertPermission::releaseTabInsertPermission(permission);

@@ -5,6 +5,7 @@
 #include "apply/AppliedAnswerHandlers.h"
 #include "apply/CommandStores.h"
 #include "apply/InsertSettingsStore.h"
+#include "apply/ui/ActionHistoryPanel.h"
 #include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/WidgetApplyUi.h"
 #include "backup/ui/BackupServices.h"
@@ -101,8 +102,10 @@ Program::Program(QApplication *app)
     StartupServices::setInstance(new SendStartupServices(*m_sender));
     m_runner = std::make_unique<X11Runner>(NativeChannel::runner(), &ShortcutKeySettingsStore::currentShortcutSettings);
 
-    // Apply: where the page bridge hands answers and block buttons.
-    m_answerHandlers = std::make_unique<AppliedAnswerHandlers>();
+    // Apply: answers from the page bridge are written by the answer handlers; they, and the history
+    // panel's actions, show their dialogs and snack bars on the app's screens.
+    m_applyUi = std::make_unique<WidgetApplyUi>();
+    m_answerHandlers = std::make_unique<AppliedAnswerHandlers>(*m_applyUi);
     m_favourites = std::make_unique<FavouritesStore>();
 
     setHomeLoads();
@@ -111,7 +114,7 @@ Program::Program(QApplication *app)
         [this](QWidget *parent) { return new BrowserTabManager(browserAreaServices(), parent); });
     installBackupServices();
     installAccountServices();
-    installApplyUi();
+    HomePanels::setHistoryPanelFactory([this](QWidget *parent) { return new ActionHistoryPanel(*m_applyUi, parent); });
     HomePanels::setSettingsPageFactory([]() -> QWidget * { return new SettingsPage(settingsPageServices()); });
 }
 

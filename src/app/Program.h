@@ -9,6 +9,7 @@ class FavouritesStore;
 class MainWindow;
 class QApplication;
 class QtClipboardAccess;
+class WidgetApplyUi;
 class X11Runner;
 struct BrowserAreaServices;
 
@@ -32,6 +33,7 @@ private:
     std::unique_ptr<ActiveTabScriptTarget> m_activeTab;
     std::unique_ptr<ContentSender> m_sender;
     std::unique_ptr<X11Runner> m_runner;
+    std::unique_ptr<WidgetApplyUi> m_applyUi;
     std::unique_ptr<AppliedAnswerHandlers> m_answerHandlers;
     std::unique_ptr<FavouritesStore> m_favourites;
 };

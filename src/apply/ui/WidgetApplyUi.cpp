@@ -5,7 +5,6 @@
 #include "backup/ui/BackupDialog.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomeMessageDialog.h"
-#include "shell/ui/HomePanels.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/SummaryPanelToggle.h"
@@ -82,11 +81,4 @@ QFuture<bool> WidgetApplyUi::confirmChangedFile(const QString &title, const QStr
         promise->finish();
     });
     return promise->future();
-}
-
-void installApplyUi()
-{
-    static WidgetApplyUi s_ui;
-    ApplyUi::setInstance(&s_ui);
-    HomePanels::setHistoryPanelFactory([](QWidget *parent) { return new ActionHistoryPanel(parent); });
 }
