@@ -1,13 +1,15 @@
 #include "app/Program.h"
 
-#include "account/ui/AccountServices.h"
+#include "app/ProgramPages.h"
+#include "app/ProgramStartup.h"
+
 #include "apply/ActionHistory.h"
 #include "apply/AppliedAnswerHandlers.h"
 #include "apply/CommandStores.h"
 #include "apply/InsertSettingsStore.h"
-#include "apply/ui/ActionHistoryPanel.h"
 #include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/WidgetApplyUi.h"
+#include "backup/BackupPathStore.h"
 #include "backup/ui/BackupServices.h"
 #include "backup/ui/TabBackupButton.h"
 #include "browser/AiPlatforms.h"
@@ -16,21 +18,16 @@
 #include "browser/PageScript.h"
 #include "browser/ui/ActiveTabScriptTarget.h"
 #include "browser/ui/BrowserAreaServices.h"
-#include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/WebProfile.h"
 #include "browser/ui/WebViewPage.h"
 #include "platform/ui/X11Runner.h"
 #include "send/ContentSender.h"
 #include "send/NativeChannel.h"
-#include "send/SendStartupServices.h"
 #include "send/ShortcutKeySettingsStore.h"
 #include "send/ui/InsertedEntityBar.h"
 #include "send/ui/QtClipboardAccess.h"
 #include "shell/HomeLoaders.h"
-#include "shell/ui/HomePanels.h"
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/SettingsPage.h"
-#include "shell/ui/WalkThroughRoutes.h"
 #include "workspace/DriveWatcher.h"
 #include "workspace/ui/WorkspaceServices.h"
 
@@ -40,6 +37,42 @@
 #include <QWebEngineProfile>
 
 namespace {
+// What the home page loads before it lays itself out, one load per store, in load order.
+HomeLoaders homeLoaders()
+{
+    HomeLoaders loaders;
+    loaders.set(HomeLoaders::reloadCommandInfos, [] { return CommandStores::loadReloadCommandInfos(); });
+    loaders.set(HomeLoaders::fastCommandSets, [] { return CommandStores::loadFastCommandSets(); });
+    loaders.set(HomeLoaders::insertSettings, [] { return InsertSettingsStore::loadInsertSettings(); });
+    loaders.set(HomeLoaders::actionHistory, [] { return ActionHistory::loadActionHistory(); });
+    loaders.set(HomeLoaders::defaultUrl, [] {
+        QString error;
+        return DefaultUrlStore::loadDefaultUrl(&error) ? HomeLoaders::done() : HomeLoaders::failed(error);
+    });
+    loaders.set(HomeLoaders::backupPathSettings, [] {
+        QString error;
+        return BackupPathStore::loadBackupPathSettings(&error) ? HomeLoaders::done() : HomeLoaders::failed(error);
+    });
+    loaders.set(HomeLoaders::aiPlatforms, [] {
+        AiPlatforms::load();
+        return HomeLoaders::done();
+    });
+    // The layout load is in every set from the start.
+    loaders.set(HomeLoaders::shortcutSettings, [] {
+        ShortcutKeySettingsStore::loadShortcutSettings();
+        return HomeLoaders::done();
+    });
+    loaders.set(HomeLoaders::sendShortcutsToWindows, [] {
+        auto promise = std::make_shared<QPromise<void>>();
+        QFuture<void> future = promise->future();
+        promise->start();
+        ShortcutKeySettingsStore::sendShortcutsToWindows([promise] { promise->finish(); });
+        return future;
+    });
+    return loaders;
+}
+
+// The settings page's reach into the browser's cookies and the shortcut store.
 SettingsPageServices settingsPageServices()
 {
     SettingsPageServices services;
@@ -54,39 +87,7 @@ SettingsPageServices settingsPageServices()
         done({SettingsPageServices::CookieOutcome::cleared, {}});
     };
     services.shortcutSettingsLoaded = [] { return ShortcutKeySettingsStore::currentShortcutSettings().has_value(); };
-    services.openShortcutSetup = [](QWidget *from) { openShortcutSetupPage(from, true); };
-    services.openShortcutGuide = [](QWidget *from) { openShortcutTutorialGuide(from, true); };
     return services;
-}
-
-// What the home page waits for before it lays itself out, in the subsystems that own the stores.
-void setHomeLoads()
-{
-    HomeLoaders::set(HomeLoaders::reloadCommandInfos, [] { return CommandStores::loadReloadCommandInfos(); });
-    HomeLoaders::set(HomeLoaders::fastCommandSets, [] { return CommandStores::loadFastCommandSets(); });
-    HomeLoaders::set(HomeLoaders::insertSettings, [] { return InsertSettingsStore::loadInsertSettings(); });
-    HomeLoaders::set(HomeLoaders::actionHistory, [] { return ActionHistory::loadActionHistory(); });
-    HomeLoaders::set(HomeLoaders::defaultUrl, [] {
-        QString error;
-        if (!DefaultUrlStore::loadDefaultUrl(&error))
-            return HomeLoaders::failed(error);
-        return HomeLoaders::done();
-    });
-    HomeLoaders::set(HomeLoaders::aiPlatforms, [] {
-        AiPlatforms::load();
-        return HomeLoaders::done();
-    });
-    HomeLoaders::set(HomeLoaders::shortcutSettings, [] {
-        ShortcutKeySettingsStore::loadShortcutSettings();
-        return HomeLoaders::done();
-    });
-    HomeLoaders::set(HomeLoaders::sendShortcutsToWindows, [] {
-        auto promise = std::make_shared<QPromise<void>>();
-        QFuture<void> future = promise->future();
-        promise->start();
-        ShortcutKeySettingsStore::sendShortcutsToWindows([promise] { promise->finish(); });
-        return future;
-    });
 }
 } // namespace
 
@@ -99,7 +100,6 @@ Program::Program(QApplication *app)
     m_activeTab = std::make_unique<ActiveTabScriptTarget>();
     m_sender = std::make_unique<ContentSender>(*m_activeTab, *m_clipboard);
     SendActions::setInstance(m_sender.get());
-    StartupServices::setInstance(new SendStartupServices(*m_sender));
     m_runner = std::make_unique<X11Runner>(NativeChannel::runner(), &ShortcutKeySettingsStore::currentShortcutSettings);
 
     // Apply: answers from the page bridge are written by the answer handlers; they, and the history
@@ -108,14 +108,13 @@ Program::Program(QApplication *app)
     m_answerHandlers = std::make_unique<AppliedAnswerHandlers>(*m_applyUi);
     m_favourites = std::make_unique<FavouritesStore>();
 
-    setHomeLoads();
     installWorkspaceServices();
-    HomePanels::setBrowserAreaFactory(
-        [this](QWidget *parent) { return new BrowserTabManager(browserAreaServices(), parent); });
     installBackupServices();
-    installAccountServices();
-    HomePanels::setHistoryPanelFactory([this](QWidget *parent) { return new ActionHistoryPanel(*m_applyUi, parent); });
-    HomePanels::setSettingsPageFactory([]() -> QWidget * { return new SettingsPage(settingsPageServices()); });
+
+    // The start-up steps open the runner's channel, whose content requests go to the sender.
+    m_startup = std::make_unique<ProgramStartup>(*m_sender);
+    m_pages = std::make_unique<ProgramPages>(*m_startup, homeLoaders(), settingsPageServices(), *m_applyUi,
+                                             browserAreaServices());
 }
 
 Program::~Program()
@@ -151,5 +150,5 @@ BrowserAreaServices Program::browserAreaServices() const
 
 std::unique_ptr<MainWindow> Program::createWindow()
 {
-    return std::make_unique<MainWindow>();
+    return std::make_unique<MainWindow>(*m_pages, *m_startup);
 }

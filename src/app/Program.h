@@ -7,6 +7,8 @@ class AppliedAnswerHandlers;
 class ContentSender;
 class FavouritesStore;
 class MainWindow;
+class ProgramPages;
+class ProgramStartup;
 class QApplication;
 class QtClipboardAccess;
 class WidgetApplyUi;
@@ -36,4 +38,6 @@ private:
     std::unique_ptr<WidgetApplyUi> m_applyUi;
     std::unique_ptr<AppliedAnswerHandlers> m_answerHandlers;
     std::unique_ptr<FavouritesStore> m_favourites;
+    std::unique_ptr<ProgramStartup> m_startup;
+    std::unique_ptr<ProgramPages> m_pages;
 };

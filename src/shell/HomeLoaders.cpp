@@ -3,36 +3,23 @@
 #include "shell/LayoutRepository.h"
 
 #include <QList>
-#include <array>
 
-namespace {
-using Slots = std::array<HomeLoaders::Loader, HomeLoaders::LoadCount>;
-
-Slots installedFromTheStart()
+HomeLoaders::HomeLoaders()
 {
-    Slots loaders;
-    loaders[HomeLoaders::layout] = [] {
+    m_loaders[layout] = [] {
         LayoutRepository::loadLayout();
-        return HomeLoaders::done();
+        return done();
     };
-    return loaders;
 }
-
-Slots &installedLoaders()
-{
-    static Slots s_slots = installedFromTheStart();
-    return s_slots;
-}
-} // namespace
 
 void HomeLoaders::set(Load which, Loader loader)
 {
-    installedLoaders()[which] = std::move(loader);
+    m_loaders[which] = std::move(loader);
 }
 
-bool HomeLoaders::isSet(Load which)
+bool HomeLoaders::isSet(Load which) const
 {
-    return bool(installedLoaders()[which]);
+    return bool(m_loaders[which]);
 }
 
 QString HomeLoaders::name(Load which)
@@ -45,12 +32,12 @@ QString HomeLoaders::name(Load which)
     return QLatin1String(names[which]);
 }
 
-QFuture<void> HomeLoaders::loadAllSettings()
+QFuture<void> HomeLoaders::loadAllSettings() const
 {
     QList<QFuture<void>> started;
     QList<Load> which;
     for (int i = 0; i < LoadCount; ++i) {
-        const Loader &loader = installedLoaders()[i];
+        const Loader &loader = m_loaders[i];
         if (!loader)
             continue;
         which << Load(i);
@@ -96,9 +83,4 @@ QString HomeLoaders::errorText(const std::exception_ptr &error)
     } catch (...) {
         return QStringLiteral("unknown error");
     }
-}
-
-void HomeLoaders::resetForTesting()
-{
-    installedLoaders() = installedFromTheStart();
 }

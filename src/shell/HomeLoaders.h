@@ -3,11 +3,13 @@
 #include <QException>
 #include <QFuture>
 #include <QString>
+#include <array>
 #include <exception>
 #include <functional>
 
-// The loads the home page waits for before it lays itself out. Each subsystem installs its own at
-// start-up; a slot left empty is skipped. The layout load is installed from the start.
+// The loads the home page waits for before it lays itself out. The program's assembly fills in
+// one loader per subsystem and hands the set to the home; a slot left empty is skipped. A new set
+// holds the layout load only.
 class HomeLoaders
 {
 public:
@@ -30,13 +32,15 @@ public:
     // thrown from the call itself); it fails the home's start-up, which then offers a retry.
     using Loader = std::function<QFuture<void>()>;
 
-    static void set(Load which, Loader loader);
-    static bool isSet(Load which);
+    HomeLoaders();
+
+    void set(Load which, Loader loader);
+    bool isSet(Load which) const;
     static QString name(Load which);
 
     // Starts every installed load, one after the other without waiting, and completes once all
     // have completed. Fails, after all have finished, with the first failure in load order.
-    static QFuture<void> loadAllSettings();
+    QFuture<void> loadAllSettings() const;
 
     // Helpers for loaders: a finished load, and a failed one with a message.
     static QFuture<void> done();
@@ -44,9 +48,6 @@ public:
 
     // The text of a failure caught from a load's future.
     static QString errorText(const std::exception_ptr &error);
-
-    // Restores the installed set to the layout load only.
-    static void resetForTesting();
 
     class Error : public QException
     {
@@ -61,4 +62,7 @@ public:
         QString m_message;
         QByteArray m_utf8;
     };
+
+private:
+    std::array<Loader, LoadCount> m_loaders;
 };

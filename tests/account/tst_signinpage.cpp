@@ -1,17 +1,16 @@
 #include "InProcessStandin.h"
-#include "Screenshots.h"
 #include "RedirectBrowser.h"
+#include "Screenshots.h"
 #include "account/SessionStore.h"
 #include "account/ui/AccountPage.h"
 #include "account/ui/AccountRoutes.h"
-#include "shell/ui/WalkThroughRoutes.h"
 #include "account/ui/GoogleAccountClient.h"
 #include "account/ui/SignInPage.h"
 #include "account/ui/SignInPanel.h"
 #include "common/AppConfig.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/PageRoutes.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/SnackBar.h"
 
 #include <QClipboard>
@@ -37,6 +36,29 @@ void click(QWidget *page, const char *name)
     QVERIFY2(button, name);
     button->click();
 }
+
+// The account pages as the program builds them; the tutorial and the home by name.
+struct AccountPages : Pages
+{
+    QWidget *createSignInPage() override { return new SignInPage(*this); }
+    // The walk-through's last step, reached at once: its Continue finishes the tutorial.
+    QWidget *createTutorialPage() override
+    {
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("Tutorial"));
+        auto *next = new QPushButton(page);
+        next->setObjectName(QStringLiteral("continueButton"));
+        QObject::connect(next, &QPushButton::clicked, page, [this, page] { finishTutorial(page); });
+        return page;
+    }
+    QWidget *createHomePage() override
+    {
+        auto *home = new QWidget;
+        home->setObjectName(QStringLiteral("Home"));
+        return home;
+    }
+    void finishTutorial(QWidget *context) override { AccountRoutes::finishTutorial(*this, context); }
+};
 } // namespace
 
 // The sign-in and account pages against the stand-in service, with a scripted browser.
@@ -44,24 +66,6 @@ class TestSignInPage : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        // The walk-through's last step, reached at once: its Continue finishes the tutorial.
-        PageRoutes::setTutorialPageFactory([]() -> QWidget * {
-            auto *page = new QWidget;
-            page->setObjectName(QStringLiteral("Tutorial"));
-            auto *next = new QPushButton(page);
-            next->setObjectName(QStringLiteral("continueButton"));
-            QObject::connect(next, &QPushButton::clicked, page, [page] { finishTutorial(page); });
-            return page;
-        });
-        PageRoutes::setHomePageFactory([]() -> QWidget * {
-            auto *home = new QWidget;
-            home->setObjectName(QStringLiteral("Home"));
-            return home;
-        });
-    }
-
     void init()
     {
         AppConfig::reload();
@@ -105,7 +109,7 @@ private slots:
         SessionStore::openPreferences()->setValue(QLatin1String(SessionStore::kJwtKey),
                                                   m_standin->tokens.sign(claims, 600));
 
-        auto *page = new SignInPage;
+        auto *page = new SignInPage(m_pages);
         m_nav->push(page);
         QVERIFY(page->panel()->isChecking());
         QTRY_COMPARE(m_nav->top()->objectName(), next);
@@ -116,7 +120,7 @@ private slots:
 
     void failedRestoreThenGoogleSignIn()
     {
-        auto *page = new SignInPage;
+        auto *page = new SignInPage(m_pages);
         m_nav->push(page);
         QTRY_VERIFY(!page->panel()->isBusy());
         QCOMPARE(signInStatus(), 0);
@@ -148,7 +152,7 @@ private slots:
     {
         QFETCH(QByteArray, options);
         QFETCH(QString, snack);
-        auto *page = new SignInPage;
+        auto *page = new SignInPage(m_pages);
         m_nav->push(page);
         QTRY_VERIFY(!page->panel()->isBusy());
         QString error;
@@ -164,7 +168,7 @@ private slots:
     // Cancel closes the listener: the address opened later reaches nobody.
     void cancelEndsTheSignIn()
     {
-        auto *page = new SignInPage;
+        auto *page = new SignInPage(m_pages);
         m_nav->push(page);
         QTRY_VERIFY(!page->panel()->isBusy());
         m_browser->hold = true;
@@ -191,7 +195,7 @@ private slots:
         RedirectBrowser::uninstall();
         GoogleSignIn::setBrowserProgramForTesting(QStringLiteral("false"));
         GoogleSignIn::setTimeLimitForTesting(3000);
-        auto *page = new SignInPage;
+        auto *page = new SignInPage(m_pages);
         m_nav->push(page);
         QTRY_VERIFY(!page->panel()->isBusy());
         click(page, "googleSignInButton");
@@ -210,12 +214,12 @@ private slots:
 
     void signOutRevokesAndLeavesOnlySignIn()
     {
-        auto *page = new SignInPage;
+        auto *page = new SignInPage(m_pages);
         m_nav->push(page);
         QTRY_VERIFY(!page->panel()->isBusy());
         click(page, "googleSignInButton");
         QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("AccountPage"));
-        m_nav->push(PageRoutes::settingsPage()); // something above, to be sure nothing stays
+        m_nav->push(m_pages.createSettingsPage()); // something above, to be sure nothing stays
         m_nav->pop();
 
         click(m_nav->top(), "logout");
@@ -230,7 +234,7 @@ private slots:
 
     void signOutAfterSignInFailsOffline()
     {
-        auto *page = new SignInPage;
+        auto *page = new SignInPage(m_pages);
         m_nav->push(page);
         QTRY_VERIFY(!page->panel()->isBusy());
         click(page, "googleSignInButton");
@@ -248,7 +252,7 @@ private slots:
     void tutorialLeadsToTheAccountPageOnce()
     {
         m_standin->userSetupDone = false;
-        auto *page = new SignInPage;
+        auto *page = new SignInPage(m_pages);
         m_nav->push(page);
         QTRY_VERIFY(!page->panel()->isBusy());
         click(page, "googleSignInButton");
@@ -266,27 +270,28 @@ private slots:
 
     void accountPageWithoutUserAndItsContinue()
     {
-        m_nav->push(PageRoutes::homePage());
-        AccountRoutes::openAccountOrSignIn(m_nav->top()); // nobody signed in: the sign-in page replaces home
+        m_nav->push(m_pages.createHomePage());
+        AccountRoutes::openAccountOrSignIn(m_pages, m_nav->top()); // nobody signed in: the sign-in page replaces home
         QCOMPARE(m_nav->top()->objectName(), QStringLiteral("SignInPage"));
         QCOMPARE(m_nav->depth(), 1);
 
-        m_nav->resetTo(PageRoutes::homePage());
+        m_nav->resetTo(m_pages.createHomePage());
         QWidget *home = m_nav->top();
-        auto *fromHome = AccountRoutes::accountPageFromHome();
+        auto *fromHome = AccountRoutes::accountPageFromHome(m_pages);
         m_nav->push(fromHome);
         QCOMPARE(shownText(fromHome, "usernameValue"), QStringLiteral("Not available"));
         QCOMPARE(shownText(fromHome, "emailValue"), QStringLiteral("Not available"));
         click(fromHome, "continueButton");
         QCOMPARE(m_nav->top(), home); // back to the same home layout
 
-        m_nav->push(AccountRoutes::accountPageAfterTutorial());
+        m_nav->push(AccountRoutes::accountPageAfterTutorial(m_pages));
         click(m_nav->top(), "continueButton");
         QCOMPARE(m_nav->top()->objectName(), QStringLiteral("Home")); // a new home layout in its place
         QVERIFY(m_nav->top() != home);
     }
 
 private:
+    AccountPages m_pages;
     std::unique_ptr<StandinServer> m_standin;
     std::unique_ptr<RedirectBrowser> m_browser;
     std::unique_ptr<Navigator> m_nav;

@@ -1,3 +1,4 @@
+#include "FirstRunPages.h"
 #include "RedirectBrowser.h"
 #include "SignInSteps.h"
 #include "StandinProcess.h"
@@ -5,7 +6,6 @@
 #include "account/SecretStore.h"
 #include "account/SessionStore.h"
 #include "account/ui/AccountPage.h"
-#include "account/ui/AccountServices.h"
 #include "account/ui/GoogleAccountClient.h"
 #include "account/ui/SignInPage.h"
 #include "account/ui/SignInPanel.h"
@@ -53,7 +53,6 @@ private slots:
         startStandinProcess(m_standin);
         if (QTest::currentTestFailed())
             return;
-        installAccountServices();
         m_browser.install();
     }
 
@@ -67,7 +66,7 @@ private slots:
     void languageSignInRestartSignOut()
     {
         {
-            MainWindow window;
+            MainWindow window(m_pages, m_startup);
             window.applyWindowOptions();
             window.show();
             QSignalSpy loaded(window.root(), &RootApp::loaded);
@@ -103,7 +102,7 @@ private slots:
         currentSession().resetForTesting();
         GoogleAccountClient::resetForTesting();
         UserPreferences::resetToDefaults();
-        MainWindow window;
+        MainWindow window(m_pages, m_startup);
         window.show();
         QSignalSpy loaded(window.root(), &RootApp::loaded);
         QVERIFY(loaded.wait(10000));
@@ -121,6 +120,8 @@ private slots:
     }
 
 private:
+    VersionCheckStartup m_startup;
+    FirstRunPages m_pages{m_startup};
     QProcess m_standin;
     RedirectBrowser m_browser;
 };

@@ -1,10 +1,10 @@
+#include "FirstRunPages.h"
 #include "RedirectBrowser.h"
 #include "Screenshots.h"
 #include "SignInSteps.h"
 #include "StandinProcess.h"
 #include "account/SessionStore.h"
 #include "account/ui/AccountPage.h"
-#include "account/ui/AccountServices.h"
 #include "account/ui/GoogleAccountClient.h"
 #include "account/ui/SignInPage.h"
 #include "account/ui/SignInPanel.h"
@@ -13,10 +13,8 @@
 #include "shell/ui/LanguageTile.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/PageRoutes.h"
 #include "shell/ui/RootApp.h"
 #include "shell/ui/TutorialPage.h"
-#include "shell/ui/WalkThroughRoutes.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -35,9 +33,8 @@ private slots:
         startStandinProcess(m_standin, {QStringLiteral("--new-user")});
         if (QTest::currentTestFailed())
             return;
-        installAccountServices();
         // The countdown runs in milliseconds here; its seconds are checked where the page is tested.
-        PageRoutes::setTutorialPageFactory([]() -> QWidget * { return new TutorialPage(20); });
+        m_pages.tutorialTickMs = 20;
         m_browser.install();
     }
 
@@ -50,7 +47,7 @@ private slots:
 
     void newUserWalksThroughTheTutorial()
     {
-        MainWindow window;
+        MainWindow window(m_pages, m_startup);
         window.applyWindowOptions();
         window.show();
         QSignalSpy loaded(window.root(), &RootApp::loaded);
@@ -80,9 +77,9 @@ private slots:
         QVERIFY(setup != tutorial);
 
         // What the set-up's Save and the guide's Continue lead to: the guidance is reported.
-        openShortcutTutorialGuide(setup, false);
+        m_pages.openShortcutTutorialGuide(setup, false);
         QWidget *guide = nav->top();
-        finishTutorial(guide);
+        m_pages.finishTutorial(guide);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(nav->top()), 10000);
         QVERIFY(currentSession().user->triedGuidance.newUserSetup);
         Screenshots::save(&window, QStringLiteral("newuser-03-account"));
@@ -93,7 +90,7 @@ private slots:
         currentSession().resetForTesting();
         GoogleAccountClient::resetForTesting();
         UserPreferences::resetToDefaults();
-        MainWindow window;
+        MainWindow window(m_pages, m_startup);
         window.show();
         QSignalSpy loaded(window.root(), &RootApp::loaded);
         QVERIFY(loaded.wait(10000));
@@ -104,6 +101,8 @@ private slots:
     }
 
 private:
+    VersionCheckStartup m_startup;
+    FirstRunPages m_pages{m_startup};
     QProcess m_standin;
     RedirectBrowser m_browser;
 };

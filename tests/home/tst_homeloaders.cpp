@@ -46,21 +46,20 @@ class TestHomeLoaders : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { HomeLoaders::resetForTesting(); }
-
     void everyLoadStartsBeforeAnyIsWaitedFor()
     {
+        HomeLoaders loaders;
         QStringList order;
         PendingLoad history, urls;
         // Installed out of order: they start in the home's order all the same.
-        HomeLoaders::set(HomeLoaders::defaultUrl, urls.loader(&order, QStringLiteral("url")));
-        HomeLoaders::set(HomeLoaders::actionHistory, history.loader(&order, QStringLiteral("history")));
-        HomeLoaders::set(HomeLoaders::sendShortcutsToWindows, [&order] {
+        loaders.set(HomeLoaders::defaultUrl, urls.loader(&order, QStringLiteral("url")));
+        loaders.set(HomeLoaders::actionHistory, history.loader(&order, QStringLiteral("history")));
+        loaders.set(HomeLoaders::sendShortcutsToWindows, [&order] {
             order << QStringLiteral("send");
             return HomeLoaders::done();
         });
 
-        QFuture<void> all = HomeLoaders::loadAllSettings();
+        QFuture<void> all = loaders.loadAllSettings();
         QCOMPARE(order, (QStringList{QStringLiteral("history"), QStringLiteral("url"), QStringLiteral("send")}));
         urls.succeed();
         QVERIFY(!all.isFinished());
@@ -72,15 +71,15 @@ private slots:
 
     void aFailureFailsTheWaitOnlyAfterAllHaveFinished()
     {
+        HomeLoaders loaders;
         QStringList order;
         PendingLoad slow;
-        HomeLoaders::set(HomeLoaders::actionHistory,
-                         [] { return HomeLoaders::failed(QStringLiteral("Error creating default history: denied")); });
-        HomeLoaders::set(HomeLoaders::aiPlatforms, slow.loader(&order, QStringLiteral("platforms")));
-        HomeLoaders::set(HomeLoaders::defaultUrl,
-                         []() -> QFuture<void> { throw std::runtime_error("thrown at start"); });
+        loaders.set(HomeLoaders::actionHistory,
+                    [] { return HomeLoaders::failed(QStringLiteral("Error creating default history: denied")); });
+        loaders.set(HomeLoaders::aiPlatforms, slow.loader(&order, QStringLiteral("platforms")));
+        loaders.set(HomeLoaders::defaultUrl, []() -> QFuture<void> { throw std::runtime_error("thrown at start"); });
 
-        QFuture<void> all = HomeLoaders::loadAllSettings();
+        QFuture<void> all = loaders.loadAllSettings();
         QCOMPARE(slow.starts, 1); // failures before it do not stop later loads from starting
         QVERIFY(!all.isFinished());
         slow.succeed();
@@ -101,7 +100,8 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(QString, text);
-        HomeLoaders::set(HomeLoaders::insertSettings, [kind]() -> QFuture<void> {
+        HomeLoaders loaders;
+        loaders.set(HomeLoaders::insertSettings, [kind]() -> QFuture<void> {
             if (kind == 0)
                 throw std::runtime_error("thrown at start");
             if (kind == 1)
@@ -112,7 +112,7 @@ private slots:
             cancelled.reportFinished();
             return cancelled.future();
         });
-        QFuture<void> all = HomeLoaders::loadAllSettings();
+        QFuture<void> all = loaders.loadAllSettings();
         QTRY_VERIFY(all.isFinished());
         QCOMPARE(failureOf(all), text);
     }

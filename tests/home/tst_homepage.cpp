@@ -5,9 +5,9 @@
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HistorySideToggle.h"
 #include "shell/ui/HomePage.h"
-#include "shell/ui/HomePanels.h"
 #include "shell/ui/HomeSidebar.h"
 #include "shell/ui/LiveAppearance.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/SummaryPanelToggle.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -46,12 +46,25 @@ OrderedJson layoutOnDisk()
     return JsonFile::parse(TestSupport::readFile(layoutFile()));
 }
 
+// Tinted stand-ins for the panels, counted as they are created.
+struct PanelPages : Pages
+{
+    QWidget *createProjectsPanel(QWidget *p) override { return panel("projects", &s_projectsCreated, p); }
+    QWidget *createHistoryPanel(QWidget *p) override
+    {
+        QWidget *history = panel("history", &s_historyCreated, p);
+        new HistorySideToggle(history); // as the panel's header shows it
+        return history;
+    }
+    QWidget *createBrowserArea(QWidget *p) override { return panel("browser", &s_browserCreated, p); }
+};
+
 // A window of 1200 × 800 holding a home page, as the navigator does.
 struct Window
 {
     QWidget window;
-    HomePage *home = new HomePage;
-    Window()
+    HomePage *home;
+    Window(Pages &pages, const HomeLoaders &loaders) : home(new HomePage(pages, loaders))
     {
         auto *column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
@@ -72,15 +85,7 @@ private slots:
     {
         TestSupport::clearDataFolder();
         LayoutRepository::current() = {};
-        HomeLoaders::resetForTesting();
-        HomePanels::resetForTesting();
-        HomePanels::setProjectsPanelFactory([](QWidget *p) { return panel("projects", &s_projectsCreated, p); });
-        HomePanels::setHistoryPanelFactory([](QWidget *p) {
-            QWidget *history = panel("history", &s_historyCreated, p);
-            new HistorySideToggle(history); // as the panel's header shows it
-            return history;
-        });
-        HomePanels::setBrowserAreaFactory([](QWidget *p) { return panel("browser", &s_browserCreated, p); });
+        m_loaders = HomeLoaders();
         s_projectsCreated = s_historyCreated = s_browserCreated = 0;
     }
 
@@ -88,13 +93,13 @@ private slots:
     {
         int starts = 0;
         std::shared_ptr<QPromise<void>> pending;
-        HomeLoaders::set(HomeLoaders::actionHistory, [&] {
+        m_loaders.set(HomeLoaders::actionHistory, [&] {
             ++starts;
             pending = std::make_shared<QPromise<void>>();
             pending->start();
             return pending->future();
         });
-        Window w;
+        Window w(m_pages, m_loaders);
         QVERIFY(GlobalKeys::get(GlobalKeys::homePage) == w.home);
         QTRY_VERIFY(w.home->isInitRunning());
         w.window.resize(1000, 700);
@@ -114,12 +119,12 @@ private slots:
     void failedStartUpShowsTheErrorAndRetries()
     {
         int starts = 0;
-        HomeLoaders::set(HomeLoaders::actionHistory, [&] {
+        m_loaders.set(HomeLoaders::actionHistory, [&] {
             ++starts;
             return starts < 3 ? HomeLoaders::failed(QStringLiteral("Error creating default history: disk full"))
                               : HomeLoaders::done();
         });
-        Window w;
+        Window w(m_pages, m_loaders);
         QTRY_COMPARE(w.home->initError(), QStringLiteral("Error creating default history: disk full"));
         auto *error = w.home->findChild<QLabel *>(QStringLiteral("homeInitError"));
         auto *retry = w.home->findChild<QPushButton *>(QStringLiteral("homeInitRetry"));
@@ -142,7 +147,7 @@ private slots:
 
     void firstRunShowsTheBrowserOnly()
     {
-        Window w;
+        Window w(m_pages, m_loaders);
         QTRY_VERIFY(!w.home->initialising());
         QVERIFY(QFileInfo::exists(layoutFile()));
         QCOMPARE(w.home->browserArea()->geometry(), QRect(44, 0, 1156, 800));
@@ -158,7 +163,7 @@ private slots:
     // "Large" widens the sidebar and the separator at once; Arabic mirrors the whole home.
     void liveScaleAndDirectionLayTheHomeOutAgain()
     {
-        Window w;
+        Window w(m_pages, m_loaders);
         QTRY_VERIFY(!w.home->initialising());
         QWidget *browser = w.home->browserArea();
         LiveAppearance::setScaleFactor(1.2);
@@ -175,7 +180,7 @@ private slots:
 
     void togglesRewriteTheFileAndMoveTheSamePanels()
     {
-        Window w;
+        Window w(m_pages, m_loaders);
         QTRY_VERIFY(!w.home->initialising());
         HomeSidebar *sidebar = w.home->sidebar();
         QPointer<QWidget> projects = w.home->projectsPanel();
@@ -235,7 +240,7 @@ private slots:
     {
         QVERIFY(TestSupport::writeFile(layoutFile(),
                                        R"({"showLeft":true,"showHistory":true,"rightWidthRatio":0.4})"));
-        Window w;
+        Window w(m_pages, m_loaders);
         w.window.resize(400, 600);
         QTRY_VERIFY(!w.home->initialising());
         QTRY_COMPARE(w.home->geometry().width, 400.0);
@@ -249,7 +254,7 @@ private slots:
 
     void redDotMarksWritesWhileTheHistoryIsHidden()
     {
-        Window w;
+        Window w(m_pages, m_loaders);
         QTRY_VERIFY(!w.home->initialising());
         auto *toggle = GlobalKeys::state<SummaryPanelToggle>(GlobalKeys::summaryToggle);
         QVERIFY(toggle);
@@ -276,7 +281,7 @@ private slots:
     {
         const QByteArray stored = R"({"showLeft":true})";
         QVERIFY(TestSupport::writeFile(layoutFile(), stored));
-        Window w;
+        Window w(m_pages, m_loaders);
         QTRY_VERIFY(!w.home->initialising());
         HomeDragHandle *handle = w.home->dragHandle(HomeDragHandle::leftWidthHandle);
         QCOMPARE(handle->geometry(), QRect(284, 0, 2, 800));
@@ -304,7 +309,7 @@ private slots:
 
     void pinKeepsTheWindowOnTopThroughItsHandle()
     {
-        Window w;
+        Window w(m_pages, m_loaders);
         QTRY_VERIFY(!w.home->initialising());
         WindowPinButton *pin = w.home->sidebar()->pinButton();
         QTRY_VERIFY(!pin->isBusy());
@@ -341,13 +346,17 @@ private slots:
         QFETCH(bool, onTop);
         const QString file = TestSupport::dataPath(QStringLiteral("window_pin_settings.json"));
         QVERIFY(TestSupport::writeFile(file, stored));
-        Window w;
+        Window w(m_pages, m_loaders);
         QTRY_VERIFY(!w.home->initialising());
         QTRY_VERIFY(!w.home->sidebar()->pinButton()->isBusy());
         QCOMPARE(bool(w.window.windowHandle()->flags() & Qt::WindowStaysOnTopHint), onTop);
         QCOMPARE(WindowPinButton::isPinned(), onTop);
         QCOMPARE(TestSupport::readFile(file), stored);
     }
+
+private:
+    PanelPages m_pages;
+    HomeLoaders m_loaders;
 };
 
 QTEST_MAIN(TestHomePage)

@@ -80,8 +80,7 @@ private slots:
             QVERIFY(TestSupport::writeFile(layoutFile(), content));
 
         // Through the home's loader, as the home page starts it.
-        HomeLoaders::resetForTesting();
-        QFuture<void> loads = HomeLoaders::loadAllSettings();
+        QFuture<void> loads = HomeLoaders().loadAllSettings();
         loads.waitForFinished();
         QVERIFY(LayoutRepository::current() == expected);
         QCOMPARE(TestSupport::readFile(layoutFile()), defaultsWritten ? kDefaults : content);

@@ -6,13 +6,14 @@
 #include "platform/ui/X11Runner.h"
 #include "send/NativeChannel.h"
 #include "send/ShortcutKeySettingsStore.h"
+#include "send/ui/ShortcutRoutes.h"
 #include "send/ui/ShortcutSetupPage.h"
 #include "send/ui/TutorialGuide.h"
 #include "send/ui/TutorialPicture.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/Navigator.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/SnackBar.h"
-#include "shell/ui/WalkThroughRoutes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,11 +51,25 @@ bool shownIn(QWidget *widget, QWidget *card)
 } // namespace
 
 // The Setup Shortcut Keys page on a real X display, with the runner holding the keys it saves.
+// The shortcut pages lead on to each other as in the program.
+struct ShortcutPages : Pages
+{
+    void openShortcutSetupPage(QWidget *from, bool openedFromSettings) override
+    {
+        ShortcutRoutes::openSetupPage(*this, from, openedFromSettings);
+    }
+    void openShortcutTutorialGuide(QWidget *from, bool openedFromSettings) override
+    {
+        ShortcutRoutes::openTutorialGuide(*this, from, openedFromSettings);
+    }
+};
+
 class TestShortcutSetupPage : public QObject
 {
     Q_OBJECT
 
     QWidget m_window;
+    ShortcutPages m_pages;
     Navigator *m_navigator = nullptr;
     QWidget *m_base = nullptr;
     X11Runner *m_runner = nullptr;
@@ -62,7 +77,7 @@ class TestShortcutSetupPage : public QObject
 
     ShortcutSetupPage *openPage(bool fromSettings)
     {
-        openShortcutSetupPage(m_base, fromSettings);
+        m_pages.openShortcutSetupPage(m_base, fromSettings);
         auto *page = qobject_cast<ShortcutSetupPage *>(m_navigator->top());
         if (page)
             [page] { QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 5000); }();
@@ -294,7 +309,7 @@ private slots:
 
     void guideFromSettings()
     {
-        openShortcutTutorialGuide(m_base, true);
+        m_pages.openShortcutTutorialGuide(m_base, true);
         auto *guide = qobject_cast<TutorialGuide *>(m_navigator->top());
         QVERIFY(guide);
         QVERIFY(guide->findChild<QToolButton *>(QStringLiteral("backButton")));

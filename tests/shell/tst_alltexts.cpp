@@ -10,8 +10,10 @@
 #include "backup/ui/BackupHistoryPage.h"
 #include "backup/ui/BackupPathsScreen.h"
 #include "common/DebugLog.h"
+#include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LanguagePage.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UpdateRequiredPage.h"
 #include "workspace/ui/ProjectsPanel.h"
@@ -61,11 +63,13 @@ private slots:
         UserPreferences::language = LocaleCode(language);
         Theme::applyScaleAndThemes();
         const QList<std::pair<const char *, std::function<QWidget *()>>> screens{
-            {"language", [] { return new LanguagePage; }},
+            {"language", [&] { return new LanguagePage(m_pages, m_startup); }},
             {"update required", [] { return new UpdateRequiredPage; }},
-            {"sign-in", [] { return new SignInPage; }},
+            {"sign-in", [&] { return new SignInPage(m_pages); }},
             {"account",
-             [] { return new AccountPage(QStringLiteral("User"), QStringLiteral("user@example.com"), true); }},
+             [&] {
+                 return new AccountPage(m_pages, QStringLiteral("User"), QStringLiteral("user@example.com"), true);
+             }},
             {"projects", [] { return new ProjectsPanel(320, 600); }},
             {"history", [] { return new ActionHistoryPanel(s_noScreens); }},
             {"backup paths", [] { return new BackupPathsScreen(1, std::nullopt, [](auto) {}); }},
@@ -89,6 +93,10 @@ private slots:
                      qPrintable(QLatin1String(name) + QLatin1String(": ") + s_missing.join(QLatin1Char('\n'))));
         }
     }
+
+private:
+    Pages m_pages;
+    StartupServices m_startup;
 };
 
 QTEST_MAIN(TestAllTexts)

@@ -6,6 +6,7 @@
 #include "shell/ui/LanguageTile.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Navigator.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/RootApp.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/UpdateRequiredPage.h"
@@ -37,6 +38,16 @@ QWidget *named(const char *name)
     return w;
 }
 
+// The real language page; the pages after it by name.
+struct FirstPages : Pages
+{
+    StartupServices &startup;
+    explicit FirstPages(StartupServices &s) : startup(s) {}
+    QWidget *createLanguagePage() override { return new LanguagePage(*this, startup); }
+    QWidget *createUpdateRequiredPage() override { return named("update"); }
+    QWidget *createSignInPage() override { return named("signIn"); }
+};
+
 QLabel *label(QWidget *root, const char *name)
 {
     return root->findChild<QLabel *>(QLatin1String(name));
@@ -55,9 +66,6 @@ private slots:
                          QStringLiteral("Continuar"), QStringLiteral("जारी रखें"), QStringLiteral("متابعة")}),
             UiTextEntry({QStringLiteral("Latest Version: %s"), {}, {}, QStringLiteral("Última versión: %s"), {}, {}}),
         });
-        RootApp::setLanguagePageFactory([]() -> QWidget * { return new LanguagePage; });
-        RootApp::setUpdateRequiredPageFactory([] { return named("update"); });
-        RootApp::setSignInPageFactory([] { return named("signIn"); });
     }
 
     void tapSwitchesLanguageAtOnceAndContinueStoresIt_data()
@@ -72,10 +80,10 @@ private slots:
         QFETCH(bool, needsUpdate);
         QFETCH(QString, next);
         TestSupport::clearDataFolder();
-        auto *services = new FakeVersionCheck;
-        services->answer = needsUpdate;
-        StartupServices::setInstance(services);
-        MainWindow window;
+        FakeVersionCheck services;
+        services.answer = needsUpdate;
+        FirstPages pages(services);
+        MainWindow window(pages, services);
         window.resize(1000, 800);
         window.show();
         QSignalSpy loaded(window.root(), &RootApp::loaded);
@@ -97,8 +105,8 @@ private slots:
         QVERIFY(page->isBusy());
         QTRY_COMPARE(window.root()->navigator()->top()->objectName(), next);
         QCOMPARE(window.root()->navigator()->depth(), 1);
-        QCOMPARE(services->calls, 1);
-        QCOMPARE(services->languageAtCheck, QStringLiteral("ar"));
+        QCOMPARE(services.calls, 1);
+        QCOMPARE(services.languageAtCheck, QStringLiteral("ar"));
         const QByteArray after = TestSupport::readFile(TestSupport::dataPath(QStringLiteral("user_preference.json")));
         QVERIFY(after.contains("\"isLanguageSelected\":true"));
         QVERIFY(after.contains("\"language\":\"ar\""));
@@ -165,8 +173,9 @@ private slots:
             return u.scheme() == QLatin1String("https"); // the desktop opens https only here
         });
 
-        StartupServices::setInstance(new FakeVersionCheck);
-        MainWindow window;
+        FakeVersionCheck services;
+        FirstPages pages(services);
+        MainWindow window(pages, services);
         window.show();
         QSignalSpy loaded(window.root(), &RootApp::loaded);
         QVERIFY(loaded.wait(2000));

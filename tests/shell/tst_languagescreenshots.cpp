@@ -1,10 +1,12 @@
+#include "Screenshots.h"
 #include "account/ui/SignInPage.h"
+#include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LanguagePage.h"
 #include "shell/ui/LanguageTile.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/RootApp.h"
 #include "shell/ui/Theme.h"
-#include "Screenshots.h"
 
 #include <QFontDatabase>
 #include <QImage>
@@ -38,7 +40,7 @@ private slots:
         Theme::applyScaleAndThemes();
         QWidget window;
         window.resize(1200, 800);
-        auto *page = new LanguagePage(&window);
+        auto *page = new LanguagePage(m_pages, m_startup, &window);
         page->resize(window.size());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -75,7 +77,7 @@ private slots:
         Theme::applyScaleAndThemes();
         QWidget window;
         window.resize(1200, 800);
-        auto *page = new SignInPage(&window);
+        auto *page = new SignInPage(m_pages, &window);
         page->resize(window.size());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -83,6 +85,10 @@ private slots:
         Screenshots::save(&window, QStringLiteral("sign-in-page-") + UserPreferences::localeName(LocaleCode(language)));
         UserPreferences::language = LocaleCode::en;
     }
+
+private:
+    Pages m_pages;
+    StartupServices m_startup;
 };
 
 QTEST_MAIN(TestLanguageScreenshots)

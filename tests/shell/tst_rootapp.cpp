@@ -1,12 +1,13 @@
+#include "TestSupport.h"
 #include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Navigator.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/RootApp.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/UiKit.h"
-#include "TestSupport.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -31,19 +32,19 @@ QWidget *page(const char *name)
     w->setObjectName(QLatin1String(name));
     return w;
 }
+
+struct NamedPages : Pages
+{
+    QWidget *createLanguagePage() override { return page("language"); }
+    QWidget *createUpdateRequiredPage() override { return page("update"); }
+    QWidget *createSignInPage() override { return page("signIn"); }
+};
 } // namespace
 
 class TestRootApp : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        RootApp::setLanguagePageFactory([] { return page("language"); });
-        RootApp::setUpdateRequiredPageFactory([] { return page("update"); });
-        RootApp::setSignInPageFactory([] { return page("signIn"); });
-    }
-
     void firstPage_data()
     {
         QTest::addColumn<QByteArray>("prefs");
@@ -63,11 +64,11 @@ private slots:
         TestSupport::clearDataFolder();
         if (!prefs.isEmpty())
             QVERIFY(TestSupport::writeFile(TestSupport::dataPath(QStringLiteral("user_preference.json")), prefs));
-        auto *services = new CountingServices;
-        services->answer = needsUpdate;
-        StartupServices::setInstance(services);
+        CountingServices services;
+        services.answer = needsUpdate;
+        NamedPages pages;
 
-        MainWindow window;
+        MainWindow window(pages, services);
         window.applyWindowOptions();
         window.show();
         QCOMPARE(window.size(), QSize(1200, 800));
@@ -77,17 +78,18 @@ private slots:
         QSignalSpy loaded(window.root(), &RootApp::loaded);
         QVERIFY(loaded.wait(2000));
         QCOMPARE(window.root()->navigator()->top()->objectName(), page);
-        QCOMPARE(services->channel, 1);
-        QCOMPARE(services->shortcuts, 1);
-        QCOMPARE(services->versionChecks, versionChecks);
+        QCOMPARE(services.channel, 1);
+        QCOMPARE(services.shortcuts, 1);
+        QCOMPARE(services.versionChecks, versionChecks);
         QVERIFY(QFileInfo::exists(TestSupport::dataPath(QStringLiteral("user_preference.json"))));
     }
 
     void snackBarsShowOnTheNavigatorAndDisappear()
     {
         TestSupport::clearDataFolder();
-        StartupServices::setInstance(new CountingServices);
-        MainWindow window;
+        CountingServices services;
+        NamedPages pages;
+        MainWindow window(pages, services);
         window.show();
         QSignalSpy loaded(window.root(), &RootApp::loaded);
         QVERIFY(loaded.wait(2000));

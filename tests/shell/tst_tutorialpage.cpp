@@ -1,9 +1,11 @@
 #include "common/AppConfig.h"
 #include "common/DebugLog.h"
 #include "common/ExternalBrowser.h"
+#include "send/ui/ShortcutRoutes.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/Navigator.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/TutorialPage.h"
 
 #include <QLabel>
@@ -19,6 +21,15 @@ void capture(const QString &message)
 }
 } // namespace
 
+// The walk-through's next page is the real shortcut set-up.
+struct WalkThroughPages : Pages
+{
+    void openShortcutSetupPage(QWidget *from, bool openedFromSettings) override
+    {
+        ShortcutRoutes::openSetupPage(*this, from, openedFromSettings);
+    }
+};
+
 class TestTutorialPage : public QObject
 {
     Q_OBJECT
@@ -30,7 +41,7 @@ private slots:
         ExternalBrowser::setProgramForTesting(QStringLiteral("true"));
         m_nav = std::make_unique<Navigator>();
         GlobalKeys::set(GlobalKeys::navigator, m_nav.get());
-        m_page = new TutorialPage(3600 * 1000); // the test ticks
+        m_page = new TutorialPage(m_pages, 3600 * 1000); // the test ticks
         m_nav->push(m_page);
         m_nav->resize(400, 600);
         m_nav->show();
@@ -115,6 +126,7 @@ private:
             m_page->tick();
     }
 
+    WalkThroughPages m_pages;
     std::unique_ptr<Navigator> m_nav;
     TutorialPage *m_page = nullptr;
 };

@@ -8,9 +8,10 @@
 
 #include <QHBoxLayout>
 
-AccountPage::AccountPage(std::optional<QString> username, std::optional<QString> email, bool openedFromHome,
-                         QWidget *parent)
-    : QWidget(parent), m_username(std::move(username)), m_email(std::move(email)), m_openedFromHome(openedFromHome)
+AccountPage::AccountPage(Pages &pages, std::optional<QString> username, std::optional<QString> email,
+                         bool openedFromHome, QWidget *parent)
+    : QWidget(parent), m_pages(pages), m_username(std::move(username)), m_email(std::move(email)),
+      m_openedFromHome(openedFromHome)
 {
     setObjectName(QStringLiteral("AccountPage"));
     GlobalKeys::set(GlobalKeys::accountPage, this);
@@ -29,7 +30,7 @@ void AccountPage::rebuild()
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->addWidget(new QuotesPanel, 60);
-    m_panel = new AccountPanel(m_username, m_email, m_openedFromHome);
+    m_panel = new AccountPanel(m_pages, m_username, m_email, m_openedFromHome);
     rowLayout->addWidget(m_panel, 40);
     auto *noHeader = new QWidget;
     noHeader->setFixedHeight(0);

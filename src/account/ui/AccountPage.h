@@ -5,13 +5,15 @@
 #include <optional>
 
 class AccountPanel;
+class Pages;
 
 // Who is signed in, between signing in and working: the quotes beside the account panel.
 class AccountPage : public QWidget
 {
     Q_OBJECT
 public:
-    AccountPage(std::optional<QString> username, std::optional<QString> email, bool openedFromHome,
+    // `pages` builds the pages the account page leads to; it outlives the page.
+    AccountPage(Pages &pages, std::optional<QString> username, std::optional<QString> email, bool openedFromHome,
                 QWidget *parent = nullptr);
 
     bool openedFromHome() const { return m_openedFromHome; }
@@ -20,6 +22,7 @@ public:
     void rebuild();
 
 private:
+    Pages &m_pages;
     std::optional<QString> m_username;
     std::optional<QString> m_email;
     bool m_openedFromHome;

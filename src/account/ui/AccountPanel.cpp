@@ -6,7 +6,7 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/PageRoutes.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Spinner.h"
 #include "shell/ui/SvgPicture.h"
@@ -36,9 +36,9 @@ public:
 };
 } // namespace
 
-AccountPanel::AccountPanel(std::optional<QString> username, std::optional<QString> email, bool openedFromHome,
-                           QWidget *parent)
-    : QWidget(parent), m_openedFromHome(openedFromHome)
+AccountPanel::AccountPanel(Pages &pages, std::optional<QString> username, std::optional<QString> email,
+                           bool openedFromHome, QWidget *parent)
+    : QWidget(parent), m_pages(pages), m_openedFromHome(openedFromHome)
 {
     setObjectName(QStringLiteral("AccountPanel"));
     const ThemeData &t = Theme::current();
@@ -53,7 +53,7 @@ AccountPanel::AccountPanel(std::optional<QString> username, std::optional<QStrin
     buttons->addWidget(UiKit::compactIconButton(
         QStringLiteral("logout"), [this] { signOut(); }, translate(QStringLiteral("Sign Out"))));
     buttons->addWidget(UiKit::compactIconButton(
-        QStringLiteral("settings"), [this] { navigatorOf(this)->push(PageRoutes::settingsPage()); },
+        QStringLiteral("settings"), [this] { navigatorOf(this)->push(m_pages.createSettingsPage()); },
         translate(QStringLiteral("Setting"))));
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -76,7 +76,7 @@ AccountPanel::AccountPanel(std::optional<QString> username, std::optional<QStrin
         QWidget *page = this;
         while (page && !page->inherits("AccountPage"))
             page = page->parentWidget();
-        AccountRoutes::enterHomeLayout(page ? page : this, m_openedFromHome);
+        AccountRoutes::enterHomeLayout(m_pages, page ? page : this, m_openedFromHome);
     });
     column->addWidget(next, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -130,7 +130,7 @@ void AccountPanel::signOut()
             delete progress;
             // Nothing is left to go back to.
             if (Navigator *nav = navigatorOf(this))
-                nav->resetTo(AccountRoutes::buildSignInPage());
+                nav->resetTo(m_pages.createSignInPage());
         });
     });
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+class Pages;
 class QDialog;
 
 // The account side of the account page: sign-out and settings, the user's name and e-mail, and
@@ -13,7 +14,7 @@ class AccountPanel : public QWidget
 {
     Q_OBJECT
 public:
-    AccountPanel(std::optional<QString> username, std::optional<QString> email, bool openedFromHome,
+    AccountPanel(Pages &pages, std::optional<QString> username, std::optional<QString> email, bool openedFromHome,
                  QWidget *parent = nullptr);
 
     void signOut();
@@ -25,6 +26,7 @@ private:
     QWidget *accountInfoRow(const QString &icon, const QString &label, const std::optional<QString> &value,
                             const QString &valueName);
 
+    Pages &m_pages;
     bool m_openedFromHome;
     QWidget *m_icon = nullptr;
     QWidget *m_info = nullptr;

@@ -3,10 +3,9 @@
 #include "account/SessionStore.h"
 #include "account/TriedGuidanceReport.h"
 #include "account/ui/AccountPage.h"
-#include "account/ui/SignInPage.h"
 #include "shell/Translate.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/PageRoutes.h"
+#include "shell/ui/Pages.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -29,40 +28,35 @@ std::optional<QString> email()
 }
 } // namespace
 
-QWidget *buildSignInPage()
+QWidget *accountPageAfterSignIn(Pages &pages, const UserProfile &user)
 {
-    return new SignInPage;
+    return new AccountPage(pages, user.username, user.email, false);
 }
 
-QWidget *accountPageAfterSignIn(const UserProfile &user)
+QWidget *accountPageAfterTutorial(Pages &pages)
 {
-    return new AccountPage(user.username, user.email, false);
+    return new AccountPage(pages, username(), email(), false);
 }
 
-QWidget *accountPageAfterTutorial()
+QWidget *accountPageFromHome(Pages &pages)
 {
-    return new AccountPage(username(), email(), false);
+    return new AccountPage(pages, username(), email(), true);
 }
 
-QWidget *accountPageFromHome()
-{
-    return new AccountPage(username(), email(), true);
-}
-
-void openAccountOrSignIn(QWidget *context)
+void openAccountOrSignIn(Pages &pages, QWidget *context)
 {
     Navigator *nav = navigatorOf(context);
     if (!nav)
         return;
     const SessionStore &session = currentSession();
     if (!session.jwt || !session.user) {
-        nav->replaceTop(buildSignInPage());
+        nav->replaceTop(pages.createSignInPage());
         return;
     }
-    nav->push(accountPageFromHome());
+    nav->push(accountPageFromHome(pages));
 }
 
-void enterHomeLayout(QWidget *accountPage, bool openedFromHome)
+void enterHomeLayout(Pages &pages, QWidget *accountPage, bool openedFromHome)
 {
     Navigator *nav = navigatorOf(accountPage);
     if (!nav || nav->indexOf(accountPage) < 0)
@@ -70,22 +64,22 @@ void enterHomeLayout(QWidget *accountPage, bool openedFromHome)
     if (openedFromHome)
         nav->remove(accountPage);
     else
-        replacePage(accountPage, PageRoutes::homePage());
+        replacePage(accountPage, pages.createHomePage());
 }
 
-void finishTutorial(QWidget *page)
+void finishTutorial(Pages &pages, QWidget *page)
 {
     if (!page || page->property(kFinishing).toBool())
         return;
     page->setProperty(kFinishing, true);
     QPointer<QWidget> guard(page);
-    reportTriedGuidance(page, [guard](bool ok) {
+    reportTriedGuidance(page, [guard, next = &pages](bool ok) {
         if (!ok) {
             guard->setProperty(kFinishing, false); // the user may press again
             return;
         }
         if (Navigator *nav = navigatorOf(guard))
-            nav->push(accountPageAfterTutorial());
+            nav->push(accountPageAfterTutorial(*next));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class Pages;
 class SignInPanel;
 
 // The door to the program: the quotes on the wide side, the sign-in panel on the other. It first
@@ -10,7 +11,8 @@ class SignInPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SignInPage(QWidget *parent = nullptr);
+    // `pages` builds the page a sign-in leads to.
+    explicit SignInPage(Pages &pages, QWidget *parent = nullptr);
     SignInPanel *panel() const { return m_panel; }
 
 private:

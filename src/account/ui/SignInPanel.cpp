@@ -7,7 +7,7 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/PageRoutes.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Spinner.h"
 #include "shell/ui/SvgPicture.h"
@@ -43,7 +43,7 @@ QWidget *progressView(const QString &text, QVBoxLayout **columnOut = nullptr)
 }
 } // namespace
 
-SignInPanel::SignInPanel(QWidget *parent) : QWidget(parent)
+SignInPanel::SignInPanel(Pages &pages, QWidget *parent) : QWidget(parent), m_pages(pages)
 {
     setObjectName(QStringLiteral("SignInPanel"));
     const ThemeData &t = Theme::current();
@@ -210,7 +210,7 @@ void SignInPanel::failSignIn(const QString &message)
 
 void SignInPanel::routeAfterSignIn(const UserProfile &user)
 {
-    QWidget *next =
-        user.triedGuidance.newUserSetup ? AccountRoutes::accountPageAfterSignIn(user) : PageRoutes::tutorialPage();
+    QWidget *next = user.triedGuidance.newUserSetup ? AccountRoutes::accountPageAfterSignIn(m_pages, user)
+                                                    : m_pages.createTutorialPage();
     replacePage(this, next); // the whole sign-in page leaves the stack
 }

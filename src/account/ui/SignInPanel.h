@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class GoogleSignIn;
+class Pages;
 class QLabel;
 class QLineEdit;
 class QStackedLayout;
@@ -15,7 +16,8 @@ class SignInPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SignInPanel(QWidget *parent = nullptr);
+    // `pages` builds the page a sign-in leads to.
+    explicit SignInPanel(Pages &pages, QWidget *parent = nullptr);
 
     bool isBusy() const { return m_busy; }
     bool isChecking() const { return m_checking; }
@@ -34,6 +36,7 @@ private:
     void followSignIn(GoogleSignIn *client);
     void cancelSignIn();
 
+    Pages &m_pages;
     bool m_busy = true;
     bool m_checking = true;
     bool m_restoreStarted = false;

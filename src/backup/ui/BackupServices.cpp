@@ -1,21 +1,12 @@
 #include "backup/ui/BackupServices.h"
 
 #include "backup/BackupCreator.h"
-#include "backup/BackupPathStore.h"
 #include "backup/ui/BackupHistoryButton.h"
-#include "shell/HomeLoaders.h"
 #include "shell/ui/GlobalKeys.h"
-#include "shell/ui/HomePanels.h"
 #include "shell/ui/SnackBar.h"
 
 void installBackupServices()
 {
-    HomePanels::setBackupHistoryButtonFactory([](QWidget *parent) { return new BackupHistoryButton(parent); });
-    HomeLoaders::set(HomeLoaders::backupPathSettings, [] {
-        QString error;
-        return BackupPathStore::loadBackupPathSettings(&error) ? HomeLoaders::done() : HomeLoaders::failed(error);
-    });
-
     // Connected once, here: every backup's outcome shows exactly one snack bar.
     static bool s_connected = false;
     if (s_connected)

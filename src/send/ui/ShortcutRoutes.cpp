@@ -1,21 +1,26 @@
+#include "send/ui/ShortcutRoutes.h"
+
 #include "send/ShortcutKeySettingsStore.h"
 #include "send/ui/ShortcutSetupPage.h"
 #include "send/ui/TutorialGuide.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/WalkThroughRoutes.h"
 
-void openShortcutSetupPage(QWidget *from, bool openedFromSettings)
+namespace ShortcutRoutes {
+
+void openSetupPage(Pages &pages, QWidget *from, bool openedFromSettings)
 {
     if (Navigator *navigator = navigatorOf(from))
-        navigator->push(new ShortcutSetupPage(openedFromSettings));
+        navigator->push(new ShortcutSetupPage(pages, openedFromSettings));
 }
 
-void openShortcutTutorialGuide(QWidget *from, bool openedFromSettings)
+void openTutorialGuide(Pages &pages, QWidget *from, bool openedFromSettings)
 {
     // The guide explains the keys in force; there are none to explain before they are loaded.
     const std::optional<ShortcutKeySettings> keys = ShortcutKeySettingsStore::currentShortcutSettings();
     Navigator *navigator = navigatorOf(from);
     if (!keys || !navigator)
         return;
-    navigator->push(new TutorialGuide(*keys, openedFromSettings));
+    navigator->push(new TutorialGuide(pages, *keys, openedFromSettings));
 }
+
+} // namespace ShortcutRoutes

@@ -8,10 +8,10 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/Navigator.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
-#include "shell/ui/WalkThroughRoutes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -276,8 +276,8 @@ private:
     QLabel *m_usage = nullptr;
 };
 
-ShortcutSetupPage::ShortcutSetupPage(bool openedFromSettings, QWidget *parent)
-    : QWidget(parent), m_openedFromSettings(openedFromSettings)
+ShortcutSetupPage::ShortcutSetupPage(Pages &pages, bool openedFromSettings, QWidget *parent)
+    : QWidget(parent), m_pages(pages), m_openedFromSettings(openedFromSettings)
 {
     setObjectName(QStringLiteral("shortcutSetupPage"));
     QToolButton *back = UiKit::closeButton(
@@ -505,5 +505,5 @@ void ShortcutSetupPage::saveShortcutSetup()
 
 void ShortcutSetupPage::openNextPage()
 {
-    openShortcutTutorialGuide(this, false);
+    m_pages.openShortcutTutorialGuide(this, false);
 }

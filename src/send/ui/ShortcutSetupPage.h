@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class Pages;
 class QPropertyAnimation;
 class QScrollArea;
 class QVBoxLayout;
@@ -22,7 +23,8 @@ public:
     static constexpr int kScrollMs = 300;
     static constexpr int kScrollDelayMs = 100;
 
-    explicit ShortcutSetupPage(bool openedFromSettings, QWidget *parent = nullptr);
+    // `pages` opens the guide that follows on the new-user path.
+    ShortcutSetupPage(Pages &pages, bool openedFromSettings, QWidget *parent = nullptr);
 
     bool isLoading() const { return m_loading; }
     bool openedFromSettings() const { return m_openedFromSettings; }
@@ -47,6 +49,7 @@ private:
     ShortcutRowCard *card(PickerField field) const;
     int scrollTargetFor(QWidget *row) const;
 
+    Pages &m_pages;
     bool m_openedFromSettings;
     bool m_loading = true;
     ShortcutSetupForm m_form;

@@ -8,9 +8,9 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
-#include "shell/ui/WalkThroughRoutes.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -55,7 +55,7 @@ QWidget *tutorialStepCard(const TutorialStepCard &card)
 }
 } // namespace
 
-TutorialGuide::TutorialGuide(const ShortcutKeySettings &keys, bool openedFromSettings, QWidget *parent)
+TutorialGuide::TutorialGuide(Pages &pages, const ShortcutKeySettings &keys, bool openedFromSettings, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("tutorialGuide"));
@@ -80,7 +80,7 @@ TutorialGuide::TutorialGuide(const ShortcutKeySettings &keys, bool openedFromSet
         next->setObjectName(QStringLiteral("continueButton"));
         next->setFlat(true);
         next->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(Theme::css(Theme::current().primary)));
-        connect(next, &QPushButton::clicked, this, [this] { finishTutorial(this); });
+        connect(next, &QPushButton::clicked, this, [this, walkThrough = &pages] { walkThrough->finishTutorial(this); });
         actions.append(next);
     }
     QWidget *header = UiKit::dialogHeaderBar(

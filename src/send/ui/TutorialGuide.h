@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 
+class Pages;
+
 // How to send project content to the AI with the keys the user has set: one step card per sending
 // action whose key is set, and a last card on the file tree's menu. From the settings page it has
 // a back arrow; at the end of the new-user path a "Continue" that finishes the walk-through.
@@ -13,7 +15,8 @@ class TutorialGuide : public QWidget
 {
     Q_OBJECT
 public:
-    TutorialGuide(const ShortcutKeySettings &keys, bool openedFromSettings, QWidget *parent = nullptr);
+    // `pages` finishes the walk-through from the last step's "Continue".
+    TutorialGuide(Pages &pages, const ShortcutKeySettings &keys, bool openedFromSettings, QWidget *parent = nullptr);
 
     // The web site's tutorials page in the current UI language.
     static QUrl tutorialsPageUrl();

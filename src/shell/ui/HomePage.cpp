@@ -1,14 +1,13 @@
 #include "shell/ui/HomePage.h"
 
 #include "common/DebugLog.h"
-#include "shell/HomeLoaders.h"
 #include "shell/LayoutRepository.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/GlobalKeys.h"
-#include "shell/ui/HomePanels.h"
 #include "shell/ui/HomeSidebar.h"
 #include "shell/ui/Navigator.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/Spinner.h"
 #include "shell/ui/UiKit.h"
 
@@ -39,12 +38,8 @@ void place(QWidget *area, const QRectF &rect, bool shown)
 }
 } // namespace
 
-QWidget *createHomePage()
-{
-    return new HomePage;
-}
-
-HomePage::HomePage(QWidget *parent) : QWidget(parent)
+HomePage::HomePage(Pages &pages, HomeLoaders loaders, QWidget *parent)
+    : QWidget(parent), m_pages(pages), m_loaders(std::move(loaders))
 {
     setObjectName(QStringLiteral("homePage"));
     GlobalKeys::set(GlobalKeys::homePage, this);
@@ -109,7 +104,7 @@ void HomePage::initHome()
     m_initError.clear();
     showLoadingView();
     QPointer<HomePage> self(this);
-    HomeLoaders::loadAllSettings().then([self](QFuture<void> loads) {
+    m_loaders.loadAllSettings().then([self](QFuture<void> loads) {
         QString error;
         try {
             loads.waitForFinished();
@@ -170,10 +165,8 @@ void HomePage::toggleLeftPanel()
 
 void HomePage::openSettingsPage()
 {
-    const HomePanels::PageFactory factory = HomePanels::settingsPageFactory();
-    Navigator *navigator = appNavigator();
-    if (factory && navigator)
-        navigator->push(factory());
+    if (Navigator *navigator = appNavigator())
+        navigator->push(m_pages.createSettingsPage());
 }
 
 void HomePage::createAreas()
@@ -182,23 +175,21 @@ void HomePage::createAreas()
     // one keeps its state (expanded folders, scroll positions, open pages).
     HomeSidebar::Actions actions;
     actions.toggleLeftPanel = [this] { toggleLeftPanel(); };
-    if (HomePanels::settingsPageFactory())
-        actions.openSettingsPage = [this] { openSettingsPage(); };
-    if (const HomePanels::Action profile = HomePanels::profileAction())
-        actions.openAccountOrSignIn = [this, profile] { profile(m_sidebar); };
-    m_sidebar = new HomeSidebar(actions, this);
+    actions.openSettingsPage = [this] { openSettingsPage(); };
+    actions.openAccountOrSignIn = [this] { m_pages.openAccountOrSignIn(m_sidebar); };
+    m_sidebar = new HomeSidebar(actions, m_pages, this);
 
     const auto dragEnded = [this](HomeDragHandle::Kind kind, double start, double pointer) {
         endDrag(kind, start, pointer);
     };
-    m_projectsPanel = HomePanels::createProjectsPanel(this);
+    m_projectsPanel = m_pages.createProjectsPanel(this);
     GlobalKeys::set(GlobalKeys::projectsPanel, m_projectsPanel);
     m_handles[HomeDragHandle::leftHeightHandle] = new HomeDragHandle(HomeDragHandle::leftHeightHandle, dragEnded, this);
-    m_historyPanel = HomePanels::createHistoryPanel(this);
+    m_historyPanel = m_pages.createHistoryPanel(this);
     GlobalKeys::set(GlobalKeys::actionHistoryPanel, m_historyPanel);
     m_handles[HomeDragHandle::leftWidthHandle] = new HomeDragHandle(HomeDragHandle::leftWidthHandle, dragEnded, this);
     m_handles[HomeDragHandle::rightWidthHandle] = new HomeDragHandle(HomeDragHandle::rightWidthHandle, dragEnded, this);
-    m_browserArea = HomePanels::createBrowserArea(this);
+    m_browserArea = m_pages.createBrowserArea(this);
     GlobalKeys::set(GlobalKeys::browserTabs, m_browserArea);
 }
 

@@ -1,25 +1,29 @@
 #pragma once
 
 #include "shell/HomeLayout.h"
+#include "shell/HomeLoaders.h"
 #include "shell/ui/HomeDragHandle.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class HomeSidebar;
+class Pages;
 class QLabel;
 class QPushButton;
 
 // The main screen once the user has signed in: the sidebar, the projects panel, the action
 // history panel and the browser tab area. On its first build it waits for the home's loads
-// (HomeLoaders), then lays the areas out from the window size and the layout record.
+// (its HomeLoaders), then lays the areas out from the window size and the layout record.
 //
 // Registered under GlobalKeys::homePage, through which the rest of the program reaches it.
 class HomePage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit HomePage(QWidget *parent = nullptr);
+    // `pages` builds the panels and the pages the sidebar opens; `loaders` are the loads the
+    // first build waits for. `pages` outlives the page.
+    HomePage(Pages &pages, HomeLoaders loaders, QWidget *parent = nullptr);
 
     bool initialising() const { return m_initialising; }
     bool isInitRunning() const { return m_initRunning; }
@@ -54,6 +58,8 @@ private:
     void placeAreas();
     void endDrag(HomeDragHandle::Kind kind, double start, double pointer);
 
+    Pages &m_pages;
+    const HomeLoaders m_loaders;
     bool m_initialising = true;
     bool m_initRunning = false;
     QString m_initError;
@@ -70,6 +76,3 @@ private:
     QWidget *m_browserArea = nullptr;
     HomeDragHandle *m_handles[3] = {};
 };
-
-// A new home page; the account page's "Continue" puts it in place of itself.
-QWidget *createHomePage();

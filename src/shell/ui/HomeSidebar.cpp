@@ -3,7 +3,7 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/GlobalKeys.h"
-#include "shell/ui/HomePanels.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/SummaryPanelToggle.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -21,7 +21,7 @@ const QString kSettingsIcon = QStringLiteral("settings");
 constexpr int kTooltipWaitMs = 500;
 } // namespace
 
-HomeSidebar::HomeSidebar(const Actions &actions, QWidget *parent) : QWidget(parent)
+HomeSidebar::HomeSidebar(const Actions &actions, Pages &pages, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("homeSidebar"));
     auto *column = new QVBoxLayout(this);
@@ -31,7 +31,7 @@ HomeSidebar::HomeSidebar(const Actions &actions, QWidget *parent) : QWidget(pare
     m_summaryToggle = new SummaryPanelToggle(this);
     m_workspace = UiKit::compactIconButton(kWorkspaceIcon, actions.toggleLeftPanel, {}, this);
     m_pin = new WindowPinButton(this);
-    m_backupHistory = HomePanels::createBackupHistoryButton(this);
+    m_backupHistory = pages.createBackupHistoryButton(this);
     GlobalKeys::set(GlobalKeys::backupHistoryButton, m_backupHistory);
     m_profile = UiKit::compactIconButton(kProfileIcon, actions.openAccountOrSignIn, {}, this);
     m_settings = UiKit::compactIconButton(kSettingsIcon, actions.openSettingsPage, {}, this);

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+class Pages;
 class QToolButton;
 class SummaryPanelToggle;
 class WindowPinButton;
@@ -21,7 +22,8 @@ public:
         std::function<void()> openAccountOrSignIn;
     };
 
-    explicit HomeSidebar(const Actions &actions, QWidget *parent = nullptr);
+    // `pages` builds the backup history button.
+    HomeSidebar(const Actions &actions, Pages &pages, QWidget *parent = nullptr);
 
     // Follows the layout record (the tints of the panel toggles).
     void rebuild(bool showLeft);

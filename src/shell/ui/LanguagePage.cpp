@@ -6,7 +6,7 @@
 #include "shell/ui/LanguageTile.h"
 #include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/RootApp.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Spinner.h"
 #include "shell/ui/SvgPicture.h"
@@ -49,7 +49,8 @@ const QList<LanguagePage::LanguageOption> &LanguagePage::languageOptions()
     return s_options;
 }
 
-LanguagePage::LanguagePage(QWidget *parent) : QWidget(parent)
+LanguagePage::LanguagePage(Pages &pages, StartupServices &startup, QWidget *parent)
+    : QWidget(parent), m_pages(pages), m_startup(startup)
 {
     setObjectName(QStringLiteral("LanguagePage"));
     auto *row = new QHBoxLayout(this);
@@ -161,7 +162,7 @@ void LanguagePage::chooseLanguageAndContinue()
             translateWith(QStringLiteral("Settings cannot be saved: %e"), {{QStringLiteral("%e"), error}}));
         return;
     }
-    StartupServices::instance().checkVersion(this, [this](bool needsUpdate) {
-        replacePage(this, needsUpdate ? RootApp::makeUpdateRequiredPage() : RootApp::makeSignInPage());
+    m_startup.checkVersion(this, [this](bool needsUpdate) {
+        replacePage(this, needsUpdate ? m_pages.createUpdateRequiredPage() : m_pages.createSignInPage());
     });
 }

@@ -7,6 +7,8 @@
 #include <optional>
 
 class LanguageTile;
+class Pages;
+class StartupServices;
 class QPushButton;
 
 // The first page of a first run: the six UI languages as tiles. A tap switches the page to that
@@ -24,7 +26,8 @@ public:
     };
     static const QList<LanguageOption> &languageOptions();
 
-    explicit LanguagePage(QWidget *parent = nullptr);
+    // `pages` builds the page that follows; `startup` runs the version check.
+    LanguagePage(Pages &pages, StartupServices &startup, QWidget *parent = nullptr);
 
     std::optional<LocaleCode> selectedLanguage() const { return m_selected; }
     bool isBusy() const { return m_busy; }
@@ -41,6 +44,8 @@ private:
     void setBusy(bool busy);
     void applyWidths();
 
+    Pages &m_pages;
+    StartupServices &m_startup;
     std::optional<LocaleCode> m_selected;
     bool m_busy = false;
     QList<LanguageTile *> m_tiles;

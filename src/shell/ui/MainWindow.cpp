@@ -7,12 +7,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
+MainWindow::MainWindow(Pages &pages, StartupServices &startup, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_root = new RootApp(this);
+    m_root = new RootApp(pages, startup, this);
     layout->addWidget(m_root);
 }
 

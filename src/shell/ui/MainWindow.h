@@ -2,14 +2,17 @@
 
 #include <QWidget>
 
+class Pages;
 class RootApp;
+class StartupServices;
 
 // The one desktop window.
 class MainWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // `pages` and `startup` go to the root view; both outlive the window.
+    MainWindow(Pages &pages, StartupServices &startup, QWidget *parent = nullptr);
     RootApp *root() const { return m_root; }
 
     // Window options, in order: normal title bar; out of full screen, maximised or minimised;

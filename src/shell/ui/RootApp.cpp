@@ -5,10 +5,9 @@
 #include "shell/Translate.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/GlobalKeys.h"
-#include "shell/ui/HomePage.h"
 #include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/PlaceholderPage.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Spinner.h"
 #include "shell/ui/Theme.h"
@@ -19,28 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-RootApp::PageFactory s_languagePage = nullptr;
-RootApp::PageFactory s_updatePage = nullptr;
-RootApp::PageFactory s_signInPage = nullptr;
-} // namespace
-
-void RootApp::setLanguagePageFactory(PageFactory f)
-{
-    s_languagePage = f;
-}
-
-void RootApp::setUpdateRequiredPageFactory(PageFactory f)
-{
-    s_updatePage = f;
-}
-
-void RootApp::setSignInPageFactory(PageFactory f)
-{
-    s_signInPage = f;
-}
-
-RootApp::RootApp(QWidget *parent) : QWidget(parent)
+RootApp::RootApp(Pages &pages, StartupServices &startup, QWidget *parent)
+    : QWidget(parent), m_pages(pages), m_startup(startup)
 {
     setObjectName(QStringLiteral("RootApp"));
     GlobalKeys::set(GlobalKeys::rootApp, this);
@@ -73,8 +52,8 @@ void RootApp::rebuild()
 void RootApp::initApp()
 {
     m_initStarted = true;
-    StartupServices::instance().createChannel();
-    StartupServices::instance().loadShortcutSettings();
+    m_startup.createChannel();
+    m_startup.loadShortcutSettings();
 
     QString error;
     UserPreferences::load(&error);
@@ -83,7 +62,7 @@ void RootApp::initApp()
 
     if (UserPreferences::isLanguageSelected) {
         QPointer<RootApp> self(this);
-        StartupServices::instance().checkVersion(this, [self, error](bool needsUpdate) {
+        m_startup.checkVersion(this, [self, error](bool needsUpdate) {
             if (self)
                 self->finishLoading(needsUpdate, false, error);
         });
@@ -95,21 +74,8 @@ void RootApp::initApp()
 QWidget *RootApp::firstPage() const
 {
     if (m_showLanguagePage)
-        return s_languagePage ? s_languagePage()
-                              : new PlaceholderPage(QStringLiteral("Language"), QStringLiteral("The language page."));
-    return m_needsUpdate ? makeUpdateRequiredPage() : makeSignInPage();
-}
-
-QWidget *RootApp::makeUpdateRequiredPage()
-{
-    return s_updatePage ? s_updatePage()
-                        : new PlaceholderPage(QStringLiteral("Update"), QStringLiteral("An update is required."));
-}
-
-QWidget *RootApp::makeSignInPage()
-{
-    // Without sign-in in the build, go straight to the home page.
-    return s_signInPage ? s_signInPage() : createHomePage();
+        return m_pages.createLanguagePage();
+    return m_needsUpdate ? m_pages.createUpdateRequiredPage() : m_pages.createSignInPage();
 }
 
 void RootApp::finishLoading(bool needsUpdate, bool showLanguagePage, const QString &error)

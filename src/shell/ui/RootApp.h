@@ -4,6 +4,8 @@
 #include <QWidget>
 
 class Navigator;
+class Pages;
+class StartupServices;
 class QStackedLayout;
 
 // The top of the view tree: a loading state while the app initialises, then the navigator whose
@@ -13,7 +15,8 @@ class RootApp : public QWidget
 {
     Q_OBJECT
 public:
-    explicit RootApp(QWidget *parent = nullptr);
+    // `pages` builds the first page; `startup` runs the start-up steps. Both outlive the view.
+    RootApp(Pages &pages, StartupServices &startup, QWidget *parent = nullptr);
 
     bool isLoading() const { return m_isLoading; }
     bool needsUpdate() const { return m_needsUpdate; }
@@ -22,15 +25,6 @@ public:
 
     // Re-applies the themes and repaints (after a theme, scale or language change).
     void rebuild();
-
-    // Builders of the first pages; other parts of the program install theirs.
-    using PageFactory = QWidget *(*)();
-    static void setLanguagePageFactory(PageFactory f);
-    static void setUpdateRequiredPageFactory(PageFactory f);
-    static void setSignInPageFactory(PageFactory f);
-    // New pages from the installed builders (placeholders without one), for pages that lead on.
-    static QWidget *makeUpdateRequiredPage();
-    static QWidget *makeSignInPage();
 
 signals:
     void rebuilt();
@@ -44,6 +38,8 @@ private:
     void finishLoading(bool needsUpdate, bool showLanguagePage, const QString &error);
     QWidget *firstPage() const;
 
+    Pages &m_pages;
+    StartupServices &m_startup;
     bool m_isLoading = true;
     bool m_needsUpdate = false;
     bool m_showLanguagePage = false;

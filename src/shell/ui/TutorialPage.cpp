@@ -3,9 +3,9 @@
 #include "shell/Translate.h"
 #include "shell/TutorialsLink.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/Pages.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
-#include "shell/ui/WalkThroughRoutes.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -81,7 +81,7 @@ private:
 
 } // namespace
 
-TutorialPage::TutorialPage(int tickMs, QWidget *parent) : QWidget(parent)
+TutorialPage::TutorialPage(Pages &pages, int tickMs, QWidget *parent) : QWidget(parent), m_pages(pages)
 {
     setObjectName(QStringLiteral("TutorialPage"));
     UiKit::TextOptions bold;
@@ -186,5 +186,5 @@ void TutorialPage::showReminder()
 
 void TutorialPage::goToShortcutSetup()
 {
-    openShortcutSetupPage(this, false);
+    m_pages.openShortcutSetupPage(this, false);
 }

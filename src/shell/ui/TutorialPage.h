@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class Pages;
 class QLabel;
 class QPushButton;
 
@@ -14,8 +15,9 @@ class TutorialPage : public QWidget
 {
     Q_OBJECT
 public:
-    // `tickMs`: the countdown's period (tests drive tick() themselves).
-    explicit TutorialPage(int tickMs = 1000, QWidget *parent = nullptr);
+    // `pages` opens the shortcut set-up; `tickMs`: the countdown's period (tests drive tick()
+    // themselves).
+    explicit TutorialPage(Pages &pages, int tickMs = 1000, QWidget *parent = nullptr);
 
     int secondsLeft() const { return m_secondsLeft; }
     bool canContinue() const { return m_canContinue; }
@@ -37,6 +39,7 @@ private:
     void retranslate();
     void showReminder();
 
+    Pages &m_pages;
     int m_secondsLeft = 10;
     bool m_canContinue = false;
     bool m_websiteOpened = false;

@@ -1,7 +1,6 @@
 #include "workspace/ui/WorkspaceServices.h"
 
 #include "send/PendingShortcutHandoff.h"
-#include "shell/ui/HomePanels.h"
 #include "shell/ui/Navigator.h"
 #include "workspace/DriveWatcher.h"
 #include "workspace/ProjectsPanelState.h"
@@ -14,8 +13,6 @@
 
 void installWorkspaceServices()
 {
-    // The home layout gives the panel its geometry; the size is taken from there.
-    HomePanels::setProjectsPanelFactory([](QWidget *parent) { return new ProjectsPanel(0, 0, parent); });
     ProjectsPanel::Screens screens;
     screens.projectOrder = [](ProjectsPanel *panel) {
         const WorkspacePtr workspace = panel->state()->activeWorkspace();

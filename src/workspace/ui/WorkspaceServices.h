@@ -1,5 +1,5 @@
 #pragma once
 
-// Puts the projects panel into the home layout and hands the send side's hotkey requests that
-// wait for a saved file to the drive watcher.
+// Gives the projects panel its screens and hands the send side's hotkey requests that wait for a
+// saved file to the drive watcher.
 void installWorkspaceServices();
