@@ -21,7 +21,7 @@ struct Backup
 {
     QString zipPath;
     QStringList folders;
-    QVariantMap map; // entry key -> original path
+    QMap<QString, QString> map; // entry key -> original path
 };
 
 bool runBackup(Report &report, const QStringList &folders, const QString &zipPath, Backup *out)
@@ -30,19 +30,19 @@ bool runBackup(Report &report, const QStringList &folders, const QString &zipPat
     for (const QString &folder : folders)
         inputBytes += treeSize(folder).bytes;
     report.count("input_bytes", inputBytes, QStringLiteral("bytes"));
-    const QVariantMap request{{QStringLiteral("paths"), folders}, {QStringLiteral("zip_path"), zipPath}};
+    const BackupZipRequest request{folders, zipPath, {}};
     const Measure zipping;
-    const QVariantMap result = BackupZipWorker::zipBackupPaths(request);
+    const BackupZipResult result = BackupZipWorker::zipBackupPaths(request);
     const Sample zipped = zipping.stop();
-    if (!result.value(QStringLiteral("success")).toBool()) {
-        report.text("error", result.value(QStringLiteral("error")).toString());
+    if (!result.ok) {
+        report.text("error", result.error);
         return false;
     }
     out->zipPath = zipPath;
     out->folders = folders;
-    out->map = result.value(QStringLiteral("key_id_value_original_path")).toMap();
+    out->map = result.key_id_value_original_path;
     report.count("entries", out->map.size());
-    report.count("zip_bytes", result.value(QStringLiteral("size")).toLongLong(), QStringLiteral("bytes"));
+    report.count("zip_bytes", result.size, QStringLiteral("bytes"));
     report.phase("backup", zipped);
     return true;
 }
@@ -52,17 +52,12 @@ bool runRestore(Report &report, const Backup &backup)
     QStringList protectedFolders{QStringLiteral("/")};
     if (!realHome().isEmpty())
         protectedFolders.append(realHome());
-    const QVariantMap request{{QStringLiteral("zip_path"), backup.zipPath},
-                              {QStringLiteral("key_id_value_original_path"), backup.map},
-                              {QStringLiteral("allowed_folders"), backup.folders},
-                              {QStringLiteral("allowed_files"), QStringList()},
-                              {QStringLiteral("protected_folders"), protectedFolders},
-                              {QStringLiteral("kept_folder"), QString()}};
+    const BackupRestoreRequest request{backup.zipPath, backup.map, backup.folders, {}, protectedFolders, {}};
     const Measure restoring;
-    const QVariantMap result = BackupRestore::restoreArchive(request);
+    const BackupRestoreResult result = BackupRestore::restoreArchive(request);
     const Sample restored = restoring.stop();
-    if (!result.value(QStringLiteral("success")).toBool()) {
-        report.text("error", result.value(QStringLiteral("error")).toString());
+    if (!result.ok) {
+        report.text("error", result.error);
         return false;
     }
     report.count("restored_entries", backup.map.size());
@@ -102,10 +97,10 @@ int BenchCommands::backup(Args &args)
     auto &entries = map.get_ref<OrderedJson::object_t &>();
     entries.reserve(size_t(made.map.size()));
     for (auto it = made.map.cbegin(); it != made.map.cend(); ++it)
-        entries.emplace_back(stdstr(it.key()), stdstr(it.value().toString()));
+        entries.emplace_back(stdstr(it.key()), stdstr(it.value()));
     record["key_id_value_original_path"] = std::move(map);
     QString error;
-    if (!JsonFile::write(zipDir + QLatin1Char('/') + kRecordName, record, &error))
+    if (!JsonFile::write(zipDir + QLatin1Char('/') + kRecordName, record).succeeded(&error))
         return report.fail(error);
     report.text("zip", made.zipPath);
     return report.finish(true);

@@ -83,7 +83,7 @@ int BenchCommands::history(Args &args)
     // the disk, and for the old file to go).
     const Measure writing;
     QString error;
-    if (!JsonFile::writeBytes(ActionHistory::actionHistoryFile(), encoded, &error))
+    if (!JsonFile::writeBytes(ActionHistory::actionHistoryFile(), encoded).succeeded(&error))
         return report.fail(error);
     report.phase("write", writing.stop());
 

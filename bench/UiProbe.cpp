@@ -211,7 +211,7 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     InsertSettings settings;
     settings.allowedPaths.append(AllowedPathSet{setId, QStringLiteral("project"), {QDir::cleanPath(project)}, {}, {}});
     QString error;
-    if (!JsonFile::write(InsertSettingsStore::insertSettingsFile(), settings.toJson(), &error))
+    if (!JsonFile::write(InsertSettingsStore::insertSettingsFile(), settings.toJson()).succeeded(&error))
         return report.fail(error);
     waitFor(InsertSettingsStore::loadInsertSettings());
     TabInsertPermission permission;

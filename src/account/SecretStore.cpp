@@ -1,7 +1,7 @@
 #include "account/SecretStore.h"
 
 #include "common/ContextGuard.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -31,7 +31,7 @@ void SecretStore::read(const QString &key, QObject *context, std::function<void(
             return;
         }
         if (j->error() != QKeychain::EntryNotFound)
-            debugLog(QStringLiteral("Secret storage unavailable: ") + j->errorString());
+            qCWarning(lcAccount).noquote() << QStringLiteral("Secret storage unavailable: ") + j->errorString();
         done(std::nullopt);
     });
 }
@@ -42,7 +42,7 @@ void SecretStore::write(const QString &key, const QString &value, QObject *conte
     job->setTextData(value);
     run(job, key, context, [done](QKeychain::WritePasswordJob *j) {
         if (j->error() != QKeychain::NoError)
-            debugLog(QStringLiteral("Secret storage unavailable: ") + j->errorString());
+            qCWarning(lcAccount).noquote() << QStringLiteral("Secret storage unavailable: ") + j->errorString();
         done(j->error() == QKeychain::NoError);
     });
 }

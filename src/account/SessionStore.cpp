@@ -2,7 +2,7 @@
 
 #include "account/SecretStore.h"
 #include "common/ContextGuard.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/WebServiceClient.h"
 
 #include <QCoreApplication>
@@ -61,9 +61,9 @@ void SessionStore::saveSession(const QString &newJwt, const UserProfile &newUser
         if (stored)
             prefs->setValue(QLatin1String(kUserKey), QString::fromUtf8(userJson));
         else
-            debugLog(QStringLiteral("Session kept in memory only: no secret storage"));
+            qCWarning(lcAccount).noquote() << QStringLiteral("Session kept in memory only: no secret storage");
         if (!syncPreferences(*prefs))
-            debugLog(QStringLiteral("Error saving session: preferences store not writable"));
+            qCWarning(lcAccount).noquote() << QStringLiteral("Error saving session: preferences store not writable");
         finish();
     });
 }
@@ -75,7 +75,7 @@ void SessionStore::saveUserData()
     std::unique_ptr<QSettings> prefs = openPreferences();
     prefs->setValue(QLatin1String(kUserKey), QString::fromUtf8(JsonFile::dump(userProfileToJson(*user))));
     if (!syncPreferences(*prefs))
-        debugLog(QStringLiteral("Error saving user data: preferences store not writable"));
+        qCWarning(lcAccount).noquote() << QStringLiteral("Error saving user data: preferences store not writable");
 }
 
 void SessionStore::updateTriedGuidance(const TriedGuidance &triedGuidance)
@@ -97,7 +97,7 @@ void SessionStore::clearSession(QObject *context, std::function<void()> done)
         prefs->remove(QLatin1String(kJwtKey));
         prefs->remove(QLatin1String(kUserKey));
         if (!syncPreferences(*prefs))
-            debugLog(QStringLiteral("Error clearing session: preferences store not writable"));
+            qCWarning(lcAccount).noquote() << QStringLiteral("Error clearing session: preferences store not writable");
         jwt.reset();
         user.reset();
         setSignInStatus(0);
@@ -117,7 +117,8 @@ void SessionStore::verifyJwt(QObject *context, std::function<void(VerifyResult)>
     WebServiceClient::postJson(QStringLiteral("/api/verify-jwt"), body, this,
                                [this, finish](const WebServiceReply &reply) {
                                    auto networkError = [&finish](const QString &why) {
-                                       debugLog(QStringLiteral("Network/timeout error verifying JWT: ") + why);
+                                       qCWarning(lcAccount).noquote()
+                                           << QStringLiteral("Network/timeout error verifying JWT: ") + why;
                                        finish(VerifyOutcome::networkError);
                                    };
                                    if (!reply.hasHttpReply())
@@ -125,8 +126,9 @@ void SessionStore::verifyJwt(QObject *context, std::function<void(VerifyResult)>
                                    if (reply.httpStatus == 401 || reply.httpStatus == 403)
                                        return finish(VerifyOutcome::rejected);
                                    if (reply.httpStatus != 200) {
-                                       debugLog(QStringLiteral("Unexpected status code from verify-jwt: ") +
-                                                QString::number(reply.httpStatus));
+                                       qCWarning(lcAccount).noquote()
+                                           << QStringLiteral("Unexpected status code from verify-jwt: ") +
+                                                  QString::number(reply.httpStatus);
                                        return finish(VerifyOutcome::networkError);
                                    }
                                    if (!reply.object)
@@ -153,7 +155,8 @@ void SessionStore::initializeAuth(QObject *context, std::function<void(AuthInitR
     SecretStore::read(QLatin1String(kJwtKey), this, [this, finish](std::optional<QString> secret) {
         std::unique_ptr<QSettings> prefs = openPreferences();
         if (prefs->status() != QSettings::NoError) {
-            debugLog(QStringLiteral("Error initializing auth: preferences store cannot be read"));
+            qCWarning(lcAccount).noquote()
+                << QStringLiteral("Error initializing auth: preferences store cannot be read");
             if (!jwt)
                 return clearSession(nullptr, [finish] { finish(false); });
             return finish(false);
@@ -165,7 +168,7 @@ void SessionStore::initializeAuth(QObject *context, std::function<void(AuthInitR
         }
         jwt = secret;
         if (!jwt) {
-            debugLog(QStringLiteral("No JWT found"));
+            qCDebug(lcAccount).noquote() << QStringLiteral("No JWT found");
             return finish(false);
         }
         if (prefs->contains(QLatin1String(kUserKey))) {
@@ -179,17 +182,19 @@ void SessionStore::initializeAuth(QObject *context, std::function<void(AuthInitR
             switch (result.outcome) {
             case VerifyOutcome::networkError:
                 if (!hasCachedUser) {
-                    debugLog(QStringLiteral("Network error and no cached user data, clearing auth"));
+                    qCWarning(lcAccount).noquote()
+                        << QStringLiteral("Network error and no cached user data, clearing auth");
                     return clearSession(nullptr, [finish] { finish(false); });
                 }
-                debugLog(QStringLiteral("Network error during verify, using cached user data"));
+                qCWarning(lcAccount).noquote() << QStringLiteral("Network error during verify, using cached user data");
                 setSignInStatus(kSignedIn);
                 return finish(true);
             case VerifyOutcome::rejected:
-                debugLog(QStringLiteral("JWT rejected by server, clearing auth"));
+                qCDebug(lcAccount).noquote() << QStringLiteral("JWT rejected by server, clearing auth");
                 return clearSession(nullptr, [finish] { finish(false); });
             case VerifyOutcome::authenticated:
-                debugLog(QStringLiteral("Auth initialized for user: ") + (user ? user->email : QString()));
+                qCDebug(lcAccount).noquote()
+                    << QStringLiteral("Auth initialized for user: ") + (user ? user->email : QString());
                 return finish(true);
             }
         });

@@ -1,7 +1,7 @@
 #include "account/VersionCheck.h"
 
 #include "common/AppConfig.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/WebServiceClient.h"
 #include "shell/UserPreferences.h"
 
@@ -36,7 +36,7 @@ void checkVersion(QObject *context, std::function<void(bool)> done)
     WebServiceClient::postJson(QStringLiteral("/api/check-version"), body, context,
                                [done](const WebServiceReply &reply) {
                                    if (reply.failure == WebServiceReply::Failure::TimedOut)
-                                       debugLog(QStringLiteral("Version check timed out"));
+                                       qCWarning(lcAccount).noquote() << QStringLiteral("Version check timed out");
                                    if (!reply.succeeded())
                                        return done(false);
                                    UpdateCheckResult result;

@@ -9,6 +9,7 @@
 #include "common/DataFolder.h"
 #include "common/DebugLog.h"
 #include "common/InstanceLock.h"
+#include "common/LogCategories.h"
 #include "shell/Translate.h"
 #include "shell/UserPreferences.h"
 
@@ -35,6 +36,7 @@ int sayAlreadyRunning(QApplication &app)
 
 int runTavrelune(int argc, char *argv[])
 {
+    DebugLog::install();
     // The embedded browser shares GL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -54,7 +56,7 @@ int runTavrelune(int argc, char *argv[])
     case InstanceLock::Outcome::Unreachable:
         return sayAlreadyRunning(app);
     case InstanceLock::Outcome::Unavailable:
-        debugLog(QStringLiteral("Running without the data folder lock: ") + instanceLock.error());
+        qCWarning(lcShell).noquote() << QStringLiteral("Running without the data folder lock: ") + instanceLock.error();
         break;
     }
     FocusRing::install(&app);

@@ -2,7 +2,7 @@
 
 #include "apply/JsonFields.h"
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <QCoreApplication>
 #include <QPromise>
@@ -100,28 +100,26 @@ const char kInvalidText[] = "an entry holds text that is not valid UTF-8";
 // the encoding and no second copy of the whole file is made; the write stays atomic.
 bool writeWhileEncoding(const QString &path, const QList<ActionBlock> &entries, QString *error)
 {
-    return JsonFile::writeStreamed(
-        path,
-        [&entries](QIODevice &out, QString *why) {
-            QFuture<std::optional<QByteArray>> parts = QtConcurrent::mapped(entries, encodeEntry);
-            bool ok = out.putChar('[');
-            for (qsizetype i = 0; ok && i < entries.size(); ++i) {
-                const std::optional<QByteArray> part = parts.resultAt(int(i));
-                if (!part) {
-                    *why = QString::fromLatin1(kInvalidText);
-                    ok = false;
-                } else {
-                    ok = (i == 0 || out.putChar(',')) && out.write(*part) == part->size();
-                }
+    const JsonFile::Producer produce = [&entries](QIODevice &out, QString *why) {
+        QFuture<std::optional<QByteArray>> parts = QtConcurrent::mapped(entries, encodeEntry);
+        bool ok = out.putChar('[');
+        for (qsizetype i = 0; ok && i < entries.size(); ++i) {
+            const std::optional<QByteArray> part = parts.resultAt(int(i));
+            if (!part) {
+                *why = QString::fromLatin1(kInvalidText);
+                ok = false;
+            } else {
+                ok = (i == 0 || out.putChar(',')) && out.write(*part) == part->size();
             }
-            if (!ok) {
-                parts.cancel();
-                parts.waitForFinished();
-                return false;
-            }
-            return out.putChar(']');
-        },
-        error);
+        }
+        if (!ok) {
+            parts.cancel();
+            parts.waitForFinished();
+            return false;
+        }
+        return out.putChar(']');
+    };
+    return JsonFile::writeStreamed(path, produce).succeeded(error);
 }
 
 QString encodeAndWrite(const QList<ActionBlock> &entries, const ActionHistory::Writer &writer)
@@ -161,7 +159,7 @@ void startNextSave()
         if (error.isEmpty()) {
             promise->finish();
         } else {
-            debugLog(QStringLiteral("Error saving action history: ") + error);
+            qCWarning(lcApply).noquote() << QStringLiteral("Error saving action history: ") + error;
             promise->setException(std::make_exception_ptr(std::runtime_error(error.toStdString())));
             promise->finish();
         }
@@ -186,10 +184,10 @@ void ActionHistory::createDefaultHistory(const QString &file)
 {
     QString error;
     // An unreadable file is kept beside itself before "[]" replaces it.
-    if (file.isEmpty() || !JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]"), &error)) {
+    if (file.isEmpty() || !JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]")).succeeded(&error)) {
         if (file.isEmpty())
             error = QStringLiteral("Unable to get application documents directory");
-        debugLog(QStringLiteral("Error creating default history: ") + error);
+        qCWarning(lcApply).noquote() << QStringLiteral("Error creating default history: ") + error;
         throw std::runtime_error(error.toStdString());
     }
     state().history.clear();
@@ -201,7 +199,7 @@ QFuture<void> ActionHistory::loadActionHistory()
     QString error;
     const QString path = actionHistoryFile(&error);
     if (path.isEmpty()) {
-        debugLog(QStringLiteral("43534098 Error loading history blocks history: ") + error);
+        qCWarning(lcApply).noquote() << QStringLiteral("43534098 Error loading history blocks history: ") + error;
         return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error(error.toStdString())));
     }
     return QtConcurrent::run([path]() { return decodeHistory(path); })
@@ -211,7 +209,8 @@ QFuture<void> ActionHistory::loadActionHistory()
                 return;
             }
             if (!decoded.error.isEmpty()) {
-                debugLog(QStringLiteral("43534098 Error loading history blocks history: ") + decoded.error);
+                qCWarning(lcApply).noquote()
+                    << QStringLiteral("43534098 Error loading history blocks history: ") + decoded.error;
                 createDefaultHistory(actionHistoryFile());
                 return;
             }

@@ -2,7 +2,7 @@
 
 #include "apply/JsonFields.h"
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 namespace {
 
@@ -25,13 +25,13 @@ QFuture<void> loadList(const QString &fileName, const QString &name, std::option
     QString error;
     const QString file = appDataFile(fileName, &error);
     if (file.isEmpty()) {
-        debugLog(QStringLiteral("Error reading ") + name + QStringLiteral(": ") + error);
+        qCWarning(lcApply).noquote() << QStringLiteral("Error reading ") + name + QStringLiteral(": ") + error;
         return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error(error.toStdString())));
     }
     auto useDefault = [&] {
         QString writeError;
-        if (!JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]"), &writeError))
-            debugLog(QStringLiteral("Error creating default ") + name + QStringLiteral(": ") + writeError);
+        if (!JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]")).succeeded(&writeError))
+            qCWarning(lcApply).noquote() << QStringLiteral("Error creating default ") + name + QStringLiteral(": ") + writeError;
         target = QList<Record>();
         return QtFuture::makeReadyFuture();
     };
@@ -51,7 +51,8 @@ QFuture<void> loadList(const QString &fileName, const QString &name, std::option
         target = std::move(records);
         return QtFuture::makeReadyFuture();
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("Error reading ") + name + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        qCWarning(lcApply).noquote() << QStringLiteral("Error reading ") + name + QStringLiteral(": ") +
+                                            QString::fromUtf8(e.what());
         return useDefault();
     }
 }
@@ -87,8 +88,8 @@ void CommandStores::saveReloadCommandInfos()
         list.push_back(info.toJson());
     QString error;
     const QString file = appDataFile(QStringLiteral("reload_cmds.json"), &error);
-    if (file.isEmpty() || !JsonFile::write(file, list, &error))
-        debugLog(QStringLiteral("Error saving reloadCMDs: ") + error);
+    if (file.isEmpty() || !JsonFile::write(file, list).succeeded(&error))
+        qCWarning(lcApply).noquote() << QStringLiteral("Error saving reloadCMDs: ") + error;
 }
 
 void CommandStores::removeBrowserFromReloadCommands(qint64 tabId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FileResult.h"
+
 #include <QString>
 #include <optional>
 
@@ -10,14 +12,16 @@ struct FileOperationResult
     std::optional<QString> error;
     std::optional<QString> message;
     std::optional<QString> filePath;
+    OsError os; // why the file could not be removed, when the system said
 
     static FileOperationResult deleted(const QString &path)
     {
-        return {true, std::nullopt, QStringLiteral("File deleted successfully"), path};
+        return {true, std::nullopt, QStringLiteral("File deleted successfully"), path, {}};
     }
-    static FileOperationResult failed(const QString &error, std::optional<QString> path = std::nullopt)
+    static FileOperationResult failed(const QString &error, std::optional<QString> path = std::nullopt,
+                                      const OsError &os = {})
     {
-        return {false, error, std::nullopt, std::move(path)};
+        return {false, error, std::nullopt, std::move(path), os};
     }
 
     // For diagnostics only.

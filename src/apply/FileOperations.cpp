@@ -2,8 +2,8 @@
 
 #include "apply/ApplyUi.h"
 #include "common/AtomicFileWriter.h"
-#include "common/DebugLog.h"
 #include "common/FileText.h"
+#include "common/LogCategories.h"
 #include "shell/Translate.h"
 
 #include <QCoreApplication>
@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -20,21 +21,24 @@ struct WriteOutcome
 {
     UpsertResult result;
     bool wrote = false;
-    bool created = false;         // the outcome is that of a creation
-    bool permissionError = false; // decided from the system's error, not from its text
-    QString dialogError;          // what the permission dialog would show
+    bool created = false; // the outcome is that of a creation
+    QString dialogError;  // what the permission dialog would show
 };
 
-WriteOutcome failed(bool created, const QString &error, const QString &reason, bool permission)
+WriteOutcome failed(bool created, const QString &error, const QString &reason, const OsError &os)
 {
-    debugLog(error);
+    qCWarning(lcApply).noquote() << error;
     WriteOutcome outcome;
     outcome.created = created;
-    outcome.permissionError = permission;
     outcome.dialogError = error;
-    const auto type = permission && !created ? UpsertErrorType::permissionDenied : UpsertErrorType::other;
-    outcome.result = {false, error, QString(), type, false, reason};
+    const auto type = os.isPermissionError() && !created ? UpsertErrorType::permissionDenied : UpsertErrorType::other;
+    outcome.result = {false, error, QString(), type, false, reason, os};
     return outcome;
+}
+
+WriteOutcome failed(bool created, const QString &what, const OsError &os)
+{
+    return failed(created, what + QStringLiteral(": ") + os.text, os.text, os);
 }
 
 WriteOutcome createNow(const QString &path, const QString &content)
@@ -48,19 +52,14 @@ WriteOutcome createNow(const QString &path, const QString &content)
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
         if (ec)
-            return failed(true,
-                          QStringLiteral("Cannot create folder ") + folder + QStringLiteral(": ") +
-                              QString::fromLocal8Bit(ec.message().c_str()),
-                          QString::fromLocal8Bit(ec.message().c_str()),
-                          ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
-                              ec == std::errc::read_only_file_system);
+            return failed(true, QStringLiteral("Cannot create folder ") + folder,
+                          {ec.value(), QFileDevice::OpenError, QString::fromLocal8Bit(ec.message().c_str())});
     }
     // Never over a file that appeared since the probe (or that the path only reaches through a
     // ".." over a folder just made): Undo would delete it as a file it created.
     const FileWriteResult written = AtomicFileWriter::write(path, content.toUtf8(), AtomicFileWriter::Mode::createNew);
     if (!written.ok)
-        return failed(true, QStringLiteral("Cannot create file ") + path + QStringLiteral(": ") + written.errorText,
-                      written.errorText, written.isPermissionError());
+        return failed(true, QStringLiteral("Cannot create file ") + path, written.os);
     outcome.wrote = true;
     outcome.result = {true, QString(), QString(), UpsertErrorType::none};
     return outcome;
@@ -81,13 +80,12 @@ WriteOutcome upsertNow(const QString &path, const QString &content)
     // would then write those back).
     const FileText::ReadResult old = FileText::readFile(path);
     if (old.missing) // vanished since the check
-        return failed(false, old.error, old.error, false);
+        return failed(false, old.error, old.error, OsError{ENOENT, QFileDevice::OpenError, old.error});
     if (!old.text)
         return outcome;
     const FileWriteResult written = AtomicFileWriter::write(path, content.toUtf8());
     if (!written.ok)
-        return failed(false, QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + written.errorText,
-                      written.errorText, written.isPermissionError());
+        return failed(false, QStringLiteral("Cannot write file ") + path, written.os);
     outcome.wrote = true;
     outcome.result = {true, QString(), *old.text, UpsertErrorType::none, true};
     return outcome;
@@ -99,7 +97,7 @@ void report(ApplyUi &ui, const WriteOutcome &outcome, const QString &path, const
     if (outcome.wrote)
         ui.markSummaryPanelUpdated();
     const QString &error = outcome.dialogError;
-    if (!outcome.wrote && outcome.permissionError && context) {
+    if (!outcome.wrote && outcome.result.os.isPermissionError() && context) {
         const QString message = outcome.created ? QStringLiteral("Cannot create the file at %v: %e")
                                                 : QStringLiteral("Cannot update the file at %v: %e");
         ui.showPermissionDenied(
@@ -149,10 +147,13 @@ QFuture<FileOperationResult> FileOperations::deleteFile(const QString &path)
             return FileOperationResult::failed(QStringLiteral("File does not exist: ") + path, path);
         const AtomicFileWriter::PathTurn turn(path);
         QFile file(path);
-        if (!file.remove())
-            debugLog(QStringLiteral("Cannot delete ") + path + QStringLiteral(": ") + file.errorString());
+        OsError why;
+        if (!file.remove()) {
+            why = OsError::fromFile(file, errno);
+            qCWarning(lcApply).noquote() << QStringLiteral("Cannot delete ") + path + QStringLiteral(": ") + why.text;
+        }
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            return FileOperationResult::failed(QStringLiteral("Failed to delete file: ") + path, path);
+            return FileOperationResult::failed(QStringLiteral("Failed to delete file: ") + path, path, why);
         return FileOperationResult::deleted(path);
     });
 }
@@ -165,13 +166,6 @@ bool FileOperations::entityExists(const QString &path)
 bool FileOperations::isRegularFile(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
-bool FileOperations::isPermissionError(const QString &error)
-{
-    const QString text = error.toLower();
-    return text.contains(QLatin1String("permission")) || text.contains(QLatin1String("access denied")) ||
-           text.contains(QLatin1String("access is denied")) || text.contains(QLatin1String("errno = 13"));
 }
 
 bool FileOperations::looksLikeInsertInstruction(const QString &text)

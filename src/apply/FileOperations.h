@@ -10,9 +10,9 @@
 // written exactly as given (a normalised form is only ever a comparison key); every write goes
 // through AtomicFileWriter, so a failure leaves the file as it was. Disk work runs in a worker;
 // results arrive on the UI thread. None of them throws: failures are logged and reported in the
-// result with the system's reason, and a permission failure shows the "Permission Denied" dialog
-// while `context` (the screen that asked) still exists. `ui` shows what a write leads to and must
-// outlive the work.
+// result with the system's error, and a permission failure (told by errno, whatever the locale's
+// words) shows the "Permission Denied" dialog while `context` (the screen that asked) still exists.
+// `ui` shows what a write leads to and must outlive the work.
 class ApplyUi;
 
 class FileOperations
@@ -26,7 +26,6 @@ public:
     // Something exists at the path (links followed).
     static bool entityExists(const QString &path);
     static bool isRegularFile(const QString &path);
-    static bool isPermissionError(const QString &error);
     // Guards against writing our own file instruction into a file.
     static bool looksLikeInsertInstruction(const QString &text);
 };

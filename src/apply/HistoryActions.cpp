@@ -3,8 +3,8 @@
 #include "apply/ActionHistory.h"
 #include "apply/ApplyUi.h"
 #include "apply/FileOperations.h"
-#include "common/DebugLog.h"
 #include "common/FileText.h"
+#include "common/LogCategories.h"
 #include "shell/Translate.h"
 
 #include <QCoreApplication>
@@ -193,7 +193,7 @@ QFuture<bool> HistoryActions::restoreFromHistory(ApplyUi &ui, QObject *context, 
                       return FileOperations::deleteFile(change->filePath)
                           .then(uiThread(), [change](const FileOperationResult &deleted) {
                               if (!deleted.success) {
-                                  debugLog(deleted.toString());
+                                  qCWarning(lcApply).noquote() << deleted.toString();
                                   return false;
                               }
                               change->buttonOption = ButtonOption::create;

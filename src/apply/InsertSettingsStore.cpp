@@ -2,7 +2,7 @@
 
 #include "apply/JsonFields.h"
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <optional>
 #include <stdexcept>
@@ -29,10 +29,10 @@ InsertSettings InsertSettingsStore::createDefaultInsertSettings(const QString &f
 {
     const InsertSettings defaults;
     QString error;
-    if (file.isEmpty() || !JsonFile::replaceWithDefaults(file, defaults.toJson(), &error)) {
+    if (file.isEmpty() || !JsonFile::replaceWithDefaults(file, defaults.toJson()).succeeded(&error)) {
         if (file.isEmpty())
             error = QStringLiteral("Unable to get application documents directory");
-        debugLog(QStringLiteral("Error creating default settings: ") + error);
+        qCWarning(lcApply).noquote() << QStringLiteral("Error creating default settings: ") + error;
         throw std::runtime_error(error.toStdString());
     }
     return defaults;
@@ -43,7 +43,7 @@ InsertSettings InsertSettingsStore::readInsertSettings()
     QString error;
     const QString file = insertSettingsFile(&error);
     if (file.isEmpty()) {
-        debugLog(QStringLiteral("Error reading settings: ") + error);
+        qCWarning(lcApply).noquote() << QStringLiteral("Error reading settings: ") + error;
         return createDefaultInsertSettings(insertSettingsFile());
     }
     const JsonFile::ReadResult read = JsonFile::read(file);
@@ -58,7 +58,7 @@ InsertSettings InsertSettingsStore::readInsertSettings()
     } else {
         error = read.error;
     }
-    debugLog(QStringLiteral("Error reading settings: ") + error);
+    qCWarning(lcApply).noquote() << QStringLiteral("Error reading settings: ") + error;
     return createDefaultInsertSettings(insertSettingsFile());
 }
 
@@ -78,11 +78,11 @@ bool InsertSettingsStore::saveInsertSettings(QString *error)
         return true;
     QString failure;
     const QString file = insertSettingsFile(&failure);
-    if (!file.isEmpty() && JsonFile::write(file, current()->toJson(), &failure)) {
-        debugLog(QStringLiteral("Insert settings saved to ") + file);
+    if (!file.isEmpty() && JsonFile::write(file, current()->toJson()).succeeded(&failure)) {
+        qCDebug(lcApply).noquote() << QStringLiteral("Insert settings saved to ") + file;
         return true;
     }
-    debugLog(QStringLiteral("Error saving settings: ") + failure);
+    qCWarning(lcApply).noquote() << QStringLiteral("Error saving settings: ") + failure;
     if (error)
         *error = failure;
     return false;

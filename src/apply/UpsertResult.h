@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FileResult.h"
+
 #include <QString>
 
 enum class UpsertErrorType { none, permissionDenied, other };
@@ -12,7 +14,8 @@ struct UpsertResult
     QString oldContent; // the whole content before an overwrite; "" for a creation and every failure
     UpsertErrorType errorType = UpsertErrorType::none;
     bool replacedExisting = false; // the write went over a file that was there (`oldContent` is its text)
-    QString reason;                // the system's own words for a failure, e.g. "No space left on device"
+    QString reason;                // the words shown for a failure, e.g. "No space left on device"
+    OsError os;                    // the system's error behind a failure; `errorType` is decided from it
 
     bool operator==(const UpsertResult &other) const = default;
 };

@@ -4,7 +4,7 @@
 #include "backup/BackupPathStore.h"
 #include "backup/BackupStore.h"
 #include "backup/BackupZipWorker.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/PathRules.h"
 #include "shell/Translate.h"
 
@@ -17,9 +17,8 @@
 namespace {
 struct ZipOutcome
 {
-    QVariantMap result;
-    QMap<QString, QString> paths; // the result's key_id_value_original_path, taken out of it
-    QString recordError;          // writing backup.json failed
+    BackupZipResult result;
+    QString recordError; // writing backup.json failed
 };
 
 QString checkPaths(const BackupPathOption &option)
@@ -105,9 +104,7 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
     record->allowed_files = option.allowed_files;
     store.addRunningRecord(record);
 
-    const QVariantMap request{{QStringLiteral("paths"), option.allowed_folders + option.allowed_files},
-                              {QStringLiteral("zip_path"), zipPath},
-                              {QStringLiteral("excluded_folder"), root}};
+    const BackupZipRequest request{option.allowed_folders + option.allowed_files, zipPath, root};
     QPointer<BackupStore> progressTarget(&store);
     const BackupZip started = *record;
     const QString recordPath = PathRules::join(folder, QStringLiteral("backup.json"));
@@ -127,26 +124,21 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
                 },
                 Qt::QueuedConnection);
         };
-        ZipOutcome outcome{BackupZipWorker::zipBackupPaths(request, progress), {}, {}};
-        // The record's map is built (and the worker's one freed) here: a large backup has an entry
-        // for each file, and the UI thread only has to take the map over.
-        const QVariantMap map = outcome.result.take(QStringLiteral("key_id_value_original_path")).toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            outcome.paths.insert(outcome.paths.cend(), it.key(), it.value().toString());
-        // The finished record, with an entry for every file, is encoded and written here too, so the
+        ZipOutcome outcome{BackupZipWorker::zipBackupPaths(request, progress), {}};
+        // The finished record, with an entry for every file, is encoded and written here, so the
         // UI thread only takes it over; no other record's file is touched.
-        if (outcome.result.value(QStringLiteral("success")).toBool()) {
+        if (outcome.result.ok) {
             BackupZip finished = started;
-            finished.file_path = outcome.result.value(QStringLiteral("zip_path")).toString();
-            finished.size = outcome.result.value(QStringLiteral("size")).toLongLong();
+            finished.file_path = outcome.result.zipPath;
+            finished.size = outcome.result.size;
             finished.is_processing = false;
-            finished.key_id_value_original_path = outcome.paths;
+            finished.key_id_value_original_path = outcome.result.key_id_value_original_path;
             outcome.recordError = BackupStore::writeRecordFile(finished, recordPath);
         }
         return outcome;
     };
     QtConcurrent::run(work).then(this, [record, root, folder, finish](const ZipOutcome &outcome) {
-        const QVariantMap &result = outcome.result;
+        const BackupZipResult &result = outcome.result;
         BackupStore &store = BackupStore::instance();
         record->is_processing = false;
         store.finishRunningRecord(record);
@@ -154,12 +146,12 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
         auto dropFolder = [&] {
             QString folderError;
             if (!BackupPathGuard::removeBackupFolder(folder, root, &folderError))
-                debugLog(QStringLiteral("Error deleting backup folder: ") + folderError);
+                qCWarning(lcBackup).noquote() << QStringLiteral("Error deleting backup folder: ") + folderError;
         };
-        if (!result.value(QStringLiteral("success")).toBool()) {
+        if (!result.ok) {
             store.removeRecord(record);
             dropFolder();
-            finish(result.value(QStringLiteral("error")).toString());
+            finish(result.error);
             return;
         }
         if (!outcome.recordError.isEmpty()) {
@@ -169,9 +161,9 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
             finish(QStringLiteral("Error creating backup: ") + outcome.recordError);
             return;
         }
-        record->file_path = result.value(QStringLiteral("zip_path")).toString();
-        record->size = result.value(QStringLiteral("size")).toLongLong();
-        record->key_id_value_original_path = outcome.paths;
+        record->file_path = result.zipPath;
+        record->size = result.size;
+        record->key_id_value_original_path = result.key_id_value_original_path;
         emit store.backupListChanged();
         finish({});
     });
@@ -215,9 +207,12 @@ void BackupCreator::whenTabBackupsDone(qint64 tabId, QObject *context, std::func
         return;
     }
     QPointer<QObject> alive(context);
-    m_waitingForTab[tabId].append([alive, then] {
+    m_waitingForTab[tabId].append([alive, then, tabId] {
         if (alive)
             then();
+        else
+            qCWarning(lcBackup).noquote() << QStringLiteral("Dropped a page message of tab ") + QString::number(tabId) +
+                                                 QStringLiteral(": the tab closed before its backup ended");
     });
 }
 

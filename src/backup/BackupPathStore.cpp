@@ -1,7 +1,7 @@
 #include "backup/BackupPathStore.h"
 
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/Translate.h"
 
 #include <QDateTime>
@@ -24,14 +24,14 @@ bool writeDefaults(const QString &path, bool keepOld, QString *error)
 {
     const QByteArray defaults = BackupPathSettings::defaultBytes();
     QString err;
-    const bool written =
-        keepOld ? JsonFile::replaceWithDefaults(path, defaults, &err) : JsonFile::writeBytes(path, defaults, &err);
+    const bool written = keepOld ? JsonFile::replaceWithDefaults(path, defaults).succeeded(&err)
+                                 : JsonFile::writeBytes(path, defaults).succeeded(&err);
     if (written)
         return true;
-    debugLog(QStringLiteral("Error reading settings: ") + err);
-    if (JsonFile::replaceWithDefaults(path, defaults, &err))
+    qCWarning(lcBackup).noquote() << QStringLiteral("Error reading settings: ") + err;
+    if (JsonFile::replaceWithDefaults(path, defaults).succeeded(&err))
         return true;
-    debugLog(QStringLiteral("Error reading settings: ") + err);
+    qCWarning(lcBackup).noquote() << QStringLiteral("Error reading settings: ") + err;
     if (error)
         *error = err;
     return false;
@@ -53,7 +53,7 @@ bool BackupPathStore::loadBackupPathSettings(QString *error)
     QString err;
     const QString path = filePath(&err);
     if (path.isEmpty()) {
-        debugLog(QStringLiteral("Error reading settings: ") + err);
+        qCWarning(lcBackup).noquote() << QStringLiteral("Error reading settings: ") + err;
         if (error)
             *error = err;
         return false;
@@ -66,11 +66,11 @@ bool BackupPathStore::loadBackupPathSettings(QString *error)
         if (BackupPathSettings::fromJson(read.json, &settings, &err)) {
             useDefaults = false;
         } else {
-            debugLog(QStringLiteral("Error reading settings: ") + err);
+            qCWarning(lcBackup).noquote() << QStringLiteral("Error reading settings: ") + err;
             keepOld = true;
         }
     } else if (read.status == JsonFile::Status::Unreadable) {
-        debugLog(QStringLiteral("Error reading settings: ") + read.error);
+        qCWarning(lcBackup).noquote() << QStringLiteral("Error reading settings: ") + read.error;
         keepOld = true;
     }
     if (useDefaults) {
@@ -89,10 +89,10 @@ bool BackupPathStore::saveBackupPathSettings(QString *error)
         err = QStringLiteral("The backup path settings are not loaded");
     } else {
         const QString path = filePath(&err);
-        if (!path.isEmpty() && JsonFile::write(path, stored()->toJson(), &err))
+        if (!path.isEmpty() && JsonFile::write(path, stored()->toJson()).succeeded(&err))
             return true;
     }
-    debugLog(QStringLiteral("Error saving backup path settings: ") + err);
+    qCWarning(lcBackup).noquote() << QStringLiteral("Error saving backup path settings: ") + err;
     if (error)
         *error = err;
     return false;

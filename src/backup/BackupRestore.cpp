@@ -2,7 +2,7 @@
 
 #include "backup/BackupStore.h"
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/PathRules.h"
 #include "shell/Translate.h"
 
@@ -26,10 +26,17 @@
 #include <unistd.h>
 
 namespace {
-QVariantMap outcome(bool success, const QString &error, bool missing = false)
+BackupRestoreResult outcome(const FileResult &result, bool missing = false)
 {
-    return {
-        {QStringLiteral("success"), success}, {QStringLiteral("missing"), missing}, {QStringLiteral("error"), error}};
+    BackupRestoreResult out;
+    static_cast<FileResult &>(out) = result;
+    out.missing = missing;
+    return out;
+}
+
+BackupRestoreResult outcome(const QString &error)
+{
+    return outcome(FileResult::failure(error));
 }
 
 bool samePlace(const QString &a, const QString &b)
@@ -64,14 +71,14 @@ class Archive
 public:
     explicit Archive(const QString &path) : m_zip(path), m_empty(isEmptyArchive(path)) {}
 
-    bool open(QString *error)
+    bool open(FileResult *error)
     {
         if (m_empty)
             return true;
         if (m_zip.open(QuaZip::mdUnzip))
             return true;
-        *error = QStringLiteral("The backup archive cannot be read (zip error ") +
-                 QString::number(m_zip.getZipError()) + QLatin1Char(')');
+        *error = FileResult::failure(QStringLiteral("The backup archive cannot be read (zip error ") +
+                                     QString::number(m_zip.getZipError()) + QLatin1Char(')'));
         return false;
     }
 
@@ -80,7 +87,7 @@ public:
     // Calls `visit(name, info, file)` for the entries numbered `from` up to `to` (every entry by
     // default) in archive order; `file` is open for reading.
     bool forEach(const std::function<bool(const QString &, const QuaZipFileInfo64 &, QuaZipFile &)> &visit,
-                 QString *error, qsizetype from = 0, qsizetype to = -1)
+                 FileResult *error, qsizetype from = 0, qsizetype to = -1)
     {
         if (m_empty)
             return true;
@@ -91,21 +98,21 @@ public:
             QuaZipFile file(&m_zip);
             QuaZipFileInfo64 info;
             if (!m_zip.getCurrentFileInfo(&info)) {
-                *error = QStringLiteral("The backup archive is damaged (zip error ") +
-                         QString::number(m_zip.getZipError()) + QLatin1Char(')');
+                *error = FileResult::failure(QStringLiteral("The backup archive is damaged (zip error ") +
+                                             QString::number(m_zip.getZipError()) + QLatin1Char(')'));
                 return false;
             }
             const QString &name = info.name;
             if (!file.open(QIODevice::ReadOnly)) {
-                *error = QStringLiteral("The backup archive is damaged at ") + name;
+                *error = FileResult::failure(QStringLiteral("The backup archive is damaged at ") + name);
                 return false;
             }
             if (!visit(name, info, file))
                 return false;
         }
         if (m_zip.getZipError() != UNZ_OK) {
-            *error = QStringLiteral("The backup archive is damaged (zip error ") +
-                     QString::number(m_zip.getZipError()) + QLatin1Char(')');
+            *error = FileResult::failure(QStringLiteral("The backup archive is damaged (zip error ") +
+                                         QString::number(m_zip.getZipError()) + QLatin1Char(')'));
             return false;
         }
         return true;
@@ -117,7 +124,7 @@ private:
 };
 
 // Reads an entry to its end: closing it then checks the CRC.
-bool verifyEntry(const QString &name, QuaZipFile &file, QString *error)
+bool verifyEntry(const QString &name, QuaZipFile &file, FileResult *error)
 {
     qint64 read = 0;
     while (!file.atEnd()) {
@@ -129,7 +136,7 @@ bool verifyEntry(const QString &name, QuaZipFile &file, QString *error)
     const qint64 expected = file.usize();
     file.close();
     if (file.getZipError() != UNZ_OK || read != expected) {
-        *error = QStringLiteral("The backup archive is damaged at ") + name;
+        *error = FileResult::failure(QStringLiteral("The backup archive is damaged at ") + name);
         return false;
     }
     return true;
@@ -143,7 +150,7 @@ struct Part
     QSet<QString> found;   // the recorded entries met (checking)
     QSet<QString> links;   // the targets stored as links (checking)
     QSet<QString> folders; // the folders made and checked (writing)
-    QString error;         // "" when every entry went well
+    FileResult error = FileResult::success(); // until an entry goes wrong
 };
 
 // A backup of thousands of files is read twice, checked whole and then written: both passes share
@@ -170,14 +177,14 @@ QList<Part> visitInParts(
     return parts;
 }
 
-// The error nearest the start of the archive; "" when there is none.
-QString firstError(const QList<Part> &parts)
+// The failure nearest the start of the archive; a success when there is none.
+FileResult firstError(const QList<Part> &parts)
 {
     for (const Part &part : parts) {
-        if (!part.error.isEmpty())
+        if (!part.error)
             return part.error;
     }
-    return {};
+    return FileResult::success();
 }
 
 struct Targets
@@ -219,11 +226,6 @@ struct Targets
         return !folderOf(path).isEmpty();
     }
 };
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 QString uniqueSuffix()
 {
@@ -306,7 +308,7 @@ bool holdsKept(const QString &path, const QString &kept)
 }
 
 bool makeStaging(const Targets &targets, const QStringList &protectedFolders, const QString &kept, Plan *plan,
-                 QString *error)
+                 FileResult *error)
 {
     for (const QString &folder : targets.folders) {
         Stage stage;
@@ -320,7 +322,7 @@ bool makeStaging(const Targets &targets, const QStringList &protectedFolders, co
         stage.emptyFirst = stage.merge && !isProtectedFolder;
         const QString parent = PathRules::dirName(stage.target);
         if (!stage.merge && !QDir().mkpath(parent)) {
-            *error = QStringLiteral("Cannot create the folder ") + parent;
+            *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + parent);
             return false;
         }
         stage.staged = stage.merge
@@ -328,7 +330,8 @@ bool makeStaging(const Targets &targets, const QStringList &protectedFolders, co
                            : PathRules::join(parent, QLatin1Char('.') + PathRules::baseName(stage.target) +
                                                          QStringLiteral(".tavrelune-restore-") + uniqueSuffix());
         if (::mkdir(QFile::encodeName(stage.staged).constData(), 0700) != 0) {
-            *error = QStringLiteral("Cannot create the folder ") + stage.staged + QStringLiteral(": ") + systemError();
+            *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + stage.staged, errno,
+                                         QFileDevice::WriteError);
             return false;
         }
         plan->stageOfFolder.insert(folder, plan->stages.size());
@@ -342,7 +345,7 @@ bool makeStaging(const Targets &targets, const QStringList &protectedFolders, co
         stage.existed = QFileInfo::exists(file) || QFileInfo(file).isSymLink();
         const QString parent = PathRules::dirName(file);
         if (!QDir().mkpath(parent)) {
-            *error = QStringLiteral("Cannot create the folder ") + parent;
+            *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + parent);
             return false;
         }
         stage.staged = PathRules::join(parent, QLatin1Char('.') + PathRules::baseName(file) +
@@ -354,24 +357,24 @@ bool makeStaging(const Targets &targets, const QStringList &protectedFolders, co
 }
 
 // Creates `folder` inside the staging folder `inside`, refusing a link that leads out of it.
-bool makeFolderInside(const QString &folder, const QString &inside, QString *error)
+bool makeFolderInside(const QString &folder, const QString &inside, FileResult *error)
 {
     QString existing = folder;
     while (!QFileInfo::exists(existing) && PathRules::isUnder(existing, inside))
         existing = PathRules::dirName(existing);
     if (!PathRules::isSameOrUnder(QFileInfo(existing).canonicalFilePath(), QFileInfo(inside).canonicalFilePath())) {
-        *error = QStringLiteral("Refusing to write through a link: ") + folder;
+        *error = FileResult::failure(QStringLiteral("Refusing to write through a link: ") + folder);
         return false;
     }
     if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("Cannot create the folder ") + folder;
+        *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + folder);
         return false;
     }
     return true;
 }
 
 // Copies the rest of the entry into `out`; closing the entry checks its CRC.
-bool copyEntry(QuaZipFile &entry, QFileDevice &out, QString *error)
+bool copyEntry(QuaZipFile &entry, QFileDevice &out, OsError *error)
 {
     while (!entry.atEnd()) {
         const QByteArray chunk = entry.read(1 << 20);
@@ -380,13 +383,13 @@ bool copyEntry(QuaZipFile &entry, QFileDevice &out, QString *error)
         errno = 0;
         if (out.write(chunk) != chunk.size()) {
             // The system's reason (a full disk, a file size limit), which the device does not keep.
-            *error = errno != 0 ? systemError() : out.errorString();
+            *error = errno != 0 ? OsError::fromErrno(errno, QFileDevice::WriteError) : OsError::fromFile(out, 0);
             return false;
         }
     }
     entry.close();
     if (entry.getZipError() != UNZ_OK) {
-        *error = QStringLiteral("the backup archive is damaged");
+        *error = {0, QFileDevice::ReadError, QStringLiteral("the backup archive is damaged")};
         return false;
     }
     return true;
@@ -397,7 +400,7 @@ bool copyEntry(QuaZipFile &entry, QFileDevice &out, QString *error)
 // disk an atomic save does for every file: restoring thousands of files stays near unzip's speed.
 // Errors name `target`, the path the user knows, not its staged twin.
 bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &staged, const QString &target,
-                const QString &stagingRoot, QSet<QString> *readyFolders, QString *error)
+                const QString &stagingRoot, QSet<QString> *readyFolders, FileResult *error)
 {
     const QString folder = PathRules::dirName(staged);
     if (!readyFolders->contains(folder)) {
@@ -416,37 +419,40 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
         }
         entry.close();
         if (entry.getZipError() != UNZ_OK || target.isEmpty() || target.contains('\0')) {
-            *error = QStringLiteral("The backup archive is damaged at ") + target;
+            *error = FileResult::failure(QStringLiteral("The backup archive is damaged at ") + target);
             return false;
         }
         if (::symlink(target.constData(), native.constData()) != 0) {
-            *error = QStringLiteral("Cannot create the link ") + target + QStringLiteral(": ") + systemError();
+            *error =
+                FileResult::failure(QStringLiteral("Cannot create the link ") + target, errno, QFileDevice::WriteError);
             return false;
         }
         return true;
     }
     QFile out(staged);
-    QString why;
+    OsError why;
+    const QString cannotWrite = QStringLiteral("Cannot write ") + target;
     // Unbuffered: a failing write reports itself at once, with errno still telling why.
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
+        *error = FileResult::failure(cannotWrite, out, errno);
         return false;
     }
     if (!copyEntry(entry, out, &why) || !out.flush()) {
-        if (why.isEmpty())
-            why = out.errorString();
-        *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + why;
+        if (why.text.isEmpty())
+            why = OsError::fromFile(out, errno);
+        *error = FileResult::failure(cannotWrite + QStringLiteral(": ") + why.text, why);
         return false;
     }
     out.close();
     if (out.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
+        *error = FileResult::failure(cannotWrite, out, errno);
         return false;
     }
     // Archives made before modes were kept hold none worth taking.
     const quint32 mode = entryMode(info);
     if (S_ISREG(mode) && ::chmod(native.constData(), mode & 07777) != 0) {
-        *error = QStringLiteral("Cannot set the mode of ") + target + QStringLiteral(": ") + systemError();
+        *error = FileResult::failure(QStringLiteral("Cannot set the mode of ") + target, errno,
+                                     QFileDevice::PermissionsError);
         return false;
     }
     return true;
@@ -465,11 +471,11 @@ void discard(const QString &path)
     const QFileInfo info(path);
     const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     if (!removed)
-        debugLog(QStringLiteral("Cannot delete ") + path + QStringLiteral(" while restoring"));
+        qCWarning(lcBackup).noquote() << QStringLiteral("Cannot delete ") + path + QStringLiteral(" while restoring");
 }
 
 // Moves every staged file of a folder that stays in place into it, replacing files of the same name.
-bool mergeInto(const QString &staged, const QString &target, QString *error)
+bool mergeInto(const QString &staged, const QString &target, FileResult *error)
 {
     // Listed first: the files leave the staging folder as they are moved.
     QStringList moved;
@@ -489,7 +495,8 @@ bool mergeInto(const QString &staged, const QString &target, QString *error)
         if (QFileInfo(destination).isDir() && !QFileInfo(destination).isSymLink())
             discard(destination);
         if (!renamePath(from, destination)) {
-            *error = QStringLiteral("Cannot write ") + destination + QStringLiteral(": ") + systemError();
+            *error =
+                FileResult::failure(QStringLiteral("Cannot write ") + destination, errno, QFileDevice::RenameError);
             return false;
         }
     }
@@ -498,7 +505,7 @@ bool mergeInto(const QString &staged, const QString &target, QString *error)
 
 // A folder that stays in place: what it holds besides the data folder is replaced (when it is not
 // one of the never-emptied folders), then the staged files are moved in one by one.
-bool mergeStage(const Stage &stage, const QString &kept, QString *error)
+bool mergeStage(const Stage &stage, const QString &kept, FileResult *error)
 {
     if (stage.emptyFirst) {
         const QFileInfoList entries =
@@ -529,7 +536,7 @@ void putBack(Stage &stage)
 
 // Swaps every staged folder and file in. The replaced ones go to the Trash, or are set aside to be
 // removed; when one cannot be swapped, those swapped before are put back and nothing has changed.
-bool swapIn(Plan &plan, const QString &kept, QString *error)
+bool swapIn(Plan &plan, const QString &kept, FileResult *error)
 {
     qsizetype done = 0;
     for (; done < plan.stages.size(); ++done) {
@@ -546,7 +553,8 @@ bool swapIn(Plan &plan, const QString &kept, QString *error)
             } else {
                 const QString aside = stage.staged + QStringLiteral("-old");
                 if (!renamePath(stage.target, aside)) {
-                    *error = QStringLiteral("Cannot replace ") + stage.target + QStringLiteral(": ") + systemError();
+                    *error = FileResult::failure(QStringLiteral("Cannot replace ") + stage.target, errno,
+                                                 QFileDevice::RenameError);
                     break;
                 }
                 stage.setAside = aside;
@@ -567,7 +575,8 @@ bool swapIn(Plan &plan, const QString &kept, QString *error)
             ::chmod(QFile::encodeName(stage.staged).constData(), mode);
         }
         if (!renamePath(stage.staged, stage.target)) {
-            *error = QStringLiteral("Cannot replace ") + stage.target + QStringLiteral(": ") + systemError();
+            *error =
+                FileResult::failure(QStringLiteral("Cannot replace ") + stage.target, errno, QFileDevice::RenameError);
             putBack(stage);
             break;
         }
@@ -600,7 +609,8 @@ void removeSetAside(const Plan &plan)
         const bool removed = info.isDir() && !info.isSymLink() ? QDir(stage.setAside).removeRecursively()
                                                                : QFile::remove(stage.setAside);
         if (!removed)
-            debugLog(QStringLiteral("Cannot delete ") + stage.setAside + QStringLiteral(" after restoring"));
+            qCWarning(lcBackup).noquote()
+                << QStringLiteral("Cannot delete ") + stage.setAside + QStringLiteral(" after restoring");
     }
 }
 } // namespace
@@ -615,54 +625,47 @@ QString BackupRestore::restoreBlockedMessage()
 void BackupRestore::restoreBackup(const BackupZip &record, QObject *context,
                                   std::function<void(bool, const QString &)> done)
 {
-    QVariantMap map;
-    for (auto it = record.key_id_value_original_path.cbegin(); it != record.key_id_value_original_path.cend(); ++it)
-        map.insert(it.key(), it.value());
     QStringList protectedFolders{QStringLiteral("/"), QDir::homePath()};
     const QString dataFolder = DataFolder::root();
     if (!dataFolder.isEmpty())
         protectedFolders.append(dataFolder);
-    const QVariantMap request{{QStringLiteral("zip_path"), record.file_path},
-                              {QStringLiteral("key_id_value_original_path"), map},
-                              {QStringLiteral("allowed_folders"), record.allowed_folders},
-                              {QStringLiteral("allowed_files"), record.allowed_files},
-                              {QStringLiteral("protected_folders"), protectedFolders},
-                              {QStringLiteral("kept_folder"), dataFolder}};
+    const BackupRestoreRequest request{record.file_path,       record.key_id_value_original_path,
+                                       record.allowed_folders, record.allowed_files,
+                                       protectedFolders,       dataFolder};
     const QString label = record.user_label;
     QPointer<QObject> alive(context);
     QtConcurrent::run(&BackupRestore::restoreArchive, request)
-        .then(&BackupStore::instance(), [alive, label, done](const QVariantMap &result) {
+        .then(&BackupStore::instance(), [alive, label, done](const BackupRestoreResult &result) {
             if (!alive || !done)
                 return;
-            if (result.value(QStringLiteral("missing")).toBool())
+            if (result.missing)
                 done(false, translateWith(QStringLiteral("Backup File Not Found %s"), {{QStringLiteral("%s"), label}}));
-            else if (result.value(QStringLiteral("success")).toBool())
+            else if (result.ok)
                 done(true, translateWith(QStringLiteral("Restored %s successfully"), {{QStringLiteral("%s"), label}}));
             else
                 done(false, fillInOrder(translate(QStringLiteral("Error restoring %s: %s")), QStringLiteral("%s"),
-                                        {label, result.value(QStringLiteral("error")).toString()}));
+                                        {label, result.error}));
         });
 }
 
-QVariantMap BackupRestore::restoreArchive(const QVariantMap &request)
+BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &request)
 {
-    const QString zipPath = request.value(QStringLiteral("zip_path")).toString();
-    const QVariantMap map = request.value(QStringLiteral("key_id_value_original_path")).toMap();
-    const Targets targets(request.value(QStringLiteral("allowed_folders")).toStringList(),
-                          request.value(QStringLiteral("allowed_files")).toStringList());
+    const QString &zipPath = request.zipPath;
+    const QMap<QString, QString> &map = request.key_id_value_original_path;
+    const Targets targets(request.allowedFolders, request.allowedFiles);
     if (!QFileInfo(zipPath).isFile())
-        return outcome(false, {}, true);
+        return outcome(FileResult::failure({}, OsError::fromErrno(ENOENT, QFileDevice::OpenError)), true);
 
     // Nothing on disk changes until the whole archive has passed.
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (!targets.allows(it.value().toString()))
-            return outcome(false, QStringLiteral("A recorded path lies outside the backed-up folders and files: ") +
-                                      it.value().toString());
+        if (!targets.allows(it.value()))
+            return outcome(QStringLiteral("A recorded path lies outside the backed-up folders and files: ") +
+                           it.value());
     }
-    QString error;
+    FileResult error = FileResult::success();
     Archive archive(zipPath);
     if (!archive.open(&error))
-        return outcome(false, error);
+        return outcome(error);
     const int entries = archive.entryCount();
     // Reading an entry to its end checks its CRC.
     const QList<Part> checked = visitInParts(
@@ -672,12 +675,12 @@ QVariantMap BackupRestore::restoreArchive(const QVariantMap &request)
                 return true;
             part.found.insert(key);
             if (isLinkEntry(info))
-                part.links.insert(PathRules::normalize(map.value(key).toString()));
+                part.links.insert(PathRules::normalize(map.value(key)));
             return verifyEntry(name, file, &part.error);
         });
     error = firstError(checked);
-    if (!error.isEmpty())
-        return outcome(false, error);
+    if (!error)
+        return outcome(error);
     QSet<QString> found;
     QSet<QString> links;
     for (const Part &part : checked) {
@@ -685,26 +688,25 @@ QVariantMap BackupRestore::restoreArchive(const QVariantMap &request)
         links.unite(part.links);
     }
     if (found.size() != map.size())
-        return outcome(false, QStringLiteral("The backup archive is missing ") +
-                                  QString::number(map.size() - found.size()) + QStringLiteral(" of its files"));
+        return outcome(QStringLiteral("The backup archive is missing ") + QString::number(map.size() - found.size()) +
+                       QStringLiteral(" of its files"));
     // A restored link is never written through: no other entry may lie below one.
     if (!links.isEmpty()) {
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            for (QString up = PathRules::dirName(PathRules::normalize(it.value().toString()));
-                 up != PathRules::dirName(up); up = PathRules::dirName(up)) {
+            for (QString up = PathRules::dirName(PathRules::normalize(it.value())); up != PathRules::dirName(up);
+                 up = PathRules::dirName(up)) {
                 if (links.contains(up))
-                    return outcome(false, QStringLiteral("The backup archive holds a file inside a link: ") +
-                                              it.value().toString());
+                    return outcome(QStringLiteral("The backup archive holds a file inside a link: ") + it.value());
             }
         }
     }
 
     // Everything is rebuilt beside the recorded folders and files first; they change only in the swap.
     Plan plan;
-    const QString kept = request.value(QStringLiteral("kept_folder")).toString();
-    if (!makeStaging(targets, request.value(QStringLiteral("protected_folders")).toStringList(), kept, &plan, &error)) {
+    const QString &kept = request.keptFolder;
+    if (!makeStaging(targets, request.protectedFolders, kept, &plan, &error)) {
         plan.discardStaging();
-        return outcome(false, error);
+        return outcome(error);
     }
     // A failure stops every part at its next entry.
     std::atomic_bool failed = false;
@@ -715,7 +717,7 @@ QVariantMap BackupRestore::restoreArchive(const QVariantMap &request)
                 return true;
             if (failed)
                 return false;
-            const QString target = map.value(key).toString();
+            const QString target = map.value(key);
             QString recordedFolder;
             const QString staged = plan.stagedPath(targets, target, &recordedFolder);
             const QString stagingRoot = recordedFolder.isEmpty()
@@ -729,14 +731,14 @@ QVariantMap BackupRestore::restoreArchive(const QVariantMap &request)
             return ok;
         });
     error = firstError(written);
-    if (!error.isEmpty()) {
+    if (!error) {
         plan.discardStaging();
-        return outcome(false, error);
+        return outcome(error);
     }
     if (!swapIn(plan, kept, &error)) {
         plan.discardStaging();
-        return outcome(false, error);
+        return outcome(error);
     }
     removeSetAside(plan);
-    return outcome(true, {});
+    return outcome(FileResult::success());
 }

@@ -1,10 +1,27 @@
 #pragma once
 
 #include "backup/BackupZip.h"
+#include "common/FileResult.h"
 
+#include <QMap>
 #include <QObject>
-#include <QVariantMap>
+#include <QStringList>
 #include <functional>
+
+struct BackupRestoreRequest
+{
+    QString zipPath;
+    QMap<QString, QString> key_id_value_original_path;
+    QStringList allowedFolders;
+    QStringList allowedFiles;
+    QStringList protectedFolders; // never emptied
+    QString keptFolder;           // never deleted, nor any folder holding it
+};
+
+struct BackupRestoreResult : FileResult
+{
+    bool missing = false; // there is no archive at `zipPath`
+};
 
 // Puts the folders and files of a backup back as they were, with their modes and links. The archive
 // is checked whole first (every recorded entry present, every CRC good, every target inside the
@@ -23,8 +40,6 @@ public:
     static void restoreBackup(const BackupZip &record, QObject *context,
                               std::function<void(bool ok, const QString &message)> done);
 
-    // The worker itself. Request: "zip_path", "key_id_value_original_path", "allowed_folders",
-    // "allowed_files", "protected_folders" (never emptied), "kept_folder" (never deleted, nor any
-    // folder holding it). Result: "success", "missing" (no zip), "error".
-    static QVariantMap restoreArchive(const QVariantMap &request);
+    // The worker itself.
+    static BackupRestoreResult restoreArchive(const BackupRestoreRequest &request);
 };

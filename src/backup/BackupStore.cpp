@@ -3,7 +3,7 @@
 #include "backup/BackupFolderWatcher.h"
 #include "backup/BackupPathGuard.h"
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/PathRules.h"
 
 #include <QDir>
@@ -36,7 +36,8 @@ bool readRecordFile(const QString &path, BackupZip *out)
         return false;
     QString error = read.error;
     if (read.status != JsonFile::Status::Parsed || !BackupZip::fromJson(read.json, out, &error)) {
-        debugLog(QStringLiteral("Skipping backup record ") + path + QStringLiteral(": ") + error);
+        qCWarning(lcBackup).noquote() << QStringLiteral("Skipping backup record ") + path + QStringLiteral(": ") +
+                                             error;
         return false;
     }
     return true;
@@ -110,7 +111,7 @@ void BackupStore::removeUnfinishedBackupFolders(const QString &root)
         });
         QString error;
         if (leftover && !BackupPathGuard::removeBackupFolder(path, root, &error))
-            debugLog(QStringLiteral("Error deleting backup folder: ") + error);
+            qCWarning(lcBackup).noquote() << QStringLiteral("Error deleting backup folder: ") + error;
     }
 }
 
@@ -124,7 +125,7 @@ void BackupStore::loadBackups()
     QString error;
     const QString root = backupsRootFolder(&error);
     if (root.isEmpty())
-        debugLog(QStringLiteral("Error loading backups: ") + error);
+        qCWarning(lcBackup).noquote() << QStringLiteral("Error loading backups: ") + error;
     // A backup that a crash interrupted left its folder without a record; the first load of this
     // process removes such folders, passing over those of backups running now.
     if (!root.isEmpty() && !m_leftoversRemoved) {
@@ -136,7 +137,7 @@ void BackupStore::loadBackups()
         if (generation != m_loadGeneration)
             return;
         if (!result.listed) {
-            debugLog(QStringLiteral("Error loading backups: ") + result.error);
+            qCWarning(lcBackup).noquote() << QStringLiteral("Error loading backups: ") + result.error;
             adoptLoaded({});
         } else {
             adoptLoaded(result.records);
@@ -196,7 +197,7 @@ void BackupStore::watchBackupsFolder()
     QString error;
     const QString root = backupsRootFolder(&error);
     if (root.isEmpty()) {
-        debugLog(QStringLiteral("Error watching backups: ") + error);
+        qCWarning(lcBackup).noquote() << QStringLiteral("Error watching backups: ") + error;
         return;
     }
     m_watcher->start(root);
@@ -269,12 +270,12 @@ QString BackupStore::recordFileOf(const BackupZip &record)
     // A record whose zip lies elsewhere is kept in memory only: nothing is written outside the root.
     if (root.isEmpty() || (!BackupPathGuard::isBackupFolder(folder, root) &&
                            PathRules::normalize(folder) != PathRules::normalize(root))) {
-        debugLog(QStringLiteral("Not saving the record of ") + record.user_label +
-                 QStringLiteral(": its zip is outside the backups folder"));
+        qCWarning(lcBackup).noquote() << QStringLiteral("Not saving the record of ") + record.user_label +
+                                             QStringLiteral(": its zip is outside the backups folder");
         return {};
     }
     if (!QFileInfo(folder).isDir()) {
-        debugLog(QStringLiteral("No folder for the backup ") + record.user_label);
+        qCWarning(lcBackup).noquote() << QStringLiteral("No folder for the backup ") + record.user_label;
         return {};
     }
     return PathRules::join(folder, recordFileName());
@@ -283,8 +284,8 @@ QString BackupStore::recordFileOf(const BackupZip &record)
 QString BackupStore::writeRecordFile(const BackupZip &record, const QString &path)
 {
     QString error;
-    if (!JsonFile::write(path, record.toJson(), &error)) {
-        debugLog(QStringLiteral("Error saving backup records: ") + error);
+    if (!JsonFile::write(path, record.toJson()).succeeded(&error)) {
+        qCWarning(lcBackup).noquote() << QStringLiteral("Error saving backup records: ") + error;
         return error.isEmpty() ? QStringLiteral("Cannot write ") + path : error;
     }
     return {};
@@ -347,14 +348,14 @@ bool BackupStore::deleteBackup(const BackupZipPtr &record, QString *error)
         }
     }
     if (!err.isEmpty()) {
-        debugLog(QStringLiteral("Error deleting backup: ") + err);
+        qCWarning(lcBackup).noquote() << QStringLiteral("Error deleting backup: ") + err;
         if (error)
             *error = err;
         return false;
     }
     QString folderError;
     if (!BackupPathGuard::removeBackupFolder(folder, root, &folderError))
-        debugLog(QStringLiteral("Error deleting backup folder: ") + folderError);
+        qCWarning(lcBackup).noquote() << QStringLiteral("Error deleting backup folder: ") + folderError;
     if (m_backupList.removeAll(record) > 0)
         emit backupListChanged();
     return true;

@@ -13,7 +13,6 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <sys/stat.h>
@@ -38,7 +37,7 @@ struct Packed
     int method = Z_DEFLATED;
     QDateTime modified;
     bool streamed = false; // too large to hold in memory: written by the writing thread
-    QString error;
+    FileResult status = FileResult::success();
 };
 
 // Files up to this size are packed whole in memory on the pool; larger ones are streamed.
@@ -49,35 +48,28 @@ constexpr int kBatchEntries = 1024;
 // "Version made by" Unix, so unzip and our restore read the modes and links.
 constexpr uint kOsUnix = 3;
 
-QVariantMap result(bool success, const QVariant &error, const QString &zipPath, qint64 size, const QVariantMap &map)
+BackupZipResult failure(const FileResult &why, const QString &zipPath, QMap<QString, QString> map = {})
 {
-    return {{QStringLiteral("success"), success},
-            {QStringLiteral("error"), error},
-            {QStringLiteral("zip_path"), zipPath},
-            {QStringLiteral("size"), size},
-            {QStringLiteral("key_id_value_original_path"), map}};
+    BackupZipResult result;
+    static_cast<FileResult &>(result) = why;
+    result.zipPath = zipPath;
+    result.key_id_value_original_path = std::move(map);
+    return result;
 }
 
-QVariantMap failure(const QString &error, const QString &zipPath, const QVariantMap &map = {})
+BackupZipResult failure(const QString &error, const QString &zipPath)
 {
-    return result(false, error, zipPath, 0, map);
+    return failure(FileResult::failure(error), zipPath);
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-bool listFolder(const QString &top, const QString &excluded, QList<Source> *out, QString *error)
+FileResult listFolder(const QString &top, const QString &excluded, QList<Source> *out)
 {
     QList<QPair<QString, QString>> pending{{top, QString()}}; // folder path, relative prefix
     while (!pending.isEmpty()) {
         const auto [folder, prefix] = pending.takeLast();
         QDir dir(folder);
-        if (!dir.isReadable()) {
-            *error = QStringLiteral("Cannot list the folder ") + folder;
-            return false;
-        }
+        if (!dir.isReadable())
+            return FileResult::failure(QStringLiteral("Cannot list the folder ") + folder);
         const QFileInfoList infos =
             dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         // Sub-folders are visited after the files, in name order.
@@ -98,7 +90,7 @@ bool listFolder(const QString &top, const QString &excluded, QList<Source> *out,
         }
         pending.append(subfolders);
     }
-    return true;
+    return FileResult::success();
 }
 
 Packed pack(const QString &path)
@@ -107,7 +99,7 @@ Packed pack(const QString &path)
     struct stat st;
     const QByteArray native = QFile::encodeName(path);
     if (::lstat(native.constData(), &st) != 0) {
-        packed.error = QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + systemError();
+        packed.status = FileResult::failure(QStringLiteral("Cannot read ") + path, errno, QFileDevice::ReadError);
         return packed;
     }
     packed.modified = QDateTime::fromSecsSinceEpoch(st.st_mtime);
@@ -115,7 +107,8 @@ Packed pack(const QString &path)
         QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX), Qt::Uninitialized);
         const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
         if (length < 0) {
-            packed.error = QStringLiteral("Cannot read the link ") + path + QStringLiteral(": ") + systemError();
+            packed.status =
+                FileResult::failure(QStringLiteral("Cannot read the link ") + path, errno, QFileDevice::ReadError);
             return packed;
         }
         target.truncate(qsizetype(length));
@@ -133,12 +126,12 @@ Packed pack(const QString &path)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        packed.error = QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString();
+        packed.status = FileResult::failure(QStringLiteral("Cannot read ") + path, file, errno);
         return packed;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        packed.error = QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString();
+        packed.status = FileResult::failure(QStringLiteral("Cannot read ") + path, file, errno);
         return packed;
     }
     packed.size = bytes.size();
@@ -146,7 +139,7 @@ Packed pack(const QString &path)
 
     z_stream stream{};
     if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        packed.error = QStringLiteral("Cannot compress ") + path;
+        packed.status = FileResult::failure(QStringLiteral("Cannot compress ") + path);
         return packed;
     }
     QByteArray deflated(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
@@ -158,7 +151,7 @@ Packed pack(const QString &path)
     const qsizetype length = qsizetype(stream.total_out);
     deflateEnd(&stream);
     if (status != Z_STREAM_END) {
-        packed.error = QStringLiteral("Cannot compress ") + path;
+        packed.status = FileResult::failure(QStringLiteral("Cannot compress ") + path);
         return packed;
     }
     // Data that does not shrink is stored as it is, as zip does.
@@ -172,69 +165,58 @@ Packed pack(const QString &path)
     return packed;
 }
 
-QString zipError(const QString &what, int code)
+FileResult zipError(const QString &what, int code)
 {
-    return what + QStringLiteral(" (zip error ") + QString::number(code) + QLatin1Char(')');
+    return FileResult::failure(what + QStringLiteral(" (zip error ") + QString::number(code) + QLatin1Char(')'));
+}
+
+FileResult entryWriteError(const QString &name, const QuaZipFile &entry)
+{
+    return FileResult::failure(QStringLiteral("Cannot write ") + name + QStringLiteral(": ") + entry.errorString());
 }
 
 // Writes an entry packed on the pool as it is (QuaZip's raw mode).
-bool writePacked(QuaZip &zip, const QString &name, const Packed &packed, QString *error)
+FileResult writePacked(QuaZip &zip, const QString &name, const Packed &packed)
 {
     QuaZipNewInfo info(name);
     info.dateTime = packed.modified;
     info.externalAttr = packed.externalAttr;
     info.uncompressedSize = ulong(packed.size);
     QuaZipFile entry(&zip);
-    if (!entry.open(QIODevice::WriteOnly, info, nullptr, packed.crc, packed.method, packed.method ? 6 : 0, true)) {
-        *error = zipError(QStringLiteral("Cannot add ") + name, entry.getZipError());
-        return false;
-    }
-    if (entry.write(packed.data) != packed.data.size()) {
-        *error = QStringLiteral("Cannot write ") + name + QStringLiteral(": ") + entry.errorString();
-        return false;
-    }
+    if (!entry.open(QIODevice::WriteOnly, info, nullptr, packed.crc, packed.method, packed.method ? 6 : 0, true))
+        return zipError(QStringLiteral("Cannot add ") + name, entry.getZipError());
+    if (entry.write(packed.data) != packed.data.size())
+        return entryWriteError(name, entry);
     entry.close();
-    if (entry.getZipError() != UNZ_OK) {
-        *error = zipError(QStringLiteral("Cannot write ") + name, entry.getZipError());
-        return false;
-    }
-    return true;
+    if (entry.getZipError() != UNZ_OK)
+        return zipError(QStringLiteral("Cannot write ") + name, entry.getZipError());
+    return FileResult::success();
 }
 
 // A large file is compressed while it is read, a chunk at a time.
-bool writeStreamed(QuaZip &zip, const QString &name, const QString &path, const Packed &packed, QString *error)
+FileResult writeStreamed(QuaZip &zip, const QString &name, const QString &path, const Packed &packed)
 {
     QFile source(path);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + source.errorString();
-        return false;
-    }
+    if (!source.open(QIODevice::ReadOnly))
+        return FileResult::failure(QStringLiteral("Cannot read ") + path, source, errno);
     QuaZipNewInfo info(name);
     info.dateTime = packed.modified;
     info.externalAttr = packed.externalAttr;
     QuaZipFile entry(&zip);
-    if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, 6)) {
-        *error = zipError(QStringLiteral("Cannot add ") + name, entry.getZipError());
-        return false;
-    }
+    if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, 6))
+        return zipError(QStringLiteral("Cannot add ") + name, entry.getZipError());
     QByteArray chunk;
     while (!source.atEnd()) {
         chunk = source.read(1 << 20);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
-            *error = QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + source.errorString();
-            return false;
-        }
-        if (entry.write(chunk) != chunk.size()) {
-            *error = QStringLiteral("Cannot write ") + name + QStringLiteral(": ") + entry.errorString();
-            return false;
-        }
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
+            return FileResult::failure(QStringLiteral("Cannot read ") + path, source, errno);
+        if (entry.write(chunk) != chunk.size())
+            return entryWriteError(name, entry);
     }
     entry.close();
-    if (entry.getZipError() != UNZ_OK) {
-        *error = zipError(QStringLiteral("Cannot write ") + name, entry.getZipError());
-        return false;
-    }
-    return true;
+    if (entry.getZipError() != UNZ_OK)
+        return zipError(QStringLiteral("Cannot write ") + name, entry.getZipError());
+    return FileResult::success();
 }
 
 // The next run of sources to pack together, from `from` on.
@@ -253,17 +235,16 @@ qsizetype batchEnd(const QList<Source> &sources, const QList<qint64> &sizes, qsi
 }
 } // namespace
 
-QVariantMap BackupZipWorker::zipBackupPaths(const QVariantMap &request, const Progress &progress)
+BackupZipResult BackupZipWorker::zipBackupPaths(const BackupZipRequest &request, const Progress &progress)
 {
-    const QStringList paths = request.value(QStringLiteral("paths")).toStringList();
-    const QString zipPath = request.value(QStringLiteral("zip_path")).toString();
-    const QString excludedFolder = request.value(QStringLiteral("excluded_folder")).toString();
+    const QStringList &paths = request.paths;
+    const QString &zipPath = request.zipPath;
+    const QString &excludedFolder = request.excludedFolder;
     if (zipPath.isEmpty() || !PathRules::isAbsolute(zipPath))
         return failure(QStringLiteral("Invalid or empty zip path"), zipPath);
 
     const QString excluded = excludedFolder.isEmpty() ? QString() : QFileInfo(excludedFolder).canonicalFilePath();
     QList<Source> sources;
-    QString error;
     for (const QString &path : paths) {
         if (path.isEmpty() || !PathRules::isAbsolute(path))
             return failure(QStringLiteral("Invalid path: ") + path, zipPath);
@@ -271,8 +252,9 @@ QVariantMap BackupZipWorker::zipBackupPaths(const QVariantMap &request, const Pr
         if (info.isFile()) {
             sources.append({PathRules::baseName(path), path});
         } else if (info.isDir()) {
-            if (!listFolder(path, excluded, &sources, &error))
-                return failure(QStringLiteral("Zip creation failed: ") + error, zipPath);
+            if (const FileResult listed = listFolder(path, excluded, &sources); !listed)
+                return failure(FileResult::failure(QStringLiteral("Zip creation failed: ") + listed.error, listed.os),
+                               zipPath);
         } else {
             return failure(QStringLiteral("Path not found: ") + path, zipPath);
         }
@@ -288,14 +270,17 @@ QVariantMap BackupZipWorker::zipBackupPaths(const QVariantMap &request, const Pr
     // This thread packs too; one core is left for the UI thread, which shows the progress meanwhile.
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
-    QVariantMap map;
+    QMap<QString, QString> map;
     const qint64 total = sources.size();
     if (progress)
         progress(0, total);
     QDir().mkpath(PathRules::dirName(zipPath));
     QSaveFile file(zipPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(QStringLiteral("Zip creation failed: ") + file.errorString(), zipPath, map);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const OsError os = OsError::fromFile(file, errno);
+        return failure(FileResult::failure(QStringLiteral("Zip creation failed: ") + os.text, os), zipPath);
+    }
+    FileResult status = FileResult::success();
     {
         QuaZip zip(&file);
         zip.setAutoClose(false); // the save file is committed, never closed
@@ -303,9 +288,9 @@ QVariantMap BackupZipWorker::zipBackupPaths(const QVariantMap &request, const Pr
         zip.setUtf8Enabled(true);
         zip.setOsCode(kOsUnix);
         if (!zip.open(QuaZip::mdCreate))
-            error = zipError(QStringLiteral("Cannot start the archive"), zip.getZipError());
+            status = zipError(QStringLiteral("Cannot start the archive"), zip.getZipError());
         // Entries are deflated on the pool a batch at a time and written in listing order.
-        for (qsizetype from = 0; error.isEmpty() && from < sources.size();) {
+        for (qsizetype from = 0; status && from < sources.size();) {
             const qsizetype to = batchEnd(sources, sizes, from);
             const QList<Source> batch = sources.mid(from, to - from);
             const QList<Packed> packed =
@@ -313,15 +298,14 @@ QVariantMap BackupZipWorker::zipBackupPaths(const QVariantMap &request, const Pr
             for (qsizetype i = 0; i < batch.size(); ++i) {
                 const Source &source = batch.at(i);
                 const Packed &entry = packed.at(i);
-                if (!entry.error.isEmpty()) {
-                    error = entry.error;
+                if (!entry.status) {
+                    status = entry.status;
                     break;
                 }
                 const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
                 const QString name = source.entryName + QLatin1Char('_') + key;
-                const bool written = entry.streamed ? writeStreamed(zip, name, source.path, entry, &error)
-                                                    : writePacked(zip, name, entry, &error);
-                if (!written)
+                status = entry.streamed ? writeStreamed(zip, name, source.path, entry) : writePacked(zip, name, entry);
+                if (!status)
                     break;
                 map.insert(key, source.path);
                 if (progress)
@@ -331,15 +315,23 @@ QVariantMap BackupZipWorker::zipBackupPaths(const QVariantMap &request, const Pr
         }
         if (zip.isOpen()) {
             zip.close();
-            if (error.isEmpty() && zip.getZipError() != UNZ_OK)
-                error = zipError(QStringLiteral("Cannot finish the archive"), zip.getZipError());
+            if (status && zip.getZipError() != UNZ_OK)
+                status = zipError(QStringLiteral("Cannot finish the archive"), zip.getZipError());
         }
     }
-    if (error.isEmpty() && !file.commit())
-        error = file.errorString();
-    if (!error.isEmpty()) {
-        file.cancelWriting();
-        return failure(QStringLiteral("Zip creation failed: ") + error, zipPath, map);
+    if (status && !file.commit()) {
+        const OsError os = OsError::fromFile(file, errno);
+        status = FileResult::failure(os.text, os);
     }
-    return result(true, QVariant(), zipPath, QFileInfo(zipPath).size(), map);
+    if (!status) {
+        file.cancelWriting();
+        return failure(FileResult::failure(QStringLiteral("Zip creation failed: ") + status.error, status.os), zipPath,
+                       std::move(map));
+    }
+    BackupZipResult result;
+    static_cast<FileResult &>(result) = FileResult::success();
+    result.zipPath = zipPath;
+    result.size = QFileInfo(zipPath).size();
+    result.key_id_value_original_path = std::move(map);
+    return result;
 }

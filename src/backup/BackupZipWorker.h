@@ -1,14 +1,28 @@
 #pragma once
 
-#include <QVariantMap>
+#include "common/FileResult.h"
+
+#include <QMap>
+#include <QStringList>
 #include <functional>
 
-// The zip worker: plain map in, plain map out, so it can run on any thread.
-//
-// Request: "paths" (folders and single files, absolute), "zip_path" (absolute), and optionally
-// "excluded_folder", a folder that is never descended into (the backups root, so a folder that
-// holds the data folder does not back up the backups themselves).
-// Result: "success", "error" (null on success), "zip_path", "size", "key_id_value_original_path".
+struct BackupZipRequest
+{
+    QStringList paths; // folders and single files, absolute
+    QString zipPath;   // absolute
+    // Never descended into (the backups root, so a folder that holds the data folder does not back
+    // up the backups themselves); "" for none.
+    QString excludedFolder;
+};
+
+struct BackupZipResult : FileResult
+{
+    QString zipPath;
+    qint64 size = 0;                                   // of the finished archive; 0 on failure
+    QMap<QString, QString> key_id_value_original_path; // entry key -> the absolute path read
+};
+
+// The zip worker: plain values in and out, so it can run on any thread.
 //
 // Entries are named by the path relative to the listed folder (the base name for a single file),
 // "_" and a fresh UUID; the map pairs each UUID with the absolute path read. Hidden files are
@@ -19,5 +33,5 @@ class BackupZipWorker
 {
 public:
     using Progress = std::function<void(qint64 done, qint64 total)>;
-    static QVariantMap zipBackupPaths(const QVariantMap &request, const Progress &progress = {});
+    static BackupZipResult zipBackupPaths(const BackupZipRequest &request, const Progress &progress = {});
 };

@@ -1,7 +1,7 @@
 #include "browser/AiPlatforms.h"
 
 #include "common/AppConfig.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <QFile>
 
@@ -39,7 +39,8 @@ std::optional<QString> readIcon(const char *file)
     const QString path = QStringLiteral(":/assets/ai_services/") + QLatin1String(file);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        debugLog(QStringLiteral("Error loading asset ") + path + QStringLiteral(": ") + f.errorString());
+        qCWarning(lcBrowser).noquote() << QStringLiteral("Error loading asset ") + path + QStringLiteral(": ") +
+                                              f.errorString();
         return std::nullopt;
     }
     return QString::fromUtf8(f.readAll());

@@ -1,6 +1,6 @@
 #include "browser/AnswerEventParser.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <QJsonArray>
 
@@ -54,8 +54,8 @@ std::optional<AnswerEvent> AnswerEventParser::parseAnswerEvent(const QJsonObject
     if (status.isBool()) {
         event.answeringStatus = status.toBool() ? AnsweringStatus::answered : AnsweringStatus::answering;
     } else if (status.isString()) {
-        debugLog(status.toString());
-        debugLog(QStringLiteral("473298432"));
+        qCDebug(lcBrowser).noquote() << status.toString();
+        qCDebug(lcBrowser).noquote() << QStringLiteral("473298432");
         event.answeringStatus = AnsweringStatus::idle;
     } else {
         return fail(QStringLiteral("answering_status must be a boolean or a text"));

@@ -4,7 +4,7 @@
 #include "browser/DefaultUrlStore.h"
 #include "browser/FavouritesStore.h"
 #include "browser/PinnedTabsStore.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/Translate.h"
 
 #include <QTimer>
@@ -152,7 +152,7 @@ void BrowserTabModel::openNewTab(bool forceStartPage, const std::optional<QStrin
 
 void BrowserTabModel::selectTab(int id)
 {
-    debugLog(QStringLiteral("on tap id ") + QString::number(id));
+    qCDebug(lcBrowser).noquote() << QStringLiteral("on tap id ") + QString::number(id);
     for (const BrowserTab &tab : m_tabs) {
         if (tab.id == id)
             continue;

@@ -1,8 +1,8 @@
 #include "browser/DefaultUrlStore.h"
 
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
 #include "common/JsonFile.h"
+#include "common/LogCategories.h"
 
 namespace {
 std::optional<QString> s_userDefaultUrl;
@@ -22,10 +22,11 @@ std::optional<QString> DefaultUrlStore::userDefaultUrl()
 
 bool DefaultUrlStore::resetDefaultUrlFile(const QString &path, bool keepOldContent, QString *error)
 {
-    const bool written = keepOldContent ? JsonFile::replaceWithDefaults(path, fileContent(std::nullopt), error)
-                                        : JsonFile::write(path, fileContent(std::nullopt), error);
+    const bool written = keepOldContent
+                             ? JsonFile::replaceWithDefaults(path, fileContent(std::nullopt)).succeeded(error)
+                             : JsonFile::write(path, fileContent(std::nullopt)).succeeded(error);
     if (!written) {
-        debugLog(QStringLiteral("Error creating default URL: ") + (error ? *error : QString()));
+        qCWarning(lcBrowser).noquote() << QStringLiteral("Error creating default URL: ") + (error ? *error : QString());
         return false;
     }
     s_userDefaultUrl.reset();
@@ -71,7 +72,7 @@ bool DefaultUrlStore::loadDefaultUrl(QString *error)
         }
         }
     }
-    debugLog(QStringLiteral("Error loading default URL: ") + problem);
+    qCWarning(lcBrowser).noquote() << QStringLiteral("Error loading default URL: ") + problem;
     const QString again = appDataFile(QString::fromLatin1(kFileName), &err);
     return !again.isEmpty() && resetDefaultUrlFile(again, true, &err);
 }
@@ -89,11 +90,11 @@ bool DefaultUrlStore::saveDefaultUrl(QString *error)
     QString localError;
     QString &err = error ? *error : localError;
     const QString path = appDataFile(QString::fromLatin1(kFileName), &err);
-    if (path.isEmpty() || !JsonFile::write(path, fileContent(s_userDefaultUrl), &err)) {
-        debugLog(QStringLiteral("Error saving default URL: ") + err);
+    if (path.isEmpty() || !JsonFile::write(path, fileContent(s_userDefaultUrl)).succeeded(&err)) {
+        qCWarning(lcBrowser).noquote() << QStringLiteral("Error saving default URL: ") + err;
         return false;
     }
-    debugLog(QStringLiteral("Default URL saved to ") + path);
+    qCDebug(lcBrowser).noquote() << QStringLiteral("Default URL saved to ") + path;
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "backup/BackupCreator.h"
 #include "browser/AnswerEventParser.h"
 #include "browser/PageEventTarget.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/PathGuard.h"
 #include "page/InsertedEntityEvent.h"
 
@@ -25,6 +25,13 @@ qint64 steadyMicroseconds()
 QString compact(const QJsonObject &message)
 {
     return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+// Page text in a printed line: a short prefix at most, so a chat's content never reaches the log.
+QString shortened(const QString &text)
+{
+    constexpr int kMaxChars = 40;
+    return text.size() <= kMaxChars ? text : text.left(kMaxChars) + QStringLiteral("...");
 }
 
 // What "browser_id" holds. Page scripts are JavaScript, whose numbers are all doubles: a whole
@@ -70,31 +77,39 @@ bool PageEventHandler::isSafeBlockPath(const QString &path)
 
 void PageEventHandler::handleCall(const QJsonArray &arguments)
 {
-    debugLog(QStringLiteral("from browser"));
+    qCDebug(lcBrowser).noquote() << QStringLiteral("from browser");
     if (!arguments.isEmpty() && arguments.first().isObject())
         handlePageEvent(arguments.first().toObject());
+    else
+        logDropped(QStringLiteral("a page call"), QStringLiteral("its first argument is not an object"));
+}
+
+void PageEventHandler::logDropped(const QString &what, const QString &why) const
+{
+    qCWarning(lcBrowser).noquote() << QStringLiteral("Dropped ") + what + QStringLiteral(" for tab ") +
+                                          QString::number(m_page->tabId()) + QStringLiteral(": ") + why;
 }
 
 void PageEventHandler::handlePageEvent(const QJsonObject &message)
 {
     const BrowserId id = browserIdOf(message);
     if (!id.usable) {
-        debugLog(QStringLiteral("645645"));
+        qCWarning(lcBrowser).noquote() << QStringLiteral("645645");
         return;
     }
     if (!id.value || *id.value != m_page->tabId()) {
-        debugLog(QStringLiteral("browser_id mismatch: ") +
-                 message.value(QLatin1String("browser_id")).toVariant().toString() + QStringLiteral(" is not ") +
-                 QString::number(m_page->tabId()));
+        qCWarning(lcBrowser).noquote() << QStringLiteral("browser_id mismatch: ") +
+                                              message.value(QLatin1String("browser_id")).toVariant().toString() +
+                                              QStringLiteral(" is not ") + QString::number(m_page->tabId());
         return;
     }
     const QJsonValue eventValue = message.value(QLatin1String("event"));
     if (eventValue.isNull() || eventValue.isUndefined()) {
-        debugLog(QStringLiteral("42398 event == null"));
+        qCWarning(lcBrowser).noquote() << QStringLiteral("42398 event == null");
         return;
     }
     if (!eventValue.isString()) {
-        debugLog(QStringLiteral("event is not a text"));
+        logDropped(QStringLiteral("a page message"), QStringLiteral("its event is not a text"));
         return;
     }
     const QString event = eventValue.toString();
@@ -109,7 +124,14 @@ void PageEventHandler::handlePageEvent(const QJsonObject &message)
     else if (event == QLatin1String("textarea_value_is_changed"))
         m_page->showInsertedEntities(InsertedEntityEvent::fromMessage(message));
     else
-        debugLog(QStringLiteral("534897 cannot match the key ") + compact(message));
+        dropUnknownEvent(message, event);
+}
+
+void PageEventHandler::dropUnknownEvent(const QJsonObject &message, const QString &event) const
+{
+    // The whole message may carry chat text: it is a debug line; what prints names the event only.
+    qCDebug(lcBrowser).noquote() << QStringLiteral("534897 cannot match the key ") + compact(message);
+    logDropped(QStringLiteral("a page message"), QStringLiteral("unknown event \"") + shortened(event) + u'"');
 }
 
 bool PageEventHandler::acceptAnswerEvent()
@@ -119,7 +141,8 @@ bool PageEventHandler::acceptAnswerEvent()
         m_lastAnswerEventTime = now;
         return true;
     }
-    debugLog(QStringLiteral("throttled answering_or_answered for browser ") + QString::number(m_page->tabId()));
+    qCDebug(lcBrowser).noquote() << QStringLiteral("throttled answering_or_answered for browser ") +
+                                        QString::number(m_page->tabId());
     return false;
 }
 
@@ -133,20 +156,23 @@ void PageEventHandler::handleAnswer(const QJsonObject &message)
     // The slot is taken before parsing, so a malformed message counts too.
     if (!acceptAnswerEvent())
         return;
-    const std::optional<AnswerEvent> event = AnswerEventParser::parseAnswerEvent(message);
-    if (!event)
+    QString error;
+    const std::optional<AnswerEvent> event = AnswerEventParser::parseAnswerEvent(message, &error);
+    if (!event) {
+        logDropped(QStringLiteral("answering_or_answered"), error);
         return;
+    }
     switch (event->answeringStatus) {
     case AnsweringStatus::answering:
         m_page->setUserPrompt(event->userPrompt);
         m_page->setAnsweringStatus(AnsweringStatus::answering);
-        debugLog(QStringLiteral("answering"));
+        qCDebug(lcBrowser).noquote() << QStringLiteral("answering");
         if (QObject *context = m_page->context())
             m_startBackup(event->userPrompt, context, m_page->tabId());
         break;
     case AnsweringStatus::answered:
         m_page->setAnsweringStatus(AnsweringStatus::answered);
-        debugLog(QStringLiteral("answered"));
+        qCDebug(lcBrowser).noquote() << QStringLiteral("answered");
         // The entry takes its prompt from the tab's last "answering" event, not from this one. The
         // blocks are written only once the backup that answer started has ended, so it holds the
         // files as they were before.
@@ -155,7 +181,7 @@ void PageEventHandler::handleAnswer(const QJsonObject &message)
         });
         break;
     case AnsweringStatus::idle:
-        debugLog(QStringLiteral("idle"));
+        qCDebug(lcBrowser).noquote() << QStringLiteral("idle");
         m_page->setAnsweringStatus(AnsweringStatus::idle);
         break;
     }
@@ -164,12 +190,16 @@ void PageEventHandler::handleAnswer(const QJsonObject &message)
 void PageEventHandler::handleBlockButton(const QJsonObject &message, bool save)
 {
     const std::optional<AnswerCodeBlock> block = AnswerEventParser::readCodeBlock(message);
-    if (!block)
+    if (!block) {
+        logDropped(save ? QStringLiteral("save_button") : QStringLiteral("diff_button"),
+                   QStringLiteral("filePath, targetString and url must be texts"));
         return;
+    }
     // The path comes from the chat page: only a plain absolute path may reach the file writer.
     const PathGuard::Verdict verdict = PathGuard::judgeAnywhere(block->filePath);
     if (verdict != PathGuard::Verdict::allowed) {
-        debugLog(QStringLiteral("refused a page button for an unsafe path: ") + block->filePath);
+        qCWarning(lcBrowser).noquote() << QStringLiteral("refused a page button for an unsafe path: ") +
+                                              block->filePath;
         m_handlers.refuseBlockPath(block->filePath, PathGuard::reasonText(verdict));
         return;
     }

@@ -45,6 +45,9 @@ public:
 private:
     void handleAnswer(const QJsonObject &message);
     void handleBlockButton(const QJsonObject &message, bool save);
+    void dropUnknownEvent(const QJsonObject &message, const QString &event) const;
+    // One printed line per dropped message: which message, which tab and why.
+    void logDropped(const QString &what, const QString &why) const;
     AnswerTab answerTab() const;
 
     PageEventTarget *m_page;

@@ -3,7 +3,7 @@
 #include "account/CryptoService.h"
 #include "account/SessionStore.h"
 #include "common/ContextGuard.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/WebServiceClient.h"
 
 #include <QTimer>
@@ -77,7 +77,7 @@ void PageScript::_fetchGenericJS(QObject *context, std::function<void()> done)
     });
     const QString jwt = currentSession().jwt.value_or(QString());
     if (jwt.isEmpty()) {
-        debugLog(QStringLiteral("_fetchGenericJS: no JWT, skipping"));
+        qCDebug(lcBrowser).noquote() << QStringLiteral("_fetchGenericJS: no JWT, skipping");
         QTimer::singleShot(0, finish);
         return;
     }
@@ -86,11 +86,11 @@ void PageScript::_fetchGenericJS(QObject *context, std::function<void()> done)
         QString logLine;
         const std::optional<QString> script = scriptOf(reply, &logLine);
         if (!logLine.isEmpty())
-            debugLog(logLine);
+            qCWarning(lcBrowser).noquote() << logLine;
         if (script && !script->isEmpty()) {
             genericJSValue() = *script;
-            debugLog(QStringLiteral("_fetchGenericJS: updated genericJS (") + QString::number(script->size()) +
-                     QStringLiteral(" chars)"));
+            qCDebug(lcBrowser).noquote() << QStringLiteral("_fetchGenericJS: updated genericJS (") +
+                                                QString::number(script->size()) + QStringLiteral(" chars)");
         }
         finish();
     });
@@ -100,7 +100,8 @@ QString PageScript::_buildJsForBrowser(int tabId)
 {
     const QString &script = genericJSValue();
     if (script.isEmpty()) {
-        debugLog(QStringLiteral("_buildJsForBrowser: genericJS empty for browser ") + QString::number(tabId));
+        qCDebug(lcBrowser).noquote() << QStringLiteral("_buildJsForBrowser: genericJS empty for browser ") +
+                                            QString::number(tabId);
         return QString();
     }
     const QString id = QString::number(tabId);
@@ -117,7 +118,7 @@ QTimer *PageScript::startJsRefreshTimer(QObject *owner)
     timer->setObjectName(QLatin1String(kRefreshTimerName));
     timer->setInterval(kRefreshIntervalMs);
     QObject::connect(timer, &QTimer::timeout, timer, [] {
-        debugLog(QStringLiteral("_jsRefreshTimer: refreshing genericJS"));
+        qCDebug(lcBrowser).noquote() << QStringLiteral("_jsRefreshTimer: refreshing genericJS");
         _fetchGenericJS();
     });
     timer->start();

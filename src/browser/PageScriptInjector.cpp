@@ -1,6 +1,6 @@
 #include "browser/PageScriptInjector.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <QTimer>
 
@@ -58,8 +58,8 @@ void PageScriptInjector::checkOnce()
         QTimer::singleShot(answerWaitMs(), self, [self] {
             if (self->m_injected)
                 return;
-            debugLog(QStringLiteral("JS not responding \u2013 re-injecting for browser ") +
-                     QString::number(self->m_tabId));
+            qCDebug(lcBrowser).noquote() << QStringLiteral("JS not responding \u2013 re-injecting for browser ") +
+                                                QString::number(self->m_tabId);
             self->m_evaluate(self->m_tabScript, [] {});
         });
     });

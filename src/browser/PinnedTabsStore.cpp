@@ -1,7 +1,7 @@
 #include "browser/PinnedTabsStore.h"
 
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -57,7 +57,7 @@ QString PinnedTabsStore::pinnedTabsFile(QString *error)
     const QString path = appDataFile(QString::fromLatin1(kFileName), error);
     if (path.isEmpty())
         return path;
-    if (!QFileInfo::exists(path) && !JsonFile::write(path, emptyFile(), error))
+    if (!QFileInfo::exists(path) && !JsonFile::write(path, emptyFile()).succeeded(error))
         return QString();
     return path;
 }
@@ -67,7 +67,7 @@ void PinnedTabsStore::loadPinnedTabs()
     QString error;
     const QString path = pinnedTabsFile(&error);
     if (path.isEmpty()) {
-        debugLog(QStringLiteral("Failed to load pinned tabs"));
+        qCWarning(lcBrowser).noquote() << QStringLiteral("Failed to load pinned tabs");
         list().clear();
         return;
     }
@@ -87,7 +87,15 @@ bool PinnedTabsStore::savePinnedTabs(const QList<PinnedTab> &tabs, QString *erro
         records.push_back(tab.toJson());
     OrderedJson file = OrderedJson::object();
     file["pinnedTabs"] = records;
-    return JsonFile::writeKeeping(path, file, &s_fileWasUnreadable, error);
+    return JsonFile::writeKeeping(path, file, &s_fileWasUnreadable).succeeded(error);
+}
+
+void PinnedTabsStore::saveAndLog(const QString &saved, const QString &failed)
+{
+    if (savePinnedTabs(list()))
+        qCDebug(lcBrowser).noquote() << saved;
+    else
+        qCWarning(lcBrowser).noquote() << failed;
 }
 
 bool PinnedTabsStore::isPinnedTab(int id)
@@ -104,21 +112,20 @@ void PinnedTabsStore::pinTab(int id, const QString &url, const QString &label)
     if (isPinnedTab(id))
         return;
     list().append(PinnedTab{id, url, label, true});
-    debugLog(savePinnedTabs(list()) ? QStringLiteral("Tab pinned successfully") : QStringLiteral("Failed to pin tab"));
+    saveAndLog(QStringLiteral("Tab pinned successfully"), QStringLiteral("Failed to pin tab"));
 }
 
 void PinnedTabsStore::unpinTab(int id)
 {
     list().removeIf([id](const PinnedTab &tab) { return tab.id == id; });
-    debugLog(savePinnedTabs(list()) ? QStringLiteral("Tab unpinned successfully")
-                                    : QStringLiteral("Failed to unpin tab"));
+    saveAndLog(QStringLiteral("Tab unpinned successfully"), QStringLiteral("Failed to unpin tab"));
 }
 
 void PinnedTabsStore::unpinAllExcept(int id)
 {
     list().removeIf([id](const PinnedTab &tab) { return tab.id != id; });
-    debugLog(savePinnedTabs(list()) ? QStringLiteral("All tabs unpinned except id: ") + QString::number(id)
-                                    : QStringLiteral("Failed to unpin tabs"));
+    saveAndLog(QStringLiteral("All tabs unpinned except id: ") + QString::number(id),
+               QStringLiteral("Failed to unpin tabs"));
 }
 
 void PinnedTabsStore::updatePinnedTab(int id, const PinnedTab &record)
@@ -126,12 +133,11 @@ void PinnedTabsStore::updatePinnedTab(int id, const PinnedTab &record)
     for (PinnedTab &tab : list()) {
         if (tab.id == id) {
             tab = record;
-            debugLog(savePinnedTabs(list()) ? QStringLiteral("Tab updated successfully")
-                                            : QStringLiteral("Failed to update tab"));
+            saveAndLog(QStringLiteral("Tab updated successfully"), QStringLiteral("Failed to update tab"));
             return;
         }
     }
-    debugLog(QStringLiteral("Tab not found"));
+    qCDebug(lcBrowser).noquote() << QStringLiteral("Tab not found");
 }
 
 void PinnedTabsStore::reorderPinnedTabs(const QList<int> &ids)
@@ -146,8 +152,7 @@ void PinnedTabsStore::reorderPinnedTabs(const QList<int> &ids)
         }
     }
     list() = reordered;
-    debugLog(savePinnedTabs(list()) ? QStringLiteral("Pinned tabs reordered successfully")
-                                    : QStringLiteral("Failed to reorder pinned tabs"));
+    saveAndLog(QStringLiteral("Pinned tabs reordered successfully"), QStringLiteral("Failed to reorder pinned tabs"));
 }
 
 void PinnedTabsStore::resetForTesting()

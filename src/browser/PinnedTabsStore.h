@@ -37,4 +37,6 @@ public:
 
 private:
     static QList<PinnedTab> &list();
+    // Saves the list; a failure prints by default, a success is a debug line.
+    static void saveAndLog(const QString &saved, const QString &failed);
 };

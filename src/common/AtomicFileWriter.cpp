@@ -10,7 +10,6 @@
 #include <QWaitCondition>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,9 +30,8 @@ QString turnKey(const QString &path)
 FileWriteResult failure(int error, QFileDevice::FileError kind)
 {
     FileWriteResult result;
-    result.osError = error;
-    result.fileError = kind;
-    result.errorText = QString::fromLocal8Bit(std::strerror(error));
+    result.os = OsError::fromErrno(error, kind);
+    result.error = result.os.text;
     return result;
 }
 
@@ -80,11 +78,6 @@ void syncFolder(const QByteArray &folder)
 }
 
 } // namespace
-
-bool FileWriteResult::isPermissionError() const
-{
-    return osError == EACCES || osError == EPERM || osError == EROFS;
-}
 
 FileWriteResult AtomicFileWriter::write(const QString &path, const QByteArray &bytes, Mode mode)
 {

@@ -1,19 +1,14 @@
 #pragma once
 
+#include "common/FileResult.h"
+
 #include <QByteArray>
-#include <QFileDevice>
 #include <QString>
 
-// The outcome of one write: on failure the operating system's own error and its text.
-struct FileWriteResult
+// The outcome of one write: on failure `os` holds the step's error and `error` the system's text.
+struct FileWriteResult : FileResult
 {
-    bool ok = false;
     bool replaced = false; // an existing file was replaced (false for a new one)
-    int osError = 0;       // errno of the step that failed
-    QFileDevice::FileError fileError = QFileDevice::NoError;
-    QString errorText; // e.g. "No space left on device"
-
-    bool isPermissionError() const;
 };
 
 // Writes a user's file so that it is never left half-written: the bytes go to a temporary file in

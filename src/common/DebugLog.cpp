@@ -1,41 +1,42 @@
 #include "common/DebugLog.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
-#include <cstdio>
+#include <cstring>
 
 namespace {
-void (*s_sink)(const QString &) = nullptr;
+QtMessageHandler s_next = nullptr;
+
+void maskingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    s_next(type, context, DebugLog::isOwnCategory(context.category) ? DebugLog::redact(message) : message);
+}
+} // namespace
+
+void DebugLog::install()
+{
+    if (s_next)
+        return;
+    // Rules set here rank below QT_LOGGING_RULES, so "tavrelune.apply.debug=false" still silences one.
+    if (qEnvironmentVariableIntValue("TAVRELUNE_DEBUG_LOG") == 1)
+        QLoggingCategory::setFilterRules(QStringLiteral("tavrelune.*.debug=true"));
+    s_next = qInstallMessageHandler(maskingHandler);
 }
 
-bool DebugLog::enabled()
+bool DebugLog::isOwnCategory(const char *category)
 {
-    static const bool s_enabled = qEnvironmentVariableIntValue("TAVRELUNE_DEBUG_LOG") == 1;
-    return s_enabled;
+    return category && std::strncmp(category, "tavrelune.", 10) == 0;
 }
 
 QString DebugLog::redact(const QString &message)
 {
-    static const QRegularExpression jwt(QStringLiteral("eyJ[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]*"));
-    static const QRegularExpression bearer(QStringLiteral("(Bearer\\s+)\\S+"), QRegularExpression::CaseInsensitiveOption);
+    // Messages come from worker threads too; each thread keeps its own compiled patterns.
+    thread_local const QRegularExpression jwt(
+        QStringLiteral("eyJ[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]*"));
+    thread_local const QRegularExpression bearer(QStringLiteral("(Bearer\\s+)\\S+"),
+                                                 QRegularExpression::CaseInsensitiveOption);
     QString out = message;
     out.replace(jwt, QStringLiteral("<token>"));
     out.replace(bearer, QStringLiteral("\\1<token>"));
     return out;
-}
-
-void DebugLog::setSinkForTesting(void (*sink)(const QString &))
-{
-    s_sink = sink;
-}
-
-void debugLog(const QString &message)
-{
-    if (s_sink) {
-        s_sink(DebugLog::redact(message));
-        return;
-    }
-    if (!DebugLog::enabled())
-        return;
-    const QByteArray line = DebugLog::redact(message).toUtf8();
-    std::fprintf(stderr, "%s\n", line.constData());
 }

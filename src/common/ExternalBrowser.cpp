@@ -1,6 +1,6 @@
 #include "common/ExternalBrowser.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <QProcess>
 
@@ -28,13 +28,13 @@ void ExternalBrowser::open(const QString &url)
     QObject::connect(process, &QProcess::finished, process, [process, url](int exitCode, QProcess::ExitStatus status) {
         process->deleteLater();
         if (status != QProcess::NormalExit || exitCode != 0)
-            debugLog(QStringLiteral("Could not launch ") + url);
+            qCWarning(lcCommon).noquote() << QStringLiteral("Could not launch ") + url;
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, url](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
-        debugLog(QStringLiteral("Could not launch ") + url);
+        qCWarning(lcCommon).noquote() << QStringLiteral("Could not launch ") + url;
     });
     process->start();
 }

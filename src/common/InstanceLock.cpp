@@ -1,6 +1,6 @@
 #include "common/InstanceLock.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -74,7 +74,8 @@ void InstanceLock::listen()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(name)) {
-        debugLog(QStringLiteral("Later starts cannot reach this one: ") + m_server->errorString());
+        qCWarning(lcCommon).noquote() << QStringLiteral("Later starts cannot reach this one: ") +
+                                             m_server->errorString();
         return;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {

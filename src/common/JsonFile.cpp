@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -170,6 +171,14 @@ private:
     std::vector<Open> m_open;
     OrderedJson *m_member = nullptr;
 };
+
+// The device's own words, as a failure has always been told, with the system's error behind them.
+FileResult fileFailure(const QFileDevice &file, int code)
+{
+    const OsError os = OsError::fromFile(file, code);
+    return FileResult::failure(os.text, os);
+}
+
 } // namespace
 
 JsonFile::ReadResult JsonFile::read(const QString &path)
@@ -277,101 +286,92 @@ QByteArray JsonFile::dump(const OrderedJson &json)
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-bool JsonFile::write(const QString &path, const OrderedJson &json, QString *error)
+FileResult JsonFile::write(const QString &path, const OrderedJson &json)
 {
     QByteArray bytes;
     try {
         bytes = dump(json);
     } catch (const std::exception &e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
-        return false;
+        return FileResult::failure(QString::fromUtf8(e.what()));
     }
-    return writeBytes(path, bytes, error);
+    return writeBytes(path, bytes);
 }
 
-bool JsonFile::writeBytes(const QString &path, const QByteArray &bytes, QString *error)
+FileResult JsonFile::writeBytes(const QString &path, const QByteArray &bytes)
 {
-    return writeStreamed(
-        path, [&bytes](QIODevice &out, QString *) { return out.write(bytes) == bytes.size(); }, error);
+    return writeStreamed(path, [&bytes](QIODevice &out, QString *) { return out.write(bytes) == bytes.size(); });
 }
 
-bool JsonFile::writeStreamed(const QString &path, const Producer &produce, QString *error)
+FileResult JsonFile::writeStreamed(const QString &path, const Producer &produce)
 {
-    if (isUnkept(path) && read(path).status == Status::Unreadable && !keepUnreadableCopy(path, nullptr, error))
-        return false;
+    if (isUnkept(path) && read(path).status == Status::Unreadable) {
+        if (FileResult kept = keepUnreadableCopy(path); !kept)
+            return kept;
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return fileFailure(file, errno);
     QString why;
     if (!produce(file, &why)) {
         // Read the system's reason before cancelling replaces it.
-        if (error)
-            *error = why.isEmpty() ? file.errorString() : why;
+        const FileResult failed = why.isEmpty() ? fileFailure(file, errno) : FileResult::failure(why);
         file.cancelWriting();
-        return false;
+        return failed;
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    if (!file.commit())
+        return fileFailure(file, errno);
+    return FileResult::success();
 }
 
-bool JsonFile::keepUnreadableCopy(const QString &path, QString *copyPath, QString *error)
+FileResult JsonFile::keepUnreadableCopy(const QString &path, QString *copyPath)
 {
     if (copyPath)
         copyPath->clear();
     if (!QFileInfo::exists(path)) {
         markUnkept(path, false);
-        return true;
+        return FileResult::success();
     }
     QFile source(path);
     QByteArray bytes;
     if (source.open(QIODevice::ReadOnly))
         bytes = source.readAll();
-    if (!source.isOpen() || source.error() != QFileDevice::NoError) {
-        if (error)
-            *error = source.errorString();
-        return false;
-    }
+    if (!source.isOpen() || source.error() != QFileDevice::NoError)
+        return fileFailure(source, errno);
     if (bytes.trimmed().isEmpty()) {
         markUnkept(path, false);
-        return true;
+        return FileResult::success();
     }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString copy = path + QStringLiteral(".unreadable-") + stamp;
     for (int i = 2; QFileInfo::exists(copy); ++i)
         copy = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(i);
     // Atomic, so a copy cut short (a full disk) never stands as the kept file.
-    if (!writeBytes(copy, bytes, error))
-        return false;
+    if (FileResult written = writeBytes(copy, bytes); !written)
+        return written;
     markUnkept(path, false);
     if (copyPath)
         *copyPath = copy;
-    return true;
+    return FileResult::success();
 }
 
-bool JsonFile::replaceWithDefaults(const QString &path, const QByteArray &defaults, QString *error)
+FileResult JsonFile::replaceWithDefaults(const QString &path, const QByteArray &defaults)
 {
-    return keepUnreadableCopy(path, nullptr, error) && writeBytes(path, defaults, error);
+    FileResult kept = keepUnreadableCopy(path);
+    return kept ? writeBytes(path, defaults) : kept;
 }
 
-bool JsonFile::replaceWithDefaults(const QString &path, const OrderedJson &defaults, QString *error)
+FileResult JsonFile::replaceWithDefaults(const QString &path, const OrderedJson &defaults)
 {
-    return keepUnreadableCopy(path, nullptr, error) && write(path, defaults, error);
+    FileResult kept = keepUnreadableCopy(path);
+    return kept ? write(path, defaults) : kept;
 }
 
-bool JsonFile::writeKeeping(const QString &path, const OrderedJson &json, bool *keepFirst, QString *error)
+FileResult JsonFile::writeKeeping(const QString &path, const OrderedJson &json, bool *keepFirst)
 {
     if (*keepFirst) {
-        if (!keepUnreadableCopy(path, nullptr, error))
-            return false;
+        if (FileResult kept = keepUnreadableCopy(path); !kept)
+            return kept;
         *keepFirst = false;
     }
-    return write(path, json, error);
+    return write(path, json);
 }

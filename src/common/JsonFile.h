@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FileResult.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
@@ -37,29 +39,30 @@ public:
 
     static ReadResult read(const QString &path);
 
-    // Compact JSON (no spaces), UTF-8. Returns false with `error` set on failure. A file that the
-    // last read found unreadable is kept first (see keepUnreadableCopy) and left alone when it
-    // cannot be kept.
-    static bool write(const QString &path, const OrderedJson &json, QString *error = nullptr);
-    static bool writeBytes(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+    // Compact JSON (no spaces), UTF-8. A failure carries the system's error. A file that the last
+    // read found unreadable is kept first (see keepUnreadableCopy) and left alone when it cannot be
+    // kept.
+    static FileResult write(const QString &path, const OrderedJson &json);
+    static FileResult writeBytes(const QString &path, const QByteArray &bytes);
     // The same atomic write for bytes made while they are written: `produce` writes them to the
-    // device and returns false (with `error`) to leave the file as it was.
-    using Producer = std::function<bool(QIODevice &out, QString *error)>;
-    static bool writeStreamed(const QString &path, const Producer &produce, QString *error = nullptr);
+    // device and returns false (with `why`, or "" for the device's own error) to leave the file as
+    // it was.
+    using Producer = std::function<bool(QIODevice &out, QString *why)>;
+    static FileResult writeStreamed(const QString &path, const Producer &produce);
 
     // Replaces a file that a store could not use by its defaults: a non-blank file is first kept as
     // "NAME.unreadable-<yyyyMMdd-HHmmss>" beside itself. When it cannot be kept, the file is left as
-    // it is and false comes back with the reason.
-    static bool replaceWithDefaults(const QString &path, const QByteArray &defaults, QString *error = nullptr);
-    static bool replaceWithDefaults(const QString &path, const OrderedJson &defaults, QString *error = nullptr);
+    // it is and the failure comes back.
+    static FileResult replaceWithDefaults(const QString &path, const QByteArray &defaults);
+    static FileResult replaceWithDefaults(const QString &path, const OrderedJson &defaults);
 
     // Writes `json`; while `*keepFirst` is set (the store could not read the file), the file is kept
     // first as above and nothing is written when that fails. `*keepFirst` is cleared once kept.
-    static bool writeKeeping(const QString &path, const OrderedJson &json, bool *keepFirst, QString *error = nullptr);
+    static FileResult writeKeeping(const QString &path, const OrderedJson &json, bool *keepFirst);
 
     // Keeps a copy of a non-blank file beside itself (`copyPath` gets "" when there was nothing to
-    // keep). False with `error` set when the copy could not be made whole.
-    static bool keepUnreadableCopy(const QString &path, QString *copyPath = nullptr, QString *error = nullptr);
+    // keep). A failure when the copy could not be made whole.
+    static FileResult keepUnreadableCopy(const QString &path, QString *copyPath = nullptr);
 
     static QByteArray dump(const OrderedJson &json);
     static OrderedJson parse(const QByteArray &bytes, QString *error = nullptr, bool *ok = nullptr);

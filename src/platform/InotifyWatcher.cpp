@@ -1,6 +1,6 @@
 #include "platform/InotifyWatcher.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/PathRules.h"
 
 #include <QDirIterator>
@@ -53,17 +53,15 @@ void InotifyWatcher::start()
     emit ready();
 }
 
-void InotifyWatcher::postMessage(const QVariantMap &message)
+void InotifyWatcher::postMessage(const WatcherMessage &message)
 {
-    const QString type = message.value(QStringLiteral("type")).toString();
-    if (type == QLatin1String("config")) {
-        const QVariant timestamp = message.value(QStringLiteral("timestamp"));
-        if (timestamp.isValid() && !timestamp.isNull())
-            m_forwarding = timestamp.toLongLong();
-        else
-            m_forwarding.reset();
-    } else if (type == QLatin1String("watch")) {
-        setFolders(message.value(QStringLiteral("folders")).toStringList());
+    switch (message.type) {
+    case WatcherMessage::Type::config:
+        m_forwarding = message.timestamp;
+        break;
+    case WatcherMessage::Type::watch:
+        setFolders(message.folders);
+        break;
     }
 }
 
@@ -100,7 +98,8 @@ int InotifyWatcher::addWatch(const QString &folder)
     if (wd < 0) {
         if (errno == ENOSPC && !m_limitLogged) {
             m_limitLogged = true;
-            debugLog(QStringLiteral("Drive watcher: the inotify watch limit is reached at ") + folder);
+            qCWarning(lcPlatform).noquote()
+                << QStringLiteral("Drive watcher: the inotify watch limit is reached at ") + folder;
         }
         return -1;
     }
@@ -159,7 +158,7 @@ void InotifyWatcher::forward(const QString &path, int eventType)
     // hotkey request, so they wait for the first config.
     if (!m_forwarding && eventType == Modify)
         return;
-    emit fileEvent({{QStringLiteral("path"), PathRules::normalize(path)}, {QStringLiteral("eventType"), eventType}});
+    emit fileEvent({PathRules::normalize(path), eventType});
 }
 
 void InotifyWatcher::readEvents()
@@ -185,7 +184,7 @@ void InotifyWatcher::readEvents()
             const auto *ev = reinterpret_cast<const inotify_event *>(p);
             p += sizeof(inotify_event) + ev->len;
             if (ev->mask & IN_Q_OVERFLOW) {
-                debugLog(QStringLiteral("Drive watcher: events were lost (queue overflow)"));
+                qCWarning(lcPlatform).noquote() << QStringLiteral("Drive watcher: events were lost (queue overflow)");
                 continue;
             }
             const QString dir = m_pathOfWatch.value(ev->wd);

@@ -1,22 +1,22 @@
 #pragma once
 
+#include "platform/WatcherMessages.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
-#include <QVariantMap>
 #include <optional>
 
 class QSocketNotifier;
 
 // The drive watcher's worker on Linux: recursive inotify watches on the given folders, living in
 // its own thread. It talks to the UI thread only through messages (postMessage) and signals that
-// carry plain maps.
+// carry plain values.
 //
-// Messages in:  {"type": "config", "timestamp": integer or null}: forwarding of saves on (or off);
-//               creations, deletions and moves are forwarded whatever the config;
-//               {"type": "watch", "folders": [paths]}: the folders to watch, recursively.
-// Events out:   {"path": normalised path, "eventType": 1 create, 2 modify, 4 delete, 8 move}.
+// Messages in:  config: forwarding of saves on (or off); creations, deletions and moves are
+//               forwarded whatever the config; watch: the folders to watch, recursively.
+// Events out:   a normalised path and its event type: 1 create, 2 modify, 4 delete, 8 move.
 //
 // A file counts as modified when it is closed after writing or renamed into place, never while it
 // is half written. A move reports the old path, then a create (and for a file a modify) where it
@@ -32,7 +32,7 @@ public:
 
     // Call from the worker thread (for instance as a queued call).
     Q_INVOKABLE void start();
-    Q_INVOKABLE void postMessage(const QVariantMap &message);
+    void postMessage(const WatcherMessage &message);
 
     // Between roots going away and the next attempt to watch them again.
     static constexpr int kRewatchDelayMs = 2000;
@@ -40,7 +40,7 @@ public:
 signals:
     void ready();                              // the worker takes messages now
     void watching(const QStringList &folders); // a "watch" message is in force
-    void fileEvent(const QVariantMap &event);
+    void fileEvent(const WatcherEvent &event);
     void failed(const QString &message);
 
 private:

@@ -1,5 +1,7 @@
 #include "send/ChannelEndpoint.h"
 
+#include "common/LogCategories.h"
+
 #include <memory>
 
 namespace {
@@ -49,6 +51,8 @@ void ChannelEndpoint::receive(const QString &method, const QVariant &arguments, 
                               ReplyCallback onReply)
 {
     if (!m_handler) {
+        qCWarning(lcSend).noquote() << QStringLiteral("Dropped the channel call ") + method +
+                                           QStringLiteral(": no handler is registered");
         deliverReply(caller, onReply, ChannelReply::missing());
         return;
     }

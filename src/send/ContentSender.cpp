@@ -1,7 +1,7 @@
 #include "send/ContentSender.h"
 
+#include "common/LogCategories.h"
 #include "page/ScriptTarget.h"
-#include "common/DebugLog.h"
 #include "send/ClipboardAccess.h"
 #include "send/ContentTexts.h"
 #include "common/FileText.h"
@@ -51,7 +51,7 @@ std::optional<QString> ContentSender::clipboardText()
 {
     std::optional<QString> text = m_clipboard.text();
     if (!text)
-        debugLog(QStringLiteral("The clipboard holds no text"));
+        qCDebug(lcSend).noquote() << QStringLiteral("The clipboard holds no text");
     return text;
 }
 
@@ -63,7 +63,7 @@ std::optional<QStringList> ContentSender::clipboardPaths()
         return std::nullopt;
     const QStringList paths = splitClipboardPaths(*text);
     if (paths.isEmpty()) {
-        debugLog(QStringLiteral("No path on the clipboard"));
+        qCDebug(lcSend).noquote() << QStringLiteral("No path on the clipboard");
         return std::nullopt;
     }
     return paths;
@@ -73,7 +73,7 @@ bool ContentSender::hasActiveWebView()
 {
     if (m_target.hasActiveWebView())
         return true;
-    debugLog(QStringLiteral("543987 The state is null"));
+    qCDebug(lcSend).noquote() << QStringLiteral("543987 The state is null");
     return false;
 }
 
@@ -138,8 +138,8 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
             },
             [this, path, label, done](const FileSend &send) {
                 if (!send.script && !send.text) {
-                    debugLog(QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") +
-                             send.error);
+                    qCWarning(lcSend).noquote()
+                        << QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") + send.error;
                     finish(done);
                     return;
                 }
@@ -165,7 +165,7 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
             });
         return;
     default:
-        debugLog(QStringLiteral("347598734 Error: nothing to send for this purpose"));
+        qCDebug(lcSend).noquote() << QStringLiteral("347598734 Error: nothing to send for this purpose");
         finish(done);
         return;
     }
@@ -259,11 +259,12 @@ void ContentSender::handleEntityContentRequest(Done done)
                     if (read.text)
                         fileBlocks += ContentTexts::fileBlock(path, *read.text, label);
                     else
-                        debugLog(QStringLiteral("Error reading file ") + path + QStringLiteral(": ") + read.error);
+                        qCWarning(lcSend).noquote()
+                            << QStringLiteral("Error reading file ") + path + QStringLiteral(": ") + read.error;
                 } else if (FileText::isValidDirectoryPath(path)) {
                     content.folderScripts.append(boxed(FolderContents::pasteScript(path, label, false)));
                 } else {
-                    debugLog(QStringLiteral("Not a file or folder: ") + path);
+                    qCDebug(lcSend).noquote() << QStringLiteral("Not a file or folder: ") + path;
                 }
             }
             if (!fileBlocks.isEmpty())
@@ -292,7 +293,7 @@ void ContentSender::handleEntityPathRequest(Done done)
         if (FileText::isValidFilePath(path) || FileText::isValidDirectoryPath(path))
             valid.append(path);
         else
-            debugLog(QStringLiteral("Not a file or folder: ") + path);
+            qCDebug(lcSend).noquote() << QStringLiteral("Not a file or folder: ") + path;
     }
     if (!valid.isEmpty())
         pastePathIntoChat(valid.join(QLatin1Char('\n')));
@@ -311,7 +312,7 @@ void ContentSender::handleFolderStructureRequest(Done done)
         if (FileText::isValidDirectoryPath(path))
             folders.append(path);
         else
-            debugLog(QStringLiteral("Not a folder: ") + path);
+            qCDebug(lcSend).noquote() << QStringLiteral("Not a folder: ") + path;
     }
     sendFolderStructures(folders, 0, done);
 }

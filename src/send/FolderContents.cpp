@@ -1,6 +1,6 @@
 #include "send/FolderContents.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "send/ContentTexts.h"
 #include "send/DirectoryListing.h"
 #include "common/FileText.h"
@@ -27,7 +27,7 @@ void collect(const QString &dir, const DirectoryListing::Listing &listing, Walki
         const QString path = prefix + entry.name;
         const std::optional<DirectoryListing::Listing> sub = DirectoryListing::list(path);
         if (!sub) {
-            debugLog(QStringLiteral("Error listing directory contents: ") + path);
+            qCWarning(lcSend).noquote() << QStringLiteral("Error listing directory contents: ") + path;
             continue;
         }
         if (walking.contains(sub->identity))
@@ -78,8 +78,8 @@ void appendBlocks(QString &out, const QStringList &files, const QString &label, 
             if (blocks[i].text)
                 out += *blocks[i].text;
             else
-                debugLog(QStringLiteral("Error reading file ") + files[start + i] + QStringLiteral(": ") +
-                         blocks[i].error);
+                qCWarning(lcSend).noquote() << QStringLiteral("Error reading file ") + files[start + i] +
+                                                   QStringLiteral(": ") + blocks[i].error;
         }
     }
 }
@@ -91,7 +91,7 @@ QStringList FolderContents::regularFilesUnder(const QString &folder, bool *ok)
     const std::optional<DirectoryListing::Listing> listing = DirectoryListing::list(folder);
     *ok = listing.has_value();
     if (!listing) {
-        debugLog(QStringLiteral("Error listing directory contents: ") + folder);
+        qCWarning(lcSend).noquote() << QStringLiteral("Error listing directory contents: ") + folder;
         return files;
     }
     Walking walking{listing->identity};

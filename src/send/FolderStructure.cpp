@@ -1,6 +1,6 @@
 #include "send/FolderStructure.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "send/ContentTexts.h"
 #include "send/DirectoryListing.h"
 
@@ -46,7 +46,7 @@ DirectoryTreeNode traverseListing(const QString &name, const QString &dir, const
         DirectoryListing::Failure failure;
         const std::optional<DirectoryListing::Listing> sub = DirectoryListing::list(path, &failure);
         if (!sub) {
-            debugLog(QStringLiteral("Error listing directory: ") + path);
+            qCWarning(lcSend).noquote() << QStringLiteral("Error listing directory: ") + path;
             node.children.push_back(errorNode());
         } else if (walking.contains(sub->identity)) {
             // A link back into a folder on the current path shows as an empty folder.
@@ -65,9 +65,10 @@ DirectoryTreeNode traverse(const QString &folder, Walking &walking)
     DirectoryListing::Failure failure;
     const std::optional<DirectoryListing::Listing> listing = DirectoryListing::list(folder, &failure);
     if (!listing) {
-        debugLog((failure == DirectoryListing::Failure::missing ? QStringLiteral("Directory does not exist: ")
-                                                                : QStringLiteral("Error listing directory: ")) +
-                 folder);
+        qCWarning(lcSend).noquote() << (failure == DirectoryListing::Failure::missing
+                                            ? QStringLiteral("Directory does not exist: ")
+                                            : QStringLiteral("Error listing directory: ")) +
+                                           folder;
         return errorNode();
     }
     walking.insert(listing->identity);
@@ -108,7 +109,7 @@ std::optional<QString> FolderStructure::recursivelyGetDirectoryTreeView(const QS
     else if (!QFileInfo(path).isDir())
         why = QStringLiteral("Directory does not exist: ") + path;
     if (!why.isEmpty()) {
-        debugLog(why);
+        qCWarning(lcSend).noquote() << why;
         if (error)
             *error = why;
         return std::nullopt;

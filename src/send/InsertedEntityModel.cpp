@@ -1,7 +1,7 @@
 #include "send/InsertedEntityModel.h"
 
+#include "common/LogCategories.h"
 #include "page/ScriptTarget.h"
-#include "common/DebugLog.h"
 #include "send/ContentTexts.h"
 
 #include <QFileInfo>
@@ -104,7 +104,7 @@ QString InsertedEntityModel::updateScript(const QList<InsertedEntity> &removed)
 void InsertedEntityModel::updateInsertedEntitiesOfTextArea(const QList<InsertedEntity> &removed)
 {
     if (!m_target.hasActiveWebView()) {
-        debugLog(QStringLiteral("No active web view to remove inserted entities from"));
+        qCDebug(lcSend).noquote() << QStringLiteral("No active web view to remove inserted entities from");
         return;
     }
     m_target.evaluateInActiveTab(updateScript(removed));

@@ -1,6 +1,6 @@
 #include "send/NativeRequestChannel.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "send/ContentSender.h"
 #include "send/NativeChannel.h"
 #include "send/PendingShortcutHandoff.h"
@@ -64,7 +64,7 @@ std::optional<QString> readBackup(const QVariant &arguments)
 
 void replyArgumentError(const ChannelEndpoint::Responder &respond, const QString &method, const QString &what)
 {
-    debugLog(method + QStringLiteral(": ") + what);
+    qCWarning(lcSend).noquote() << method + QStringLiteral(": ") + what;
     respond(ChannelReply::failure(kArgumentError, what));
 }
 
@@ -107,7 +107,7 @@ void NativeRequestChannel::handleNativeMethodCall(ContentSender &sender, const Q
                               method == QLatin1String("sendSelectedAndAllCode") ||
                               method == QLatin1String("userInputLetter");
     if (!entityRequest && !timedRequest) {
-        debugLog(QStringLiteral("Unknown method from the runner: ") + method);
+        qCWarning(lcSend).noquote() << QStringLiteral("Unknown method from the runner: ") + method;
         respond(ChannelReply::ok());
         return;
     }
@@ -158,7 +158,7 @@ void NativeRequestChannel::requestClipboardRestore(std::function<void()> done)
     QVariantMap arguments{{QStringLiteral("content"), s_clipboardBackup}};
     NativeChannel::app().invokeMethod(QStringLiteral("restoreClipboard"), arguments, [done](const ChannelReply &reply) {
         if (!reply.isSuccess())
-            debugLog(QStringLiteral("restoreClipboard failed: ") + reply.errorMessage);
+            qCWarning(lcSend).noquote() << QStringLiteral("restoreClipboard failed: ") + reply.errorMessage;
         if (done)
             done();
     });

@@ -1,6 +1,6 @@
 #include "send/PendingShortcutHandoff.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 namespace {
 PendingShortcutHandoff::Starter &starter()
@@ -18,8 +18,8 @@ void PendingShortcutHandoff::setStarter(Starter s)
 void PendingShortcutHandoff::start(PressedShortCutKeyPurpose purpose, qint64 timestamp)
 {
     if (!starter()) {
-        debugLog(QStringLiteral("No drive watcher to hand the pending request to, timestamp ") +
-                 QString::number(timestamp));
+        qCWarning(lcSend).noquote() << QStringLiteral("No drive watcher to hand the pending request to, timestamp ") +
+                                           QString::number(timestamp);
         return;
     }
     starter()(purpose, timestamp);

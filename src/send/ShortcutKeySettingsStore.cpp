@@ -1,7 +1,7 @@
 #include "send/ShortcutKeySettingsStore.h"
 
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "send/NativeChannel.h"
 
 #include <QFileInfo>
@@ -24,10 +24,11 @@ void sendUpdates(const QList<QPair<QString, QString>> &calls, qsizetype index, c
     NativeChannel::app().invokeMethod(method, QVariantMap{{QStringLiteral("shortcut"), calls.at(index).second}},
                                       [calls, index, done, method](const ChannelReply &reply) {
                                           if (!reply.isSuccess())
-                                              debugLog(QStringLiteral("Error sending ") + method +
-                                                       QStringLiteral(": ") + reply.errorMessage);
+                                              qCWarning(lcSend).noquote() << QStringLiteral("Error sending ") + method +
+                                                                                 QStringLiteral(": ") +
+                                                                                 reply.errorMessage;
                                           else if (index < 2)
-                                              debugLog(method + QStringLiteral(" answered"));
+                                              qCDebug(lcSend).noquote() << method + QStringLiteral(" answered");
                                           sendUpdates(calls, index + 1, done);
                                       });
 }
@@ -40,7 +41,7 @@ QString ShortcutKeySettingsStore::shortcutSettingsFile(QString *error)
 
 bool ShortcutKeySettingsStore::writeDefaultShortcutSettings(const QString &file, QString *error)
 {
-    return JsonFile::write(file, ShortcutKeySettings::defaultShortcutSettings().toJson(), error);
+    return JsonFile::write(file, ShortcutKeySettings::defaultShortcutSettings().toJson()).succeeded(error);
 }
 
 std::optional<ShortcutKeySettings> ShortcutKeySettingsStore::readShortcutSettingsFile(QString *error)
@@ -68,9 +69,9 @@ std::optional<ShortcutKeySettings> ShortcutKeySettingsStore::readShortcutSetting
             return settings;
         break;
     }
-    debugLog(QStringLiteral("Shortcut settings replaced by the defaults: ") + why);
+    qCWarning(lcSend).noquote() << QStringLiteral("Shortcut settings replaced by the defaults: ") + why;
     QString writeError;
-    if (!JsonFile::replaceWithDefaults(file, defaults.toJson(), &writeError)) {
+    if (!JsonFile::replaceWithDefaults(file, defaults.toJson()).succeeded(&writeError)) {
         if (error)
             *error = writeError;
         return std::nullopt;
@@ -85,7 +86,7 @@ void ShortcutKeySettingsStore::loadShortcutSettings()
     QString error;
     s_current = readShortcutSettingsFile(&error);
     if (!s_current)
-        debugLog(QStringLiteral("\u274c Error loading shortcuts: ") + error);
+        qCWarning(lcSend).noquote() << QStringLiteral("\u274c Error loading shortcuts: ") + error;
 }
 
 std::optional<ShortcutKeySettings> ShortcutKeySettingsStore::currentShortcutSettings()
@@ -101,7 +102,7 @@ bool ShortcutKeySettingsStore::saveShortcutSettings(const ShortcutKeySettings &s
     if (ok && !QFileInfo::exists(file))
         ok = writeDefaultShortcutSettings(file, &cause);
     if (ok)
-        ok = JsonFile::write(file, settings.toJson(), &cause);
+        ok = JsonFile::write(file, settings.toJson()).succeeded(&cause);
     if (!ok && error)
         *error = QStringLiteral("Failed to save settings: ") + cause;
     return ok;

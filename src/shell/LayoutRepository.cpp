@@ -1,7 +1,7 @@
 #include "shell/LayoutRepository.h"
 
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 namespace {
 // Set when the file on disk could not be used, so that the first save keeps a copy of it.
@@ -40,7 +40,7 @@ LayoutRepository LayoutRepository::readLayoutFile()
     QString error;
     const QString path = appDataFile(QLatin1String(fileName), &error);
     if (path.isEmpty()) {
-        debugLog(QStringLiteral("Error reading LayoutRepository: ") + error);
+        qCWarning(lcShell).noquote() << QStringLiteral("Error reading LayoutRepository: ") + error;
         return {};
     }
     const JsonFile::ReadResult read = JsonFile::read(path);
@@ -53,7 +53,7 @@ LayoutRepository LayoutRepository::readLayoutFile()
     } else if (error.isEmpty()) {
         error = read.status == JsonFile::Status::Parsed ? QStringLiteral("not an object") : read.error;
     }
-    debugLog(QStringLiteral("Error reading LayoutRepository: ") + error);
+    qCWarning(lcShell).noquote() << QStringLiteral("Error reading LayoutRepository: ") + error;
     s_fileWasUnreadable = true;
     return {};
 }
@@ -62,8 +62,8 @@ LayoutRepository LayoutRepository::writeDefaultLayout(const QString &file)
 {
     const LayoutRepository defaults;
     QString error;
-    if (!JsonFile::write(file, layoutToJson(defaults), &error))
-        debugLog(QStringLiteral("Error saving LayoutRepository: ") + error);
+    if (!JsonFile::write(file, layoutToJson(defaults)).succeeded(&error))
+        qCWarning(lcShell).noquote() << QStringLiteral("Error saving LayoutRepository: ") + error;
     return defaults;
 }
 
@@ -116,9 +116,9 @@ bool LayoutRepository::saveLayout()
     QString error;
     const QString path = appDataFile(QLatin1String(fileName), &error);
     if (!path.isEmpty()) {
-        if (JsonFile::writeKeeping(path, layoutToJson(current()), &s_fileWasUnreadable, &error))
+        if (JsonFile::writeKeeping(path, layoutToJson(current()), &s_fileWasUnreadable).succeeded(&error))
             return true;
     }
-    debugLog(QStringLiteral("Error saving LayoutRepository: ") + error);
+    qCWarning(lcShell).noquote() << QStringLiteral("Error saving LayoutRepository: ") + error;
     return false;
 }

@@ -1,6 +1,6 @@
 #include "shell/Translate.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/UserPreferences.h"
 #include "texts/UiTextTable.h"
 
@@ -8,7 +8,8 @@ QString translate(const QString &english)
 {
     const UiTextEntry *entry = UiTextTable::find(english);
     if (!entry) {
-        debugLog(QStringLiteral("❌ 5349587 ERROR: Text not found in dictionary: \"") + english + QLatin1Char('"'));
+        qCDebug(lcShell).noquote() << QStringLiteral("❌ 5349587 ERROR: Text not found in dictionary: \"") + english +
+                                          QLatin1Char('"');
         return english;
     }
     const LocaleCode language = UserPreferences::language;
@@ -16,8 +17,8 @@ QString translate(const QString &english)
         return entry->english();
     const QString text = entry->text(UserPreferences::currentLanguageCode());
     if (text.isEmpty()) {
-        debugLog(QStringLiteral("⚠️ Empty ") + UserPreferences::languageName(language)
-                 + QStringLiteral(" translation for: \"") + english + QLatin1Char('"'));
+        qCDebug(lcShell).noquote() << QStringLiteral("⚠️ Empty ") + UserPreferences::languageName(language) +
+                                          QStringLiteral(" translation for: \"") + english + QLatin1Char('"');
         return entry->english();
     }
     return text;

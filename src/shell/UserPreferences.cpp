@@ -1,8 +1,8 @@
 #include "shell/UserPreferences.h"
 
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
 #include "common/JsonFile.h"
+#include "common/LogCategories.h"
 
 #include <QList>
 #include <QPair>
@@ -158,10 +158,10 @@ void UserPreferences::resetToDefaults()
 bool UserPreferences::writeDefaults(const QString &path, QString *error)
 {
     QString writeError;
-    const bool ok = JsonFile::replaceWithDefaults(path, defaultFileContent(), &writeError);
+    const bool ok = JsonFile::replaceWithDefaults(path, defaultFileContent()).succeeded(&writeError);
     resetToDefaults();
     if (!ok) {
-        debugLog(QStringLiteral("ERROR: Error creating default preferences: ") + writeError);
+        qCWarning(lcShell).noquote() << QStringLiteral("ERROR: Error creating default preferences: ") + writeError;
         if (error)
             *error = writeError;
     }
@@ -187,7 +187,7 @@ bool UserPreferences::load(QString *error)
     const QString path = appDataFile(QLatin1String(kFileName), &folderError);
     if (path.isEmpty()) {
         resetToDefaults();
-        debugLog(QStringLiteral("ERROR: Error creating default preferences: ") + folderError);
+        qCWarning(lcShell).noquote() << QStringLiteral("ERROR: Error creating default preferences: ") + folderError;
         if (error)
             *error = folderError;
         return false;
@@ -255,9 +255,10 @@ bool UserPreferences::load(QString *error)
         }
         return true;
     } catch (const LoadError &e) {
-        debugLog(QStringLiteral("ERROR: Error loading user preferences: ") + e.text);
+        qCWarning(lcShell).noquote() << QStringLiteral("ERROR: Error loading user preferences: ") + e.text;
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("ERROR: Error loading user preferences: ") + QString::fromUtf8(e.what()));
+        qCWarning(lcShell).noquote() << QStringLiteral("ERROR: Error loading user preferences: ") +
+                                            QString::fromUtf8(e.what());
     }
     return writeDefaults(path, error);
 }
@@ -275,10 +276,10 @@ bool UserPreferences::save(QString *error)
         j["scaleFactor"] = scaleFactor;
         j["gradientTheme"] = info(gradientTheme).name;
         j["themeMode"] = stdstr(themeModeText(themeMode));
-        ok = JsonFile::write(path, j, &writeError);
+        ok = JsonFile::write(path, j).succeeded(&writeError);
     }
     if (!ok) {
-        debugLog(QStringLiteral("ERROR: Error saving user preferences: ") + writeError);
+        qCWarning(lcShell).noquote() << QStringLiteral("ERROR: Error saving user preferences: ") + writeError;
         if (error)
             *error = writeError;
     }

@@ -2,15 +2,14 @@
 
 #include "common/DataFolder.h"
 #include "common/JsonFile.h"
-
-#include <QDebug>
+#include "common/LogCategories.h"
 
 WindowPinSettings WindowPinSettings::read()
 {
     QString error;
     const QString path = appDataFile(QLatin1String(fileName), &error);
     if (path.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("Error loading window settings: ") + error;
+        qCWarning(lcShell).noquote() << QStringLiteral("Error loading window settings: ") + error;
         return {};
     }
     const JsonFile::ReadResult file = JsonFile::read(path);
@@ -28,7 +27,7 @@ WindowPinSettings WindowPinSettings::read()
     } else {
         error = file.error.isEmpty() ? QStringLiteral("empty file") : file.error;
     }
-    qWarning().noquote() << QStringLiteral("Error loading window settings: ") + error;
+    qCWarning(lcShell).noquote() << QStringLiteral("Error loading window settings: ") + error;
     return {};
 }
 
@@ -38,8 +37,8 @@ bool WindowPinSettings::save(const WindowPinSettings &settings)
     const QString path = appDataFile(QLatin1String(fileName), &error);
     OrderedJson json = OrderedJson::object();
     json["isPinned"] = settings.isPinned;
-    if (!path.isEmpty() && JsonFile::write(path, json, &error))
+    if (!path.isEmpty() && JsonFile::write(path, json).succeeded(&error))
         return true;
-    qWarning().noquote() << QStringLiteral("Error saving window settings: ") + error;
+    qCWarning(lcShell).noquote() << QStringLiteral("Error saving window settings: ") + error;
     return false;
 }

@@ -1,7 +1,7 @@
 #include "texts/UiTextTable.h"
 
-#include "common/DebugLog.h"
 #include "common/JsonFile.h"
+#include "common/LogCategories.h"
 
 #include <QFile>
 #include <QHash>
@@ -41,7 +41,7 @@ const Table &loaded()
             QString error;
             entries = UiTextTable::parse(file.readAll(), &error);
             if (!error.isEmpty())
-                debugLog(QStringLiteral("UI text table: ") + error);
+                qCWarning(lcTexts).noquote() << QStringLiteral("UI text table: ") + error;
         }
         table() = build(std::move(entries));
     }

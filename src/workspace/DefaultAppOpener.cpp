@@ -1,6 +1,6 @@
 #include "workspace/DefaultAppOpener.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/PathRules.h"
 #include "shell/Translate.h"
 
@@ -52,7 +52,7 @@ void DefaultAppOpener::open(const QString &path, const ErrorSink &showError)
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
-        debugLog(QStringLiteral("Error opening file: ") + process->errorString());
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("Error opening file: ") + process->errorString();
         showError(failedText(process->errorString()));
     });
     process->start();

@@ -1,7 +1,7 @@
 #include "workspace/DriveWatcher.h"
 
-#include "common/DebugLog.h"
 #include "common/LocalTime.h"
+#include "common/LogCategories.h"
 #include "common/PathRules.h"
 #include "platform/InotifyWatcher.h"
 #include "workspace/ExtensionFilter.h"
@@ -35,7 +35,7 @@ void DriveWatcher::startDriveWatcher()
 {
     if (m_worker)
         return;
-    debugLog(QStringLiteral("Drive watcher: starting"));
+    qCDebug(lcWorkspace).noquote() << QStringLiteral("Drive watcher: starting");
     auto *thread = new QThread;
     thread->setObjectName(QStringLiteral("DriveWatcher"));
     auto *worker = new InotifyWatcher;
@@ -49,17 +49,17 @@ void DriveWatcher::startDriveWatcher()
         m_ready = true;
         // A request still pending from before a restart is announced to the new worker.
         if (const auto timestamp = PendingShortcutRequest::current().timestamp)
-            post({{QStringLiteral("type"), QStringLiteral("config")}, {QStringLiteral("timestamp"), *timestamp}});
-        post({{QStringLiteral("type"), QStringLiteral("watch")}, {QStringLiteral("folders"), m_folders}});
+            post(WatcherMessage::config(*timestamp));
+        post(WatcherMessage::watch(m_folders));
         emit workerStarted();
     });
     connect(worker, &InotifyWatcher::watching, this, &DriveWatcher::watching);
-    connect(worker, &InotifyWatcher::fileEvent, this, [](const QVariantMap &event) { handleWatcherEvent(event); });
+    connect(worker, &InotifyWatcher::fileEvent, this, [](const WatcherEvent &event) { handleWatcherEvent(event); });
     connect(worker, &InotifyWatcher::failed, this, [this, worker](const QString &message) {
         // One restart per worker, however many failures it reports.
         if (worker != m_worker)
             return;
-        debugLog(QStringLiteral("Drive watcher failed: ") + message);
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("Drive watcher failed: ") + message;
         restartDriveWatcher();
     });
 
@@ -96,7 +96,7 @@ void DriveWatcher::restartDriveWatcher()
     });
 }
 
-void DriveWatcher::post(const QVariantMap &message)
+void DriveWatcher::post(const WatcherMessage &message)
 {
     if (!m_worker || !m_ready)
         return;
@@ -110,7 +110,7 @@ void DriveWatcher::setWatchedFolders(const QStringList &folders)
     if (folders == m_folders)
         return;
     m_folders = folders;
-    post({{QStringLiteral("type"), QStringLiteral("watch")}, {QStringLiteral("folders"), m_folders}});
+    post(WatcherMessage::watch(m_folders));
 }
 
 void DriveWatcher::startPendingShortcutRequest(PressedShortCutKeyPurpose purpose, qint64 timestamp)
@@ -118,13 +118,13 @@ void DriveWatcher::startPendingShortcutRequest(PressedShortCutKeyPurpose purpose
     PendingShortcutRequest &request = PendingShortcutRequest::current();
     request.purpose = purpose;
     request.timestamp = timestamp;
-    post({{QStringLiteral("type"), QStringLiteral("config")}, {QStringLiteral("timestamp"), timestamp}});
+    post(WatcherMessage::config(timestamp));
 }
 
-void DriveWatcher::handleWatcherEvent(const QVariantMap &message)
+void DriveWatcher::handleWatcherEvent(const WatcherEvent &event)
 {
-    const QString path = message.value(QStringLiteral("path")).toString();
-    const int type = message.value(QStringLiteral("eventType")).toInt();
+    const QString &path = event.path;
+    const int type = event.eventType;
     const qint64 receipt = LocalTime::now().usecsSinceEpoch();
     ProjectsPanelState *panel = ProjectsPanelState::current();
     const bool under = panel && panel->liesUnderMonitoredFolder(path);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/WatcherMessages.h"
 #include "send/SendActions.h"
 
 #include <QObject>
 #include <QStringList>
-#include <QVariantMap>
 
 class InotifyWatcher;
 class QThread;
@@ -33,8 +33,8 @@ public:
     // A hotkey request that waits for a saved file (timestamp: nanoseconds since the epoch).
     void startPendingShortcutRequest(PressedShortCutKeyPurpose purpose, qint64 timestamp);
 
-    // One {"path", "eventType"} map from the worker.
-    static void handleWatcherEvent(const QVariantMap &message);
+    // One event from the worker.
+    static void handleWatcherEvent(const WatcherEvent &event);
 
     // The running worker, or null (between a failure and the restart).
     InotifyWatcher *worker() const { return m_worker; }
@@ -48,7 +48,7 @@ signals:
     void watching(const QStringList &folders); // the worker watches these folders now
 
 private:
-    void post(const QVariantMap &message);
+    void post(const WatcherMessage &message);
     void stopThread(bool wait);
 
     QThread *m_thread = nullptr;

@@ -1,7 +1,7 @@
 #include "workspace/ExtensionFilter.h"
 
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/PathRules.h"
 
 #include <QFileInfo>
@@ -112,7 +112,7 @@ ExtensionSettings ExtensionFilter::readExtensionSettingsFile()
     QString error;
     const QString path = appDataFile(kFileName, &error);
     if (path.isEmpty()) {
-        debugLog(QStringLiteral("Error reading extension settings: ") + error);
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("Error reading extension settings: ") + error;
         return ExtensionSettings::defaults();
     }
     if (!QFileInfo::exists(path))
@@ -129,15 +129,15 @@ ExtensionSettings ExtensionFilter::readExtensionSettingsFile()
     }
     if (read.status != JsonFile::Status::Missing)
         s_keepBeforeWrite = true;
-    debugLog(QStringLiteral("Error reading extension settings: ") + error);
+    qCWarning(lcWorkspace).noquote() << QStringLiteral("Error reading extension settings: ") + error;
     return ExtensionSettings::defaults();
 }
 
 bool ExtensionFilter::writeDefaultExtensionSettings(const QString &path)
 {
     QString error;
-    if (!JsonFile::write(path, ExtensionSettings::defaults().toJson(), &error)) {
-        debugLog(QStringLiteral("Error creating default extension settings: ") + error);
+    if (!JsonFile::write(path, ExtensionSettings::defaults().toJson()).succeeded(&error)) {
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("Error creating default extension settings: ") + error;
         return false;
     }
     return true;
@@ -149,10 +149,10 @@ bool ExtensionFilter::writeExtensionSettings(const ExtensionSettings &settings)
     const QString path = appDataFile(kFileName, &error);
     bool ok = !path.isEmpty();
     if (ok) {
-        ok = JsonFile::writeKeeping(path, settings.toJson(), &s_keepBeforeWrite, &error);
+        ok = JsonFile::writeKeeping(path, settings.toJson(), &s_keepBeforeWrite).succeeded(&error);
     }
     if (!ok)
-        debugLog(QStringLiteral("Error saving extension settings: ") + error);
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("Error saving extension settings: ") + error;
     return ok;
 }
 

@@ -1,6 +1,6 @@
 #include "workspace/ProjectConsoleProcesses.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -43,8 +43,8 @@ void ProjectConsoleProcesses::startProjectConsoleProcess(const QString &folder)
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     QObject::connect(process, &QProcess::errorOccurred, process, [process, folder](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
-            debugLog(QStringLiteral("Error starting console process in ") + folder + QStringLiteral(": ") +
-                     process->errorString());
+            qCWarning(lcWorkspace).noquote() << QStringLiteral("Error starting console process in ") + folder +
+                                                    QStringLiteral(": ") + process->errorString();
             process->deleteLater();
         }
     });

@@ -1,6 +1,6 @@
 #include "workspace/ProjectTreeModel.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/PathRules.h"
 #include "workspace/LiesUnder.h"
 #include "workspace/WorkspaceStore.h"
@@ -391,7 +391,7 @@ void ProjectTreeModel::refreshUnder(Node *node, const QString &path)
 void ProjectTreeModel::monitorFolder(const QString &path)
 {
     if (!m_workspace) {
-        debugLog(QStringLiteral("activeWorkspace == null"));
+        qCDebug(lcWorkspace).noquote() << QStringLiteral("activeWorkspace == null");
         return;
     }
     m_workspace->monitoredFolderPaths.removeIf([&](const QString &p) { return liesUnder(p, path); });

@@ -1,6 +1,6 @@
 #include "workspace/ProjectsPanelState.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "common/PathRules.h"
 #include "shell/Translate.h"
 #include "workspace/DriveWatcher.h"
@@ -39,7 +39,7 @@ void ProjectsPanelState::init()
     m_activeWorkspace = WorkspaceStore::activeWorkspace();
     m_tree->setWorkspace(m_activeWorkspace);
     if (!m_activeWorkspace) {
-        debugLog(QStringLiteral("Error in _init: no active workspace"));
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("Error in _init: no active workspace");
         m_loading = false;
         m_tree->setProjectFolders({});
         emit changed();

@@ -1,7 +1,7 @@
 #include "workspace/WorkspaceStore.h"
 
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <QFileInfo>
 #include <stdexcept>
@@ -59,10 +59,10 @@ QString WorkspaceStore::workspacesFile(QString *error)
 
 bool WorkspaceStore::writeDefaultWorkspaces(const QString &path, QString *error)
 {
-    debugLog(QStringLiteral("Creating default workspaces"));
+    qCDebug(lcWorkspace).noquote() << QStringLiteral("Creating default workspaces");
     QString err;
-    if (!JsonFile::write(path, fileJson(defaultList()), &err)) {
-        debugLog(QStringLiteral("Error creating default workspaces: ") + err);
+    if (!JsonFile::write(path, fileJson(defaultList())).succeeded(&err)) {
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("Error creating default workspaces: ") + err;
         if (error)
             *error = err;
         return false;
@@ -119,7 +119,7 @@ QList<WorkspacePtr> WorkspaceStore::readWorkspaces()
         }
         return list.isEmpty() ? defaultList() : list;
     } catch (const std::exception &e) {
-        debugLog(QStringLiteral("Error reading workspaces: ") + QString::fromUtf8(e.what()));
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("Error reading workspaces: ") + QString::fromUtf8(e.what());
         return defaultList();
     }
 }
@@ -136,15 +136,15 @@ bool WorkspaceStore::saveWorkspaces(QString *error)
     bool ok = !path.isEmpty();
     if (ok) {
         // The user's unreadable file is kept beside itself rather than silently replaced.
-        ok = JsonFile::writeKeeping(path, fileJson(userWorkspaces()), &s_keepBeforeSave, &err);
+        ok = JsonFile::writeKeeping(path, fileJson(userWorkspaces()), &s_keepBeforeSave).succeeded(&err);
     }
     if (!ok) {
-        debugLog(QStringLiteral("Error updating workspaces: ") + err);
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("Error updating workspaces: ") + err;
         if (error)
             *error = err;
         return false;
     }
-    debugLog(QStringLiteral("UserWorkspaces saved to ") + path);
+    qCDebug(lcWorkspace).noquote() << QStringLiteral("UserWorkspaces saved to ") + path;
     return true;
 }
 

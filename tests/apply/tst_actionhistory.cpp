@@ -170,7 +170,7 @@ private slots:
                 *error = QStringLiteral("disk full");
                 return false;
             }
-            return JsonFile::writeBytes(path, bytes, error);
+            return JsonFile::writeBytes(path, bytes).succeeded(error);
         });
         QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
         history.append(entryAt(1, QStringLiteral("a")));

@@ -141,7 +141,7 @@ private slots:
         const UpsertResult result = resultOf(FileOperations::upsertFile(ui, context.get(), path, QStringLiteral("x")));
         QVERIFY(!result.success);
         QCOMPARE(result.errorType, UpsertErrorType::permissionDenied);
-        QVERIFY(FileOperations::isPermissionError(result.error));
+        QVERIFY(result.os.isPermissionError());
         QCOMPARE(result.oldContent, QString());
         QCOMPARE(readFile(path), before);
         QCOMPARE(ui.dialogs.size(), 1);
@@ -221,21 +221,26 @@ private slots:
         QVERIFY(QFileInfo(folder).isDir());
     }
 
-    void permissionErrorTexts_data()
+    // A permission failure is told by errno alone: the system's words follow the user's locale, and
+    // English words in a message decide nothing.
+    void permissionIsToldByErrno_data()
     {
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("permission");
-        QTest::newRow("any case") << QStringLiteral("Cannot open: PERMISSION Denied") << true;
-        QTest::newRow("errno") << QStringLiteral("OS Error: x, errno = 13") << true;
-        QTest::newRow("access is denied") << QStringLiteral("Access is denied.") << true;
-        QTest::newRow("other errno") << QStringLiteral("errno = 2") << false;
-        QTest::newRow("disk full") << QStringLiteral("No space left on device") << false;
+        QTest::newRow("EACCES in German") << EACCES << QStringLiteral("Keine Berechtigung") << true;
+        QTest::newRow("EPERM in Chinese") << EPERM << QStringLiteral("\u4E0D\u5141\u8BB8\u7684\u64CD\u4F5C") << true;
+        QTest::newRow("EROFS without words") << EROFS << QString() << true;
+        QTest::newRow("disk full, English words") << ENOSPC << QStringLiteral("Permission denied") << false;
+        QTest::newRow("no errno, English words") << 0 << QStringLiteral("Access is denied. errno = 13") << false;
+        QTest::newRow("missing file") << ENOENT << QString::fromLocal8Bit(std::strerror(ENOENT)) << false;
     }
-    void permissionErrorTexts()
+    void permissionIsToldByErrno()
     {
-        QFETCH(QString, error);
+        QFETCH(int, code);
+        QFETCH(QString, text);
         QFETCH(bool, permission);
-        QCOMPARE(FileOperations::isPermissionError(error), permission);
+        QCOMPARE((OsError{code, QFileDevice::OpenError, text}.isPermissionError()), permission);
     }
 
     void insertInstruction_data()

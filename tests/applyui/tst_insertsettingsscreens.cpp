@@ -5,8 +5,9 @@
 #include "apply/ui/AllowedPathsEditorDialog.h"
 #include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/InsertSettingsDialog.h"
-#include "apply/ui/PathPickers.h"
+#include "apply/ui/InsertSettingsUi.h"
 #include "browser/PinnedTabsStore.h"
+#include "shell/ui/PathPickers.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -239,6 +240,20 @@ private slots:
         QCOMPARE(edited.title, QStringLiteral("renamed"));
         QCOMPARE(edited.browserIdUsingThis, QList<qint64>{kOtherTab});
         PathPickers::setForTesting(std::nullopt);
+    }
+
+    // Right to left the pages' back arrow is turned once, as every arrow of the kit is.
+    void backArrowPointsTheWayTheTextReads()
+    {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        QWidget page;
+        std::unique_ptr<QToolButton> back(InsertSettingsUi::backButton(&page));
+        std::unique_ptr<QToolButton> arrow(UiKit::compactIconButton(InsertSettingsUi::kBackIcon, [] {}));
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        const auto image = [](QToolButton *b) {
+            return b->icon().pixmap(b->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        QCOMPARE(image(back.get()), image(arrow.get()));
     }
 
     void closingTheTabReleasesItsSet()

@@ -346,10 +346,9 @@ private slots:
         } else if (damage == QLatin1String("replaced")) {
             const QString other = dir.filePath(QStringLiteral("other"));
             TestSupport::writeFile(other + QStringLiteral("/x.txt"), "x");
-            const QVariantMap r =
-                BackupZipWorker::zipBackupPaths({{QStringLiteral("paths"), QStringList{other}},
-                                                 {QStringLiteral("zip_path"), dir.filePath(QStringLiteral("o.zip"))}});
-            QVERIFY(r.value(QStringLiteral("success")).toBool());
+            const BackupZipResult r =
+                BackupZipWorker::zipBackupPaths({{other}, dir.filePath(QStringLiteral("o.zip")), {}});
+            QVERIFY(r.ok);
             bytes = TestSupport::readFile(dir.filePath(QStringLiteral("o.zip")));
         } else if (damage.startsWith(QLatin1String("flipped"))) {
             // The entry's data follows its local header, name and extra field.
@@ -412,16 +411,13 @@ private slots:
         TestSupport::writeFile(home + QStringLiteral("/tracked.txt"), "v1");
         TestSupport::writeFile(home + QStringLiteral("/untracked.txt"), "mine");
         // A record that names the home folder, backing up one file of it.
-        const QVariantMap r = BackupZipWorker::zipBackupPaths(
-            {{QStringLiteral("paths"), QStringList{home + QStringLiteral("/tracked.txt")}},
-             {QStringLiteral("zip_path"), QString(BackupTestSupport::root() + QStringLiteral("/v0 H/H.zip"))}});
+        const BackupZipResult r = BackupZipWorker::zipBackupPaths(
+            {{home + QStringLiteral("/tracked.txt")}, BackupTestSupport::root() + QStringLiteral("/v0 H/H.zip"), {}});
         BackupZip record;
         record.user_label = QStringLiteral("H");
-        record.file_path = r.value(QStringLiteral("zip_path")).toString();
+        record.file_path = r.zipPath;
         record.allowed_folders = {home};
-        const QVariantMap map = r.value(QStringLiteral("key_id_value_original_path")).toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            record.key_id_value_original_path.insert(it.key(), it.value().toString());
+        record.key_id_value_original_path = r.key_id_value_original_path;
         TestSupport::writeFile(home + QStringLiteral("/tracked.txt"), "v2");
 
         const Restored result = restore(record);

@@ -10,11 +10,9 @@
 #include <QtTest>
 
 namespace {
-QVariantMap zip(const QStringList &paths, const QString &zipPath, const QString &excluded = {})
+BackupZipResult zip(const QStringList &paths, const QString &zipPath, const QString &excluded = {})
 {
-    return BackupZipWorker::zipBackupPaths({{QStringLiteral("paths"), paths},
-                                            {QStringLiteral("zip_path"), zipPath},
-                                            {QStringLiteral("excluded_folder"), excluded}});
+    return BackupZipWorker::zipBackupPaths({paths, zipPath, excluded});
 }
 } // namespace
 
@@ -40,22 +38,21 @@ private slots:
         const QString zipPath = dir.filePath(QStringLiteral("out/v0 A/A.zip"));
         int reports = 0;
         qint64 lastDone = -1, lastTotal = -1;
-        const QVariantMap result = BackupZipWorker::zipBackupPaths(
-            {{QStringLiteral("paths"), QStringList{folder, notes}}, {QStringLiteral("zip_path"), zipPath}},
-            [&](qint64 done, qint64 total) {
+        const BackupZipResult result =
+            BackupZipWorker::zipBackupPaths({{folder, notes}, zipPath, {}}, [&](qint64 done, qint64 total) {
                 ++reports;
                 lastDone = done;
                 lastTotal = total;
             });
-        QVERIFY2(result.value(QStringLiteral("success")).toBool(), qPrintable(result.value("error").toString()));
-        QVERIFY(result.value(QStringLiteral("error")).isNull());
-        QCOMPARE(result.value(QStringLiteral("zip_path")).toString(), zipPath);
-        QCOMPARE(result.value(QStringLiteral("size")).toLongLong(), QFileInfo(zipPath).size());
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(result.error.isNull());
+        QCOMPARE(result.zipPath, zipPath);
+        QCOMPARE(result.size, QFileInfo(zipPath).size());
         QCOMPARE(lastDone, 6);
         QCOMPARE(lastTotal, 6);
         QVERIFY(reports >= 2);
 
-        const QVariantMap map = result.value(QStringLiteral("key_id_value_original_path")).toMap();
+        const QMap<QString, QString> &map = result.key_id_value_original_path;
         const QMap<QString, QByteArray> entries = TestSupport::zipEntries(zipPath);
         QCOMPARE(entries.size(), 6);
         QCOMPARE(map.size(), 6);
@@ -74,7 +71,7 @@ private slots:
             names.append(name);
             QCOMPARE(key.size(), 36);
             QCOMPARE(QUuid::fromString(key).version(), QUuid::Random);
-            QCOMPARE(map.value(key).toString(), expected.value(name));
+            QCOMPARE(map.value(key), expected.value(name));
             // The link is kept as itself (its target), never followed into the folder it names.
             QCOMPARE(it.value(), name == QLatin1String("linked") ? QFile::encodeName(outside)
                                                                  : TestSupport::readFile(expected.value(name)));
@@ -111,8 +108,8 @@ private slots:
             TestSupport::writeFile(folder + QStringLiteral("/many/") + QString::number(i), QByteArray::number(i));
         QVERIFY(QFile::link(QStringLiteral("text.txt"), folder + QStringLiteral("/link")));
         const QString zipPath = dir.filePath(QStringLiteral("all.zip"));
-        const QVariantMap result = zip({folder}, zipPath);
-        QVERIFY2(result.value(QStringLiteral("success")).toBool(), qPrintable(result.value("error").toString()));
+        const BackupZipResult result = zip({folder}, zipPath);
+        QVERIFY2(result.ok, qPrintable(result.error));
 
         QProcess test;
         test.start(unzip, {QStringLiteral("-tq"), zipPath});
@@ -137,9 +134,10 @@ private slots:
     {
         QTemporaryDir dir;
         QDir().mkpath(dir.filePath(QStringLiteral("empty")));
-        const QVariantMap result = zip({dir.filePath(QStringLiteral("empty"))}, dir.filePath(QStringLiteral("e.zip")));
-        QVERIFY(result.value(QStringLiteral("success")).toBool());
-        QVERIFY(result.value(QStringLiteral("key_id_value_original_path")).toMap().isEmpty());
+        const BackupZipResult result =
+            zip({dir.filePath(QStringLiteral("empty"))}, dir.filePath(QStringLiteral("e.zip")));
+        QVERIFY(result.ok);
+        QVERIFY(result.key_id_value_original_path.isEmpty());
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("e.zip"))).isFile());
     }
 
@@ -148,16 +146,11 @@ private slots:
         QTemporaryDir dir;
         TestSupport::writeFile(dir.filePath(QStringLiteral("docs/tavrelune/backups/v0 A/A.zip")), "old backup");
         TestSupport::writeFile(dir.filePath(QStringLiteral("docs/tavrelune/backup_paths.json")), "{}");
-        const QVariantMap result = zip({dir.filePath(QStringLiteral("docs"))},
-                                       dir.filePath(QStringLiteral("docs/tavrelune/backups/v1 B/B.zip")),
-                                       dir.filePath(QStringLiteral("docs/tavrelune/backups")));
-        QVERIFY(result.value(QStringLiteral("success")).toBool());
-        const QStringList paths = [&] {
-            QStringList out;
-            for (const QVariant &v : result.value(QStringLiteral("key_id_value_original_path")).toMap())
-                out.append(v.toString());
-            return out;
-        }();
+        const BackupZipResult result = zip({dir.filePath(QStringLiteral("docs"))},
+                                           dir.filePath(QStringLiteral("docs/tavrelune/backups/v1 B/B.zip")),
+                                           dir.filePath(QStringLiteral("docs/tavrelune/backups")));
+        QVERIFY(result.ok);
+        const QStringList paths = result.key_id_value_original_path.values();
         QCOMPARE(paths, QStringList{dir.filePath(QStringLiteral("docs/tavrelune/backup_paths.json"))});
     }
 
@@ -189,11 +182,10 @@ private slots:
         const auto place = [&](QString s) { return s.replace(QLatin1Char('@'), dir.path()); };
         for (QString &p : paths)
             p = place(p);
-        const QVariantMap result = zip(paths, place(zipName));
-        QCOMPARE(result.size(), 5);
-        QVERIFY(!result.value(QStringLiteral("success")).toBool());
-        QVERIFY(result.value(QStringLiteral("error")).toString().startsWith(place(error)));
-        QCOMPARE(result.value(QStringLiteral("size")).toLongLong(), 0);
+        const BackupZipResult result = zip(paths, place(zipName));
+        QVERIFY(!result.ok);
+        QVERIFY(result.error.startsWith(place(error)));
+        QCOMPARE(result.size, 0);
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("a.zip"))));
     }
 };

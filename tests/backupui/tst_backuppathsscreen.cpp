@@ -7,6 +7,7 @@
 #include "backup/ui/BackupServices.h"
 #include "backup/ui/TabBackupButton.h"
 #include "browser/PinnedTabsStore.h"
+#include "shell/ui/PathPickers.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
@@ -214,6 +215,39 @@ private slots:
         QCOMPARE(settings->options.at(0).browser_id_using_this, (QList<qint64>{7, 9}));
         QCOMPARE(settings->options.at(1).title, QStringLiteral("Second"));
         QCOMPARE(savedTabs(1), (QList<qint64>{7, 9}));
+    }
+
+    // The header's Add Folder and Add File open the desktop's pickers over the editor.
+    void editorButtonsOpenThePickers()
+    {
+        loadSettings({}, std::nullopt);
+        Host host;
+        host.navigator->push(new BackupPathsScreen(7, std::nullopt, {}));
+        top<BackupPathsScreen>(host)->findChild<QToolButton *>(QStringLiteral("addNewPath"))->click();
+        auto *editor = top<BackupPathEditorDialog>(host);
+        QVERIFY(editor);
+        QList<QWidget *> parents;
+        QString filesTitle;
+        PathPickers fake;
+        fake.pickFolder = [&](QWidget *parent, PathPickers::FolderPicked picked) {
+            parents.append(parent);
+            picked(QStringLiteral("/work//src/"));
+        };
+        fake.pickFiles = [&](QWidget *parent, const QString &title, PathPickers::FilesPicked picked) {
+            parents.append(parent);
+            filesTitle = title;
+            picked({QStringLiteral("/work/a.txt"), QStringLiteral("/work/b.txt")});
+        };
+        PathPickers::setForTesting(fake);
+        editor->findChild<QToolButton *>(QStringLiteral("addFolder"))->click();
+        editor->findChild<QToolButton *>(QStringLiteral("addFile"))->click();
+        PathPickers::setForTesting(std::nullopt);
+        QCOMPARE(parents, (QList<QWidget *>{editor, editor}));
+        QCOMPARE(filesTitle, QStringLiteral("Select Files"));
+        QCOMPARE(editor->folders(), QStringList{"/work/src"});
+        QCOMPARE(editor->files(), (QStringList{"/work/a.txt", "/work/b.txt"}));
+        QTRY_COMPARE(editor->findChildren<QToolButton *>(QStringLiteral("removePath")).size(), 3);
+        Screenshots::save(&host.window, QStringLiteral("backup-path-editor"));
     }
 
     void manualBackupFollowsRunningBackups()

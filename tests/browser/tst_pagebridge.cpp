@@ -1,6 +1,7 @@
 #include "DemoChatRoutes.h"
 #include "InProcessStandin.h"
 #include "RecordingAnswerHandlers.h"
+#include "TestLog.h"
 #include "TestSupport.h"
 #include "account/CryptoService.h"
 #include "account/SessionStore.h"
@@ -10,7 +11,6 @@
 #include "browser/ui/BrowserAreaServices.h"
 #include "browser/ui/PageBridge.h"
 #include "browser/ui/WebViewPage.h"
-#include "common/DebugLog.h"
 #include "page/ScriptTarget.h"
 #include "send/ContentTexts.h"
 #include "send/ui/InsertedEntityBar.h"
@@ -73,7 +73,7 @@ class TestPageBridge : public QObject
 private slots:
     void initTestCase()
     {
-        DebugLog::setSinkForTesting(captureLog);
+        TestLog::setSink(captureLog);
         m_standin = startInProcessStandin();
         QVERIFY(m_standin);
         CryptoService::resetForTesting();
@@ -107,7 +107,7 @@ private slots:
     {
         delete m_page;
         delete m_handlers;
-        DebugLog::setSinkForTesting(nullptr);
+        TestLog::setSink(nullptr);
     }
 
     void theTabsCopyIsInjectedAtLoadStop()

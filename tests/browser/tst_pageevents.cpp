@@ -1,11 +1,11 @@
 #include "RecordingAnswerHandlers.h"
+#include "TestLog.h"
 #include "browser/AnswerEventParser.h"
 #include "browser/PageEventHandler.h"
 #include "browser/PageEventTarget.h"
 #include "browser/PageScript.h"
 #include "browser/PageScriptInjector.h"
 #include "common/DataFolder.h"
-#include "common/DebugLog.h"
 #include "page/InsertedEntityEvent.h"
 
 #include <QJsonDocument>
@@ -85,9 +85,9 @@ private slots:
     void init()
     {
         s_log.clear();
-        DebugLog::setSinkForTesting(captureLog);
+        TestLog::setSink(captureLog);
     }
-    void cleanup() { DebugLog::setSinkForTesting(nullptr); }
+    void cleanup() { TestLog::setSink(nullptr); }
 
     // Which "browser_id" values reach tab 7, seen through "check_injected".
     void browserIds_data()
@@ -122,7 +122,9 @@ private slots:
         Bench bench;
         bench.handler.handleCall({});
         bench.handler.handleCall({u"browser_id_7"_s});
-        QCOMPARE(s_log, (QStringList{u"from browser"_s, u"from browser"_s}));
+        // Calls without a message object are dropped, each with its reason.
+        const QString noObject = u"Dropped a page call for tab 7: its first argument is not an object"_s;
+        QCOMPARE(s_log, (QStringList{u"from browser"_s, noObject, u"from browser"_s, noObject}));
         bench.handler.handleCall({json(R"({"browser_id":7,"event":"check_injected"})"), 5});
         QCOMPARE(bench.page.injectedReports, 1);
 
@@ -133,6 +135,8 @@ private slots:
         bench.handler.handlePageEvent(json(R"({"browser_id":7,"event":"Check_Injected"})"));
         QCOMPARE(s_log.count(u"42398 event == null"_s), 2);
         QVERIFY(s_log.contains(u"534897 cannot match the key {\"browser_id\":7,\"event\":\"Check_Injected\"}"_s));
+        QVERIFY(s_log.contains(u"Dropped a page message for tab 7: its event is not a text"_s));
+        QVERIFY(s_log.contains(u"Dropped a page message for tab 7: unknown event \"Check_Injected\""_s));
         QCOMPARE(bench.page.injectedReports, 1);
     }
 
@@ -228,6 +232,7 @@ private slots:
         bench.handler.handlePageEvent(json(R"({"browser_id":7,"event":"answering_or_answered"})"));
         bench.answer("false", u"p"_s, 1);
         QVERIFY(bench.page.statuses.isEmpty());
+        QVERIFY(s_log.contains(u"Dropped answering_or_answered for tab 7: 543897 answering_status cannot be null"_s));
         QVERIFY(s_log.contains(u"throttled answering_or_answered for browser 7"_s));
     }
 

@@ -1,9 +1,9 @@
 #include "FakeWebService.h"
 #include "PayloadSealer.h"
+#include "TestLog.h"
 #include "account/CryptoService.h"
 #include "account/SessionStore.h"
 #include "browser/PageScript.h"
-#include "common/DebugLog.h"
 #include "common/WebServiceClient.h"
 
 #include <QtTest>
@@ -60,11 +60,11 @@ private slots:
         currentSession().jwt = kToken;
         PageScript::setGenericJSForTesting(kOldScript);
         s_log.clear();
-        DebugLog::setSinkForTesting(captureLog);
+        TestLog::setSink(captureLog);
     }
     void cleanup()
     {
-        DebugLog::setSinkForTesting(nullptr);
+        TestLog::setSink(nullptr);
         WebServiceClient::setTimeLimitForTesting(0);
     }
 

@@ -1,3 +1,4 @@
+#include "TestLog.h"
 #include "browser/PinnedTabsStore.h"
 #include "browser/FavouritesStore.h"
 #include "browser/ui/ActiveTabScriptTarget.h"
@@ -14,7 +15,6 @@
 #include "browser/ui/UrlEntryDialog.h"
 #include "browser/ui/UrlTextController.h"
 #include "browser/ui/WebViewPage.h"
-#include "common/DebugLog.h"
 
 #include <QHttpServer>
 #include <QLineEdit>
@@ -85,7 +85,7 @@ class TestWebViewPage : public QObject
 private slots:
     void initTestCase()
     {
-        DebugLog::setSinkForTesting(captureLog);
+        TestLog::setSink(captureLog);
         m_server.route(u"/a"_s, [] { return QHttpServerResponse("text/html", kPageA); });
         m_server.route(u"/b"_s, [] { return QHttpServerResponse("text/html", kPageB); });
         m_server.route(u"/login"_s, [] { return QHttpServerResponse("text/html", kLoginPage); });
@@ -116,7 +116,7 @@ private slots:
     void cleanupTestCase()
     {
         delete m_page;
-        DebugLog::setSinkForTesting(nullptr);
+        TestLog::setSink(nullptr);
     }
 
     void titleAddressAndIconFollowThePage()

@@ -46,9 +46,9 @@ private slots:
             result = AtomicFileWriter::write(path, QByteArray(64 * 1024, 'n'));
         }
         QVERIFY(!result.ok);
-        QCOMPARE(result.osError, EFBIG);
-        QCOMPARE(result.fileError, QFileDevice::WriteError);
-        QCOMPARE(result.errorText, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QCOMPARE(result.os.code, EFBIG);
+        QCOMPARE(result.os.kind, QFileDevice::WriteError);
+        QCOMPARE(result.os.text, QString::fromLocal8Bit(std::strerror(EFBIG)));
         QVERIFY(!result.isPermissionError());
         QCOMPARE(readFile(path), original);
         QCOMPARE(entriesOf(m_dir.path()), QStringList{QStringLiteral("big.txt")});
@@ -80,7 +80,7 @@ private slots:
         QVERIFY(writeFile(path, "mine"));
         const FileWriteResult result = AtomicFileWriter::write(path, "theirs", AtomicFileWriter::Mode::createNew);
         QVERIFY(!result.ok);
-        QCOMPARE(result.osError, EEXIST);
+        QCOMPARE(result.os.code, EEXIST);
         QCOMPARE(readFile(path), QByteArray("mine"));
         QVERIFY(AtomicFileWriter::write(at(QStringLiteral("fresh.txt")), "x", AtomicFileWriter::Mode::createNew).ok);
         QCOMPARE(entriesOf(m_dir.path()).size(), 2);
@@ -95,7 +95,7 @@ private slots:
         QVERIFY(writeFile(file, "locked"));
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
         FileWriteResult result = AtomicFileWriter::write(file, "x");
-        QCOMPARE(result.osError, EACCES);
+        QCOMPARE(result.os.code, EACCES);
         QVERIFY(result.isPermissionError());
         QCOMPARE(readFile(file), QByteArray("locked"));
 
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         result = AtomicFileWriter::write(folder + QStringLiteral("/a.txt"), "b");
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(result.osError, EACCES);
+        QCOMPARE(result.os.code, EACCES);
         QCOMPARE(readFile(folder + QStringLiteral("/a.txt")), QByteArray("a"));
         QFile::remove(folder + QStringLiteral("/a.txt"));
         QDir().rmdir(folder);

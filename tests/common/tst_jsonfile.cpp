@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -144,7 +145,7 @@ private slots:
         QVERIFY(TestSupport::writeFile(path, "[1]"));
         OrderedJson j = std::string("\xff");
         QString error;
-        QVERIFY(!JsonFile::write(path, j, &error));
+        QVERIFY(!JsonFile::write(path, j).succeeded(&error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(TestSupport::readFile(path), QByteArray("[1]"));
     }
@@ -196,19 +197,20 @@ private slots:
                 const rlimit limit{1024, RLIM_INFINITY};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
-            QString error;
-            bool written = false;
+            FileResult written;
             const OrderedJson defaults = OrderedJson::object();
             if (way == QLatin1String("replace with defaults")) {
-                written = JsonFile::replaceWithDefaults(path, defaults, &error);
+                written = JsonFile::replaceWithDefaults(path, defaults);
             } else if (way == QLatin1String("write after reading")) {
-                written = JsonFile::read(path).status == JsonFile::Status::Unreadable &&
-                          JsonFile::write(path, defaults, &error);
+                if (JsonFile::read(path).status == JsonFile::Status::Unreadable)
+                    written = JsonFile::write(path, defaults);
             } else {
                 bool keepFirst = true;
-                written = JsonFile::writeKeeping(path, defaults, &keepFirst, &error) && !keepFirst;
+                written = JsonFile::writeKeeping(path, defaults, &keepFirst);
+                written.ok = written.ok && !keepFirst;
             }
-            ::_exit(written ? 0 : error.isEmpty() ? 2 : 1);
+            // A refusal carries the system's own error.
+            ::_exit(written ? 0 : written.error.isEmpty() || written.os.code != EFBIG ? 2 : 1);
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);

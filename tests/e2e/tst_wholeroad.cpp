@@ -323,7 +323,7 @@ private slots:
         QTRY_VERIFY(topPage<BackupPathsScreen>(navigator()));
         auto *screen = topPage<BackupPathsScreen>(navigator());
 
-        QVERIFY(addProjectInPathEditor<BackupPathEditorDialog>(screen, u"create_new_folder"_s));
+        QVERIFY(addProjectInPathEditor<BackupPathEditorDialog>(screen, u"addFolder"_s));
         QTRY_VERIFY(screen->findChild<BackupPathTile *>());
         shot(u"road-05-backup-paths"_s);
         QVERIFY(clickTool(screen->findChild<BackupPathTile *>(), u"useOption"_s));

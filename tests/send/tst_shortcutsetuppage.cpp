@@ -1,8 +1,8 @@
 #include "Screenshots.h"
 #include "ShortcutFields.h"
+#include "TestLog.h"
 #include "TestSupport.h"
 #include "backup/ui/BackupDialog.h"
-#include "common/DebugLog.h"
 #include "platform/ui/X11Runner.h"
 #include "send/NativeChannel.h"
 #include "send/ShortcutKeySettingsStore.h"
@@ -121,7 +121,7 @@ private slots:
             QSKIP("needs an X11 display");
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("needs xdotool");
-        DebugLog::setSinkForTesting(captureLog);
+        TestLog::setSink(captureLog);
         ShortcutKeySettingsStore::loadShortcutSettings();
         NativeChannel::app().setMethodCallHandler(
             [this](const QString &method, const QVariant &, const ChannelEndpoint::Responder &respond) {

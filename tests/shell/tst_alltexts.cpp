@@ -1,3 +1,4 @@
+#include "TestLog.h"
 #include "TestSupport.h"
 #include "account/ui/AccountPage.h"
 #include "account/ui/SignInPage.h"
@@ -9,7 +10,6 @@
 #include "backup/BackupPathStore.h"
 #include "backup/ui/BackupHistoryPage.h"
 #include "backup/ui/BackupPathsScreen.h"
-#include "common/DebugLog.h"
 #include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LanguagePage.h"
@@ -42,11 +42,11 @@ private slots:
         TestSupport::clearDataFolder();
         QVERIFY(BackupPathStore::loadBackupPathSettings());
         InsertSettingsStore::loadInsertSettings().waitForFinished();
-        DebugLog::setSinkForTesting(captureLog);
+        TestLog::setSink(captureLog);
     }
     void cleanupTestCase()
     {
-        DebugLog::setSinkForTesting(nullptr);
+        TestLog::setSink(nullptr);
         UserPreferences::language = LocaleCode::en;
     }
 

@@ -1,5 +1,5 @@
+#include "TestLog.h"
 #include "common/AppConfig.h"
-#include "common/DebugLog.h"
 #include "common/ExternalBrowser.h"
 #include "send/ui/ShortcutRoutes.h"
 #include "shell/UserPreferences.h"
@@ -50,7 +50,7 @@ private slots:
     {
         m_nav.reset();
         ExternalBrowser::setProgramForTesting({});
-        DebugLog::setSinkForTesting(nullptr);
+        TestLog::setSink(nullptr);
         s_log.clear();
     }
 
@@ -112,7 +112,7 @@ private slots:
 
     void aBrowserThatCannotStartIsOnlyLogged()
     {
-        DebugLog::setSinkForTesting(&capture);
+        TestLog::setSink(&capture);
         ExternalBrowser::setProgramForTesting(QStringLiteral("false"));
         m_page->openTutorialsWebsite();
         QTRY_VERIFY(s_log.contains(QStringLiteral("Could not launch https://tavrelune.app/en/tutorials.html")));

@@ -33,8 +33,8 @@ public:
     QList<QPair<QString, int>> events;
     void follow(InotifyWatcher *worker)
     {
-        connect(worker, &InotifyWatcher::fileEvent, this, [this](const QVariantMap &e) {
-            events.append({e.value(QStringLiteral("path")).toString(), e.value(QStringLiteral("eventType")).toInt()});
+        connect(worker, &InotifyWatcher::fileEvent, this, [this](const WatcherEvent &e) {
+            events.append({e.path, e.eventType});
         });
     }
     bool has(const QString &path, int type) const { return events.contains({path, type}); }
@@ -158,10 +158,8 @@ private slots:
     {
         LocalTime::setClockForTesting([] { return kRequestUsecs; });
         DriveWatcher().startPendingShortcutRequest(PressedShortCutKeyPurpose::all, kRequestUsecs * 1000);
-        DriveWatcher::handleWatcherEvent(
-            {{QStringLiteral("path"), QStringLiteral("/p/tool.exe")}, {QStringLiteral("eventType"), 2}});
-        DriveWatcher::handleWatcherEvent(
-            {{QStringLiteral("path"), QStringLiteral("/p/a.cpp")}, {QStringLiteral("eventType"), 1}});
+        DriveWatcher::handleWatcherEvent({QStringLiteral("/p/tool.exe"), 2});
+        DriveWatcher::handleWatcherEvent({QStringLiteral("/p/a.cpp"), 1});
         QVERIFY(RecordingSendActions::calls.isEmpty());
         QVERIFY(PendingShortcutRequest::current().timestamp);
     }
@@ -205,8 +203,7 @@ private slots:
         // The worker on this thread, so that what it has read is known exactly.
         InotifyWatcher worker;
         worker.start();
-        worker.postMessage({{QStringLiteral("type"), QStringLiteral("watch")},
-                            {QStringLiteral("folders"), QStringList{m_dir.path()}}});
+        worker.postMessage(WatcherMessage::watch({m_dir.path()}));
         EventLog log;
         log.follow(&worker);
         const QString before = m_dir.filePath(QStringLiteral("before.txt"));
@@ -216,8 +213,7 @@ private slots:
         QTRY_VERIFY(log.has(before, InotifyWatcher::Delete));
         QVERIFY(!log.has(before, InotifyWatcher::Modify)); // no request could use it
 
-        worker.postMessage(
-            {{QStringLiteral("type"), QStringLiteral("config")}, {QStringLiteral("timestamp"), kRequestUsecs * 1000}});
+        worker.postMessage(WatcherMessage::config(kRequestUsecs * 1000));
         const QString after = m_dir.filePath(QStringLiteral("after.txt"));
         QVERIFY(TestSupport::writeFile(after, "x"));
         QTRY_VERIFY(log.has(after, InotifyWatcher::Modify));
@@ -273,10 +269,10 @@ private slots:
 
         const QString file = project + QStringLiteral("/new.txt");
         QVERIFY(TestSupport::writeFile(file, "x"));
-        DriveWatcher::handleWatcherEvent({{QStringLiteral("path"), file}, {QStringLiteral("eventType"), 1}});
+        DriveWatcher::handleWatcherEvent({file, 1});
         QTRY_VERIFY(tree->hasFileRow(file));
         QVERIFY(QFile::remove(file));
-        DriveWatcher::handleWatcherEvent({{QStringLiteral("path"), file}, {QStringLiteral("eventType"), 4}});
+        DriveWatcher::handleWatcherEvent({file, 4});
         QTRY_VERIFY(!tree->hasFileRow(file));
     }
 

@@ -2,6 +2,7 @@
 #include "account/SignInStatus.h"
 #include "send/SendActions.h"
 #include "shell/ui/GlobalKeys.h"
+#include "shell/ui/PathPickers.h"
 #include "workspace/DefaultAppOpener.h"
 #include "workspace/ProjectTreeModel.h"
 #include "workspace/ProjectsPanelState.h"
@@ -111,7 +112,11 @@ private slots:
         RecordingSendActions::calls.clear();
         setSignInStatus(201);
     }
-    void cleanup() { m_panel.reset(); }
+    void cleanup()
+    {
+        m_panel.reset();
+        PathPickers::setForTesting(std::nullopt);
+    }
 
     void headerFollowsTheWorkspace()
     {
@@ -127,6 +132,25 @@ private slots:
         QVERIFY(m_panel->findChild<QToolButton *>(QStringLiteral("reorderButton")));
         QCOMPARE(m_panel->findChild<QLabel *>(QStringLiteral("workspaceLabel"))->text(), QStringLiteral("Work"));
         QCOMPARE(model()->rowCount(), 2);
+    }
+
+    // "Add Folder" opens the folder picker over the panel; the folder picked becomes a project.
+    void addFolderPicksAProject()
+    {
+        showPanel({});
+        const QString picked = makeProject(QStringLiteral("picked"), {QStringLiteral("a.txt")});
+        QWidget *pickerParent = nullptr;
+        PathPickers fake;
+        fake.pickFolder = [&](QWidget *parent, PathPickers::FolderPicked onPicked) {
+            pickerParent = parent;
+            onPicked(picked);
+        };
+        PathPickers::setForTesting(fake);
+        QTest::mouseClick(m_panel->findChild<QToolButton *>(QStringLiteral("addFolderButton")), Qt::LeftButton);
+        QCOMPARE(pickerParent, m_panel.get());
+        QTRY_COMPARE(model()->rowCount(), 1);
+        QVERIFY(model()->indexForPath(picked).isValid());
+        QVERIFY(m_panel->fileTree()->isVisible());
     }
 
     void deleteAsksFirst()

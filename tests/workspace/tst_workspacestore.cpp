@@ -1,5 +1,5 @@
+#include "TestLog.h"
 #include "TestSupport.h"
-#include "common/DebugLog.h"
 #include "common/LocalTime.h"
 #include "workspace/WorkspaceStore.h"
 
@@ -22,11 +22,11 @@ private slots:
     {
         TestSupport::clearDataFolder();
         s_log.clear();
-        DebugLog::setSinkForTesting(&captureLog);
+        TestLog::setSink(&captureLog);
     }
     void cleanup()
     {
-        DebugLog::setSinkForTesting(nullptr);
+        TestLog::setSink(nullptr);
         LocalTime::setClockForTesting(nullptr);
     }
 

@@ -2,7 +2,7 @@
 
 #include "apply/DiffLineModel.h"
 #include "apply/ui/DiffScrollPane.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/Theme.h"
@@ -117,14 +117,14 @@ void DiffChangeNavigator::scrollToDiffText(int index)
     if (!isVisible())
         return;
     if (!m_left || !m_right) {
-        debugLog(QStringLiteral("Difference Checker: a column is missing"));
+        qCDebug(lcApply).noquote() << QStringLiteral("Difference Checker: a column is missing");
         return;
     }
     if (index < 0 || index >= m_stops.size())
         return;
     const std::optional<QRectF> box = m_left->segmentBoxInWindow(m_stops[index]);
     if (!box) {
-        debugLog(QStringLiteral("Difference Checker: the change is not laid out"));
+        qCDebug(lcApply).noquote() << QStringLiteral("Difference Checker: the change is not laid out");
         return;
     }
     // The change comes to rest a little below the top of the visible area.

@@ -4,10 +4,8 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
-#include <QGuiApplication>
 #include <QPointer>
 #include <QToolButton>
-#include <QTransform>
 
 namespace InsertSettingsUi {
 
@@ -41,10 +39,7 @@ QToolButton *backButton(QWidget *page)
                 navigator->remove(guard);
         },
         "pageBack");
-    // Points the other way in right-to-left layouts.
-    if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
-        button->setIcon(QIcon(button->icon().pixmap(button->iconSize()).transformed(QTransform().scale(-1, 1))));
-    return button;
+    return button; // the kit turns its arrow right to left
 }
 
 } // namespace InsertSettingsUi

@@ -4,7 +4,6 @@
 #include "backup/BackupStore.h"
 #include "backup/ui/BackupUiKit.h"
 #include "backup/ui/DeferredCall.h"
-#include "common/DebugLog.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/UiKit.h"

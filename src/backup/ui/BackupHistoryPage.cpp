@@ -10,7 +10,6 @@
 #include "backup/ui/BackupUiKit.h"
 #include "backup/ui/DeferredCall.h"
 #include "backup/ui/EditLabelDialog.h"
-#include "common/DebugLog.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/Navigator.h"

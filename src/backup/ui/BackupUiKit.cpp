@@ -11,76 +11,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace BackupUi {
-
-namespace {
-// Wraps at word boundaries, and inside a word too long for a line (paths, pasted code), so a long
-// value never widens the page.
-class WrapLabel : public QLabel
-{
-public:
-    WrapLabel()
-    {
-        setWordWrap(true);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    }
-
-    int heightForWidth(int width) const override
-    {
-        QTextLayout layout;
-        return int(std::ceil(lay(layout, width))) + contentsMargins().top() + contentsMargins().bottom();
-    }
-    QSize sizeHint() const override
-    {
-        int widest = 0;
-        for (const QString &line : text().split(QLatin1Char('\n')))
-            widest = qMax(widest, fontMetrics().horizontalAdvance(line) + 1);
-        const int width = qMin(widest, UiMetrics::px(400));
-        return QSize(width, heightForWidth(width));
-    }
-    QSize minimumSizeHint() const override { return QSize(UiMetrics::px(40), fontMetrics().height()); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QTextLayout layout;
-        lay(layout, contentsRect().width());
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        layout.draw(&p, contentsRect().topLeft());
-    }
-
-private:
-    // Lays the text out in `width`; returns its height.
-    double lay(QTextLayout &layout, int width) const
-    {
-        QString shown = text();
-        shown.replace(QLatin1Char('\n'), QChar::LineSeparator); // a layout breaks lines only there
-        layout.setText(shown);
-        layout.setFont(font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        double height = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(qMax(1, width));
-            line.setPosition(QPointF(0, height));
-            height += line.height();
-        }
-        layout.endLayout();
-        return height;
-    }
-};
-} // namespace
 
 QWidget *recordLine(const QString &iconName, const QString &lineName, QWidget *value)
 {
@@ -93,19 +27,6 @@ QWidget *recordLine(const QString &iconName, const QString &lineName, QWidget *v
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(value, 1);
     return line;
-}
-
-QLabel *valueText(const QString &text)
-{
-    QLabel *label = new WrapLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::current().bodyMedium);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::current().textColor);
-    label->setPalette(palette);
-    label->setText(text);
-    label->setObjectName(QStringLiteral("recordValue"));
-    return label;
 }
 
 QToolButton *collectedButton(bool collected, std::function<void()> onPressed)
@@ -122,51 +43,6 @@ QToolButton *collectedButton(bool collected, std::function<void()> onPressed)
 QWidget *iconSpinner(QWidget *parent)
 {
     return new Spinner(parent, int(Theme::current().iconSize + 0.5));
-}
-
-QLabel *pageTitle(const QString &text)
-{
-    UiKit::TextOptions style;
-    style.font = Theme::current().titleLarge;
-    style.font->setBold(true);
-    style.wrap = false;
-    return UiKit::themedText(text, style);
-}
-
-QLabel *heading(const QString &text)
-{
-    UiKit::TextOptions style;
-    style.font = Theme::current().bodyMedium;
-    style.font->setBold(true);
-    return UiKit::themedText(text, style);
-}
-
-QLabel *fieldLabel(const QString &text)
-{
-    UiKit::TextOptions style;
-    style.font = Theme::current().bodySmall;
-    return UiKit::themedText(text, style);
-}
-
-QScrollArea *bodyScroll()
-{
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return scroll;
-}
-
-void replaceBody(QScrollArea *scroll, QWidget *body)
-{
-    const int scrolled = scroll->verticalScrollBar()->value();
-    // The old body may hold the button whose press led here: it goes once that press is handled.
-    if (QWidget *old = scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    scroll->setWidget(body);
-    scroll->verticalScrollBar()->setValue(scrolled);
 }
 
 QWidget *centred(const QList<QWidget *> &children)

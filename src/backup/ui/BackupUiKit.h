@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/BackupZip.h"
+#include "shell/ui/UiKit.h"
 
 #include <QColor>
 #include <QString>
@@ -26,22 +27,19 @@ inline const QString kSearchIcon = QStringLiteral("search");
 
 // One line of a record: an icon whose tooltip names the line, an 8-pixel gap and the value.
 QWidget *recordLine(const QString &iconName, const QString &lineName, QWidget *value);
-// Plain text (paths, prompts and labels come from outside), wrapped to the width it gets.
-QLabel *valueText(const QString &text);
 // The collected mark: a filled yellow star or an outlined one.
 QToolButton *collectedButton(bool collected, std::function<void()> onPressed);
 // A small spinner of icon size.
 QWidget *iconSpinner(QWidget *parent = nullptr);
-// A page's title in bold.
-QLabel *pageTitle(const QString &text);
-// A bold heading inside a page or dialog.
-QLabel *heading(const QString &text);
-// The label above a text field.
-QLabel *fieldLabel(const QString &text);
 
-// The scrolling body of a page, and its contents replaced on a rebuild (keeping the scroll offset).
-QScrollArea *bodyScroll();
-void replaceBody(QScrollArea *scroll, QWidget *body);
+// Page texts and the scrolling body, kept under their old names for the backup screens' callers.
+using UiKit::bodyScroll;
+using UiKit::fieldLabel;
+using UiKit::heading;
+using UiKit::pageTitle;
+using UiKit::replaceBody;
+using UiKit::valueText;
+
 // The children stacked in the middle of the available space.
 QWidget *centred(const QList<QWidget *> &children);
 

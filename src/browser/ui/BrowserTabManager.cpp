@@ -5,7 +5,7 @@
 #include "browser/ui/TabStrip.h"
 #include "browser/ui/UrlBar.h"
 #include "browser/ui/WebViewPage.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomeMessageDialog.h"
 #include "shell/ui/Spinner.h"
@@ -130,7 +130,7 @@ WebViewPage *BrowserTabManager::webViewStateOfTab(int id) const
     TabPage *page = tabPageOf(id);
     WebViewPage *web = page ? page->webViewPage() : nullptr;
     if (!web)
-        debugLog(QStringLiteral("432749823 it is null"));
+        qCDebug(lcBrowser).noquote() << QStringLiteral("432749823 it is null");
     return web;
 }
 

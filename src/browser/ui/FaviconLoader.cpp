@@ -2,7 +2,7 @@
 
 #include "browser/FaviconRules.h"
 #include "browser/ui/PageIcons.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -78,7 +78,8 @@ void FaviconLoader::onPageIconFinished(QNetworkReply *reply)
             error = QStringLiteral("the icon is too large");
         else if (reply->error() == QNetworkReply::OperationCanceledError)
             error = QStringLiteral("235934Request timed out");
-        debugLog(QStringLiteral("Error loading favicon ") + m_faviconUrl + QStringLiteral(": ") + error);
+        qCDebug(lcBrowser).noquote() << QStringLiteral("Error loading favicon ") + m_faviconUrl + QStringLiteral(": ") +
+                                            error;
         startFallback();
         return;
     }
@@ -126,7 +127,7 @@ void FaviconLoader::onFallbackFinished(QNetworkReply *reply)
         bytes.size() <= FaviconRules::kMaxBytes)
         icon = PageIcons::fromRaster(bytes, m_size);
     else if (!status.isValid())
-        debugLog(QStringLiteral("Fallback favicon failed: ") + reply->errorString());
+        qCDebug(lcBrowser).noquote() << QStringLiteral("Fallback favicon failed: ") + reply->errorString();
     finish(icon.isNull() ? PageIcons::defaultTabIcon(m_size) : icon);
 }
 

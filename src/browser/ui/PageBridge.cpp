@@ -6,7 +6,7 @@
 #include "browser/ui/PageBridgeEndpoint.h"
 #include "browser/ui/WebViewPage.h"
 #include "common/AppConfig.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "send/ui/InsertedEntityBar.h"
 
 #include <QFile>
@@ -47,7 +47,7 @@ PageBridge *PageBridge::of(const WebViewPage *page)
 
 PageBridge::PageBridge(WebViewPage *page, AnswerHandlers &handlers) : QObject(page), m_page(page)
 {
-    debugLog(QStringLiteral("onWebViewCreated"));
+    qCDebug(lcBrowser).noquote() << QStringLiteral("onWebViewCreated");
     const int id = page->tabId();
     // The copy is made once, when the page is set up; later refreshes reach only newer tabs.
     m_injector = new PageScriptInjector(
@@ -114,4 +114,7 @@ void PageBridge::showInsertedEntities(const InsertedEntityEvent &event)
 {
     if (auto *bar = m_page ? qobject_cast<InsertedEntityBar *>(m_page->insertedEntityBar()) : nullptr)
         bar->onInsertedEntityEvent(event);
+    else
+        qCDebug(lcBrowser).noquote() << QStringLiteral("Dropped textarea_value_is_changed for tab ") +
+                                            QString::number(tabId()) + QStringLiteral(": no chip row yet");
 }

@@ -1,6 +1,6 @@
 #include "browser/ui/PageBridgeEndpoint.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 PageBridgeEndpoint::PageBridgeEndpoint(int tabId, Receiver receiver, QObject *parent)
     : QObject(parent), m_handlerName(handlerName(tabId)), m_receiver(std::move(receiver))
@@ -15,7 +15,7 @@ QString PageBridgeEndpoint::handlerName(int tabId)
 void PageBridgeEndpoint::callHandler(const QString &name, const QJsonArray &arguments)
 {
     if (name != m_handlerName) {
-        debugLog(QStringLiteral("no page handler named ") + name);
+        qCWarning(lcBrowser).noquote() << QStringLiteral("no page handler named ") + name;
         return;
     }
     m_receiver(arguments);

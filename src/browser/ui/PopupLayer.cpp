@@ -1,7 +1,7 @@
 #include "browser/ui/PopupLayer.h"
 
 #include "browser/ui/PopupWindowView.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 
 #include <QWebEngineNewWindowRequest>
 
@@ -50,6 +50,7 @@ bool PopupLayer::isAllowed(const QWebEngineNewWindowRequest &request)
 {
     if (request.isUserInitiated())
         return true;
-    debugLog(QStringLiteral("Blocked a window the user did not ask for: ") + request.requestedUrl().toString());
+    qCDebug(lcBrowser).noquote() << QStringLiteral("Blocked a window the user did not ask for: ") +
+                                        request.requestedUrl().toString();
     return false;
 }

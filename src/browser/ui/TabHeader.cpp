@@ -7,7 +7,7 @@
 #include "browser/ui/LabelDialog.h"
 #include "browser/ui/PageIcons.h"
 #include "browser/ui/WebViewPage.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/MaterialIcon.h"
@@ -108,7 +108,7 @@ QColor TabHeader::statusRingColour(AnsweringStatus status)
 
 void TabHeader::refresh()
 {
-    debugLog(QStringLiteral("tab id is ") + QString::number(m_id));
+    qCDebug(lcBrowser).noquote() << QStringLiteral("tab id is ") + QString::number(m_id);
     TabHeaderState *state = m_model ? m_model->tabHeaderStateById(m_id) : nullptr;
     if (!state)
         return;

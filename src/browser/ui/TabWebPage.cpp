@@ -2,7 +2,7 @@
 
 #include "browser/NavigationPolicy.h"
 #include "browser/PermissionPolicy.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/Translate.h"
 
 #include <QDesktopServices>
@@ -86,7 +86,7 @@ bool TabWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
     case NavigationPolicy::Decision::allow:
         return true;
     case NavigationPolicy::Decision::notifier:
-        debugLog(NavigationPolicy::notifierLogText(url));
+        qCDebug(lcBrowser).noquote() << NavigationPolicy::notifierLogText(url);
         return false;
     case NavigationPolicy::Decision::askBeforeOpening:
         // Frames the user did not click in are refused without a question.

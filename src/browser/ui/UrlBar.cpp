@@ -3,7 +3,7 @@
 #include "browser/ui/BrowserNavBar.h"
 #include "browser/ui/FavouriteToggle.h"
 #include "browser/ui/WebViewPage.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/UiMetrics.h"
 
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 
 UrlBar::UrlBar(WebViewPage *page, QWidget *parent) : QWidget(parent)
 {
-    debugLog(QStringLiteral("build url bar"));
+    qCDebug(lcBrowser).noquote() << QStringLiteral("build url bar");
     setFixedHeight(UiMetrics::px(45));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, UiMetrics::px(4), 0);
@@ -31,7 +31,7 @@ UrlBar::UrlBar(WebViewPage *page, QWidget *parent) : QWidget(parent)
 
 void UrlBar::refresh()
 {
-    debugLog(QStringLiteral("build url bar"));
+    qCDebug(lcBrowser).noquote() << QStringLiteral("build url bar");
     m_navBar->refresh();
     m_favouriteToggle->refresh();
 }

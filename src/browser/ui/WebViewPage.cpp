@@ -10,7 +10,7 @@
 #include "browser/ui/UrlBar.h"
 #include "browser/ui/UrlTextController.h"
 #include "browser/ui/WebProfile.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/UiMetrics.h"
 
 #include <QProgressBar>
@@ -37,7 +37,7 @@ WebViewPage::WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, const 
                          QWidget *parent)
     : QWidget(parent), m_tabId(tabId), m_callbacks(std::move(callbacks)), m_services(services)
 {
-    debugLog(QStringLiteral("browser init id ") + QString::number(tabId));
+    qCDebug(lcBrowser).noquote() << QStringLiteral("browser init id ") + QString::number(tabId);
     m_urlText = new UrlTextController(this);
 
     m_viewArea = new QWidget(this);
@@ -182,7 +182,7 @@ void WebViewPage::onTitleChanged(const QString &title)
 
 void WebViewPage::onLoadStopped(const QUrl &url, bool ok)
 {
-    debugLog(QStringLiteral("onLoadStop"));
+    qCDebug(lcBrowser).noquote() << QStringLiteral("onLoadStop");
     m_currentUrl = url.toString();
     m_urlText->setText(m_currentUrl);
     emit loadStopped(url, ok);
@@ -221,7 +221,7 @@ void WebViewPage::reportPageIcon(const QString &html)
 
 void WebViewPage::onUrlChanged(const QUrl &url)
 {
-    debugLog(QStringLiteral("onUpdateVisitedHistory"));
+    qCDebug(lcBrowser).noquote() << QStringLiteral("onUpdateVisitedHistory");
     m_currentUrl = url.toString();
     m_urlText->setText(m_currentUrl);
     rememberPinnedTabUrl();
@@ -241,7 +241,7 @@ void WebViewPage::rememberPinnedTabUrl()
             return;
         }
     }
-    debugLog(QStringLiteral("123987 ") + QString::number(m_tabId));
+    qCDebug(lcBrowser).noquote() << QStringLiteral("123987 ") + QString::number(m_tabId);
 }
 
 void WebViewPage::onNewWindowRequested(QWebEngineNewWindowRequest &request)
@@ -250,7 +250,7 @@ void WebViewPage::onNewWindowRequested(QWebEngineNewWindowRequest &request)
         return;
     const QString address = request.requestedUrl().toString();
     if (NewWindowPolicy::shouldOpenAsNewTab(address)) {
-        debugLog(QStringLiteral("opening as new tab: ") + address);
+        qCDebug(lcBrowser).noquote() << QStringLiteral("opening as new tab: ") + address;
         // The engine drops its own window; the address opens as an ordinary tab once this
         // callback has returned.
         QTimer::singleShot(0, this, [this, address] {

@@ -56,7 +56,7 @@ public:
     UrlBar *urlBar() const { return m_urlBar; }
     FavouriteToggle *favouriteToggle() const;
     PopupLayer *popupLayer() const { return m_popupLayer; }
-    // The chip row under the web view; null when no factory is installed.
+    // The chip row under the web view; null when the services have no factory for it.
     QWidget *insertedEntityBar() const { return m_insertedEntityBar; }
 
     // Evaluates a script in scriptWorld(); the result is not used.

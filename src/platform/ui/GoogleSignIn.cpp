@@ -2,8 +2,8 @@
 
 #include "common/AppConfig.h"
 #include "common/ContextGuard.h"
-#include "common/DebugLog.h"
 #include "common/JsonFile.h"
+#include "common/LogCategories.h"
 #include "common/WebServiceClient.h"
 #include "platform/ui/LoopbackReplyHandler.h"
 
@@ -101,8 +101,9 @@ void GoogleSignIn::openBrowser(const QUrl &url)
     connect(process, &QProcess::finished, this, [process, failed](int exitCode, QProcess::ExitStatus status) {
         process->deleteLater();
         if (status != QProcess::NormalExit || exitCode != 0) {
-            debugLog(QStringLiteral("Google sign-in: the browser could not be opened, exit code ") +
-                     QString::number(exitCode));
+            qCWarning(lcPlatform).noquote()
+                << QStringLiteral("Google sign-in: the browser could not be opened, exit code ") +
+                       QString::number(exitCode);
             failed();
         }
     });
@@ -110,7 +111,7 @@ void GoogleSignIn::openBrowser(const QUrl &url)
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
-        debugLog(QStringLiteral("Google sign-in: ") + process->errorString());
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Google sign-in: ") + process->errorString();
         failed();
     });
     process->start();
@@ -207,7 +208,7 @@ void GoogleSignIn::signIn(bool chooseAccount, QObject *context, std::function<vo
     auto *timeLimit = new QTimer(this);
     timeLimit->setSingleShot(true);
     connect(timeLimit, &QTimer::timeout, this, [this] {
-        debugLog(QStringLiteral("Google sign-in: no answer from the browser in time"));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Google sign-in: no answer from the browser in time");
         cancel();
     });
     timeLimit->start(timeLimitMs());
@@ -221,7 +222,8 @@ void GoogleSignIn::onCallback(const QVariantMap &data)
     // An answer without our state did not come from the page we opened: ignore it (Qt's flow
     // ignores it as well) and keep waiting for the real one.
     if (m_callbackAccepted || data.value(QStringLiteral("state")).toString() != m_state) {
-        debugLog(QStringLiteral("Google sign-in: ignored an answer without the expected state"));
+        qCWarning(lcPlatform).noquote() << QStringLiteral(
+            "Google sign-in: ignored an answer without the expected state");
         return;
     }
     m_callbackAccepted = true;

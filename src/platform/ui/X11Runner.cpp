@@ -1,6 +1,6 @@
 #include "platform/ui/X11Runner.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "send/ShortcutPicker.h"
 #include "shell/Translate.h"
 #include "shell/ui/SnackBar.h"
@@ -86,14 +86,16 @@ X11Runner::X11Runner(ChannelEndpoint &endpoint, EntityKeySource entityKeys, QObj
     : QObject(parent), m_endpoint(endpoint), m_entityKeys(std::move(entityKeys))
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        debugLog(QStringLiteral("Global shortcut keys are off: they need an X11 session (platform ") +
-                 QGuiApplication::platformName() + QLatin1Char(')'));
+        qCWarning(lcPlatform).noquote() << QStringLiteral(
+                                               "Global shortcut keys are off: they need an X11 session (platform ") +
+                                               QGuiApplication::platformName() + QLatin1Char(')');
         return;
     }
     int event = 0, error = 0, major = 0, minor = 0;
     m_display = XOpenDisplay(nullptr);
     if (!m_display || !XTestQueryExtension(m_display, &event, &error, &major, &minor)) {
-        debugLog(QStringLiteral("Global shortcut keys are off: no X display with the XTest extension"));
+        qCWarning(lcPlatform).noquote() << QStringLiteral(
+            "Global shortcut keys are off: no X display with the XTest extension");
         if (m_display)
             XCloseDisplay(m_display);
         m_display = nullptr;
@@ -228,13 +230,13 @@ std::optional<X11Runner::Combo> X11Runner::comboFor(const QString &text, bool fo
         combo.modifiers |= ShiftMask;
     // A key without Ctrl, Alt or Shift would be taken from every program; only F1 to F12 may be.
     if (forGrab && !combo.modifiers && !ShortcutPicker::functionKeys().contains(key)) {
-        debugLog(QStringLiteral("Refused to hold a key without Ctrl, Alt or Shift: ") + text);
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Refused to hold a key without Ctrl, Alt or Shift: ") + text;
         return std::nullopt;
     }
     const KeySym sym = keysymOf(key);
     combo.keycode = sym == NoSymbol ? 0 : XKeysymToKeycode(m_display, sym);
     if (!combo.keycode) {
-        debugLog(QStringLiteral("No key on this keyboard for: ") + text);
+        qCWarning(lcPlatform).noquote() << QStringLiteral("No key on this keyboard for: ") + text;
         return std::nullopt;
     }
     return combo;
@@ -277,7 +279,7 @@ void X11Runner::regrab()
             XGrabKey(m_display, int(combo->keycode), combo->modifiers | lock, root, False, GrabModeAsync,
                      GrabModeAsync);
         if (const int error = grab.finish()) {
-            debugLog(QStringLiteral("Another program holds the key ") + text);
+            qCWarning(lcPlatform).noquote() << QStringLiteral("Another program holds the key ") + text;
             if (error == BadAccess && !refused.contains(text))
                 refused.append(text);
             ErrorTrap undo(m_display);
@@ -314,7 +316,7 @@ void X11Runner::onKeyPress(unsigned int keycode, unsigned int state)
     if (binding == m_bindings.cend())
         return;
     if (m_stage != Stage::idle) {
-        debugLog(QStringLiteral("Shortcut key ignored while a request runs: ") + binding->text);
+        qCDebug(lcPlatform).noquote() << QStringLiteral("Shortcut key ignored while a request runs: ") + binding->text;
         return;
     }
     m_role = binding->role;
@@ -434,7 +436,7 @@ bool X11Runner::pressCombo(const Combo &combo)
         XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
     const bool ok = trap.finish() == 0;
     if (!ok)
-        debugLog(QStringLiteral("Could not press the editor's copy keys"));
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Could not press the editor's copy keys");
     return ok;
 }
 
@@ -481,7 +483,7 @@ void X11Runner::onReply(const ChannelReply &reply)
         return;
     if (!reply.isSuccess()) {
         // The app will not give the text back; the runner does.
-        debugLog(QStringLiteral("The app refused a shortcut request: ") + reply.errorMessage);
+        qCWarning(lcPlatform).noquote() << QStringLiteral("The app refused a shortcut request: ") + reply.errorMessage;
         setClipboardText(m_backup);
         finish();
         return;

@@ -1,6 +1,6 @@
 #include "send/ui/EntityOpener.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/Translate.h"
 #include "shell/ui/SnackBar.h"
 #include "workspace/DefaultAppOpener.h"
@@ -33,7 +33,7 @@ void EntityOpener::open(const QString &path)
         showErrorSnackBar(translateWith(QStringLiteral("File not found: %v"), {{QStringLiteral("%v"), path}}));
         return;
     case Verdict::refused:
-        debugLog(QStringLiteral("Refused to open a program: ") + path);
+        qCWarning(lcSend).noquote() << QStringLiteral("Refused to open a program: ") + path;
         showFailure(path);
         return;
     case Verdict::open:

@@ -2,7 +2,7 @@
 
 #include "backup/ui/BackupDialog.h"
 #include "backup/ui/BackupUiKit.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "send/ShortcutKeySettingsStore.h"
 #include "send/ui/TutorialPicture.h"
 #include "shell/Translate.h"
@@ -470,7 +470,7 @@ void ShortcutSetupPage::saveShortcutSetup()
 
     QString error;
     if (!ShortcutKeySettingsStore::updateShortcutSettings(check.settings, &error))
-        debugLog(error); // the keys are current for this run all the same
+        qCWarning(lcSend).noquote() << error; // the keys are current for this run all the same
     // The runner lets go of the old keys and takes the new ones now.
     ShortcutKeySettingsStore::sendShortcutsToWindows();
 

@@ -2,7 +2,7 @@
 
 #include "backup/ui/BackupUiKit.h"
 #include "common/AppConfig.h"
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "send/TutorialStepCards.h"
 #include "send/ui/TutorialPicture.h"
 #include "shell/Translate.h"
@@ -121,5 +121,5 @@ void TutorialGuide::openTutorialsPage()
     const QUrl url = tutorialsPageUrl();
     const bool opened = s_opener ? s_opener(url) : QDesktopServices::openUrl(url);
     if (!opened)
-        debugLog(QStringLiteral("Could not launch ") + url.toString());
+        qCWarning(lcSend).noquote() << QStringLiteral("Could not launch ") + url.toString();
 }

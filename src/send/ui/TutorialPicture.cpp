@@ -1,6 +1,6 @@
 #include "send/ui/TutorialPicture.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/UiMetrics.h"
 
 #include <QEvent>
@@ -15,7 +15,8 @@ TutorialPicture::TutorialPicture(const QString &asset, int maxWidth, double wind
     QImageReader reader(QStringLiteral(":/") + asset);
     const QImage image = reader.read();
     if (image.isNull()) {
-        debugLog(QStringLiteral("Error loading image ") + asset + QStringLiteral(": ") + reader.errorString());
+        qCWarning(lcSend).noquote() << QStringLiteral("Error loading image ") + asset + QStringLiteral(": ") +
+                                           reader.errorString();
         setFixedSize(0, 0);
         return;
     }

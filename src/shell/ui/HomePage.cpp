@@ -1,6 +1,6 @@
 #include "shell/ui/HomePage.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/LayoutRepository.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
@@ -118,9 +118,9 @@ void HomePage::initHome()
                 if (self)
                     self->finishInit(error);
                 else if (error.isEmpty())
-                    debugLog(QStringLiteral("56345098 Context not mounted in Home init"));
+                    qCDebug(lcShell).noquote() << QStringLiteral("56345098 Context not mounted in Home init");
                 else
-                    debugLog(QStringLiteral("542423 ") + error);
+                    qCWarning(lcShell).noquote() << QStringLiteral("542423 ") + error;
             },
             Qt::QueuedConnection);
     });
@@ -132,7 +132,7 @@ void HomePage::finishInit(const QString &error)
     if (!error.isEmpty()) {
         // The spinner stays, with the reason and a way to try again; the next build (a resize,
         // or Retry) starts a new run.
-        debugLog(QStringLiteral("542423 ") + error);
+        qCWarning(lcShell).noquote() << QStringLiteral("542423 ") + error;
         m_initError = error;
         showLoadingView();
         return;

@@ -1,6 +1,5 @@
 #include "shell/ui/RootApp.h"
 
-#include "common/DebugLog.h"
 #include "shell/StartupServices.h"
 #include "shell/Translate.h"
 #include "shell/UserPreferences.h"

@@ -1,6 +1,6 @@
 #include "shell/ui/SummaryPanelToggle.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/LayoutRepository.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
@@ -79,7 +79,7 @@ void SummaryPanelToggle::toggleSummaryPanel()
     if (home)
         home->relayoutHome();
     else
-        debugLog(QStringLiteral("homeState.currentState==null"));
+        qCDebug(lcShell).noquote() << QStringLiteral("homeState.currentState==null");
 }
 
 void markSummaryPanelUpdated(SummaryPanelToggle *toggle)

@@ -1,6 +1,5 @@
 #include "shell/ui/UiKit.h"
 
-#include "common/DebugLog.h"
 #include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LiveAppearance.h"
@@ -20,9 +19,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace UiKit {
 
@@ -162,6 +163,65 @@ public:
                               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"
                               "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
             .arg(QString::number(h), Theme::css(thumb));
+    }
+};
+
+// Wraps at word boundaries, and inside a word too long for a line (paths, pasted code), so a long
+// value never widens the page.
+class WrapLabel : public QLabel
+{
+public:
+    WrapLabel()
+    {
+        setWordWrap(true);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    }
+
+    int heightForWidth(int width) const override
+    {
+        QTextLayout layout;
+        return int(std::ceil(lay(layout, width))) + contentsMargins().top() + contentsMargins().bottom();
+    }
+    QSize sizeHint() const override
+    {
+        int widest = 0;
+        for (const QString &line : text().split(QLatin1Char('\n')))
+            widest = qMax(widest, fontMetrics().horizontalAdvance(line) + 1);
+        const int width = qMin(widest, UiMetrics::px(400));
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override { return QSize(UiMetrics::px(40), fontMetrics().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QTextLayout layout;
+        lay(layout, contentsRect().width());
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        layout.draw(&p, contentsRect().topLeft());
+    }
+
+private:
+    // Lays the text out in `width`; returns its height.
+    double lay(QTextLayout &layout, int width) const
+    {
+        QString shown = text();
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator); // a layout breaks lines only there
+        layout.setText(shown);
+        layout.setFont(font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        double height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1, width));
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        return height;
     }
 };
 
@@ -415,6 +475,64 @@ void styleMenu(QMenu *menu)
                                  QString::number(UiMetrics::px(8)), QString::number(UiMetrics::px(6)),
                                  QString::number(UiMetrics::px(24)), QString::number(UiMetrics::px(28)),
                                  Theme::css(t.highlight)));
+}
+
+QLabel *valueText(const QString &text)
+{
+    QLabel *label = new WrapLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Theme::current().bodyMedium);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Theme::current().textColor);
+    label->setPalette(palette);
+    label->setText(text);
+    label->setObjectName(QStringLiteral("recordValue"));
+    return label;
+}
+
+QLabel *pageTitle(const QString &text)
+{
+    TextOptions style;
+    style.font = Theme::current().titleLarge;
+    style.font->setBold(true);
+    style.wrap = false;
+    return themedText(text, style);
+}
+
+QLabel *heading(const QString &text)
+{
+    TextOptions style;
+    style.font = Theme::current().bodyMedium;
+    style.font->setBold(true);
+    return themedText(text, style);
+}
+
+QLabel *fieldLabel(const QString &text)
+{
+    TextOptions style;
+    style.font = Theme::current().bodySmall;
+    return themedText(text, style);
+}
+
+QScrollArea *bodyScroll()
+{
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+void replaceBody(QScrollArea *scroll, QWidget *body)
+{
+    const int scrolled = scroll->verticalScrollBar()->value();
+    // The old body may hold the button whose press led here: it goes once that press is handled.
+    if (QWidget *old = scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    scroll->setWidget(body);
+    scroll->verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace UiKit

@@ -11,6 +11,7 @@
 
 // Shared building blocks of every screen, sized by UiMetrics and coloured by the current theme.
 class QMenu;
+class QScrollArea;
 
 namespace UiKit {
 
@@ -65,6 +66,19 @@ QPushButton *outlinedButton(const QString &text, QWidget *parent = nullptr);
 
 // A back arrow / close button that removes the top page.
 QToolButton *closeButton(QWidget *parent = nullptr, const QString &iconName = QStringLiteral("close"));
+
+// A page's title in bold.
+QLabel *pageTitle(const QString &text);
+// A bold heading inside a page or dialog.
+QLabel *heading(const QString &text);
+// The label above a text field.
+QLabel *fieldLabel(const QString &text);
+// Plain text (paths, prompts and labels come from outside), wrapped to the width it gets.
+QLabel *valueText(const QString &text);
+
+// The scrolling body of a page, and its contents replaced on a rebuild (keeping the scroll offset).
+QScrollArea *bodyScroll();
+void replaceBody(QScrollArea *scroll, QWidget *body);
 
 // The one look of the program's context menus. Opaque and square: a desktop without a compositor
 // would draw a rounded translucent window with dark corners.

@@ -1,6 +1,6 @@
 #include "workspace/ui/FileTypeIcons.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Theme.h"
 
@@ -356,8 +356,8 @@ std::optional<QString> FileTypeIcons::loadAssetText(const QString &assetPath)
         return *it;
     QFile file(QStringLiteral(":/") + assetPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        debugLog(QStringLiteral("574398753 Error loading asset ") + assetPath + QStringLiteral(": ") +
-                 file.errorString());
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("574398753 Error loading asset ") + assetPath +
+                                                QStringLiteral(": ") + file.errorString();
         return std::nullopt;
     }
     const QString text = QString::fromUtf8(file.readAll());

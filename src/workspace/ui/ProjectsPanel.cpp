@@ -1,18 +1,18 @@
 #include "workspace/ui/ProjectsPanel.h"
 
-#include "common/DebugLog.h"
+#include "common/LogCategories.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomeMessageDialog.h"
+#include "shell/ui/LiveAppearance.h"
+#include "shell/ui/PathPickers.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 #include "workspace/ProjectsPanelState.h"
 #include "workspace/ui/ProjectFileTree.h"
-#include "shell/ui/LiveAppearance.h"
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -152,14 +152,14 @@ QWidget *ProjectsPanel::buildHeaderRow()
 
 void ProjectsPanel::rebuild()
 {
-    debugLog(QStringLiteral("workspace rebuild"));
+    qCDebug(lcWorkspace).noquote() << QStringLiteral("workspace rebuild");
     const bool loading = m_state->loading();
     m_header->setVisible(!loading);
     m_tree->setVisible(false);
     m_empty->setVisible(false);
     if (loading)
         return;
-    debugLog(QStringLiteral("! left width ") + QString::number(m_width));
+    qCDebug(lcWorkspace).noquote() << QStringLiteral("! left width ") + QString::number(m_width);
 
     const int headerHeight = UiMetrics::px(UiMetrics::size50);
     m_header->setFixedHeight(headerHeight);
@@ -174,12 +174,11 @@ void ProjectsPanel::rebuild()
 
 void ProjectsPanel::addProjectFolder()
 {
-    auto *picker = new QFileDialog(this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setFileMode(QFileDialog::Directory);
-    picker->setOption(QFileDialog::ShowDirsOnly);
-    connect(picker, &QFileDialog::fileSelected, this, &ProjectsPanel::addProjectFolderAt);
-    picker->open();
+    QPointer<ProjectsPanel> self(this);
+    PathPickers::current().pickFolder(this, [self](const QString &folder) {
+        if (self)
+            self->addProjectFolderAt(folder);
+    });
 }
 
 void ProjectsPanel::addProjectFolderAt(const QString &path)

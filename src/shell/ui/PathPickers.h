@@ -6,8 +6,9 @@
 
 class QWidget;
 
-// The folder picker and the multiple-file picker of the allowed-paths editor. Each opens without
-// waiting and calls back only when the user picked something. Tests install their own.
+// The folder picker and the multiple-file picker: every file dialog the program opens is made here.
+// Each opens without waiting and calls back only when the user picked something. Tests install
+// their own.
 struct PathPickers
 {
     using FolderPicked = std::function<void(const QString &folder)>;

@@ -1,4 +1,4 @@
-#include "apply/ui/PathPickers.h"
+#include "shell/ui/PathPickers.h"
 
 #include <QFileDialog>
 
