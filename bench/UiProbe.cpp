@@ -4,12 +4,14 @@
 #include "account/SignInStatus.h"
 #include "apply/ActionHistory.h"
 #include "apply/AnswerApplier.h"
+#include "apply/ApplyUi.h"
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupStore.h"
 #include "common/DataFolder.h"
 #include "page/ScriptTarget.h"
+#include "send/ClipboardAccess.h"
 #include "send/ContentSender.h"
 
 #include <QDir>
@@ -162,22 +164,23 @@ int probeSend(Report &report, const QString &folder)
     report.text("while", QStringLiteral("the contents of ") + folder + QStringLiteral(" are sent to the chat box"));
     report.count("input_files", input.files);
     report.count("input_bytes", input.bytes, QStringLiteral("bytes"));
-    auto *target = new DroppingScriptTarget;
-    ScriptTarget::setInstance(target);
+    DroppingScriptTarget target;
+    ClipboardAccess noClipboard;
+    ContentSender sender(target, noClipboard);
     const qint64 rssBefore = Measure::currentRssKb();
     TickProbe probe;
     const Sample sample = probeWhile(
-        probe, [&folder](std::function<void()> done) { ContentSender::sendFolderFilesToChat(folder, done); });
+        probe, [&sender, &folder](std::function<void()> done) { sender.sendFolderFilesToChat(folder, done); });
     report.phase("send", sample);
     probe.report(report);
-    report.count("script_chars", target->chars);
-    report.count("evaluations", target->calls);
+    report.count("script_chars", target.chars);
+    report.count("evaluations", target.calls);
     report.count("rss_before_kb", rssBefore, QStringLiteral("KiB"));
     // Half a second after the paste (the probe's settling time), the memory the send used is back.
     report.count("rss_after_kb", Measure::currentRssKb(), QStringLiteral("KiB"));
     if (input.bytes > 0)
         report.number("peak_rss_per_input_byte", double(sample.peakRssKb) * 1024.0 / double(input.bytes));
-    return report.finish(target->calls >= 1);
+    return report.finish(target.calls >= 1);
 }
 
 int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntries)
@@ -225,6 +228,7 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     InsertPermission::selectInsertPermission(permission, setId);
 
     QObject page;
+    ApplyUi noScreens; // nothing to show: the probe measures the writes
     const AnswerTab tab{tabId, QStringLiteral("https://chat.example/c/1"), QStringLiteral("update every file"), &page};
     const AnswerEvent event{AnsweringStatus::answered, tab.userPrompt, blocks};
     TickProbe probe;
@@ -232,7 +236,7 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     QFutureWatcher<void> watcher;
     const Sample sample = probeWhile(probe, [&](std::function<void()> done) {
         QObject::connect(&watcher, &QFutureWatcherBase::finished, done);
-        applied = AnswerApplier::autoApplyAnsweredBlocks(tab, event);
+        applied = AnswerApplier::autoApplyAnsweredBlocks(noScreens, tab, event);
         watcher.setFuture(applied);
     });
     InsertPermission::releaseTabInsertPermission(permission);

@@ -4,20 +4,29 @@
 #include "app/ProgramStartup.h"
 
 #include "apply/ActionHistory.h"
-#include "apply/ApplyServices.h"
+#include "apply/AppliedAnswerHandlers.h"
 #include "apply/CommandStores.h"
 #include "apply/InsertSettingsStore.h"
+#include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/WidgetApplyUi.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupPathStore.h"
 #include "backup/ui/BackupOutcomeSnackBars.h"
+#include "backup/ui/TabBackupButton.h"
 #include "browser/AiPlatforms.h"
-#include "browser/BrowserHooks.h"
 #include "browser/DefaultUrlStore.h"
-#include "browser/ui/BrowserServices.h"
+#include "browser/FavouritesStore.h"
+#include "browser/PageScript.h"
+#include "browser/ui/ActiveTabScriptTarget.h"
+#include "browser/ui/BrowserAreaServices.h"
 #include "browser/ui/WebProfile.h"
+#include "browser/ui/WebViewPage.h"
+#include "platform/ui/X11Runner.h"
+#include "send/ContentSender.h"
+#include "send/NativeChannel.h"
 #include "send/ShortcutKeySettingsStore.h"
-#include "send/ui/SendServices.h"
+#include "send/ui/InsertedEntityBar.h"
+#include "send/ui/QtClipboardAccess.h"
 #include "shell/HomeLoaders.h"
 #include "shell/ui/MainWindow.h"
 #include "workspace/DriveWatcher.h"
@@ -84,25 +93,64 @@ SettingsPageServices settingsPageServices()
 
 Program::Program(QApplication *app)
 {
-    installSendServices(app);
-    installBrowserServices();
-    installApplyServices();
-    installApplyUi();
+    Q_UNUSED(app);
+    // Send: the chat box is reached through the active browser tab, the runner's requests read
+    // the clipboard, and the X11 runner learns the keys no channel call carries from the settings.
+    m_clipboard = std::make_unique<QtClipboardAccess>();
+    m_activeTab = std::make_unique<ActiveTabScriptTarget>();
+    m_sender = std::make_unique<ContentSender>(*m_activeTab, *m_clipboard);
+    SendActions::setInstance(m_sender.get());
+    m_runner = std::make_unique<X11Runner>(NativeChannel::runner(), &ShortcutKeySettingsStore::currentShortcutSettings);
+
+    // Apply: answers from the page bridge are written by the answer handlers; they, and the history
+    // panel's actions, show their dialogs and snack bars on the app's screens.
+    m_applyUi = std::make_unique<WidgetApplyUi>();
+    m_answerHandlers = std::make_unique<AppliedAnswerHandlers>(*m_applyUi);
+    m_favourites = std::make_unique<FavouritesStore>();
 
     // Watches the active workspace's folders for the project trees and the hotkey requests that
-    // wait for a saved file; started with the browser.
+    // wait for a saved file; the browser area starts it.
     m_driveWatcher = std::make_unique<DriveWatcher>();
-    BrowserHooks::startDriveWatcher = [watcher = m_driveWatcher.get()] { watcher->startDriveWatcher(); };
 
     showBackupOutcomes(BackupCreator::instance());
 
-    m_startup = std::make_unique<ProgramStartup>(*m_driveWatcher);
-    m_pages = std::make_unique<ProgramPages>(*m_startup, *m_driveWatcher, homeLoaders(), settingsPageServices());
+    // The start-up steps open the runner's channel: content requests go to the sender, requests
+    // that wait for a saved file to the drive watcher.
+    m_startup = std::make_unique<ProgramStartup>(*m_sender, *m_driveWatcher);
+    m_pages = std::make_unique<ProgramPages>(*m_startup, *m_driveWatcher, homeLoaders(), settingsPageServices(),
+                                             *m_applyUi, browserAreaServices());
 }
 
 Program::~Program()
 {
-    BrowserHooks::startDriveWatcher = nullptr; // the watcher goes with the program
+    SendActions::setInstance(nullptr);
+}
+
+BrowserAreaServices Program::browserAreaServices() const
+{
+    BrowserAreaServices services{*m_favourites};
+    services.answerHandlers = m_answerHandlers.get();
+    DriveWatcher *watcher = m_driveWatcher.get();
+    services.startUp.startDriveWatcher = [watcher] { watcher->startDriveWatcher(); };
+    services.startUp.fetchPageScript = [](QObject *context, std::function<void()> done) {
+        PageScript::_fetchGenericJS(context, std::move(done));
+    };
+    services.startUp.startPageScriptRefresh = [](QObject *owner) { PageScript::startJsRefreshTimer(owner); };
+    services.releaseTabFromReloadCommands = [](int tabId) {
+        CommandStores::removeBrowserFromReloadCommands(tabId);
+        CommandStores::saveReloadCommandInfos();
+    };
+    services.insertPermissionButton = [](int tabId, WebViewPage *page) -> QWidget * {
+        return new InsertPermissionButton(tabId, page);
+    };
+    services.tabBackupButton = [](int tabId, WebViewPage *page) { return createTabBackupButton(tabId, page); };
+    ScriptTarget &activeTab = *m_activeTab;
+    services.insertedEntityBar = [&activeTab](int, WebViewPage *page) -> QWidget * {
+        auto *bar = new InsertedEntityBar(activeTab, page);
+        bar->followPage(page->page());
+        return bar;
+    };
+    return services;
 }
 
 std::unique_ptr<MainWindow> Program::createWindow()

@@ -2,11 +2,19 @@
 
 #include <memory>
 
+class ActiveTabScriptTarget;
+class AppliedAnswerHandlers;
+class ContentSender;
+class FavouritesStore;
 class DriveWatcher;
 class MainWindow;
 class ProgramPages;
 class ProgramStartup;
 class QApplication;
+class QtClipboardAccess;
+class WidgetApplyUi;
+class X11Runner;
+struct BrowserAreaServices;
 
 // The composition root: builds every service once, in one place, and hands each page and
 // subsystem what it needs through its constructor. Lives as long as the event loop runs.
@@ -22,7 +30,16 @@ public:
     std::unique_ptr<MainWindow> createWindow();
 
 private:
+    BrowserAreaServices browserAreaServices() const;
+
     std::unique_ptr<DriveWatcher> m_driveWatcher;
+    std::unique_ptr<QtClipboardAccess> m_clipboard;
+    std::unique_ptr<ActiveTabScriptTarget> m_activeTab;
+    std::unique_ptr<ContentSender> m_sender;
+    std::unique_ptr<X11Runner> m_runner;
+    std::unique_ptr<WidgetApplyUi> m_applyUi;
+    std::unique_ptr<AppliedAnswerHandlers> m_answerHandlers;
+    std::unique_ptr<FavouritesStore> m_favourites;
     std::unique_ptr<ProgramStartup> m_startup;
     std::unique_ptr<ProgramPages> m_pages;
 };

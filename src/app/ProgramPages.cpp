@@ -13,9 +13,9 @@
 #include "workspace/ui/ProjectsPanel.h"
 
 ProgramPages::ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, HomeLoaders homeLoaders,
-                           SettingsPageServices settingsServices)
+                           SettingsPageServices settingsServices, ApplyUi &applyUi, BrowserAreaServices browserArea)
     : m_startup(startup), m_driveWatcher(driveWatcher), m_homeLoaders(std::move(homeLoaders)),
-      m_settingsServices(std::move(settingsServices))
+      m_settingsServices(std::move(settingsServices)), m_applyUi(applyUi), m_browserArea(std::move(browserArea))
 {
 }
 
@@ -60,12 +60,12 @@ QWidget *ProgramPages::createProjectsPanel(QWidget *parent)
 
 QWidget *ProgramPages::createHistoryPanel(QWidget *parent)
 {
-    return new ActionHistoryPanel(parent);
+    return new ActionHistoryPanel(m_applyUi, parent);
 }
 
 QWidget *ProgramPages::createBrowserArea(QWidget *parent)
 {
-    return new BrowserTabManager(parent);
+    return new BrowserTabManager(m_browserArea, parent);
 }
 
 QWidget *ProgramPages::createBackupHistoryButton(QWidget *parent)

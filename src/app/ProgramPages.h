@@ -1,9 +1,11 @@
 #pragma once
 
+#include "browser/ui/BrowserAreaServices.h"
 #include "shell/HomeLoaders.h"
 #include "shell/ui/Pages.h"
 #include "shell/ui/SettingsPage.h"
 
+class ApplyUi;
 class DriveWatcher;
 class StartupServices;
 
@@ -12,9 +14,10 @@ class ProgramPages : public Pages
 {
 public:
     // `settingsServices`: the settings page's reach into the browser and the shortcut store; the
-    // pages it opens are added here.
+    // pages it opens are added here. `applyUi` is what the history panel's actions show through;
+    // `browserArea` is what the browser tab area is built with.
     ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, HomeLoaders homeLoaders,
-                 SettingsPageServices settingsServices);
+                 SettingsPageServices settingsServices, ApplyUi &applyUi, BrowserAreaServices browserArea);
 
     QWidget *createLanguagePage() override;
     QWidget *createUpdateRequiredPage() override;
@@ -38,4 +41,6 @@ private:
     DriveWatcher &m_driveWatcher;
     const HomeLoaders m_homeLoaders;
     const SettingsPageServices m_settingsServices;
+    ApplyUi &m_applyUi;
+    const BrowserAreaServices m_browserArea;
 };

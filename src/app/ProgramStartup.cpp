@@ -7,7 +7,8 @@
 
 void ProgramStartup::createChannel()
 {
-    NativeRequestChannel::createChannel([watcher = &m_watcher](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
+    NativeRequestChannel::createChannel(m_sender, [watcher = &m_watcher](PressedShortCutKeyPurpose purpose,
+                                                                          qint64 timestamp) {
         watcher->startPendingShortcutRequest(purpose, timestamp);
     });
 }

@@ -2,20 +2,22 @@
 
 #include "shell/StartupServices.h"
 
+class ContentSender;
 class DriveWatcher;
 
-// The start-up steps of the whole program: the native runner's channel, whose requests that wait
-// for a saved file go to the drive watcher, the shortcut keys (send), the version check against
-// the web service (account).
+// The start-up steps of the whole program: the native runner's channel (its content requests go
+// to the sender, those that wait for a saved file to the drive watcher), the shortcut keys (send),
+// the version check against the web service (account).
 class ProgramStartup : public StartupServices
 {
 public:
-    explicit ProgramStartup(DriveWatcher &watcher) : m_watcher(watcher) {}
+    ProgramStartup(ContentSender &sender, DriveWatcher &watcher) : m_sender(sender), m_watcher(watcher) {}
 
     void createChannel() override;
     void loadShortcutSettings() override;
     void checkVersion(QObject *context, std::function<void(bool needsUpdate)> done) override;
 
 private:
+    ContentSender &m_sender;
     DriveWatcher &m_watcher;
 };

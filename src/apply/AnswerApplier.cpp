@@ -72,6 +72,7 @@ ActionBlock singleWrite(const LocalTime &time, const CodeBlockInfoPtr &change)
 // One automatic application in progress: its changes are written strictly one after the other.
 struct Application
 {
+    ApplyUi *ui = nullptr;
     QList<CodeBlockInfoPtr> changes;
     QList<CodeBlockInfoPtr> result;
     AnswerTab tab;
@@ -88,13 +89,13 @@ void reportTrouble(const Application &run)
 {
     const QString separator = QStringLiteral(", ");
     if (!run.withoutPermission.isEmpty())
-        ApplyUi::instance().showErrorSnackBar(
+        run.ui->showErrorSnackBar(
             translateWith(QStringLiteral("%s: not written, no insert permission for this tab"),
                           {{QStringLiteral("%s"), PathList::shown(run.withoutPermission, separator)}}),
             4000);
-    InsertPermission::showRefusal(run.refused);
+    InsertPermission::showRefusal(*run.ui, run.refused);
     if (!run.failed.isEmpty())
-        ApplyUi::instance().showErrorSnackBar(
+        run.ui->showErrorSnackBar(
             translateWith(
                 QStringLiteral("Failed to save %s: %e"),
                 {{QStringLiteral("%s"), PathList::shown(run.failed, separator)}, {QStringLiteral("%e"), run.failure}}),
@@ -112,7 +113,7 @@ void applyNext(const std::shared_ptr<Application> &run)
             run->result.append(change); // stays pending
             continue;
         }
-        FileOperations::upsertFile(run->tab.context, change->filePath, change->targetString)
+        FileOperations::upsertFile(*run->ui, run->tab.context, change->filePath, change->targetString)
             .then(uiThread(), [run, change](const UpsertResult &written) {
                 if (written.success) {
                     change->recordWrite(written);
@@ -141,7 +142,7 @@ QFuture<std::optional<CodeBlockInfo>> AnswerApplier::buildPendingChange(const An
     return QtConcurrent::run([block, time]() { return buildNow(block, time); });
 }
 
-QFuture<void> AnswerApplier::autoApplyAnsweredBlocks(const AnswerTab &tab, const AnswerEvent &event)
+QFuture<void> AnswerApplier::autoApplyAnsweredBlocks(ApplyUi &ui, const AnswerTab &tab, const AnswerEvent &event)
 {
     const LocalTime time = LocalTime::now();
     if (!isSignedIn() || event.blocks.isEmpty())
@@ -156,25 +157,26 @@ QFuture<void> AnswerApplier::autoApplyAnsweredBlocks(const AnswerTab &tab, const
                return changes;
            })
         .then(uiThread(),
-              [tab](const QList<CodeBlockInfoPtr> &changes) {
+              [&ui, tab](const QList<CodeBlockInfoPtr> &changes) {
                   if (changes.isEmpty())
                       return QtFuture::makeReadyFuture(QList<CodeBlockInfoPtr>());
-                  return applyPendingChanges(changes, tab);
+                  return applyPendingChanges(ui, changes, tab);
               })
         .unwrap()
         .then(uiThread(),
-              [tab, time](const QList<CodeBlockInfoPtr> &recorded) {
+              [&ui, tab, time](const QList<CodeBlockInfoPtr> &recorded) {
                   if (recorded.isEmpty())
                       return QtFuture::makeReadyFuture();
-                  return record(ActionBlock{tab.userPrompt, tab.currentUrl, time, recorded});
+                  return record(ui, ActionBlock{tab.userPrompt, tab.currentUrl, time, recorded});
               })
         .unwrap();
 }
 
-QFuture<QList<CodeBlockInfoPtr>> AnswerApplier::applyPendingChanges(const QList<CodeBlockInfoPtr> &changes,
+QFuture<QList<CodeBlockInfoPtr>> AnswerApplier::applyPendingChanges(ApplyUi &ui, const QList<CodeBlockInfoPtr> &changes,
                                                                     const AnswerTab &tab)
 {
     auto run = std::make_shared<Application>();
+    run->ui = &ui;
     run->changes = changes;
     run->tab = tab;
     run->promise.start();
@@ -183,20 +185,20 @@ QFuture<QList<CodeBlockInfoPtr>> AnswerApplier::applyPendingChanges(const QList<
     return future;
 }
 
-QFuture<void> AnswerApplier::saveBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block)
+QFuture<void> AnswerApplier::saveBlockFromPage(ApplyUi &ui, const AnswerTab &tab, const AnswerCodeBlock &block)
 {
     const LocalTime time = LocalTime::now();
     return buildPendingChange(block, time)
         .then(uiThread(),
-              [tab, time](const std::optional<CodeBlockInfo> &built) {
+              [&ui, tab, time](const std::optional<CodeBlockInfo> &built) {
                   if (!built)
                       return QtFuture::makeReadyFuture();
                   const auto change = std::make_shared<CodeBlockInfo>(*built);
-                  return FileOperations::upsertFile(tab.context, change->filePath, change->targetString)
+                  return FileOperations::upsertFile(ui, tab.context, change->filePath, change->targetString)
                       .then(uiThread(),
-                            [change, time](const UpsertResult &written) {
+                            [&ui, change, time](const UpsertResult &written) {
                                 if (!written.success) {
-                                    ApplyUi::instance().showErrorSnackBar(
+                                    ui.showErrorSnackBar(
                                         written.reason.isEmpty()
                                             ? translateWith(QStringLiteral("Failed to save %s."),
                                                             {{QStringLiteral("%s"), change->filePath}})
@@ -207,46 +209,45 @@ QFuture<void> AnswerApplier::saveBlockFromPage(const AnswerTab &tab, const Answe
                                     return QtFuture::makeReadyFuture();
                                 }
                                 change->recordWrite(written);
-                                return record(singleWrite(time, change));
+                                return record(ui, singleWrite(time, change));
                             })
                       .unwrap();
               })
         .unwrap();
 }
 
-QFuture<void> AnswerApplier::diffBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block)
+QFuture<void> AnswerApplier::diffBlockFromPage(ApplyUi &ui, const AnswerTab &tab, const AnswerCodeBlock &block)
 {
     return buildPendingChange(block, LocalTime::now())
-        .then(uiThread(), [context = tab.context](const std::optional<CodeBlockInfo> &change) {
+        .then(uiThread(), [&ui, context = tab.context](const std::optional<CodeBlockInfo> &change) {
             if (change && context)
-                openDiffCheckerAndApply(context, *change); // runs on its own
+                openDiffCheckerAndApply(ui, context, *change); // runs on its own
         });
 }
 
-QFuture<void> AnswerApplier::openDiffCheckerAndApply(QObject *context, const CodeBlockInfo &change)
+QFuture<void> AnswerApplier::openDiffCheckerAndApply(ApplyUi &ui, QObject *context, const CodeBlockInfo &change)
 {
     const bool creates = change.buttonOption == ButtonOption::create;
     const QString label = translate(creates ? QStringLiteral("Create") : QStringLiteral("Update"));
     QPointer<QObject> guard(context);
-    return ApplyUi::instance()
-        .openDiffChecker(change.filePath, change.timeGenerated, change.diffInfo, label)
+    return ui.openDiffChecker(change.filePath, change.timeGenerated, change.diffInfo, label)
         .then(uiThread(),
-              [change](const std::optional<QString> &chosen) {
+              [&ui, change](const std::optional<QString> &chosen) {
                   if (!chosen)
                       return QtFuture::makeReadyFuture(std::optional<QString>());
                   // The file may have been edited while the dialog was open.
-                  return HistoryActions::confirmUnchanged(change, HistoryActions::Touch::overwrite)
+                  return HistoryActions::confirmUnchanged(ui, change, HistoryActions::Touch::overwrite)
                       .then([chosen](bool go) { return go ? chosen : std::optional<QString>(); });
               })
         .unwrap()
         .then(uiThread(),
-              [guard, change](const std::optional<QString> &chosen) {
+              [&ui, guard, change](const std::optional<QString> &chosen) {
                   if (!chosen)
                       return QtFuture::makeReadyFuture();
                   const QString text = *chosen;
-                  return FileOperations::upsertFile(guard, change.filePath, text)
+                  return FileOperations::upsertFile(ui, guard, change.filePath, text)
                       .then(uiThread(),
-                            [change, text](const UpsertResult &written) {
+                            [&ui, change, text](const UpsertResult &written) {
                                 if (!written.success)
                                     return QtFuture::makeReadyFuture();
                                 // Recorded as what happened on disk: over an existing file an
@@ -265,15 +266,14 @@ QFuture<void> AnswerApplier::openDiffCheckerAndApply(QObject *context, const Cod
                                 entry->buttonOption = recordedState;
                                 entry->oldContent = written.oldContent;
                                 entry->diffInfo = computeDiffInfo(written.oldContent, text);
-                                return record(singleWrite(time, entry));
+                                return record(ui, singleWrite(time, entry));
                             })
                       .unwrap();
               })
         .unwrap();
 }
 
-QFuture<void> AnswerApplier::record(const ActionBlock &block)
+QFuture<void> AnswerApplier::record(ApplyUi &ui, const ActionBlock &block)
 {
-    return ActionHistory::appendActionBlock(block).then(uiThread(),
-                                                        [] { ApplyUi::instance().refreshActionHistoryPanel(); });
+    return ActionHistory::appendActionBlock(block).then(uiThread(), [&ui] { ui.refreshActionHistoryPanel(); });
 }

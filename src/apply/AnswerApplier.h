@@ -8,9 +8,12 @@
 #include <QFuture>
 #include <optional>
 
+class ApplyUi;
+
 // Turns the code blocks of AI answers into file creations and updates and records them in the
 // action history. Nothing is built, written or recorded unless the user is signed in. Everything
-// runs on the UI thread's event loop; disk work and diffs run in workers.
+// runs on the UI thread's event loop; disk work and diffs run in workers. `ui` shows what the work
+// leads to and must outlive it.
 class AnswerApplier
 {
 public:
@@ -21,19 +24,19 @@ public:
 
     // An answer is complete: writes what the tab's insert permission allows, one change after
     // the other, and records one entry with the written and the refused changes.
-    static QFuture<void> autoApplyAnsweredBlocks(const AnswerTab &tab, const AnswerEvent &event);
+    static QFuture<void> autoApplyAnsweredBlocks(ApplyUi &ui, const AnswerTab &tab, const AnswerEvent &event);
     // The written and refused changes; failed writes are dropped.
-    static QFuture<QList<CodeBlockInfoPtr>> applyPendingChanges(const QList<CodeBlockInfoPtr> &changes,
+    static QFuture<QList<CodeBlockInfoPtr>> applyPendingChanges(ApplyUi &ui, const QList<CodeBlockInfoPtr> &changes,
                                                                 const AnswerTab &tab);
 
     // The page's save button: writes without asking the insert permission.
-    static QFuture<void> saveBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block);
+    static QFuture<void> saveBlockFromPage(ApplyUi &ui, const AnswerTab &tab, const AnswerCodeBlock &block);
     // The page's diff button: completes once the Difference Checker has been asked to open.
-    static QFuture<void> diffBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block);
+    static QFuture<void> diffBlockFromPage(ApplyUi &ui, const AnswerTab &tab, const AnswerCodeBlock &block);
     // Shows the Difference Checker for a change and, on confirm, writes and records the result
     // as a new entry; the given change itself is never modified.
-    static QFuture<void> openDiffCheckerAndApply(QObject *context, const CodeBlockInfo &change);
+    static QFuture<void> openDiffCheckerAndApply(ApplyUi &ui, QObject *context, const CodeBlockInfo &change);
 
     // Appends an entry and refreshes the history panel after the save.
-    static QFuture<void> record(const ActionBlock &block);
+    static QFuture<void> record(ApplyUi &ui, const ActionBlock &block);
 };

@@ -8,14 +8,18 @@
 
 #include <QPromise>
 
+AppliedAnswerHandlers::AppliedAnswerHandlers(ApplyUi &ui) : m_ui(ui)
+{
+}
+
 QFuture<void> AppliedAnswerHandlers::autoApplyAnsweredBlocks(const AnswerTab &tab, const AnswerEvent &event)
 {
-    return AnswerApplier::autoApplyAnsweredBlocks(tab, event);
+    return AnswerApplier::autoApplyAnsweredBlocks(m_ui, tab, event);
 }
 
 QFuture<void> AppliedAnswerHandlers::diffBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block)
 {
-    return AnswerApplier::diffBlockFromPage(tab, block);
+    return AnswerApplier::diffBlockFromPage(m_ui, tab, block);
 }
 
 bool AppliedAnswerHandlers::isInsideProjects(const QString &path)
@@ -30,7 +34,7 @@ bool AppliedAnswerHandlers::isInsideProjects(const QString &path)
 
 void AppliedAnswerHandlers::refuseBlockPath(const QString &path, const QString &reason)
 {
-    ApplyUi::instance().showErrorSnackBar(
+    m_ui.showErrorSnackBar(
         translateWith(QStringLiteral("%s cannot be written: %r"),
                       {{QStringLiteral("%s"), path}, {QStringLiteral("%r"), translate(reason)}}),
         4000);
@@ -39,7 +43,7 @@ void AppliedAnswerHandlers::refuseBlockPath(const QString &path, const QString &
 QFuture<void> AppliedAnswerHandlers::saveBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block)
 {
     if (isInsideProjects(block.filePath))
-        return AnswerApplier::saveBlockFromPage(tab, block);
+        return AnswerApplier::saveBlockFromPage(m_ui, tab, block);
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -47,15 +51,13 @@ QFuture<void> AppliedAnswerHandlers::saveBlockFromPage(const AnswerTab &tab, con
     const QString message =
         translateWith(QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
                       {{QStringLiteral("%v"), block.filePath}});
-    ApplyUi::instance()
-        .confirmChangedFile(translate(QStringLiteral("Save Outside Projects")), message,
-                            translate(QStringLiteral("Save")))
-        .then(QtFuture::Launch::Sync, [tab, block, promise](bool confirmed) {
+    m_ui.confirmChangedFile(translate(QStringLiteral("Save Outside Projects")), message, translate(QStringLiteral("Save")))
+        .then(QtFuture::Launch::Sync, [this, tab, block, promise](bool confirmed) {
             if (!confirmed) {
                 promise->finish();
                 return;
             }
-            AnswerApplier::saveBlockFromPage(tab, block).then(QtFuture::Launch::Sync, [promise] { promise->finish(); });
+            AnswerApplier::saveBlockFromPage(m_ui, tab, block).then(QtFuture::Launch::Sync, [promise] { promise->finish(); });
         });
     return done;
 }

@@ -1,24 +1,5 @@
 #include "apply/ApplyUi.h"
 
-namespace {
-ApplyUi *&installed()
-{
-    static ApplyUi *s_ui = nullptr;
-    return s_ui;
-}
-} // namespace
-
-ApplyUi &ApplyUi::instance()
-{
-    static ApplyUi s_default;
-    return installed() ? *installed() : s_default;
-}
-
-void ApplyUi::setInstance(ApplyUi *ui)
-{
-    installed() = ui;
-}
-
 void ApplyUi::showPermissionDenied(const QString &, const QString &)
 {
 }

@@ -7,15 +7,13 @@
 #include <QString>
 #include <optional>
 
-// What applying answers needs from the screens. The UI installs its implementation; until then
-// (and in tests) the default shows nothing, opens nothing and declines every question.
+// What applying answers needs from the screens. The program hands the UI's implementation to the
+// code that applies answers; the default (for tests) shows nothing, opens nothing and declines
+// every question.
 class ApplyUi
 {
 public:
     virtual ~ApplyUi() = default;
-
-    static ApplyUi &instance();
-    static void setInstance(ApplyUi *ui); // nullptr restores the default
 
     // The "Permission Denied" dialog of a failed write and the "Error" dialog of a refused
     // automatic write, both on the home page when it exists; texts are shown as given.

@@ -92,15 +92,15 @@ WriteOutcome upsertNow(const QString &path, const QString &content)
 }
 
 // Back on the UI thread: the summary dot after a write, the dialog after a permission failure.
-void report(const WriteOutcome &outcome, const QString &path, const QPointer<QObject> &context)
+void report(ApplyUi &ui, const WriteOutcome &outcome, const QString &path, const QPointer<QObject> &context)
 {
     if (outcome.wrote)
-        ApplyUi::instance().markSummaryPanelUpdated();
+        ui.markSummaryPanelUpdated();
     const QString &error = outcome.dialogError;
     if (!outcome.wrote && outcome.result.os.isPermissionError() && context) {
         const QString message = outcome.created ? QStringLiteral("Cannot create the file at %v: %e")
                                                 : QStringLiteral("Cannot update the file at %v: %e");
-        ApplyUi::instance().showPermissionDenied(
+        ui.showPermissionDenied(
             translate(QStringLiteral("Permission Denied")),
             translateWith(message, {{QStringLiteral("%v"), path}, {QStringLiteral("%e"), error}}));
     }
@@ -108,19 +108,21 @@ void report(const WriteOutcome &outcome, const QString &path, const QPointer<QOb
 
 } // namespace
 
-QFuture<UpsertResult> FileOperations::upsertFile(QObject *context, const QString &path, const QString &content)
+QFuture<UpsertResult> FileOperations::upsertFile(ApplyUi &ui, QObject *context, const QString &path,
+                                                 const QString &content)
 {
     if (path.isEmpty())
         return QtFuture::makeReadyFuture(UpsertResult{});
     QPointer<QObject> guard(context);
     return QtConcurrent::run([path, content]() { return upsertNow(path, content); })
-        .then(QCoreApplication::instance(), [path, guard](const WriteOutcome &outcome) {
-            report(outcome, path, guard);
+        .then(QCoreApplication::instance(), [&ui, path, guard](const WriteOutcome &outcome) {
+            report(ui, outcome, path, guard);
             return outcome.result;
         });
 }
 
-QFuture<bool> FileOperations::recursivelyCreateFile(const QString &path, const QString &content, QObject *context)
+QFuture<bool> FileOperations::recursivelyCreateFile(ApplyUi &ui, const QString &path, const QString &content,
+                                                    QObject *context)
 {
     if (path.isEmpty())
         return QtFuture::makeReadyFuture(false);
@@ -129,8 +131,8 @@ QFuture<bool> FileOperations::recursivelyCreateFile(const QString &path, const Q
                const AtomicFileWriter::PathTurn turn(path);
                return createNow(path, content);
            })
-        .then(QCoreApplication::instance(), [path, guard](const WriteOutcome &outcome) {
-            report(outcome, path, guard);
+        .then(QCoreApplication::instance(), [&ui, path, guard](const WriteOutcome &outcome) {
+            report(ui, outcome, path, guard);
             return outcome.wrote;
         });
 }

@@ -12,11 +12,15 @@
 // results arrive on the UI thread. None of them throws: failures are logged and reported in the
 // result with the system's error, and a permission failure (told by errno, whatever the locale's
 // words) shows the "Permission Denied" dialog while `context` (the screen that asked) still exists.
+// `ui` shows what a write leads to and must outlive the work.
+class ApplyUi;
+
 class FileOperations
 {
 public:
-    static QFuture<UpsertResult> upsertFile(QObject *context, const QString &path, const QString &content);
-    static QFuture<bool> recursivelyCreateFile(const QString &path, const QString &content, QObject *context);
+    static QFuture<UpsertResult> upsertFile(ApplyUi &ui, QObject *context, const QString &path, const QString &content);
+    static QFuture<bool> recursivelyCreateFile(ApplyUi &ui, const QString &path, const QString &content,
+                                               QObject *context);
     static QFuture<FileOperationResult> deleteFile(const QString &path);
 
     // Something exists at the path (links followed).

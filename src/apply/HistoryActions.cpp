@@ -23,7 +23,7 @@ using Touch = HistoryActions::Touch;
 
 } // namespace
 
-QFuture<bool> HistoryActions::confirmUnchanged(const CodeBlockInfo &change, Touch touch)
+QFuture<bool> HistoryActions::confirmUnchanged(ApplyUi &ui, const CodeBlockInfo &change, Touch touch)
 {
     const QString path = change.filePath;
     // A pending creation expects no file; the others expect the content they recorded.
@@ -41,11 +41,11 @@ QFuture<bool> HistoryActions::confirmUnchanged(const CodeBlockInfo &change, Touc
                return read.text && *read.text == *expected;
            })
         .then(uiThread(),
-              [path, touch](bool unchanged) {
+              [&ui, path, touch](bool unchanged) {
                   if (unchanged)
                       return QtFuture::makeReadyFuture(true);
                   const bool remove = touch == Touch::remove;
-                  return ApplyUi::instance().confirmChangedFile(
+                  return ui.confirmChangedFile(
                       translate(QStringLiteral("File Changed")),
                       translateWith(
                           remove
@@ -61,30 +61,30 @@ namespace {
 
 // Writes `content` over the change's file after the check above; the result of the write, or
 // nothing when the user declined.
-QFuture<std::optional<UpsertResult>> guardedWrite(QObject *context, const CodeBlockInfoPtr &change,
+QFuture<std::optional<UpsertResult>> guardedWrite(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
                                                   const QString &content)
 {
     QPointer<QObject> guard(context);
-    return HistoryActions::confirmUnchanged(*change, Touch::overwrite)
+    return HistoryActions::confirmUnchanged(ui, *change, Touch::overwrite)
         .then(uiThread(),
-              [guard, change, content](bool go) {
+              [&ui, guard, change, content](bool go) {
                   if (!go)
                       return QtFuture::makeReadyFuture(std::optional<UpsertResult>());
-                  return FileOperations::upsertFile(guard, change->filePath, content)
+                  return FileOperations::upsertFile(ui, guard, change->filePath, content)
                       .then([](const UpsertResult &result) { return std::optional<UpsertResult>(result); });
               })
         .unwrap();
 }
 
-void showFailure(const QPointer<QObject> &context, const QString &text, const QString &error)
+void showFailure(ApplyUi &ui, const QPointer<QObject> &context, const QString &text, const QString &error)
 {
     if (context)
-        ApplyUi::instance().showErrorSnackBar(translateWith(text, {{QStringLiteral("%v"), error}}), 2000);
+        ui.showErrorSnackBar(translateWith(text, {{QStringLiteral("%v"), error}}), 2000);
 }
 
-void showWriteFailure(const QPointer<QObject> &context, bool creates, const QString &error)
+void showWriteFailure(ApplyUi &ui, const QPointer<QObject> &context, bool creates, const QString &error)
 {
-    showFailure(context,
+    showFailure(ui, context,
                 creates ? QStringLiteral("Failed to create file: %v") : QStringLiteral("Failed to update file: %v"),
                 error);
 }
@@ -145,30 +145,32 @@ QList<CodeBlockInfoPtr> inStates(const QList<CodeBlockInfoPtr> &changes, ButtonO
 }
 
 // Save All and Undo All: the action on each change in turn, then one save when any succeeded.
-QFuture<void> forAll(QObject *context, const QList<CodeBlockInfoPtr> &changes,
-                     QFuture<bool> (*action)(QObject *, const CodeBlockInfoPtr &),
+QFuture<void> forAll(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
+                     QFuture<bool> (*action)(ApplyUi &, QObject *, const CodeBlockInfoPtr &),
                      const HistoryActions::Refresh &refresh)
 {
     QPointer<QObject> guard(context);
-    return eachInTurn(changes, [guard, action](const CodeBlockInfoPtr &change) { return action(guard, change); })
+    return eachInTurn(changes,
+                      [&ui, guard, action](const CodeBlockInfoPtr &change) { return action(ui, guard, change); })
         .then(uiThread(), [refresh](bool any) { return any ? saveAndRefresh(refresh) : QtFuture::makeReadyFuture(); })
         .unwrap();
 }
 
 // Create, Update, Created and Updated: writes the target content again.
-QFuture<void> writeTarget(QObject *context, const CodeBlockInfoPtr &change, const HistoryActions::Refresh &refresh)
+QFuture<void> writeTarget(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
+                          const HistoryActions::Refresh &refresh)
 {
     if (FileOperations::looksLikeInsertInstruction(change->targetString))
         return QtFuture::makeReadyFuture();
     QPointer<QObject> guard(context);
     const bool creates = change->buttonOption == ButtonOption::create;
-    return guardedWrite(context, change, change->targetString)
+    return guardedWrite(ui, context, change, change->targetString)
         .then(uiThread(),
-              [guard, change, creates, refresh](const std::optional<UpsertResult> &written) {
+              [&ui, guard, change, creates, refresh](const std::optional<UpsertResult> &written) {
                   if (!written)
                       return QtFuture::makeReadyFuture();
                   if (!written->success) {
-                      showWriteFailure(guard, creates, written->error);
+                      showWriteFailure(ui, guard, creates, written->error);
                       return QtFuture::makeReadyFuture();
                   }
                   change->recordWrite(*written);
@@ -179,11 +181,11 @@ QFuture<void> writeTarget(QObject *context, const CodeBlockInfoPtr &change, cons
 
 } // namespace
 
-QFuture<bool> HistoryActions::restoreFromHistory(QObject *context, const CodeBlockInfoPtr &change)
+QFuture<bool> HistoryActions::restoreFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change)
 {
     QPointer<QObject> guard(context);
     if (change->buttonOption == ButtonOption::created) {
-        return confirmUnchanged(*change, Touch::remove)
+        return confirmUnchanged(ui, *change, Touch::remove)
             .then(uiThread(),
                   [change](bool go) {
                       if (!go)
@@ -204,12 +206,12 @@ QFuture<bool> HistoryActions::restoreFromHistory(QObject *context, const CodeBlo
     if (change->buttonOption == ButtonOption::updated) {
         if (FileOperations::looksLikeInsertInstruction(change->oldContent))
             return QtFuture::makeReadyFuture(false);
-        return guardedWrite(context, change, change->oldContent)
-            .then(uiThread(), [guard, change](const std::optional<UpsertResult> &written) {
+        return guardedWrite(ui, context, change, change->oldContent)
+            .then(uiThread(), [&ui, guard, change](const std::optional<UpsertResult> &written) {
                 if (!written)
                     return false;
                 if (!written->success) {
-                    showFailure(guard, QStringLiteral("Failed to restore file: %v"), written->error);
+                    showFailure(ui, guard, QStringLiteral("Failed to restore file: %v"), written->error);
                     return false;
                 }
                 change->buttonOption = ButtonOption::update;
@@ -219,19 +221,19 @@ QFuture<bool> HistoryActions::restoreFromHistory(QObject *context, const CodeBlo
     return QtFuture::makeReadyFuture(false);
 }
 
-QFuture<bool> HistoryActions::reapplyFromHistory(QObject *context, const CodeBlockInfoPtr &change)
+QFuture<bool> HistoryActions::reapplyFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change)
 {
     const bool creates = change->buttonOption == ButtonOption::create;
     if (FileOperations::looksLikeInsertInstruction(change->targetString) ||
         (!creates && change->buttonOption != ButtonOption::update))
         return QtFuture::makeReadyFuture(false);
     QPointer<QObject> guard(context);
-    return guardedWrite(context, change, change->targetString)
-        .then(uiThread(), [guard, change, creates](const std::optional<UpsertResult> &written) {
+    return guardedWrite(ui, context, change, change->targetString)
+        .then(uiThread(), [&ui, guard, change, creates](const std::optional<UpsertResult> &written) {
             if (!written)
                 return false;
             if (!written->success) {
-                showWriteFailure(guard, creates, written->error);
+                showWriteFailure(ui, guard, creates, written->error);
                 return false;
             }
             change->recordWrite(*written);
@@ -239,33 +241,36 @@ QFuture<bool> HistoryActions::reapplyFromHistory(QObject *context, const CodeBlo
         });
 }
 
-QFuture<void> HistoryActions::createFromHistory(QObject *context, const CodeBlockInfoPtr &change, Refresh refresh)
+QFuture<void> HistoryActions::createFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
+                                                Refresh refresh)
 {
-    return writeTarget(context, change, refresh);
+    return writeTarget(ui, context, change, refresh);
 }
 
-QFuture<void> HistoryActions::writeFromHistory(QObject *context, const CodeBlockInfoPtr &change, Refresh refresh)
+QFuture<void> HistoryActions::writeFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
+                                               Refresh refresh)
 {
-    return writeTarget(context, change, refresh);
+    return writeTarget(ui, context, change, refresh);
 }
 
-QFuture<void> HistoryActions::undoFromHistory(QObject *context, const CodeBlockInfoPtr &change, Refresh refresh)
+QFuture<void> HistoryActions::undoFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
+                                              Refresh refresh)
 {
-    return restoreFromHistory(context, change)
+    return restoreFromHistory(ui, context, change)
         .then(uiThread(),
               [refresh](bool undone) { return undone ? saveAndRefresh(refresh) : QtFuture::makeReadyFuture(); })
         .unwrap();
 }
 
-QFuture<void> HistoryActions::saveAllFromHistory(QObject *context, const QList<CodeBlockInfoPtr> &changes,
+QFuture<void> HistoryActions::saveAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
                                                  Refresh refresh)
 {
-    return forAll(context, inStates(changes, ButtonOption::create, ButtonOption::update), reapplyFromHistory, refresh);
+    return forAll(ui, context, inStates(changes, ButtonOption::create, ButtonOption::update), reapplyFromHistory, refresh);
 }
 
-QFuture<void> HistoryActions::undoAllFromHistory(QObject *context, const QList<CodeBlockInfoPtr> &changes,
+QFuture<void> HistoryActions::undoAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
                                                  Refresh refresh)
 {
-    return forAll(context, inStates(changes, ButtonOption::created, ButtonOption::updated), restoreFromHistory,
+    return forAll(ui, context, inStates(changes, ButtonOption::created, ButtonOption::updated), restoreFromHistory,
                   refresh);
 }

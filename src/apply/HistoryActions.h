@@ -6,9 +6,12 @@
 #include <QObject>
 #include <functional>
 
+class ApplyUi;
+
 // The actions of a history card on recorded changes, which they change in place. Before one of
 // them overwrites or deletes a file that changed since the change was recorded, the user is
-// asked; content that looks like our own file instruction is never written back.
+// asked (through `ui`, which must outlive the action); content that looks like our own file
+// instruction is never written back.
 class HistoryActions
 {
 public:
@@ -17,17 +20,17 @@ public:
     enum class Touch { overwrite, remove };
     // True when the file is as the change left it (or as it was when the change was made, for a
     // pending one), or when the user agrees to go on anyway.
-    static QFuture<bool> confirmUnchanged(const CodeBlockInfo &change, Touch touch);
+    static QFuture<bool> confirmUnchanged(ApplyUi &ui, const CodeBlockInfo &change, Touch touch);
 
     // Undo of one written change: deletes a created file, writes an updated file's old content
     // back. True when undone.
-    static QFuture<bool> restoreFromHistory(QObject *context, const CodeBlockInfoPtr &change);
+    static QFuture<bool> restoreFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change);
     // Writes a pending change again. True when written.
-    static QFuture<bool> reapplyFromHistory(QObject *context, const CodeBlockInfoPtr &change);
+    static QFuture<bool> reapplyFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change);
 
-    static QFuture<void> createFromHistory(QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
-    static QFuture<void> writeFromHistory(QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
-    static QFuture<void> undoFromHistory(QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
-    static QFuture<void> saveAllFromHistory(QObject *context, const QList<CodeBlockInfoPtr> &changes, Refresh refresh);
-    static QFuture<void> undoAllFromHistory(QObject *context, const QList<CodeBlockInfoPtr> &changes, Refresh refresh);
+    static QFuture<void> createFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
+    static QFuture<void> writeFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
+    static QFuture<void> undoFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
+    static QFuture<void> saveAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes, Refresh refresh);
+    static QFuture<void> undoAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes, Refresh refresh);
 };

@@ -24,14 +24,14 @@ PathGuard::Scope scopeOf(const AllowedPathSet &set)
     return PathGuard::Scope{false, set.allowedFolders, set.allowedFilesPaths};
 }
 
-bool refuse(const QStringList &paths = {})
+bool refuse(ApplyUi &ui, const QStringList &paths = {})
 {
     // Shown as they stand, in every language; the refused paths follow, one a line.
     QString message = QStringLiteral("The application has no permission to update the files. Please adjust "
                                      "the insert permissions or save the file manually.");
     if (!paths.isEmpty())
         message += QStringLiteral("\n\n") + PathList::shown(paths, QStringLiteral("\n"));
-    ApplyUi::instance().showError(QStringLiteral("Error"), message);
+    ui.showError(QStringLiteral("Error"), message);
     return false;
 }
 
@@ -155,18 +155,18 @@ InsertPermission::Decision InsertPermission::judgeWrite(qint64 tabId, const Code
     return Decision::refused;
 }
 
-bool InsertPermission::canWriteToPath(qint64 tabId, const CodeBlockInfo &change)
+bool InsertPermission::canWriteToPath(ApplyUi &ui, qint64 tabId, const CodeBlockInfo &change)
 {
     const Decision decision = judgeWrite(tabId, change);
     if (decision == Decision::refused)
-        return refuse();
+        return refuse(ui);
     return decision == Decision::allowed;
 }
 
-void InsertPermission::showRefusal(const QStringList &paths)
+void InsertPermission::showRefusal(ApplyUi &ui, const QStringList &paths)
 {
     if (!paths.isEmpty())
-        refuse(paths);
+        refuse(ui, paths);
 }
 
 void InsertPermission::resetForTesting()

@@ -6,6 +6,8 @@
 
 // The per-tab insert permission: how tabs bind to allowed-path sets, and whether an automatic
 // write of a change is allowed.
+class ApplyUi;
+
 class InsertPermission
 {
 public:
@@ -28,13 +30,13 @@ public:
     // absolute without "." or ".." segments, must not lead into the program's data folder, and
     // is judged by where its deepest existing ancestor really is, symbolic links followed.
     // Refusals other than "off" show the "Error" dialog.
-    static bool canWriteToPath(qint64 tabId, const CodeBlockInfo &change);
+    static bool canWriteToPath(ApplyUi &ui, qint64 tabId, const CodeBlockInfo &change);
 
     // The same decision without any dialog, for callers that report many refusals at once.
     enum class Decision { allowed, off, refused };
     static Decision judgeWrite(qint64 tabId, const CodeBlockInfo &change);
     // The one "Error" dialog for the changes `judgeWrite` refused, naming their paths.
-    static void showRefusal(const QStringList &paths);
+    static void showRefusal(ApplyUi &ui, const QStringList &paths);
 
     static void resetForTesting();
 };

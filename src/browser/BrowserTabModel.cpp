@@ -1,7 +1,6 @@
 #include "browser/BrowserTabModel.h"
 
 #include "browser/AiPlatforms.h"
-#include "browser/BrowserHooks.h"
 #include "browser/DefaultUrlStore.h"
 #include "browser/FavouritesStore.h"
 #include "browser/PinnedTabsStore.h"
@@ -11,7 +10,8 @@
 #include <QTimer>
 #include <algorithm>
 
-BrowserTabModel::BrowserTabModel(QObject *parent) : QObject(parent)
+BrowserTabModel::BrowserTabModel(FavouritesStore &favourites, StartUp startUp, QObject *parent)
+    : QObject(parent), m_favourites(favourites), m_startUp(std::move(startUp))
 {
 }
 
@@ -34,17 +34,17 @@ int BrowserTabModel::indexOf(int id) const
 
 void BrowserTabModel::initBrowser()
 {
-    FavouritesStore::instance().setFavouriteUrls(FavouritesStore::loadFavourites());
+    m_favourites.setFavouriteUrls(FavouritesStore::loadFavourites());
     PinnedTabsStore::loadPinnedTabs();
-    if (BrowserHooks::startDriveWatcher)
-        BrowserHooks::startDriveWatcher();
-    if (!BrowserHooks::fetchPageScript) {
+    if (m_startUp.startDriveWatcher)
+        m_startUp.startDriveWatcher();
+    if (!m_startUp.fetchPageScript) {
         finishStartUp();
         return;
     }
     // The hook may answer late or twice; only the first answer counts.
     auto finished = std::make_shared<bool>(false);
-    BrowserHooks::fetchPageScript(this, [this, finished] {
+    m_startUp.fetchPageScript(this, [this, finished] {
         if (*finished)
             return;
         *finished = true;
@@ -54,8 +54,8 @@ void BrowserTabModel::initBrowser()
 
 void BrowserTabModel::finishStartUp()
 {
-    if (BrowserHooks::startPageScriptRefresh)
-        BrowserHooks::startPageScriptRefresh(this);
+    if (m_startUp.startPageScriptRefresh)
+        m_startUp.startPageScriptRefresh(this);
     m_isLoading = false;
     emit loadingChanged();
 

@@ -6,7 +6,10 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <functional>
 #include <optional>
+
+class FavouritesStore;
 
 // The browser's tabs: their order, the current one, the spare tab built in advance, and each
 // header's state. Ids are unique among the open tabs and the spare: a new tab gets 1 + the largest
@@ -25,7 +28,19 @@ public:
         QString label;
     };
 
-    explicit BrowserTabModel(QObject *parent = nullptr);
+    // Start-up work other subsystems own; an empty one is skipped.
+    struct StartUp
+    {
+        // Starts watching the project folders; not waited for.
+        std::function<void()> startDriveWatcher;
+        // Fetches the page script; must call `done` once (within 10 seconds), on the UI thread.
+        // The first tabs wait for it so they get the script.
+        std::function<void(QObject *context, std::function<void()> done)> fetchPageScript;
+        // Starts the periodic page-script refresh; timers are parented to `owner`.
+        std::function<void(QObject *owner)> startPageScriptRefresh;
+    };
+
+    BrowserTabModel(FavouritesStore &favourites, StartUp startUp, QObject *parent = nullptr);
 
     const QList<BrowserTab> &tabs() const { return m_tabs; }
     QList<int> tabIds() const;
@@ -91,6 +106,8 @@ private:
     TabHeaderState newHeader(const BrowserTab &tab, bool isActive) const;
     void putPinnedTabsFirst();
 
+    FavouritesStore &m_favourites;
+    StartUp m_startUp;
     QList<BrowserTab> m_tabs;
     int m_currentTabId = 0;
     bool m_isLoading = true;

@@ -10,12 +10,6 @@ namespace {
 bool s_fileWasUnreadable = false;
 } // namespace
 
-FavouritesStore &FavouritesStore::instance()
-{
-    static FavouritesStore *s_instance = new FavouritesStore;
-    return *s_instance;
-}
-
 void FavouritesStore::setFavouriteUrls(const QStringList &urls)
 {
     m_urls = urls;

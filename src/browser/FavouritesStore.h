@@ -4,14 +4,15 @@
 #include <QStringList>
 
 // The user's favourite page addresses, in the order they were added, and "favourites.json".
-// Every change replaces the list and tells the listeners through `changed`.
+// Every change replaces the list and tells the listeners through `changed`. The program keeps one,
+// which the browser area shares among its tabs.
 class FavouritesStore : public QObject
 {
     Q_OBJECT
 public:
     static constexpr const char *kFileName = "favourites.json";
 
-    static FavouritesStore &instance();
+    FavouritesStore() = default;
 
     // The current list (`favouriteUrls`).
     QStringList favouriteUrls() const { return m_urls; }
@@ -32,6 +33,5 @@ signals:
     void changed();
 
 private:
-    FavouritesStore() = default;
     QStringList m_urls;
 };

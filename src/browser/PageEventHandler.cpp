@@ -59,8 +59,8 @@ BrowserId browserIdOf(const QJsonObject &message)
 }
 } // namespace
 
-PageEventHandler::PageEventHandler(PageEventTarget *page, QObject *parent, Clock clock)
-    : QObject(parent), m_page(page), m_clock(clock ? std::move(clock) : Clock(steadyMicroseconds))
+PageEventHandler::PageEventHandler(PageEventTarget *page, AnswerHandlers &handlers, QObject *parent, Clock clock)
+    : QObject(parent), m_page(page), m_handlers(handlers), m_clock(clock ? std::move(clock) : Clock(steadyMicroseconds))
 {
     m_startBackup = [](const QString &prompt, QObject *context, qint64 tabId) {
         BackupCreator::instance().autoBackupForTab(prompt, context, tabId);
@@ -176,8 +176,8 @@ void PageEventHandler::handleAnswer(const QJsonObject &message)
         // The entry takes its prompt from the tab's last "answering" event, not from this one. The
         // blocks are written only once the backup that answer started has ended, so it holds the
         // files as they were before.
-        m_afterBackup(m_page->tabId(), this, [tab = answerTab(), answered = *event] {
-            AnswerHandlers::instance().autoApplyAnsweredBlocks(tab, answered);
+        m_afterBackup(m_page->tabId(), this, [this, tab = answerTab(), answered = *event] {
+            m_handlers.autoApplyAnsweredBlocks(tab, answered);
         });
         break;
     case AnsweringStatus::idle:
@@ -200,15 +200,15 @@ void PageEventHandler::handleBlockButton(const QJsonObject &message, bool save)
     if (verdict != PathGuard::Verdict::allowed) {
         qCWarning(lcBrowser).noquote() << QStringLiteral("refused a page button for an unsafe path: ") +
                                               block->filePath;
-        AnswerHandlers::instance().refuseBlockPath(block->filePath, PathGuard::reasonText(verdict));
+        m_handlers.refuseBlockPath(block->filePath, PathGuard::reasonText(verdict));
         return;
     }
     if (save) {
         // A block saved by hand also waits for the backup its answer started.
-        m_afterBackup(m_page->tabId(), this, [tab = answerTab(), saved = *block] {
-            AnswerHandlers::instance().saveBlockFromPage(tab, saved);
+        m_afterBackup(m_page->tabId(), this, [this, tab = answerTab(), saved = *block] {
+            m_handlers.saveBlockFromPage(tab, saved);
         });
     } else {
-        AnswerHandlers::instance().diffBlockFromPage(answerTab(), *block);
+        m_handlers.diffBlockFromPage(answerTab(), *block);
     }
 }

@@ -27,7 +27,7 @@ public:
 
     static constexpr qint64 kAnswerEventGapUs = 3000000;
 
-    explicit PageEventHandler(PageEventTarget *page, QObject *parent = nullptr, Clock clock = {});
+    PageEventHandler(PageEventTarget *page, AnswerHandlers &handlers, QObject *parent = nullptr, Clock clock = {});
 
     // One call of the tab's handler: the first argument, when it is an object, is the message.
     void handleCall(const QJsonArray &arguments);
@@ -51,6 +51,7 @@ private:
     AnswerTab answerTab() const;
 
     PageEventTarget *m_page;
+    AnswerHandlers &m_handlers;
     Clock m_clock;
     BackupStarter m_startBackup;
     BackupWaiter m_afterBackup;

@@ -6,7 +6,7 @@
 #include <QFuture>
 
 // Where the page bridge hands answers and the page's save and diff buttons to the code that
-// writes files. The default does nothing; the applying side installs the real one.
+// writes files. The default does nothing; the program hands the applying side's one to the browser.
 class AnswerHandlers
 {
 public:
@@ -20,8 +20,4 @@ public:
     virtual QFuture<void> diffBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block);
     // A save or diff button named a path that may not be written; `reason` is English, untranslated.
     virtual void refuseBlockPath(const QString &path, const QString &reason);
-
-    static AnswerHandlers &instance();
-    // Takes ownership; null restores the default.
-    static void setInstance(AnswerHandlers *handlers);
 };

@@ -4,7 +4,8 @@
 #include <functional>
 
 // "Evaluate this in the active tab's page": what the send and chip code need of the browser, kept
-// as an interface so the core never reaches into web views. The browser installs the real one.
+// as an interface so the core never reaches into web views. The program builds the browser's one
+// and hands it to the code that evaluates in tabs.
 class ScriptTarget
 {
 public:
@@ -33,8 +34,4 @@ public:
         Q_UNUSED(script);
         taken(false);
     }
-
-    static ScriptTarget &instance();
-    // Takes ownership.
-    static void setInstance(ScriptTarget *target);
 };

@@ -3,7 +3,8 @@
 #include <QString>
 #include <optional>
 
-// The system clipboard's plain text, as the send code reads it. The UI installs the real one.
+// The system clipboard's plain text, as the send code reads it. The program hands the UI's one
+// to the content sender.
 class ClipboardAccess
 {
 public:
@@ -11,8 +12,4 @@ public:
 
     // None when the clipboard holds no text.
     virtual std::optional<QString> text() { return std::nullopt; }
-
-    static ClipboardAccess &instance();
-    // Takes ownership.
-    static void setInstance(ClipboardAccess *access);
 };

@@ -15,19 +15,7 @@
 #include <utility>
 
 namespace {
-class ChatSendActions : public SendActions
-{
-public:
-    void sendFileToChat(const QString &path, PressedShortCutKeyPurpose purpose) override
-    {
-        ContentSender::sendFileToChat(path, purpose);
-    }
-    void pastePathIntoChat(const QString &text) override { ContentSender::pastePathIntoChat(text); }
-    void sendFolderFilesToChat(const QString &folder) override { ContentSender::sendFolderFilesToChat(folder); }
-    void sendFolderStructureToChat(const QString &folder) override { ContentSender::sendFolderStructureToChat(folder); }
-    void sendAllForFile(const QString &path) override { ContentSender::sendAllForFile(path); }
-    void sendSelectedAndAllForFile(const QString &path) override { ContentSender::sendSelectedAndAllForFile(path); }
-};
+using BuiltScript = std::shared_ptr<QString>;
 
 void finish(const ContentSender::Done &done)
 {
@@ -35,62 +23,9 @@ void finish(const ContentSender::Done &done)
         done();
 }
 
-std::optional<QString> clipboardText()
-{
-    std::optional<QString> text = ClipboardAccess::instance().text();
-    if (!text)
-        qCDebug(lcSend).noquote() << QStringLiteral("The clipboard holds no text");
-    return text;
-}
-
-// The clipboard's paths, or none when there is nothing to work with.
-std::optional<QStringList> clipboardPaths()
-{
-    const std::optional<QString> text = clipboardText();
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    const QStringList paths = ContentSender::splitClipboardPaths(*text);
-    if (paths.isEmpty()) {
-        qCDebug(lcSend).noquote() << QStringLiteral("No path on the clipboard");
-        return std::nullopt;
-    }
-    return paths;
-}
-
-bool hasActiveWebView()
-{
-    if (ScriptTarget::instance().hasActiveWebView())
-        return true;
-    qCDebug(lcSend).noquote() << QStringLiteral("543987 The state is null");
-    return false;
-}
-
-// One folder after another, each pasted as soon as it is built.
-void sendFolderStructures(const QStringList &folders, qsizetype index, const ContentSender::Done &done)
-{
-    if (index >= folders.size()) {
-        finish(done);
-        return;
-    }
-    ContentSender::sendFolderStructureToChat(
-        folders.at(index), [folders, index, done] { sendFolderStructures(folders, index + 1, done); });
-}
-
-// A page call built on the worker. It travels to the UI thread in a box, so the UI thread can take
-// the text out and send it back to the worker to be freed there.
-using BuiltScript = std::shared_ptr<QString>;
-
 BuiltScript boxed(QString script)
 {
     return std::make_shared<QString>(std::move(script));
-}
-
-void pasteBuilt(const BuiltScript &built)
-{
-    QString script = std::exchange(*built, QString());
-    if (hasActiveWebView())
-        ScriptTarget::instance().evaluateInActiveTab(script);
-    SendWorker::release(std::move(script));
 }
 
 struct EntityContent
@@ -106,16 +41,65 @@ struct FileSend
 };
 } // namespace
 
-void ContentSender::install()
+ContentSender::ContentSender(ScriptTarget &target, ClipboardAccess &clipboard, QObject *parent)
+    : QObject(parent), m_target(target), m_clipboard(clipboard)
 {
-    SendActions::setInstance(new ChatSendActions);
+}
+
+std::optional<QString> ContentSender::clipboardText()
+{
+    std::optional<QString> text = m_clipboard.text();
+    if (!text)
+        qCDebug(lcSend).noquote() << QStringLiteral("The clipboard holds no text");
+    return text;
+}
+
+// The clipboard's paths, or none when there is nothing to work with.
+std::optional<QStringList> ContentSender::clipboardPaths()
+{
+    const std::optional<QString> text = clipboardText();
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    const QStringList paths = splitClipboardPaths(*text);
+    if (paths.isEmpty()) {
+        qCDebug(lcSend).noquote() << QStringLiteral("No path on the clipboard");
+        return std::nullopt;
+    }
+    return paths;
+}
+
+bool ContentSender::hasActiveWebView()
+{
+    if (m_target.hasActiveWebView())
+        return true;
+    qCDebug(lcSend).noquote() << QStringLiteral("543987 The state is null");
+    return false;
+}
+
+// One folder after another, each pasted as soon as it is built.
+void ContentSender::sendFolderStructures(const QStringList &folders, qsizetype index, const Done &done)
+{
+    if (index >= folders.size()) {
+        finish(done);
+        return;
+    }
+    sendFolderStructureToChat(folders.at(index),
+                              [this, folders, index, done] { sendFolderStructures(folders, index + 1, done); });
+}
+
+void ContentSender::pasteBuilt(const BuiltScript &built)
+{
+    QString script = std::exchange(*built, QString());
+    if (hasActiveWebView())
+        m_target.evaluateInActiveTab(script);
+    SendWorker::release(std::move(script));
 }
 
 void ContentSender::pasteIntoActiveTab(const QString &literal, bool appendToEnd)
 {
     if (!hasActiveWebView())
         return;
-    ScriptTarget::instance().evaluateInActiveTab(ContentTexts::pasteScript(literal, appendToEnd));
+    m_target.evaluateInActiveTab(ContentTexts::pasteScript(literal, appendToEnd));
 }
 
 void ContentSender::pasteContentAtEnd(const QString &text)
@@ -138,7 +122,7 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
     case PressedShortCutKeyPurpose::selectedAndAll:
         // The page call of a whole file is built off the UI thread; one that needs the selection
         // too is built there once the clipboard has been read, after the file.
-        SendWorker::run(
+        SendWorker::run(this, 
             [path, purpose, label] {
                 FileSend send;
                 FileText::ReadResult read = FileText::readFile(path);
@@ -151,7 +135,7 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                     send.text = std::move(read.text);
                 return send;
             },
-            [path, label, done](const FileSend &send) {
+            [this, path, label, done](const FileSend &send) {
                 if (!send.script && !send.text) {
                     qCWarning(lcSend).noquote()
                         << QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") + send.error;
@@ -168,12 +152,12 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                     finish(done);
                     return;
                 }
-                SendWorker::run(
+                SendWorker::run(this, 
                     [selection = *selection, path, text = *send.text, label] {
                         return boxed(ContentTexts::pasteScriptFor(
                             ContentTexts::selectionAndFile(selection, path, text, label), true));
                     },
-                    [done](const BuiltScript &script) {
+                    [this, done](const BuiltScript &script) {
                         pasteBuilt(script);
                         finish(done);
                     });
@@ -198,7 +182,9 @@ void ContentSender::sendFolderFilesToChat(const QString &folder, Done done)
     const QString label = ContentTexts::instructionLabel();
     // The page call is built on the worker and handed to the page as it is built; the UI thread
     // only passes each piece on. An empty folder still sends its (empty) text.
-    SendWorker::run([folder, label] { PasteHandOver::pasteFolder(folder, label, false); }, [done] { finish(done); });
+    SendWorker::run(
+        this, [target = &m_target, folder, label] { PasteHandOver::pasteFolder(*target, folder, label, false); },
+        [this, done] { finish(done); });
 }
 
 void ContentSender::sendFolderStructureToChat(const QString &folder, Done done)
@@ -208,12 +194,12 @@ void ContentSender::sendFolderStructureToChat(const QString &folder, Done done)
         return;
     }
     const QString label = ContentTexts::instructionLabel();
-    SendWorker::run(
+    SendWorker::run(this, 
         [folder, label] {
             const std::optional<QString> text = FolderStructure::text(folder, label);
             return text ? boxed(ContentTexts::pasteScriptFor(*text, false)) : BuiltScript();
         },
-        [done](const BuiltScript &script) {
+        [this, done](const BuiltScript &script) {
             if (script)
                 pasteBuilt(script);
             finish(done);
@@ -260,8 +246,8 @@ void ContentSender::handleEntityContentRequest(Done done)
         return;
     }
     const QString label = ContentTexts::instructionLabel();
-    SendWorker::run(
-        [paths = *paths, label] {
+    SendWorker::run(this, 
+        [target = &m_target, paths = *paths, label] {
             EntityContent content;
             QString fileBlocks;
             for (const QString &path : paths) {
@@ -275,7 +261,7 @@ void ContentSender::handleEntityContentRequest(Done done)
                 } else if (FileText::isValidDirectoryPath(path)) {
                     // Folders go in where the page inserts text, as they are read; the named files
                     // follow at the end.
-                    PasteHandOver::pasteFolder(path, label, false);
+                    PasteHandOver::pasteFolder(*target, path, label, false);
                 } else {
                     qCDebug(lcSend).noquote() << QStringLiteral("Not a file or folder: ") + path;
                 }
@@ -284,7 +270,7 @@ void ContentSender::handleEntityContentRequest(Done done)
                 content.fileScript = boxed(ContentTexts::pasteScriptFor(fileBlocks, true));
             return content;
         },
-        [done](const EntityContent &content) {
+        [this, done](const EntityContent &content) {
             if (content.fileScript)
                 pasteBuilt(content.fileScript);
             finish(done);

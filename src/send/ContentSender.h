@@ -2,34 +2,65 @@
 
 #include "send/SendActions.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
+
+class ClipboardAccess;
+class ScriptTarget;
 
 // Puts project content into the active tab's chat box: the senders behind the project tree, the
 // history panel and the drive watcher, and the handlers of the runner's clipboard requests. Every
-// failure is logged and ends the send quietly; `done` always runs, on the UI thread.
-class ContentSender
+// failure is logged and ends the send quietly; `done` always runs, on the UI thread, unless the
+// sender is gone by then.
+class ContentSender : public QObject, public SendActions
 {
+    Q_OBJECT
 public:
     using Done = std::function<void()>;
 
-    // Makes these the program's SendActions.
-    static void install();
+    // Pages are evaluated through `target`; the clipboard is read through `clipboard`.
+    ContentSender(ScriptTarget &target, ClipboardAccess &clipboard, QObject *parent = nullptr);
 
-    static void pasteIntoActiveTab(const QString &literal, bool appendToEnd);
-    static void pasteContentAtEnd(const QString &text);
+    void pasteIntoActiveTab(const QString &literal, bool appendToEnd);
+    void pasteContentAtEnd(const QString &text);
 
-    static void sendFileToChat(const QString &path, PressedShortCutKeyPurpose purpose, Done done = {});
-    static void pastePathIntoChat(const QString &text);
-    static void sendFolderFilesToChat(const QString &folder, Done done = {});
-    static void sendFolderStructureToChat(const QString &folder, Done done = {});
-    static void sendAllForFile(const QString &path, Done done = {});
-    static void sendSelectedAndAllForFile(const QString &path, Done done = {});
+    void sendFileToChat(const QString &path, PressedShortCutKeyPurpose purpose) override
+    {
+        sendFileToChat(path, purpose, {});
+    }
+    void pastePathIntoChat(const QString &text) override;
+    void sendFolderFilesToChat(const QString &folder) override { sendFolderFilesToChat(folder, {}); }
+    void sendFolderStructureToChat(const QString &folder) override { sendFolderStructureToChat(folder, {}); }
+    void sendAllForFile(const QString &path) override { sendAllForFile(path, {}); }
+    void sendSelectedAndAllForFile(const QString &path) override { sendSelectedAndAllForFile(path, {}); }
+
+    void sendFileToChat(const QString &path, PressedShortCutKeyPurpose purpose, Done done);
+    void sendFolderFilesToChat(const QString &folder, Done done);
+    void sendFolderStructureToChat(const QString &folder, Done done);
+    void sendAllForFile(const QString &path, Done done);
+    void sendSelectedAndAllForFile(const QString &path, Done done);
 
     static QStringList splitClipboardPaths(const QString &text);
-    static void handleEntityContentRequest(Done done);
-    static void handleEntityPathRequest(Done done);
-    static void handleFolderStructureRequest(Done done);
-    static void handleSnippetsRequest(Done done);
+    void handleEntityContentRequest(Done done);
+    void handleEntityPathRequest(Done done);
+    void handleFolderStructureRequest(Done done);
+    void handleSnippetsRequest(Done done);
+
+private:
+    // A page call built on the worker. It travels to the UI thread in a box, so the UI thread can
+    // take the text out and send it back to the worker to be freed there.
+    using BuiltScript = std::shared_ptr<QString>;
+
+    std::optional<QString> clipboardText();
+    std::optional<QStringList> clipboardPaths();
+    bool hasActiveWebView();
+    void pasteBuilt(const BuiltScript &built);
+    void sendFolderStructures(const QStringList &folders, qsizetype index, const Done &done);
+
+    ScriptTarget &m_target;
+    ClipboardAccess &m_clipboard;
 };

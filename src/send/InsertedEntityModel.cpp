@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-InsertedEntityModel::InsertedEntityModel(QObject *parent) : QObject(parent)
+InsertedEntityModel::InsertedEntityModel(ScriptTarget &target, QObject *parent) : QObject(parent), m_target(target)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kDebounceMs);
@@ -103,9 +103,9 @@ QString InsertedEntityModel::updateScript(const QList<InsertedEntity> &removed)
 
 void InsertedEntityModel::updateInsertedEntitiesOfTextArea(const QList<InsertedEntity> &removed)
 {
-    if (!ScriptTarget::instance().hasActiveWebView()) {
+    if (!m_target.hasActiveWebView()) {
         qCDebug(lcSend).noquote() << QStringLiteral("No active web view to remove inserted entities from");
         return;
     }
-    ScriptTarget::instance().evaluateInActiveTab(updateScript(removed));
+    m_target.evaluateInActiveTab(updateScript(removed));
 }

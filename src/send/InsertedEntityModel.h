@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTimer>
 
+class ScriptTarget;
+
 // The chips of one tab's chat box: rebuilt from the page's reports (only the last of a burst
 // counts), and removed from the chat box on request.
 class InsertedEntityModel : public QObject
@@ -14,7 +16,8 @@ class InsertedEntityModel : public QObject
 public:
     static constexpr int kDebounceMs = 50;
 
-    explicit InsertedEntityModel(QObject *parent = nullptr);
+    // Removals are evaluated in the active tab through `target`.
+    explicit InsertedEntityModel(ScriptTarget &target, QObject *parent = nullptr);
 
     const QList<InsertedEntity> &entities() const { return m_entities; }
 
@@ -30,12 +33,13 @@ public:
 
     static EntityType entityTypeOfPath(const QString &path);
     static QString updateScript(const QList<InsertedEntity> &removed);
-    static void updateInsertedEntitiesOfTextArea(const QList<InsertedEntity> &removed);
+    void updateInsertedEntitiesOfTextArea(const QList<InsertedEntity> &removed);
 
 signals:
     void entitiesChanged();
 
 private:
+    ScriptTarget &m_target;
     QList<InsertedEntity> m_entities;
     QTimer m_debounce;
     InsertedEntityEvent m_pending;

@@ -79,19 +79,21 @@ void startPendingShortcutRequest(const PendingShortcutHandoff &handoff, PressedS
 }
 
 // Runs a clipboard request, then gives the user's clipboard back, then answers the runner.
-void runThenRestore(void (*handler)(ContentSender::Done), const ChannelEndpoint::Responder &respond)
+void runThenRestore(ContentSender &sender, void (ContentSender::*handler)(ContentSender::Done),
+                    const ChannelEndpoint::Responder &respond)
 {
-    handler([respond] { NativeRequestChannel::requestClipboardRestore([respond] { respond(ChannelReply::ok()); }); });
+    (sender.*handler)([respond] { NativeRequestChannel::requestClipboardRestore([respond] { respond(ChannelReply::ok()); }); });
 }
 } // namespace
 
-void NativeRequestChannel::createChannel(PendingShortcutHandoff pendingHandoff)
+void NativeRequestChannel::createChannel(ContentSender &sender, PendingShortcutHandoff pendingHandoff)
 {
     if (s_registered)
         return;
     NativeChannel::app().setMethodCallHandler(
-        [pendingHandoff](const QString &method, const QVariant &arguments, const ChannelEndpoint::Responder &respond) {
-            handleNativeMethodCall(method, arguments, respond, pendingHandoff);
+        [&sender, pendingHandoff](const QString &method, const QVariant &arguments,
+                                  const ChannelEndpoint::Responder &respond) {
+            handleNativeMethodCall(sender, method, arguments, respond, pendingHandoff);
         });
     s_registered = true;
 }
@@ -106,8 +108,8 @@ QString NativeRequestChannel::clipboardBackup()
     return s_clipboardBackup;
 }
 
-void NativeRequestChannel::handleNativeMethodCall(const QString &method, const QVariant &arguments,
-                                                  const ChannelEndpoint::Responder &respond,
+void NativeRequestChannel::handleNativeMethodCall(ContentSender &sender, const QString &method,
+                                                  const QVariant &arguments, const ChannelEndpoint::Responder &respond,
                                                   const PendingShortcutHandoff &pendingHandoff)
 {
     const bool entityRequest = method == QLatin1String("userWannaSendEntityContent") ||
@@ -144,14 +146,14 @@ void NativeRequestChannel::handleNativeMethodCall(const QString &method, const Q
     s_clipboardBackup = *backup;
 
     if (method == QLatin1String("userWannaSendEntityContent")) {
-        runThenRestore(&ContentSender::handleEntityContentRequest, respond);
+        runThenRestore(sender, &ContentSender::handleEntityContentRequest, respond);
     } else if (method == QLatin1String("userWannaSendEntityPath")) {
-        runThenRestore(&ContentSender::handleEntityPathRequest, respond);
+        runThenRestore(sender, &ContentSender::handleEntityPathRequest, respond);
     } else if (method == QLatin1String("userWannaSendFolderStructure")) {
-        runThenRestore(&ContentSender::handleFolderStructureRequest, respond);
+        runThenRestore(sender, &ContentSender::handleFolderStructureRequest, respond);
     } else if (method == QLatin1String("sendSnippetsCode")) {
         // The snippet's clipboard read happens before the restore; its paste is not waited for.
-        ContentSender::handleSnippetsRequest({});
+        sender.handleSnippetsRequest({});
         requestClipboardRestore([respond] { respond(ChannelReply::ok()); });
     } else if (method == QLatin1String("sendAllCode")) {
         startPendingShortcutRequest(pendingHandoff, PressedShortCutKeyPurpose::all, *timestamp);

@@ -7,22 +7,25 @@
 #include <QVariant>
 #include <functional>
 
+class ContentSender;
+
 // The app's side of the native runner's channel: the runner's requests, and the clipboard
 // hand-over (the text the runner put aside arrives as `backupContent` and goes back through
 // `restoreClipboard`).
 class NativeRequestChannel
 {
 public:
-    // Registers the request handler once per process; requests that wait for a saved file go to
+    // Registers the request handler once per process; the content requests go to `sender`, which
+    // must live as long as the channel, and requests that wait for a saved file go to
     // `pendingHandoff` (none: they are only logged).
-    static void createChannel(PendingShortcutHandoff pendingHandoff);
+    static void createChannel(ContentSender &sender, PendingShortcutHandoff pendingHandoff);
     static bool channelHandlerRegistered();
 
     // The backup of the latest request that carried one; every restore sends the value current
     // at that moment.
     static QString clipboardBackup();
 
-    static void handleNativeMethodCall(const QString &method, const QVariant &arguments,
+    static void handleNativeMethodCall(ContentSender &sender, const QString &method, const QVariant &arguments,
                                        const ChannelEndpoint::Responder &respond,
                                        const PendingShortcutHandoff &pendingHandoff);
 

@@ -21,6 +21,8 @@ constexpr int kPieceTimeoutMs = 120 * 1000;
 
 struct PasteHandOver::Shared
 {
+    explicit Shared(ScriptTarget &target) : target(target) {}
+    ScriptTarget &target;
     QMutex mutex;
     QWaitCondition settled;
     int inFlight = 0;
@@ -30,8 +32,8 @@ struct PasteHandOver::Shared
     int tabId = 0;
 };
 
-PasteHandOver::PasteHandOver(bool appendToEnd, qsizetype pieceBytes)
-    : m_shared(std::make_shared<Shared>()), m_appendToEnd(appendToEnd), m_pieceBytes(std::max<qsizetype>(pieceBytes, 1))
+PasteHandOver::PasteHandOver(ScriptTarget &target, bool appendToEnd, qsizetype pieceBytes)
+    : m_shared(std::make_shared<Shared>(target)), m_appendToEnd(appendToEnd), m_pieceBytes(std::max<qsizetype>(pieceBytes, 1))
 {
 }
 
@@ -106,7 +108,7 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
                 shared->gone = shared->gone || !taken;
                 shared->settled.wakeAll();
             };
-            ScriptTarget &target = ScriptTarget::instance();
+            ScriptTarget &target = shared->target;
             if (only) {
                 // One call, as every small text goes.
                 if (target.hasActiveWebView())
@@ -153,9 +155,9 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
     return !m_gone;
 }
 
-void PasteHandOver::pasteFolder(const QString &folder, const QString &label, bool appendToEnd, qsizetype pieceBytes)
+void PasteHandOver::pasteFolder(ScriptTarget &target, const QString &folder, const QString &label, bool appendToEnd, qsizetype pieceBytes)
 {
-    PasteHandOver handOver(appendToEnd, pieceBytes);
+    PasteHandOver handOver(target, appendToEnd, pieceBytes);
     FolderContents::blocks(folder, label, true, handOver.pieceBytes(),
                            [&handOver](QByteArray part) { return handOver.add(std::move(part)); });
     handOver.finish();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+class ScriptTarget;
+
 // Hands one paste call to the active tab from a send worker. A text that fits one piece goes as
 // the single call it always was; a bigger one goes as pieces that the page keeps until the last
 // evaluation pastes them joined, so the whole call is never held here, neither in UTF-8 nor in
@@ -14,7 +16,8 @@ class PasteHandOver
 public:
     static constexpr qsizetype defaultPieceBytes = 2 * 1024 * 1024;
 
-    explicit PasteHandOver(bool appendToEnd, qsizetype pieceBytes = defaultPieceBytes);
+    // `target` is used on the UI thread only and must outlive the hand-over.
+    PasteHandOver(ScriptTarget &target, bool appendToEnd, qsizetype pieceBytes = defaultPieceBytes);
     ~PasteHandOver();
     PasteHandOver(const PasteHandOver &) = delete;
     PasteHandOver &operator=(const PasteHandOver &) = delete;
@@ -27,7 +30,7 @@ public:
     void finish();
 
     // The contents of every file under `folder`, built and handed over piece by piece.
-    static void pasteFolder(const QString &folder, const QString &label, bool appendToEnd,
+    static void pasteFolder(ScriptTarget &target, const QString &folder, const QString &label, bool appendToEnd,
                             qsizetype pieceBytes = defaultPieceBytes);
 
 private:

@@ -1,21 +1,20 @@
 #include "send/SendActions.h"
 
-#include <memory>
-
 namespace {
-std::unique_ptr<SendActions> &slot()
+SendActions *&slot()
 {
-    static std::unique_ptr<SendActions> s_actions = std::make_unique<SendActions>();
+    static SendActions *s_actions = nullptr;
     return s_actions;
 }
 } // namespace
 
 SendActions &SendActions::instance()
 {
-    return *slot();
+    static SendActions s_default;
+    return slot() ? *slot() : s_default;
 }
 
 void SendActions::setInstance(SendActions *actions)
 {
-    slot().reset(actions);
+    slot() = actions;
 }

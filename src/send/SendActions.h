@@ -4,8 +4,8 @@
 
 enum class PressedShortCutKeyPurpose { snippets, all, selectedAndAll, scrollToFile, none };
 
-// What the project tree, the drive watcher and the history panel ask of the send side. The send
-// subsystem installs the real implementation at start-up; the default does nothing.
+// What the project tree, the drive watcher and the history panel ask of the send side: the
+// program's ContentSender. The default does nothing.
 class SendActions
 {
 public:
@@ -23,6 +23,6 @@ public:
     virtual void sendSelectedAndAllForFile(const QString &path) { Q_UNUSED(path); }
 
     static SendActions &instance();
-    // Takes ownership.
+    // Does not take ownership; null restores the default.
     static void setInstance(SendActions *actions);
 };

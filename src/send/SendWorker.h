@@ -13,11 +13,11 @@ class SendWorker
 public:
     static QThreadPool &pool();
 
-    // Runs `work` off the UI thread and hands its result to `done` on the UI thread.
-    template <typename Work, typename Done> static void run(Work &&work, Done &&done)
+    // Runs `work` off the UI thread and hands its result to `done` on the UI thread, unless
+    // `context` is gone by then.
+    template <typename Work, typename Done> static void run(QObject *context, Work &&work, Done &&done)
     {
-        QtConcurrent::run(&pool(), std::forward<Work>(work))
-            .then(QCoreApplication::instance(), std::forward<Done>(done));
+        QtConcurrent::run(&pool(), std::forward<Work>(work)).then(context, std::forward<Done>(done));
     }
 
     // Drops a big text here rather than on the UI thread, then hands the freed memory back to the

@@ -30,9 +30,6 @@ public:
     QStringList questions;
     bool confirmAnswer = false;
 
-    FakeApplyUi() { ApplyUi::setInstance(this); }
-    ~FakeApplyUi() override { ApplyUi::setInstance(nullptr); }
-
     void showPermissionDenied(const QString &title, const QString &message) override
     {
         dialogs.append({QStringLiteral("permission"), title, message});

@@ -88,7 +88,7 @@ private slots:
         const AnswerEvent event =
             answer({{at(QStringLiteral("src/new.txt")), QStringLiteral("fresh\n"), QStringLiteral("u1")},
                     {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QStringLiteral("u2")}});
-        finish(AnswerApplier::autoApplyAnsweredBlocks(tab(), event));
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), event));
 
         QCOMPARE(history().size(), 1);
         const ActionBlock &entry = history()[0];
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(!m_permission.selectedPathId);
         const AnswerEvent event = answer({{at(QStringLiteral("src/new.txt")), QStringLiteral("fresh\n"), QString()},
                                           {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}});
-        finish(AnswerApplier::autoApplyAnsweredBlocks(tab(), event));
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), event));
         QCOMPARE(history().size(), 1);
         QCOMPARE(history()[0].codeBlockInfos[0]->buttonOption, ButtonOption::create);
         QCOMPARE(history()[0].codeBlockInfos[1]->buttonOption, ButtonOption::update);
@@ -142,7 +142,7 @@ private slots:
         FakeApplyUi ui;
         QVERIFY(writeFile(at(QStringLiteral("src/x.txt")), "x"));
         QVERIFY(writeFile(at(QStringLiteral("src/image.bin")), QByteArray("\xff\xfe\x00\x01", 4)));
-        finish(AnswerApplier::autoApplyAnsweredBlocks(tab(), answer({{at(target), QStringLiteral("c"), QString()}})));
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer({{at(target), QStringLiteral("c"), QString()}})));
         QVERIFY(history().isEmpty());
         QVERIFY(!QFileInfo::exists(ActionHistory::actionHistoryFile()));
         QCOMPARE(ui.refreshes, 0);
@@ -154,9 +154,9 @@ private slots:
         ui.diffCheckerResult = QStringLiteral("chosen");
         setSignInStatus(0);
         const AnswerCodeBlock block{at(QStringLiteral("src/new.txt")), QStringLiteral("fresh\n"), QString()};
-        finish(AnswerApplier::autoApplyAnsweredBlocks(tab(), answer({block})));
-        finish(AnswerApplier::saveBlockFromPage(tab(), block));
-        finish(AnswerApplier::diffBlockFromPage(tab(), block));
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer({block})));
+        finish(AnswerApplier::saveBlockFromPage(ui, tab(), block));
+        finish(AnswerApplier::diffBlockFromPage(ui, tab(), block));
         QVERIFY(!QFileInfo::exists(block.filePath));
         QVERIFY(history().isEmpty());
         QVERIFY(ui.diffCheckers.isEmpty() && ui.dialogs.isEmpty() && ui.snackBars.isEmpty());
@@ -168,7 +168,7 @@ private slots:
         // Outside every allowed folder: the user's own click is not asked about.
         const AnswerCodeBlock block{at(QStringLiteral("elsewhere/new.txt")), QStringLiteral("mine\n"),
                                     QStringLiteral("u")};
-        finish(AnswerApplier::saveBlockFromPage(tab(), block));
+        finish(AnswerApplier::saveBlockFromPage(ui, tab(), block));
         QCOMPARE(readFile(block.filePath), QByteArray("mine\n"));
         QCOMPARE(history().size(), 1);
         QCOMPARE(history()[0].prompt, QString());
@@ -179,7 +179,7 @@ private slots:
 
         QVERIFY(writeFile(at(QStringLiteral("file")), "x"));
         const AnswerCodeBlock failing{at(QStringLiteral("file/below.txt")), QStringLiteral("y"), QString()};
-        finish(AnswerApplier::saveBlockFromPage(tab(), failing));
+        finish(AnswerApplier::saveBlockFromPage(ui, tab(), failing));
         // The snack bar says why, in the system's words.
         QCOMPARE(ui.snackBars.size(), 1);
         QCOMPARE(ui.snackBars[0], QStringLiteral("Failed to save ") + failing.filePath + QStringLiteral(": ") +
@@ -193,7 +193,7 @@ private slots:
         const AnswerCodeBlock block{at(QStringLiteral("src/made.txt")), QStringLiteral("v1\n"), QStringLiteral("u")};
 
         // Opened from the page for a missing file: "Create"; closing it writes nothing.
-        finish(AnswerApplier::diffBlockFromPage(tab(), block));
+        finish(AnswerApplier::diffBlockFromPage(ui, tab(), block));
         QTRY_COMPARE(ui.diffCheckers.size(), 1);
         QCOMPARE(ui.diffCheckers[0].confirmLabel, QStringLiteral("Create"));
         QCOMPARE(ui.diffCheckers[0].diffInfo.diffNumber, (QList<int>{0, 1}));
@@ -201,10 +201,10 @@ private slots:
         QVERIFY(history().isEmpty());
 
         // Confirmed for a recorded change in "created": a new entry, "updated"; the clicked one stays.
-        finish(AnswerApplier::saveBlockFromPage(tab(), block));
+        finish(AnswerApplier::saveBlockFromPage(ui, tab(), block));
         const CodeBlockInfoPtr clicked = history()[0].codeBlockInfos[0];
         ui.diffCheckerResult = QStringLiteral("v2\n");
-        finish(AnswerApplier::openDiffCheckerAndApply(&m_page, *clicked));
+        finish(AnswerApplier::openDiffCheckerAndApply(ui, &m_page, *clicked));
         QCOMPARE(ui.diffCheckers.last().confirmLabel, QStringLiteral("Update"));
         QCOMPARE(readFile(block.filePath), QByteArray("v2\n"));
         QCOMPARE(history().size(), 2);
@@ -224,16 +224,16 @@ private slots:
         int refreshed = 0;
         const auto refresh = [&refreshed] { ++refreshed; };
         const AnswerCodeBlock block{at(QStringLiteral("src/new.txt")), QStringLiteral("fresh\n"), QString()};
-        finish(AnswerApplier::autoApplyAnsweredBlocks(tab(), answer({block})));
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer({block})));
         const CodeBlockInfoPtr change = history()[0].codeBlockInfos[0];
 
-        finish(HistoryActions::undoFromHistory(&m_page, change, refresh));
+        finish(HistoryActions::undoFromHistory(ui, &m_page, change, refresh));
         QVERIFY(!QFileInfo::exists(block.filePath));
         QCOMPARE(change->buttonOption, ButtonOption::create);
         QVERIFY(!change->entityPathExist);
         QCOMPARE(storedHistory()[0]["code_block_infos"][0]["button_option"], "create");
 
-        finish(HistoryActions::createFromHistory(&m_page, change, refresh));
+        finish(HistoryActions::createFromHistory(ui, &m_page, change, refresh));
         QCOMPARE(readFile(block.filePath), QByteArray("fresh\n"));
         QCOMPARE(change->buttonOption, ButtonOption::created);
         QCOMPARE(refreshed, 2);
@@ -245,23 +245,23 @@ private slots:
         FakeApplyUi ui;
         int refreshed = 0;
         const auto refresh = [&refreshed] { ++refreshed; };
-        finish(AnswerApplier::saveBlockFromPage(
+        finish(AnswerApplier::saveBlockFromPage(ui, 
             tab(), {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}));
         const CodeBlockInfoPtr change = history()[0].codeBlockInfos[0];
         QCOMPARE(change->buttonOption, ButtonOption::updated);
 
-        finish(HistoryActions::undoAllFromHistory(&m_page, history()[0].codeBlockInfos, refresh));
+        finish(HistoryActions::undoAllFromHistory(ui, &m_page, history()[0].codeBlockInfos, refresh));
         QCOMPARE(readFile(at(QStringLiteral("other.txt"))), QByteArray("old other\n"));
         QCOMPARE(change->buttonOption, ButtonOption::update);
         QCOMPARE(refreshed, 1);
 
         // Nothing left to undo: neither saved nor refreshed.
         QFile::remove(ActionHistory::actionHistoryFile());
-        finish(HistoryActions::undoAllFromHistory(&m_page, history()[0].codeBlockInfos, refresh));
+        finish(HistoryActions::undoAllFromHistory(ui, &m_page, history()[0].codeBlockInfos, refresh));
         QCOMPARE(refreshed, 1);
         QVERIFY(!QFileInfo::exists(ActionHistory::actionHistoryFile()));
 
-        finish(HistoryActions::saveAllFromHistory(&m_page, history()[0].codeBlockInfos, refresh));
+        finish(HistoryActions::saveAllFromHistory(ui, &m_page, history()[0].codeBlockInfos, refresh));
         QCOMPARE(readFile(at(QStringLiteral("other.txt"))), QByteArray("new other\n"));
         QCOMPARE(change->buttonOption, ButtonOption::updated);
         QCOMPARE(refreshed, 2);
@@ -272,11 +272,11 @@ private slots:
         FakeApplyUi ui;
         const QString instruction = QStringLiteral("  is a file. Answer with the whole file. The label is\n");
         QVERIFY(writeFile(at(QStringLiteral("other.txt")), instruction.toUtf8()));
-        finish(AnswerApplier::saveBlockFromPage(
+        finish(AnswerApplier::saveBlockFromPage(ui, 
             tab(), {at(QStringLiteral("other.txt")), QStringLiteral("code\n"), QString()}));
         const CodeBlockInfoPtr change = history()[0].codeBlockInfos[0];
         QCOMPARE(change->oldContent, instruction);
-        const QFuture<bool> undone = HistoryActions::restoreFromHistory(&m_page, change);
+        const QFuture<bool> undone = HistoryActions::restoreFromHistory(ui, &m_page, change);
         QVERIFY(settle(undone));
         QVERIFY(!undone.result());
         QCOMPARE(readFile(at(QStringLiteral("other.txt"))), QByteArray("code\n"));
@@ -287,9 +287,9 @@ private slots:
     void changedFilesAreAskedAbout()
     {
         FakeApplyUi ui;
-        finish(AnswerApplier::saveBlockFromPage(
+        finish(AnswerApplier::saveBlockFromPage(ui, 
             tab(), {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}));
-        finish(AnswerApplier::saveBlockFromPage(
+        finish(AnswerApplier::saveBlockFromPage(ui, 
             tab(), {at(QStringLiteral("src/made.txt")), QStringLiteral("made\n"), QString()}));
         const CodeBlockInfoPtr updated = history()[0].codeBlockInfos[0];
         const CodeBlockInfoPtr created = history()[1].codeBlockInfos[0];
@@ -297,8 +297,8 @@ private slots:
         QVERIFY(writeFile(created->filePath, "also edited\n"));
 
         ui.confirmAnswer = false;
-        finish(HistoryActions::undoFromHistory(&m_page, updated, {}));
-        finish(HistoryActions::undoFromHistory(&m_page, created, {}));
+        finish(HistoryActions::undoFromHistory(ui, &m_page, updated, {}));
+        finish(HistoryActions::undoFromHistory(ui, &m_page, created, {}));
         QCOMPARE(ui.questions.size(), 2);
         QVERIFY(ui.questions[0].startsWith(updated->filePath));
         QVERIFY(ui.questions[1].endsWith(QStringLiteral("Delete it anyway?")));
@@ -308,14 +308,14 @@ private slots:
         QCOMPARE(created->buttonOption, ButtonOption::created);
 
         ui.confirmAnswer = true;
-        finish(HistoryActions::undoFromHistory(&m_page, updated, {}));
+        finish(HistoryActions::undoFromHistory(ui, &m_page, updated, {}));
         QCOMPARE(readFile(updated->filePath), QByteArray("old other\n"));
         QCOMPARE(updated->buttonOption, ButtonOption::update);
 
         // Re-applying a pending update over a file that changed meanwhile asks as well.
         QVERIFY(writeFile(updated->filePath, "changed again\n"));
         ui.confirmAnswer = false;
-        finish(HistoryActions::writeFromHistory(&m_page, updated, {}));
+        finish(HistoryActions::writeFromHistory(ui, &m_page, updated, {}));
         QCOMPARE(ui.questions.size(), 4);
         QCOMPARE(readFile(updated->filePath), QByteArray("changed again\n"));
     }
@@ -346,16 +346,16 @@ private slots:
         QVERIFY(writeFile(block.filePath, "the user's own\n"));
 
         if (way == QLatin1String("automatic")) {
-            finish(AnswerApplier::applyPendingChanges({change}, tab()));
+            finish(AnswerApplier::applyPendingChanges(ui, {change}, tab()));
         } else if (way == QLatin1String("diff")) {
-            finish(AnswerApplier::openDiffCheckerAndApply(&m_page, *change));
+            finish(AnswerApplier::openDiffCheckerAndApply(ui, &m_page, *change));
             QCOMPARE(ui.questions.size(), 1);
         } else {
-            finish(AnswerApplier::record(ActionBlock{QString(), QString(), change->timeGenerated, {change}}));
+            finish(AnswerApplier::record(ui, ActionBlock{QString(), QString(), change->timeGenerated, {change}}));
             if (way == QLatin1String("create"))
-                finish(HistoryActions::createFromHistory(&m_page, change, {}));
+                finish(HistoryActions::createFromHistory(ui, &m_page, change, {}));
             else
-                finish(HistoryActions::saveAllFromHistory(&m_page, {change}, {}));
+                finish(HistoryActions::saveAllFromHistory(ui, &m_page, {change}, {}));
             QCOMPARE(ui.questions.size(), 1);
         }
         QCOMPARE(readFile(block.filePath), QByteArray("answer\n"));
@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(recorded->oldContent, QStringLiteral("the user's own\n"));
         QCOMPARE(recorded->diffInfo.diffNumber, (QList<int>{1, 1}));
 
-        finish(HistoryActions::undoFromHistory(&m_page, recorded, {}));
+        finish(HistoryActions::undoFromHistory(ui, &m_page, recorded, {}));
         QCOMPARE(readFile(block.filePath), QByteArray("the user's own\n"));
     }
 
@@ -380,14 +380,14 @@ private slots:
         QVERIFY(writeFile(block.filePath, "v0\nuser edits since\n"));
 
         ui.confirmAnswer = false;
-        finish(AnswerApplier::openDiffCheckerAndApply(&m_page, *built.result()));
+        finish(AnswerApplier::openDiffCheckerAndApply(ui, &m_page, *built.result()));
         QCOMPARE(ui.questions.size(), 1);
         QVERIFY(ui.questions[0].endsWith(QStringLiteral("Overwrite it anyway?")));
         QCOMPARE(readFile(block.filePath), QByteArray("v0\nuser edits since\n"));
         QVERIFY(history().isEmpty());
 
         ui.confirmAnswer = true;
-        finish(AnswerApplier::openDiffCheckerAndApply(&m_page, *built.result()));
+        finish(AnswerApplier::openDiffCheckerAndApply(ui, &m_page, *built.result()));
         QCOMPARE(readFile(block.filePath), QByteArray("v1\n"));
         QCOMPARE(history().last().codeBlockInfos[0]->oldContent, QStringLiteral("v0\nuser edits since\n"));
     }
@@ -400,7 +400,7 @@ private slots:
         for (int i = 0; i < 30; ++i)
             outside.append({at(QStringLiteral("out%1.txt").arg(i)), QStringLiteral("x\n"), QString()});
         outside.append({DataFolder::file(QStringLiteral("insert_setting.json")), QStringLiteral("{}"), QString()});
-        finish(AnswerApplier::autoApplyAnsweredBlocks(tab(), answer(outside)));
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer(outside)));
         QCOMPARE(ui.dialogs.size(), 1);
         QCOMPARE(ui.dialogs[0].title, QStringLiteral("Error"));
         QVERIFY(ui.dialogs[0].message.contains(at(QStringLiteral("out0.txt"))));
@@ -410,7 +410,7 @@ private slots:
 
         // Auto-insert off: no dialog, one snack bar.
         InsertPermission::selectInsertPermission(m_permission, kSetId);
-        finish(AnswerApplier::autoApplyAnsweredBlocks(
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, 
             tab(), answer({{at(QStringLiteral("src/a.txt")), QStringLiteral("a\n"), QString()},
                            {at(QStringLiteral("src/b.txt")), QStringLiteral("b\n"), QString()}})));
         QCOMPARE(ui.dialogs.size(), 1);
@@ -425,7 +425,7 @@ private slots:
     {
         FakeApplyUi ui;
         QVERIFY(writeFile(at(QStringLiteral("src/file")), "x"));
-        finish(AnswerApplier::autoApplyAnsweredBlocks(
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, 
             tab(), answer({{at(QStringLiteral("src/file/a.txt")), QStringLiteral("a\n"), QString()},
                            {at(QStringLiteral("src/file/b.txt")), QStringLiteral("b\n"), QString()}})));
         QVERIFY(history().isEmpty());
@@ -457,7 +457,7 @@ private slots:
         const QString path = at(QStringLiteral("src/n.txt"));
         if (before != "-")
             QVERIFY(writeFile(path, before));
-        finish(AnswerApplier::saveBlockFromPage(tab(), {path, block, QString()}));
+        finish(AnswerApplier::saveBlockFromPage(ui, tab(), {path, block, QString()}));
         QCOMPARE(readFile(path), after);
         // What was written is what is recorded, so Undo and the history's checks agree with the disk.
         QCOMPARE(history().last().codeBlockInfos[0]->targetString, QString::fromUtf8(after));

@@ -50,7 +50,7 @@ private slots:
         ActionHistory::resetForTesting();
         FakeApplyUi ui;
         ui.confirmAnswer = confirm;
-        AppliedAnswerHandlers handlers;
+        AppliedAnswerHandlers handlers(ui);
         const QString path = m_dir.filePath(relative);
         QFuture<void> done = handlers.saveBlockFromPage(AnswerTab{3, {}, {}, &m_page},
                                                         AnswerCodeBlock{path, QStringLiteral("new\n"), {}});
@@ -64,7 +64,7 @@ private slots:
     void refusedPathIsShown()
     {
         FakeApplyUi ui;
-        AppliedAnswerHandlers handlers;
+        AppliedAnswerHandlers handlers(ui);
         handlers.refuseBlockPath(QStringLiteral("/p/../x"), QStringLiteral("the path is not a plain absolute path"));
         QCOMPARE(ui.snackBars,
                  QStringList{QStringLiteral("/p/../x cannot be written: the path is not a plain absolute path")});

@@ -52,8 +52,8 @@ private slots:
     {
         FakeApplyUi ui;
         QObject context;
-        QCOMPARE(resultOf(FileOperations::upsertFile(&context, QString(), QStringLiteral("x"))), UpsertResult{});
-        QCOMPARE(resultOf(FileOperations::recursivelyCreateFile(QString(), QStringLiteral("x"), &context)), false);
+        QCOMPARE(resultOf(FileOperations::upsertFile(ui, &context, QString(), QStringLiteral("x"))), UpsertResult{});
+        QCOMPARE(resultOf(FileOperations::recursivelyCreateFile(ui, QString(), QStringLiteral("x"), &context)), false);
         const FileOperationResult deleted = resultOf(FileOperations::deleteFile(QString()));
         QVERIFY(!deleted.success);
         QCOMPARE(deleted.error, QStringLiteral("File path is empty"));
@@ -69,13 +69,13 @@ private slots:
         QObject context;
         const QString folder = base() + QStringLiteral("/folder");
         QVERIFY(QDir().mkpath(folder));
-        QCOMPARE(resultOf(FileOperations::upsertFile(&context, folder, QStringLiteral("x"))), UpsertResult{});
+        QCOMPARE(resultOf(FileOperations::upsertFile(ui, &context, folder, QStringLiteral("x"))), UpsertResult{});
         QVERIFY(QFileInfo(folder).isDir());
 
         const QString binary = base() + QStringLiteral("/image.bin");
         const QByteArray bytes("\x89PNG\r\n\x1a\n\xff\xfe\x00", 11);
         QVERIFY(writeFile(binary, bytes));
-        QCOMPARE(resultOf(FileOperations::upsertFile(&context, binary, QStringLiteral("x"))), UpsertResult{});
+        QCOMPARE(resultOf(FileOperations::upsertFile(ui, &context, binary, QStringLiteral("x"))), UpsertResult{});
         QCOMPARE(readFile(binary), bytes);
         QCOMPARE(ui.summaryMarks, 0);
         QVERIFY(ui.dialogs.isEmpty());
@@ -86,7 +86,7 @@ private slots:
         FakeApplyUi ui;
         QObject context;
         const QString path = base() + QStringLiteral("/new/deep/a.txt");
-        const UpsertResult result = resultOf(FileOperations::upsertFile(&context, path, QStringLiteral("h\u00e9\n")));
+        const UpsertResult result = resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("h\u00e9\n")));
         QCOMPARE(result, (UpsertResult{true, QString(), QString(), UpsertErrorType::none}));
         QCOMPARE(readFile(path), QByteArray("h\xC3\xA9\n"));
         QCOMPARE(ui.summaryMarks, 1);
@@ -98,11 +98,11 @@ private slots:
         QObject context;
         const QString path = base() + QStringLiteral("/old.txt");
         QVERIFY(writeFile(path, "\xEF\xBB\xBFold\r\n"));
-        const UpsertResult first = resultOf(FileOperations::upsertFile(&context, path, QStringLiteral("new\n")));
+        const UpsertResult first = resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("new\n")));
         QVERIFY(first.success);
         QCOMPARE(first.oldContent, QStringLiteral("\uFEFFold\r\n")); // the byte-order mark is content
         QCOMPARE(readFile(path), QByteArray("new\n"));
-        const UpsertResult again = resultOf(FileOperations::upsertFile(&context, path, QStringLiteral("new\n")));
+        const UpsertResult again = resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("new\n")));
         QCOMPARE(again.oldContent, QStringLiteral("new\n"));
         QCOMPARE(ui.summaryMarks, 2);
     }
@@ -116,14 +116,14 @@ private slots:
         QObject context;
         const QString odd = base() + QStringLiteral("/a\\b.txt");
         QVERIFY(writeFile(odd, "before"));
-        const UpsertResult update = resultOf(FileOperations::upsertFile(&context, odd, QStringLiteral("after")));
+        const UpsertResult update = resultOf(FileOperations::upsertFile(ui, &context, odd, QStringLiteral("after")));
         QCOMPARE(update.oldContent, QStringLiteral("before"));
         QVERIFY(!QFileInfo::exists(base() + QStringLiteral("/a/b.txt")));
 
         const QString existing = base() + QStringLiteral("/kept.txt");
         QVERIFY(writeFile(existing, "keep me"));
         const QString around = base() + QStringLiteral("/missing/../kept.txt");
-        const UpsertResult created = resultOf(FileOperations::upsertFile(&context, around, QStringLiteral("x")));
+        const UpsertResult created = resultOf(FileOperations::upsertFile(ui, &context, around, QStringLiteral("x")));
         QVERIFY(!created.success);
         QCOMPARE(created.errorType, UpsertErrorType::other);
         QVERIFY(created.error.endsWith(QString::fromLocal8Bit(std::strerror(EEXIST))));
@@ -138,7 +138,7 @@ private slots:
         const QByteArray before = readFile(path);
         FakeApplyUi ui;
         auto context = std::make_unique<QObject>();
-        const UpsertResult result = resultOf(FileOperations::upsertFile(context.get(), path, QStringLiteral("x")));
+        const UpsertResult result = resultOf(FileOperations::upsertFile(ui, context.get(), path, QStringLiteral("x")));
         QVERIFY(!result.success);
         QCOMPARE(result.errorType, UpsertErrorType::permissionDenied);
         QVERIFY(result.os.isPermissionError());
@@ -151,7 +151,7 @@ private slots:
 
         // Once the screen that asked is gone there is no dialog.
         context.reset();
-        resultOf(FileOperations::upsertFile(nullptr, path, QStringLiteral("x")));
+        resultOf(FileOperations::upsertFile(ui, nullptr, path, QStringLiteral("x")));
         QCOMPARE(ui.dialogs.size(), 1);
     }
 
@@ -167,7 +167,7 @@ private slots:
         UpsertResult result;
         {
             const FileSizeLimit limit(16 * 1024);
-            result = resultOf(FileOperations::upsertFile(&context, path, QString(64 * 1024, u'n')));
+            result = resultOf(FileOperations::upsertFile(ui, &context, path, QString(64 * 1024, u'n')));
         }
         QVERIFY(!result.success);
         QCOMPARE(result.errorType, UpsertErrorType::other);
@@ -188,8 +188,8 @@ private slots:
         QVERIFY(writeFile(path, "original\n"));
         const QString a(2000000, u'a');
         const QString b(2000000, u'b');
-        const QFuture<UpsertResult> first = FileOperations::upsertFile(&context, path, a);
-        const QFuture<UpsertResult> second = FileOperations::upsertFile(&context, path, b);
+        const QFuture<UpsertResult> first = FileOperations::upsertFile(ui, &context, path, a);
+        const QFuture<UpsertResult> second = FileOperations::upsertFile(ui, &context, path, b);
         const UpsertResult ra = resultOf(first);
         const UpsertResult rb = resultOf(second);
         QVERIFY(ra.success && rb.success);

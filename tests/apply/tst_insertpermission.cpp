@@ -92,7 +92,7 @@ private slots:
         InsertPermission::initInsertPermission(tab, kTab);
         InsertPermission::selectInsertPermission(tab, kSetId);
         path.replace(QStringLiteral("<p>"), m_p);
-        QCOMPARE(InsertPermission::canWriteToPath(kTab, changeFor(path)), allowed);
+        QCOMPARE(InsertPermission::canWriteToPath(ui, kTab, changeFor(path)), allowed);
         QCOMPARE(ui.dialogs.size(), allowed ? 0 : 1);
         if (!allowed)
             QCOMPARE(ui.dialogs[0].title, QStringLiteral("Error"));
@@ -101,13 +101,14 @@ private slots:
     void rootFolderAllowsEverything()
     {
         loadSettingsWithSet({QStringLiteral("/")});
+        FakeApplyUi ui;
         TabInsertPermission tab;
         InsertPermission::initInsertPermission(tab, kTab);
         InsertPermission::selectInsertPermission(tab, kSetId);
-        QVERIFY(InsertPermission::canWriteToPath(kTab, changeFor(m_dir.path() + QStringLiteral("/outside/y.txt"))));
-        QVERIFY(InsertPermission::canWriteToPath(kTab, changeFor(m_p + QStringLiteral("/src/link/x.txt"))));
+        QVERIFY(InsertPermission::canWriteToPath(ui, kTab, changeFor(m_dir.path() + QStringLiteral("/outside/y.txt"))));
+        QVERIFY(InsertPermission::canWriteToPath(ui, kTab, changeFor(m_p + QStringLiteral("/src/link/x.txt"))));
         // ...but never automatic writes into the program's own data.
-        QVERIFY(!InsertPermission::canWriteToPath(kTab, changeFor(DataFolder::root() + QStringLiteral("/x.json"))));
+        QVERIFY(!InsertPermission::canWriteToPath(ui, kTab, changeFor(DataFolder::root() + QStringLiteral("/x.json"))));
     }
 
     void choicesOtherThanASet()
@@ -119,16 +120,16 @@ private slots:
         const CodeBlockInfo outside = changeFor(m_dir.path() + QStringLiteral("/outside/y.txt"));
 
         // Off: refused without a word.
-        QVERIFY(!InsertPermission::canWriteToPath(kTab, outside));
+        QVERIFY(!InsertPermission::canWriteToPath(ui, kTab, outside));
         QVERIFY(ui.dialogs.isEmpty());
         // An unknown tab is off too.
-        QVERIFY(!InsertPermission::canWriteToPath(99, outside));
+        QVERIFY(!InsertPermission::canWriteToPath(ui, 99, outside));
 
         // AI Provided Path: any absolute path, still not relative ones nor the data folder.
         InsertPermission::selectInsertPermission(tab, InsertSettings::aiProvidedPathId);
-        QVERIFY(InsertPermission::canWriteToPath(kTab, outside));
-        QVERIFY(!InsertPermission::canWriteToPath(kTab, changeFor(QStringLiteral("y.txt"))));
-        QVERIFY(!InsertPermission::canWriteToPath(
+        QVERIFY(InsertPermission::canWriteToPath(ui, kTab, outside));
+        QVERIFY(!InsertPermission::canWriteToPath(ui, kTab, changeFor(QStringLiteral("y.txt"))));
+        QVERIFY(!InsertPermission::canWriteToPath(ui, 
             kTab, changeFor(DataFolder::root() + QStringLiteral("/action_blocks_history.json"))));
         QCOMPARE(ui.dialogs.size(), 2);
 
@@ -141,7 +142,7 @@ private slots:
         stale.allowedFolders = {QStringLiteral("/")};
         settings.allowedPaths = {stale};
         QVERIFY(InsertSettingsStore::applyInsertSettings(settings));
-        QVERIFY(!InsertPermission::canWriteToPath(kTab, outside));
+        QVERIFY(!InsertPermission::canWriteToPath(ui, kTab, outside));
     }
 
     void tabBindings()
@@ -190,12 +191,13 @@ private slots:
     void releaseUnbindsTheTab()
     {
         loadSettingsWithSet({m_p + QStringLiteral("/src")});
+        FakeApplyUi ui;
         TabInsertPermission tab;
         InsertPermission::initInsertPermission(tab, kTab);
         InsertPermission::selectInsertPermission(tab, kSetId);
         InsertPermission::releaseTabInsertPermission(tab);
         QVERIFY(InsertSettingsStore::insertSettings()->allowedPaths[0].browserIdUsingThis.isEmpty());
-        QVERIFY(!InsertPermission::canWriteToPath(kTab, changeFor(m_p + QStringLiteral("/src/a.txt"))));
+        QVERIFY(!InsertPermission::canWriteToPath(ui, kTab, changeFor(m_p + QStringLiteral("/src/a.txt"))));
     }
 
     void settingsFile_data()

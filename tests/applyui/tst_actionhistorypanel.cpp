@@ -1,5 +1,6 @@
 #include "shell/HomeLayout.h"
 #include "ApplyUiTestSupport.h"
+#include "apply/ApplyUi.h"
 #include "apply/ActionHistory.h"
 #include "apply/ui/ActionHistoryCard.h"
 #include "apply/ui/ActionHistoryListing.h"
@@ -56,6 +57,8 @@ QString moreText(ActionHistoryPanel &panel)
 class TestActionHistoryPanel : public QObject
 {
     Q_OBJECT
+    ApplyUi m_ui;
+
 private slots:
     void initTestCase()
     {
@@ -74,7 +77,7 @@ private slots:
     void listsFiftyAtATimeNewestFirst()
     {
         fillHistory(120);
-        ActionHistoryPanel panel;
+        ActionHistoryPanel panel(m_ui);
         QCOMPARE(panel.cards().size(), 50);
         QCOMPARE(prompts(panel).first(), QStringLiteral("p119"));
         QCOMPARE(moreText(panel), QStringLiteral("More (70)"));
@@ -99,7 +102,7 @@ private slots:
             entry(QStringLiteral("fix the main loop"), at(local(2024, 5, 9)), {change(QStringLiteral("/w/a.txt"))}),
             entry(QStringLiteral("other"), at(local(2024, 5, 9, 13)), {change(QStringLiteral("/w/src/Main.txt"))}),
             entry(QStringLiteral("unrelated"), at(local(2024, 5, 9, 14)), {change(QStringLiteral("/w/b.txt"))})};
-        ActionHistoryPanel panel;
+        ActionHistoryPanel panel(m_ui);
         HistorySearchHeader *header = panel.header();
         header->startSearch();
         QCOMPARE(header->mode(), HistorySearchHeader::Mode::inputting);
@@ -135,7 +138,7 @@ private slots:
     void listsOnlyEntriesWithSomethingToShow()
     {
         {
-            ActionHistoryPanel panel;
+            ActionHistoryPanel panel(m_ui);
             QCOMPARE(panel.emptyText(), QStringLiteral("No action history available"));
         }
         // An older file's changes without counts, and a change without a path, are not listed.
@@ -146,7 +149,7 @@ private slots:
             entry(QStringLiteral("twice"), at(local(2024, 5, 9)),
                   {change(QStringLiteral("/w/x.txt"), ButtonOption::create), change(QStringLiteral("/w/y.txt")),
                    change(QStringLiteral("/w/x.txt"), ButtonOption::update)})};
-        ActionHistoryPanel panel;
+        ActionHistoryPanel panel(m_ui);
         QCOMPARE(prompts(panel), QStringList{QStringLiteral("twice")});
         // One row per path: the later change of x.txt, which comes after y.txt.
         const QList<CodeBlockInfoPtr> rows = panel.cards().first()->rows();
@@ -204,7 +207,7 @@ private slots:
         QFETCH(QString, tooltip);
         setClock(now);
         history() = {entry(QStringLiteral("p"), at(made), {change(QStringLiteral("/w/a.txt"))})};
-        ActionHistoryPanel panel;
+        ActionHistoryPanel panel(m_ui);
         ActionHistoryCard *card = panel.cards().first();
         QCOMPARE(card->timeText(), shown);
         QCOMPARE(card->timeTooltip(), tooltip);
@@ -218,7 +221,7 @@ private slots:
         const LocalTime same = at(local(2024, 5, 9));
         history() = {entry(QStringLiteral("first"), same, {change(QStringLiteral("/w/a.txt"))}),
                      entry(QStringLiteral("second"), same, {change(QStringLiteral("/w/b.txt"))})};
-        ActionHistoryPanel panel;
+        ActionHistoryPanel panel(m_ui);
         panel.cards()[0]->setExpanded(true);
         panel.rebuild();
         QCOMPARE(panel.cards()[0]->isExpanded(), true);
@@ -228,7 +231,7 @@ private slots:
     void refreshOpensTheNewestEntryAndExpandAllFollows()
     {
         history() = {entry(QStringLiteral("older"), at(local(2024, 5, 9)), {change(QStringLiteral("/w/a.txt"))})};
-        ActionHistoryPanel panel;
+        ActionHistoryPanel panel(m_ui);
         QTest::qWait(0);
         history().append(
             entry(QStringLiteral("newest"), at(local(2024, 5, 9, 13)), {change(QStringLiteral("/w/b.txt"))}));
@@ -254,7 +257,7 @@ private slots:
                            {change(QStringLiteral("/w/c.txt"), ButtonOption::created),
                             change(QStringLiteral("/w/u.txt"), ButtonOption::update, {3, 4})})};
         history()[0].codeBlockInfos[1]->entityPathExist = false;
-        ActionHistoryPanel panel;
+        ActionHistoryPanel panel(m_ui);
         ActionHistoryCard *card = panel.cards().first();
         card->setExpanded(true);
         QVERIFY(named(card, QStringLiteral("saveAll")) && named(card, QStringLiteral("undoAll")));
@@ -286,7 +289,7 @@ private slots:
         QFETCH(bool, labels);
         history() = {entry(QStringLiteral("p"), at(local(2024, 5, 9)),
                            {change(QStringLiteral("/w/u.txt"), ButtonOption::updated, {3, 4})})};
-        ActionHistoryPanel panel;
+        ActionHistoryPanel panel(m_ui);
         panel.resize(width, 600);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));

@@ -324,7 +324,6 @@ private slots:
     {
         ActionHistory::resetForTesting();
         WidgetApplyUi ui;
-        ApplyUi::setInstance(&ui);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("notes.txt"));
         QVERIFY(TestSupport::writeFile(path, "one\ntwo\n"));
@@ -337,13 +336,13 @@ private slots:
         QObject context;
 
         // Closed without confirming: nothing is written.
-        QFuture<void> dismissed = AnswerApplier::openDiffCheckerAndApply(&context, *recorded);
+        QFuture<void> dismissed = AnswerApplier::openDiffCheckerAndApply(ui, &context, *recorded);
         QTRY_VERIFY(top<DiffCheckerDialog>(host));
         top<DiffCheckerDialog>(host)->dismiss();
         QVERIFY(settle(dismissed));
         QCOMPARE(TestSupport::readFile(path), QByteArray("one\ntwo\n"));
 
-        QFuture<void> applied = AnswerApplier::openDiffCheckerAndApply(&context, *recorded);
+        QFuture<void> applied = AnswerApplier::openDiffCheckerAndApply(ui, &context, *recorded);
         QTRY_VERIFY(top<DiffCheckerDialog>(host));
         top<DiffCheckerDialog>(host)->confirm();
         QVERIFY(settle(applied));
@@ -352,7 +351,6 @@ private slots:
         QCOMPARE(ActionHistory::actionBlocksHistory().first().codeBlockInfos.first()->buttonOption,
                  ButtonOption::updated);
         QCOMPARE(recorded->buttonOption, ButtonOption::update);
-        ApplyUi::setInstance(nullptr);
     }
 };
 

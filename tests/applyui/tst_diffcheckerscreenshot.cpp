@@ -38,7 +38,7 @@ private slots:
     void twoFileAnswerInTheDifferenceChecker()
     {
         Theme::applyScaleAndThemes();
-        installApplyUi();
+        WidgetApplyUi ui;
         ActionHistory::resetForTesting();
         InsertSettingsStore::resetForTesting();
         QVERIFY(InsertSettingsStore::loadInsertSettings().isFinished());
@@ -55,7 +55,7 @@ private slots:
         auto *navigator = new Navigator;
         navigator->push(new QWidget);
         GlobalKeys::set(GlobalKeys::navigator, navigator);
-        auto *panel = new ActionHistoryPanel;
+        auto *panel = new ActionHistoryPanel(ui);
         panel->setFixedWidth(380);
         row->addWidget(navigator, 1);
         row->addWidget(panel);
@@ -73,7 +73,7 @@ private slots:
                                  QString(),
                                  {AnswerCodeBlock{mainPath, kNewMain, tab.currentUrl},
                                   AnswerCodeBlock{greetingPath, kNewGreeting, tab.currentUrl}}};
-        QVERIFY(settle(AnswerApplier::autoApplyAnsweredBlocks(tab, answer)));
+        QVERIFY(settle(AnswerApplier::autoApplyAnsweredBlocks(ui, tab, answer)));
         QCOMPARE(TestSupport::readFile(mainPath), kNewMain.toUtf8());
 
         // The refresh after the answer opens its entry.

@@ -39,13 +39,15 @@ QStringList keptCopies(const QString &name)
 class TestBrowserStores : public QObject
 {
     Q_OBJECT
+    FavouritesStore m_favourites;
+
 private slots:
     void init()
     {
         clearDataFolder();
         PinnedTabsStore::resetForTesting();
         DefaultUrlStore::resetForTesting();
-        FavouritesStore::instance().setFavouriteUrls({});
+        m_favourites.setFavouriteUrls({});
     }
 
     void pinnedReading_data()
@@ -160,7 +162,7 @@ private slots:
         QCOMPARE(FavouritesStore::loadFavourites(), QStringList());
         QCOMPARE(readFile(favouritesPath()), QByteArray("[]"));
 
-        FavouritesStore &store = FavouritesStore::instance();
+        FavouritesStore &store = m_favourites;
         store.setFavouriteUrls(
             {QStringLiteral("https://a.test/"), QStringLiteral("https://b.test/"), QStringLiteral("https://a.test/")});
         QSignalSpy changed(&store, &FavouritesStore::changed);

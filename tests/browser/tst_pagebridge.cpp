@@ -7,7 +7,8 @@
 #include "account/SessionStore.h"
 #include "browser/PageScript.h"
 #include "browser/PageScriptInjector.h"
-#include "browser/ui/BrowserServices.h"
+#include "browser/FavouritesStore.h"
+#include "browser/ui/BrowserAreaServices.h"
 #include "browser/ui/PageBridge.h"
 #include "browser/ui/WebViewPage.h"
 #include "page/ScriptTarget.h"
@@ -42,6 +43,8 @@ class TestPageBridge : public QObject
     Q_OBJECT
     std::unique_ptr<StandinServer> m_standin;
     RecordingAnswerHandlers *m_handlers = nullptr;
+    FavouritesStore m_favourites;
+    ScriptTarget m_noActiveTab;
     WebViewPage *m_page = nullptr;
     QString m_chatUrl;
     QTemporaryDir m_dir;
@@ -87,13 +90,18 @@ private slots:
         QTRY_VERIFY(fetched);
         QCOMPARE(PageScript::genericJS(), QString::fromUtf8(DemoChatRoutes::pageScript()));
 
-        installBrowserServices();
         m_handlers = new RecordingAnswerHandlers;
-        AnswerHandlers::setInstance(m_handlers);
+        BrowserAreaServices services{m_favourites};
+        services.answerHandlers = m_handlers;
+        services.insertedEntityBar = [this](int, WebViewPage *page) -> QWidget * {
+            auto *bar = new InsertedEntityBar(m_noActiveTab, page);
+            bar->followPage(page->page());
+            return bar;
+        };
         PageScriptInjector::setWatchdogTimingForTesting(1000, 500);
 
         m_chatUrl = m_standin->baseUrl() + u"/demo/chat"_s;
-        m_page = new WebViewPage(5, QUrl(m_chatUrl), {});
+        m_page = new WebViewPage(5, QUrl(m_chatUrl), {}, services);
         m_page->resize(900, 700);
         m_page->show();
     }
@@ -101,7 +109,7 @@ private slots:
     void cleanupTestCase()
     {
         delete m_page;
-        AnswerHandlers::setInstance(nullptr);
+        delete m_handlers;
         TestLog::setSink(nullptr);
     }
 
@@ -267,9 +275,10 @@ private slots:
         private:
             WebViewPage *m_page;
         };
-        auto *target = new OneTab(m_page);
-        ScriptTarget::setInstance(target);
-        QFuture<void> sent = QtConcurrent::run([folder] { PasteHandOver::pasteFolder(folder, u"LBL"_s, false, 1000); });
+        OneTab tab(m_page);
+        OneTab *target = &tab;
+        QFuture<void> sent =
+            QtConcurrent::run([target, folder] { PasteHandOver::pasteFolder(*target, folder, u"LBL"_s, false, 1000); });
         QTRY_VERIFY_WITH_TIMEOUT(sent.isFinished(), 30000);
         QVERIFY2(target->evaluations > 5, qPrintable(QString::number(target->evaluations)));
         QTRY_COMPARE(evaluateInMainWorld(u"document.getElementById('prompt').value"_s).toString(), text);
@@ -283,7 +292,6 @@ private slots:
                                       });
         QTRY_VERIFY(answered);
         QCOMPARE(left.toInt(), 0);
-        ScriptTarget::setInstance(new ScriptTarget);
     }
 };
 

@@ -56,18 +56,17 @@ struct Bench
     FakePage page;
     qint64 nowUs = 0;
     QStringList backups; // "prompt@tab"
-    PageEventHandler handler{&page, nullptr, [this] { return nowUs; }};
-    RecordingAnswerHandlers *handlers = new RecordingAnswerHandlers;
+    RecordingAnswerHandlers recorded;
+    RecordingAnswerHandlers *handlers = &recorded;
+    PageEventHandler handler{&page, recorded, nullptr, [this] { return nowUs; }};
 
     Bench()
     {
-        AnswerHandlers::setInstance(handlers);
         handler.setBackupStarterForTesting([this](const QString &prompt, QObject *context, qint64 tabId) {
             QVERIFY(context == &page.page);
             backups.append(prompt + u'@' + QString::number(tabId));
         });
     }
-    ~Bench() { AnswerHandlers::setInstance(nullptr); }
 
     void answer(const char *status, const QString &prompt, double atSeconds, const char *blocks = "[]")
     {

@@ -14,18 +14,20 @@ using namespace Qt::StringLiterals;
 class TestStartPage : public QObject
 {
     Q_OBJECT
+    FavouritesStore m_favourites;
+
 private slots:
     void init()
     {
         TestSupport::clearDataFolder();
         DefaultUrlStore::resetForTesting();
-        FavouritesStore::instance().setFavouriteUrls({});
+        m_favourites.setFavouriteUrls({});
     }
 
     void aStartPageMadeBeforeTheListHasNoTiles()
     {
         AiPlatforms::setForTesting({});
-        StartPage page(1, nullptr, nullptr);
+        StartPage page(1, m_favourites, nullptr, nullptr);
         AiPlatforms::load();
         page.refresh();
         QVERIFY(page.tiles().isEmpty());
@@ -38,7 +40,7 @@ private slots:
         QCOMPARE(all.size(), 16);
         for (const AiPlatform &p : all)
             QVERIFY2(p.iconSvg && p.iconSvg->contains(u"<svg"_s), qPrintable(p.name));
-        StartPage page(1, nullptr, nullptr);
+        StartPage page(1, m_favourites, nullptr, nullptr);
         QCOMPARE(page.tiles().size(), 15);
         QCOMPARE(page.tiles().constFirst()->platform().name, u"Claude"_s);
         QCOMPARE(page.tiles().constLast()->platform().name, u"z.ai"_s);
@@ -54,7 +56,7 @@ private slots:
     void theNameSetsAndCancelsTheDefault()
     {
         AiPlatforms::load();
-        StartPage page(1, nullptr, nullptr);
+        StartPage page(1, m_favourites, nullptr, nullptr);
         AiPlatformTile *gemini = page.tiles().at(2);
         QCOMPARE(gemini->platform().name, u"Gemini"_s);
         QCOMPARE(gemini->nameTooltip(), u"Set Default URL"_s);
@@ -76,13 +78,13 @@ private slots:
 
     void favouritesFollowTheList()
     {
-        StartPage page(1, nullptr, nullptr);
+        StartPage page(1, m_favourites, nullptr, nullptr);
         page.show();
         QVERIFY(!page.favouritesSection()->isVisible());
-        FavouritesStore::instance().addFavourite(u"https://www.bing.com/"_s);
+        m_favourites.addFavourite(u"https://www.bing.com/"_s);
         QVERIFY(page.favouritesSection()->isVisible());
         QCOMPARE(page.favouritesSection()->rowCount(), 1);
-        FavouritesStore::instance().removeFavourite(u"https://www.bing.com/"_s);
+        m_favourites.removeFavourite(u"https://www.bing.com/"_s);
         QVERIFY(!page.favouritesSection()->isVisible());
     }
 };

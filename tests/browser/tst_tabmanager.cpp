@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "browser/DefaultUrlStore.h"
 #include "browser/PinnedTabsStore.h"
+#include "browser/FavouritesStore.h"
 #include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/TabHeader.h"
 #include "browser/ui/TabStrip.h"
@@ -55,6 +56,7 @@ class TestTabManager : public QObject
 {
     Q_OBJECT
 
+    FavouritesStore m_favourites;
     std::unique_ptr<BrowserTabManager> m_manager;
 
     // Starts a browser area over `pinned` (written to the pinned tabs file) and waits for its spare.
@@ -68,7 +70,7 @@ class TestTabManager : public QObject
             writeFile(dataPath(QStringLiteral("pinned_tabs.json")), pinnedFile(pinned));
         if (defaultUrl)
             DefaultUrlStore::setDefaultUrl(defaultUrl);
-        m_manager = std::make_unique<BrowserTabManager>(nullptr, fakePage);
+        m_manager = std::make_unique<BrowserTabManager>(BrowserAreaServices{m_favourites}, nullptr, fakePage);
         m_manager->resize(900, 600);
         m_manager->show();
         BrowserTabModel *model = m_manager->model();

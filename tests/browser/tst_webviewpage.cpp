@@ -1,6 +1,7 @@
 #include "TestLog.h"
 #include "browser/PinnedTabsStore.h"
-#include "page/ScriptTarget.h"
+#include "browser/FavouritesStore.h"
+#include "browser/ui/ActiveTabScriptTarget.h"
 #include "browser/ui/BrowserNavBar.h"
 #include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/PopupLayer.h"
@@ -58,6 +59,9 @@ class TestWebViewPage : public QObject
     QStringList m_newTabs;
     WebViewPage *m_page = nullptr;
     int m_setUpCalls = 0;
+    bool m_setUpBeforeLoad = true;
+    FavouritesStore m_favourites;
+    BrowserAreaServices m_services{m_favourites};
 
     void click(const QString &id)
     {
@@ -90,20 +94,23 @@ private slots:
         QVERIFY(port != 0);
         m_base = u"http://127.0.0.1:"_s + QString::number(port);
 
-        WebViewPage::setSetUpHook([this](WebViewPage *page) {
+        BrowserAreaServices services{m_favourites};
+        services.insertedEntityBar = [this](int, WebViewPage *page) -> QWidget * {
             ++m_setUpCalls;
-            QVERIFY(page->page()->url().isEmpty()); // before the first load
-        });
+            m_setUpBeforeLoad = m_setUpBeforeLoad && page->page()->url().isEmpty();
+            return nullptr;
+        };
         WebViewPage::Callbacks callbacks;
         callbacks.onPageTitle = [this](const QString &t) { m_titles.append(t); };
         callbacks.onPageIcon = [this](const std::optional<QString> &icon, const QString &url) {
             m_icons.append({icon.value_or(u"-"_s), url});
         };
         callbacks.onOpenNewTab = [this](const QString &url) { m_newTabs.append(url); };
-        m_page = new WebViewPage(1, QUrl(m_base + u"/a"_s), callbacks);
+        m_page = new WebViewPage(1, QUrl(m_base + u"/a"_s), callbacks, services);
         m_page->resize(800, 600);
         m_page->show();
         QCOMPARE(m_setUpCalls, 1);
+        QVERIFY(m_setUpBeforeLoad); // the page's widgets are set up before the first load
     }
 
     void cleanupTestCase()
@@ -178,7 +185,7 @@ private slots:
         m_newTabs.clear();
         WebViewPage::Callbacks callbacks;
         callbacks.onOpenNewTab = [this](const QString &url) { m_newTabs.append(url); };
-        WebViewPage pushy(2, QUrl(m_base + u"/pushy"_s), callbacks);
+        WebViewPage pushy(2, QUrl(m_base + u"/pushy"_s), callbacks, m_services);
         pushy.resize(400, 300);
         pushy.show();
         QTRY_COMPARE_WITH_TIMEOUT(s_log.filter(u"Blocked a window the user did not ask for"_s).size(), 10, 30000);
@@ -210,7 +217,7 @@ private slots:
         QStringList titles;
         WebViewPage::Callbacks callbacks;
         callbacks.onPageTitle = [&titles](const QString &t) { titles.append(t); };
-        QPointer<WebViewPage> page = new WebViewPage(9, QUrl(m_base + u"/b"_s), callbacks);
+        QPointer<WebViewPage> page = new WebViewPage(9, QUrl(m_base + u"/b"_s), callbacks, m_services);
         // Right after the load stop, while the HTML asked for then is still on its way.
         connect(
             page, &WebViewPage::loadStopped, this,
@@ -227,7 +234,8 @@ private slots:
     // menu, and scripts reaching the active tab.
     void tabsFollowTheirPages()
     {
-        BrowserTabManager manager;
+        BrowserTabManager manager(m_services);
+        ActiveTabScriptTarget activeTab;
         manager.resize(900, 700);
         manager.show();
         BrowserTabModel *model = manager.model();
@@ -235,7 +243,7 @@ private slots:
         auto *tab = qobject_cast<TabPage *>(manager.pageOfTab(1));
         QVERIFY(tab && tab->startPage());
         QVERIFY(!manager.webViewStateOfTab(1));
-        QVERIFY(!ScriptTarget::instance().hasActiveWebView());
+        QVERIFY(!activeTab.hasActiveWebView());
         // Ctrl+L reaches the address: the start page's search box, then the tab's address entry.
         manager.activateWindow();
         QTRY_VERIFY(manager.isActiveWindow());
@@ -247,7 +255,7 @@ private slots:
         QCOMPARE(model->tabHeaderStateById(1)->url, m_base + u"/a"_s);
         QTRY_COMPARE(model->tabHeaderStateById(1)->title, u"Page A"_s);
         QTRY_COMPARE(manager.findWebViewByUrl(m_base + u"/a"_s), tab->webViewPage());
-        QVERIFY(ScriptTarget::instance().hasActiveWebView());
+        QVERIFY(activeTab.hasActiveWebView());
         QTest::keyClick(&manager, Qt::Key_L, Qt::ControlModifier);
         QTRY_VERIFY(manager.findChild<UrlEntryDialog *>());
         QTRY_COMPARE(QApplication::focusWidget(), manager.findChild<UrlEntryDialog *>()->field());

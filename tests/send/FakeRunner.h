@@ -11,12 +11,6 @@
 class FakeClipboard : public ClipboardAccess
 {
 public:
-    static FakeClipboard *install()
-    {
-        auto *clipboard = new FakeClipboard;
-        ClipboardAccess::setInstance(clipboard);
-        return clipboard;
-    }
     std::optional<QString> text() override { return value; }
     std::optional<QString> value;
 };

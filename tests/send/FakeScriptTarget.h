@@ -8,13 +8,6 @@
 class FakeScriptTarget : public ScriptTarget
 {
 public:
-    static FakeScriptTarget *install()
-    {
-        auto *target = new FakeScriptTarget;
-        ScriptTarget::setInstance(target);
-        return target;
-    }
-
     bool hasActiveWebView() const override { return active; }
     void evaluateInActiveTab(const QString &script) override { scripts.append(script); }
 

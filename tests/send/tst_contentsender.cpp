@@ -29,8 +29,11 @@ class TestContentSender : public QObject
     Q_OBJECT
 
     QTemporaryDir m_tmp;
-    FakeScriptTarget *m_target = nullptr;
-    FakeClipboard *m_clipboard = nullptr;
+    FakeScriptTarget m_activeTab;
+    FakeClipboard m_clipboardText;
+    ContentSender m_sender{m_activeTab, m_clipboardText};
+    FakeScriptTarget *m_target = &m_activeTab;
+    FakeClipboard *m_clipboard = &m_clipboardText;
 
     QString path(const QString &name) const { return m_tmp.filePath(name); }
     QString block(const QString &name, const QString &content) const
@@ -49,31 +52,31 @@ class TestContentSender : public QObject
         auto finished = [&done] { done = true; };
         switch (request) {
         case contentRequest:
-            ContentSender::handleEntityContentRequest(finished);
+            m_sender.handleEntityContentRequest(finished);
             break;
         case pathRequest:
-            ContentSender::handleEntityPathRequest(finished);
+            m_sender.handleEntityPathRequest(finished);
             break;
         case structureRequest:
-            ContentSender::handleFolderStructureRequest(finished);
+            m_sender.handleFolderStructureRequest(finished);
             break;
         case snippetRequest:
-            ContentSender::handleSnippetsRequest(finished);
+            m_sender.handleSnippetsRequest(finished);
             break;
         case sendAll:
-            ContentSender::sendAllForFile(argument, finished);
+            m_sender.sendAllForFile(argument, finished);
             break;
         case sendSelectedAndAll:
-            ContentSender::sendSelectedAndAllForFile(argument, finished);
+            m_sender.sendSelectedAndAllForFile(argument, finished);
             break;
         case sendScrollToFile:
-            ContentSender::sendFileToChat(argument, PressedShortCutKeyPurpose::scrollToFile, finished);
+            m_sender.sendFileToChat(argument, PressedShortCutKeyPurpose::scrollToFile, finished);
             break;
         case sendNone:
-            ContentSender::sendFileToChat(argument, PressedShortCutKeyPurpose::none, finished);
+            m_sender.sendFileToChat(argument, PressedShortCutKeyPurpose::none, finished);
             break;
         case folderMenu:
-            ContentSender::sendFolderFilesToChat(argument, finished);
+            m_sender.sendFolderFilesToChat(argument, finished);
             break;
         }
         QTRY_VERIFY(done);
@@ -88,8 +91,6 @@ private slots:
         QVERIFY(TestSupport::writeFile(path("d/x.txt"), "ex"));
         QVERIFY(TestSupport::writeFile(path("d/bad.txt"), "\xc3"));
         QVERIFY(QDir().mkpath(path("empty")));
-        m_target = FakeScriptTarget::install();
-        m_clipboard = FakeClipboard::install();
         NativeRequestChannel::resetForTesting();
     }
 
@@ -156,7 +157,7 @@ private slots:
         m_clipboard->value = path("a.txt");
         run(contentRequest, {});
         run(folderMenu, path("d"));
-        ContentSender::pastePathIntoChat(path("a.txt"));
+        m_sender.pastePathIntoChat(path("a.txt"));
         m_target->active = true;
         QCOMPARE(m_target->scripts, QStringList());
     }

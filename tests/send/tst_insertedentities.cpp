@@ -33,14 +33,14 @@ class TestInsertedEntities : public QObject
     Q_OBJECT
 
     QTemporaryDir m_tmp;
-    FakeScriptTarget *m_target = nullptr;
+    FakeScriptTarget m_activeTab;
+    FakeScriptTarget *m_target = &m_activeTab;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(TestSupport::writeFile(m_tmp.filePath(QStringLiteral("f.txt")), "x"));
         QVERIFY(QDir().mkpath(m_tmp.filePath(QStringLiteral("dir"))));
-        m_target = FakeScriptTarget::install();
     }
 
     void parse_data()
@@ -75,7 +75,7 @@ private slots:
 
     void refreshBuildsChipsForWhatExists()
     {
-        InsertedEntityModel model;
+        InsertedEntityModel model(m_activeTab);
         QSignalSpy changed(&model, &InsertedEntityModel::entitiesChanged);
         const QString f = m_tmp.filePath(QStringLiteral("f.txt")), d = m_tmp.filePath(QStringLiteral("dir")),
                       gone = m_tmp.filePath(QStringLiteral("gone"));
@@ -94,7 +94,7 @@ private slots:
 
     void burstGivesOneRefreshWithTheLastEvent()
     {
-        InsertedEntityModel model;
+        InsertedEntityModel model(m_activeTab);
         QSignalSpy changed(&model, &InsertedEntityModel::entitiesChanged);
         const QString f = m_tmp.filePath(QStringLiteral("f.txt")), d = m_tmp.filePath(QStringLiteral("dir"));
         model.onInsertedEntityEvent(eventOf({f}, {}));
@@ -109,7 +109,7 @@ private slots:
 
     void removalTellsThePage()
     {
-        InsertedEntityModel model;
+        InsertedEntityModel model(m_activeTab);
         const QString p1 = m_tmp.filePath(QStringLiteral("f.txt")), p2 = m_tmp.filePath(QStringLiteral("dir"));
         model.refreshInsertedEntities(eventOf({p1, p2}, {p2}));
         m_target->scripts.clear();

@@ -31,21 +31,21 @@ class TestInsertedEntityBar : public QObject
     Q_OBJECT
 
     QTemporaryDir m_tmp;
-    FakeScriptTarget *m_target = nullptr;
+    FakeScriptTarget m_activeTab;
+    FakeScriptTarget *m_target = &m_activeTab;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(TestSupport::writeFile(m_tmp.filePath(QStringLiteral("f.txt")), "x"));
         QVERIFY(QDir().mkpath(m_tmp.filePath(QStringLiteral("dir"))));
-        m_target = FakeScriptTarget::install();
     }
 
     void chipsRemoveAndClear()
     {
         QWidget window;
         window.resize(800, 600);
-        auto *bar = new InsertedEntityBar(&window);
+        auto *bar = new InsertedEntityBar(m_activeTab, &window);
         window.show();
         QVERIFY(bar->isHidden());
 

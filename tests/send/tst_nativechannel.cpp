@@ -1,5 +1,6 @@
 #include "FakeRunner.h"
 #include "FakeScriptTarget.h"
+#include "send/ContentSender.h"
 #include "send/NativeRequestChannel.h"
 #include "send/PendingShortcutHandoff.h"
 #include "send/ShortcutKeySettingsStore.h"
@@ -19,7 +20,10 @@ class TestNativeChannel : public QObject
 {
     Q_OBJECT
 
-    FakeClipboard *m_clipboard = nullptr;
+    FakeScriptTarget m_activeTab;
+    FakeClipboard m_clipboardText;
+    ContentSender m_sender{m_activeTab, m_clipboardText};
+    FakeClipboard *m_clipboard = &m_clipboardText;
 
     // Gives the app a known backup, so a row can show it unchanged.
     void seedBackup(FakeRunner &runner)
@@ -34,13 +38,11 @@ class TestNativeChannel : public QObject
 private slots:
     void initTestCase()
     {
-        FakeScriptTarget::install();
-        m_clipboard = FakeClipboard::install();
         const PendingShortcutHandoff handoff = [](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
             s_pending = {int(purpose), timestamp};
         };
-        NativeRequestChannel::createChannel(handoff);
-        NativeRequestChannel::createChannel(handoff);
+        NativeRequestChannel::createChannel(m_sender, handoff);
+        NativeRequestChannel::createChannel(m_sender, handoff);
         QVERIFY(NativeRequestChannel::channelHandlerRegistered());
     }
 

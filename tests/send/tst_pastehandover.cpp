@@ -70,7 +70,7 @@ class TestPasteHandOver : public QObject
     {
         m_target->calls.clear();
         QFuture<void> sent = QtConcurrent::run(
-            [this, pieceBytes] { PasteHandOver::pasteFolder(folder(), QStringLiteral("LBL"), false, pieceBytes); });
+            [this, pieceBytes] { PasteHandOver::pasteFolder(*m_target, folder(), QStringLiteral("LBL"), false, pieceBytes); });
         QTRY_VERIFY(sent.isFinished());
         QCoreApplication::processEvents(); // the last call, when it was not waited for
     }
@@ -85,7 +85,6 @@ private slots:
             QVERIFY(TestSupport::writeFile(folder() + "/d" + QString::number(i % 4) + "/f" + QString::number(i), body));
         }
         m_target = new AnsweringTarget;
-        ScriptTarget::setInstance(m_target);
     }
 
     void aTextThatFitsGoesAsTheOneCall()

@@ -46,7 +46,10 @@ class TestX11Runner : public QObject
 
     QTemporaryDir m_tmp;
     QProcess m_editor;
-    FakeScriptTarget *m_target = nullptr;
+    FakeScriptTarget m_activeTab;
+    QtClipboardAccess m_clipboard;
+    ContentSender m_sender{m_activeTab, m_clipboard};
+    FakeScriptTarget *m_target = &m_activeTab;
     X11Runner *m_runner = nullptr;
 
     QString path(const QString &name) const { return m_tmp.filePath(name); }
@@ -89,10 +92,8 @@ private slots:
         xdotool({"search", "--sync", "--name", "tavrelune-test-editor", "windowfocus", "--sync"});
 
         AppConfig::setOverride(QStringLiteral("instructionLabel"), QStringLiteral("LBL"));
-        m_target = FakeScriptTarget::install();
-        ClipboardAccess::setInstance(new QtClipboardAccess);
-        ContentSender::install();
-        NativeRequestChannel::createChannel([](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
+        SendActions::setInstance(&m_sender);
+        NativeRequestChannel::createChannel(m_sender, [](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
             s_pending = {purpose, timestamp};
             PendingShortcutRequest &request = PendingShortcutRequest::current();
             request.purpose = purpose;

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "account/ui/AccountPage.h"
 #include "account/ui/SignInPage.h"
+#include "apply/ApplyUi.h"
 #include "apply/InsertSettingsStore.h"
 #include "apply/ui/ActionHistoryPanel.h"
 #include "apply/ui/InsertPermissionButton.h"
@@ -22,6 +23,7 @@
 #include <functional>
 
 namespace {
+ApplyUi s_noScreens;
 QStringList s_missing;
 void captureLog(const QString &line)
 {
@@ -70,7 +72,7 @@ private slots:
                  return new AccountPage(m_pages, QStringLiteral("User"), QStringLiteral("user@example.com"), true);
              }},
             {"projects", [&] { return new ProjectsPanel(m_watcher, 320, 600); }},
-            {"history", [] { return new ActionHistoryPanel; }},
+            {"history", [] { return new ActionHistoryPanel(s_noScreens); }},
             {"backup paths", [] { return new BackupPathsScreen(1, std::nullopt, [](auto) {}); }},
             {"backup history", [] { return new BackupHistoryPage; }},
             {"insert settings",

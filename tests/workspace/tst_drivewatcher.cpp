@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "apply/ApplyUi.h"
 #include "apply/FileOperations.h"
 #include "common/LocalTime.h"
 #include "platform/InotifyWatcher.h"
@@ -301,7 +302,8 @@ private slots:
         // Written the way an applied answer writes: atomically, through the file operations.
         const QString created = project + QStringLiteral("/src/answer.cpp");
         QObject context;
-        FileOperations::upsertFile(&context, created, QStringLiteral("int main() {}\n"));
+        ApplyUi ui;
+        FileOperations::upsertFile(ui, &context, created, QStringLiteral("int main() {}\n"));
         QTRY_VERIFY_WITH_TIMEOUT(tree->hasFileRow(created), 1000);
 
         // Another program deletes and renames.

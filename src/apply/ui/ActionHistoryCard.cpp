@@ -131,10 +131,11 @@ QToolButton *iconButton(const QString &icon, const QString &tooltip, std::functi
 } // namespace
 
 ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
-                                     std::function<void(bool)> onExpansionChanged, QObject *context,
+                                     std::function<void(bool)> onExpansionChanged, QObject *context, ApplyUi &ui,
                                      HistoryActions::Refresh refresh, QWidget *parent)
     : QWidget(parent), m_entry(entry), m_rows(ActionHistoryListing::cardRows(entry)), m_expanded(expanded),
-      m_onExpansionChanged(std::move(onExpansionChanged)), m_context(context), m_refresh(std::move(refresh))
+      m_onExpansionChanged(std::move(onExpansionChanged)), m_context(context), m_ui(ui),
+      m_refresh(std::move(refresh))
 {
     setObjectName(QStringLiteral("actionHistoryCard"));
     auto *column = new QVBoxLayout(this);
@@ -199,17 +200,18 @@ QWidget *ActionHistoryCard::buildTitle()
         undoAll = undoAll || option == ButtonOption::created || option == ButtonOption::updated;
     }
     QObject *context = m_context;
+    ApplyUi &ui = m_ui;
     const QList<CodeBlockInfoPtr> rows = m_rows;
     const HistoryActions::Refresh refresh = m_refresh;
     if (saveAll) {
         row->addWidget(iconButton(
             QStringLiteral("done_all"), translate(QStringLiteral("Save All")),
-            [context, rows, refresh] { HistoryActions::saveAllFromHistory(context, rows, refresh); }, "saveAll"));
+            [&ui, context, rows, refresh] { HistoryActions::saveAllFromHistory(ui, context, rows, refresh); }, "saveAll"));
     }
     if (undoAll) {
         row->addWidget(iconButton(
             QStringLiteral("undo"), translate(QStringLiteral("Undo All")),
-            [context, rows, refresh] { HistoryActions::undoAllFromHistory(context, rows, refresh); }, "undoAll"));
+            [&ui, context, rows, refresh] { HistoryActions::undoAllFromHistory(ui, context, rows, refresh); }, "undoAll"));
     }
     m_arrow = UiKit::themedIcon(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
     row->addWidget(m_arrow);
@@ -267,6 +269,7 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change)
     column->addWidget(fileLine);
 
     QObject *context = m_context;
+    ApplyUi &ui = m_ui;
     const HistoryActions::Refresh refresh = m_refresh;
     auto *actions = new ActionRow;
     actions->setObjectName(QStringLiteral("changeActions"));
@@ -279,9 +282,9 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change)
         buttons->addWidget(iconButton(icon, text, action, name));
         actions->addLabel(textButton(text, action, name));
     };
-    const auto create = [context, change, refresh] { HistoryActions::createFromHistory(context, change, refresh); };
-    const auto write = [context, change, refresh] { HistoryActions::writeFromHistory(context, change, refresh); };
-    const auto undo = [context, change, refresh] { HistoryActions::undoFromHistory(context, change, refresh); };
+    const auto create = [&ui, context, change, refresh] { HistoryActions::createFromHistory(ui, context, change, refresh); };
+    const auto write = [&ui, context, change, refresh] { HistoryActions::writeFromHistory(ui, context, change, refresh); };
+    const auto undo = [&ui, context, change, refresh] { HistoryActions::undoFromHistory(ui, context, change, refresh); };
     switch (change->buttonOption) {
     case ButtonOption::create:
         pair(QStringLiteral("note_add"), QStringLiteral("Create"), create, "create");
@@ -302,7 +305,7 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change)
     }
     if (change->buttonOption != ButtonOption::created) {
         const auto [deleted, inserted] = ActionHistoryListing::diffCounts(change->diffInfo);
-        const auto diff = [context, change] { AnswerApplier::openDiffCheckerAndApply(context, *change); };
+        const auto diff = [&ui, context, change] { AnswerApplier::openDiffCheckerAndApply(ui, context, *change); };
         buttons->addWidget(
             iconButton(QStringLiteral("difference"), translate(QStringLiteral("Diff Checker")), diff, "diffChecker"));
         actions->addLabel(textButton(QStringLiteral("- ") + QString::number(deleted) + QStringLiteral(" + ") +

@@ -14,9 +14,10 @@ class ActionHistoryCard : public QWidget
 {
     Q_OBJECT
 public:
-    // `context` is what the history actions report their failures on; `refresh` rebuilds the panel.
+    // `context` is what the history actions report their failures on, through `ui`; `refresh`
+    // rebuilds the panel.
     ActionHistoryCard(const ActionBlock &entry, bool expanded, std::function<void(bool)> onExpansionChanged,
-                      QObject *context, HistoryActions::Refresh refresh, QWidget *parent = nullptr);
+                      QObject *context, ApplyUi &ui, HistoryActions::Refresh refresh, QWidget *parent = nullptr);
 
     const ActionBlock &entry() const { return m_entry; }
     const QList<CodeBlockInfoPtr> &rows() const { return m_rows; }
@@ -41,6 +42,7 @@ private:
     bool m_expanded;
     std::function<void(bool)> m_onExpansionChanged;
     QObject *m_context;
+    ApplyUi &m_ui;
     HistoryActions::Refresh m_refresh;
     QWidget *m_title = nullptr;
     QWidget *m_body = nullptr;

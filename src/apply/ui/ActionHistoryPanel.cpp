@@ -20,7 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-ActionHistoryPanel::ActionHistoryPanel(QWidget *parent) : QWidget(parent), m_shownCount(ActionHistoryListing::pageSize)
+ActionHistoryPanel::ActionHistoryPanel(ApplyUi &ui, QWidget *parent)
+    : QWidget(parent), m_shownCount(ActionHistoryListing::pageSize), m_ui(ui)
 {
     setObjectName(QStringLiteral("actionHistoryPanel"));
     GlobalKeys::set(GlobalKeys::actionHistoryPanel, this);
@@ -120,7 +121,7 @@ void ActionHistoryPanel::rebuild()
                 if (it != self->m_entryExpansion.end())
                     it->expanded = expanded;
             },
-            this, refresh, list);
+            this, m_ui, refresh, list);
         column->addWidget(card);
     }
     if (listed == 0) {

@@ -14,11 +14,14 @@ struct ActionBlock;
 
 // The home's pane of the action history: newest first, a page of cards at a time, with a search
 // over prompts and file paths. Registered under GlobalKeys::actionHistoryPanel.
+class ApplyUi;
+
 class ActionHistoryPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ActionHistoryPanel(QWidget *parent = nullptr);
+    // The cards' actions show their questions and failures through `ui`.
+    explicit ActionHistoryPanel(ApplyUi &ui, QWidget *parent = nullptr);
 
     int shownCount() const { return m_shownCount; }
     QString searchText() const { return m_searchText; }
@@ -57,4 +60,5 @@ private:
     HistorySearchHeader *m_header = nullptr;
     QScrollArea *m_scroll = nullptr;
     ElidedTextButton *m_more = nullptr;
+    ApplyUi &m_ui;
 };

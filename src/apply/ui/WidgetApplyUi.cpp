@@ -2,10 +2,7 @@
 
 #include "apply/ui/ActionHistoryPanel.h"
 #include "apply/ui/DiffCheckerDialog.h"
-#include "apply/ui/InsertPermissionButton.h"
 #include "backup/ui/BackupDialog.h"
-#include "browser/ui/TabWidgetHooks.h"
-#include "browser/ui/WebViewPage.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomeMessageDialog.h"
 #include "shell/ui/Navigator.h"
@@ -84,13 +81,4 @@ QFuture<bool> WidgetApplyUi::confirmChangedFile(const QString &title, const QStr
         promise->finish();
     });
     return promise->future();
-}
-
-void installApplyUi()
-{
-    static WidgetApplyUi s_ui;
-    ApplyUi::setInstance(&s_ui);
-    TabWidgetHooks::insertPermissionButton = [](int tabId, WebViewPage *page) -> QWidget * {
-        return new InsertPermissionButton(tabId, page);
-    };
 }

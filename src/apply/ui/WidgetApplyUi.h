@@ -18,7 +18,3 @@ public:
     QFuture<bool> confirmChangedFile(const QString &title, const QString &message,
                                      const QString &confirmLabel) override;
 };
-
-// Installs the screens of applying answers at start-up: the implementation above, the home's
-// history panel and each tab's Insert Permission button.
-void installApplyUi();

@@ -1,6 +1,5 @@
 #include "browser/ui/BrowserTabManager.h"
 
-#include "browser/ui/ActiveTabScriptTarget.h"
 #include "browser/ui/BrowserNavBar.h"
 #include "browser/ui/TabPage.h"
 #include "browser/ui/TabStrip.h"
@@ -19,12 +18,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-BrowserTabManager::BrowserTabManager(QWidget *parent, PageFactory pageFactory)
-    : QWidget(parent), m_model(new BrowserTabModel(this)), m_pageFactory(std::move(pageFactory))
+BrowserTabManager::BrowserTabManager(const BrowserAreaServices &services, QWidget *parent, PageFactory pageFactory)
+    : QWidget(parent), m_services(services),
+      m_model(new BrowserTabModel(services.favourites, services.startUp, this)), m_pageFactory(std::move(pageFactory))
 {
     setObjectName(QStringLiteral("browserTabs"));
     GlobalKeys::set(GlobalKeys::browserTabs, this);
-    ScriptTarget::setInstance(new ActiveTabScriptTarget);
     if (!m_pageFactory) {
         m_pageFactory = [](const BrowserTab &tab, BrowserTabManager *manager) -> QWidget * {
             return new TabPage(tab, manager);

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserTab.h"
 #include "browser/BrowserTabModel.h"
+#include "browser/ui/BrowserAreaServices.h"
 
 #include <QHash>
 #include <QPointer>
@@ -25,11 +26,13 @@ public:
     // Builds the page of a tab; the default builds a TabPage.
     using PageFactory = std::function<QWidget *(const BrowserTab &tab, BrowserTabManager *manager)>;
 
-    explicit BrowserTabManager(QWidget *parent = nullptr, PageFactory pageFactory = {});
+    explicit BrowserTabManager(const BrowserAreaServices &services, QWidget *parent = nullptr,
+                               PageFactory pageFactory = {});
 
     // The manager registered under GlobalKeys::browserTabs, or null.
     static BrowserTabManager *instance();
 
+    const BrowserAreaServices &services() const { return m_services; }
     BrowserTabModel *model() const { return m_model; }
     const QList<BrowserTab> &tabs() const { return m_model->tabs(); }
     int currentTabId() const { return m_model->currentTabId(); }
@@ -60,6 +63,7 @@ private:
     void showCurrentPage();
     TabPage *tabPageOf(int id) const;
 
+    BrowserAreaServices m_services;
     BrowserTabModel *m_model = nullptr;
     PageFactory m_pageFactory;
     QStackedLayout *m_stages = nullptr;

@@ -1,8 +1,6 @@
 #include "browser/ui/FavouriteToggle.h"
 
-#include "browser/BrowserHooks.h"
 #include "browser/FavouritesStore.h"
-#include "browser/ui/TabWidgetHooks.h"
 #include "browser/ui/WebViewPage.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
@@ -20,10 +18,11 @@ const QColor kStarColour(0xFF, 0xAB, 0x40);
 }
 
 FavouriteToggle::FavouriteToggle(WebViewPage *page, QWidget *parent)
-    : QWidget(parent), m_page(page), m_tabId(page->tabId())
+    : QWidget(parent), m_page(page), m_tabId(page->tabId()), m_favourites(page->services().favourites),
+      m_releaseTabFromReloadCommands(page->services().releaseTabFromReloadCommands)
 {
-    if (BrowserHooks::releaseTabFromReloadCommands)
-        BrowserHooks::releaseTabFromReloadCommands(m_tabId);
+    if (m_releaseTabFromReloadCommands)
+        m_releaseTabFromReloadCommands(m_tabId);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, UiMetrics::px(4), 0);
@@ -31,13 +30,13 @@ FavouriteToggle::FavouriteToggle(WebViewPage *page, QWidget *parent)
     m_star = UiKit::compactIconButton(
         QStringLiteral("star_border"), [this] { toggleCurrentPageFavourite(); }, QString(), this);
     row->addWidget(m_star);
-    if (TabWidgetHooks::insertPermissionButton) {
-        m_insertPermissionButton = TabWidgetHooks::insertPermissionButton(m_tabId, page);
+    if (const auto &factory = page->services().insertPermissionButton) {
+        m_insertPermissionButton = factory(m_tabId, page);
         if (m_insertPermissionButton)
             row->addWidget(m_insertPermissionButton);
     }
-    if (TabWidgetHooks::tabBackupButton) {
-        m_tabBackupButton = TabWidgetHooks::tabBackupButton(m_tabId, page);
+    if (const auto &factory = page->services().tabBackupButton) {
+        m_tabBackupButton = factory(m_tabId, page);
         if (m_tabBackupButton)
             row->addWidget(m_tabBackupButton);
     }
@@ -51,7 +50,7 @@ FavouriteToggle::FavouriteToggle(WebViewPage *page, QWidget *parent)
         m_star->setIconSize(QSize(side, side));
     });
 
-    connect(&FavouritesStore::instance(), &FavouritesStore::changed, this, &FavouriteToggle::refresh);
+    connect(&m_favourites, &FavouritesStore::changed, this, &FavouriteToggle::refresh);
     if (QWebEnginePage *web = page->page())
         connect(web, &QWebEnginePage::urlChanged, this, &FavouriteToggle::refreshShownUrl);
     refreshShownUrl();
@@ -62,13 +61,13 @@ FavouriteToggle::FavouriteToggle(WebViewPage *page, QWidget *parent)
 
 FavouriteToggle::~FavouriteToggle()
 {
-    if (BrowserHooks::releaseTabFromReloadCommands)
-        BrowserHooks::releaseTabFromReloadCommands(m_tabId);
+    if (m_releaseTabFromReloadCommands)
+        m_releaseTabFromReloadCommands(m_tabId);
 }
 
 bool FavouriteToggle::showsFavourite() const
 {
-    return m_shownUrl && FavouritesStore::instance().isFavourite(*m_shownUrl);
+    return m_shownUrl && m_favourites.isFavourite(*m_shownUrl);
 }
 
 void FavouriteToggle::refreshShownUrl()
@@ -102,5 +101,5 @@ void FavouriteToggle::toggleCurrentPageFavourite()
     if (!m_page || !m_page->page() || m_page->page()->url().isEmpty())
         return;
     m_shownUrl = m_page->page()->url().toString();
-    FavouritesStore::instance().toggleFavourite(*m_shownUrl);
+    m_favourites.toggleFavourite(*m_shownUrl);
 }

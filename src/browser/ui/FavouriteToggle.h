@@ -2,8 +2,10 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
+class FavouritesStore;
 class QToolButton;
 class QVariantAnimation;
 class WebViewPage;
@@ -31,6 +33,9 @@ private:
 
     QPointer<WebViewPage> m_page;
     int m_tabId;
+    FavouritesStore &m_favourites;
+    // Kept here: the tab's page is half destroyed when this goes.
+    std::function<void(int tabId)> m_releaseTabFromReloadCommands;
     std::optional<QString> m_shownUrl;
     QToolButton *m_star = nullptr;
     QWidget *m_insertPermissionButton = nullptr;

@@ -11,8 +11,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-FavouritesSection::FavouritesSection(std::function<void(const QString &)> open, QWidget *parent)
-    : QWidget(parent), m_open(std::move(open))
+FavouritesSection::FavouritesSection(FavouritesStore &favourites, std::function<void(const QString &)> open,
+                                     QWidget *parent)
+    : QWidget(parent), m_favourites(favourites), m_open(std::move(open))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, UiMetrics::px(40));
@@ -32,7 +33,7 @@ FavouritesSection::FavouritesSection(std::function<void(const QString &)> open, 
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(UiMetrics::px(8));
     column->addLayout(m_rows);
-    connect(&FavouritesStore::instance(), &FavouritesStore::changed, this, &FavouritesSection::refresh);
+    connect(&m_favourites, &FavouritesStore::changed, this, &FavouritesSection::refresh);
     refresh();
 }
 
@@ -48,7 +49,7 @@ int FavouritesSection::rowCount() const
 
 void FavouritesSection::refresh()
 {
-    const QStringList urls = FavouritesStore::instance().favouriteUrls();
+    const QStringList urls = m_favourites.favouriteUrls();
     // Rows go later: the remove button of one of them may be what changed the list.
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         if (QWidget *row = item->widget()) {
@@ -71,6 +72,6 @@ void FavouritesSection::refresh()
     for (const QString &url : urls) {
         m_rows->addWidget(new FavouriteTile(
             url, rowHeight, m_open,
-            [](const QString &address) { FavouritesStore::instance().removeFavourite(address); }, this));
+            [this](const QString &address) { m_favourites.removeFavourite(address); }, this));
     }
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+class FavouritesStore;
 class QLabel;
 class QVBoxLayout;
 
@@ -12,13 +13,15 @@ class FavouritesSection : public QWidget
 {
     Q_OBJECT
 public:
-    FavouritesSection(std::function<void(const QString &)> open, QWidget *parent = nullptr);
+    FavouritesSection(FavouritesStore &favourites, std::function<void(const QString &)> open,
+                      QWidget *parent = nullptr);
 
     void setSectionWidth(int width);
     int rowCount() const;
     void refresh();
 
 private:
+    FavouritesStore &m_favourites;
     std::function<void(const QString &)> m_open;
     QLabel *m_title = nullptr;
     QWidget *m_header = nullptr;

@@ -35,14 +35,9 @@ QString shimSource()
 }
 } // namespace
 
-void PageBridge::install()
+PageBridge *PageBridge::attach(WebViewPage *page, AnswerHandlers &handlers)
 {
-    WebViewPage::setSetUpHook([](WebViewPage *page) { attach(page); });
-}
-
-PageBridge *PageBridge::attach(WebViewPage *page)
-{
-    return new PageBridge(page);
+    return new PageBridge(page, handlers);
 }
 
 PageBridge *PageBridge::of(const WebViewPage *page)
@@ -50,7 +45,7 @@ PageBridge *PageBridge::of(const WebViewPage *page)
     return page->findChild<PageBridge *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-PageBridge::PageBridge(WebViewPage *page) : QObject(page), m_page(page)
+PageBridge::PageBridge(WebViewPage *page, AnswerHandlers &handlers) : QObject(page), m_page(page)
 {
     qCDebug(lcBrowser).noquote() << QStringLiteral("onWebViewCreated");
     const int id = page->tabId();
@@ -58,7 +53,7 @@ PageBridge::PageBridge(WebViewPage *page) : QObject(page), m_page(page)
     m_injector = new PageScriptInjector(
         id, PageScript::_buildJsForBrowser(id),
         [page](const QString &script, std::function<void()> done) { page->evaluate(script, std::move(done)); }, this);
-    m_handler = new PageEventHandler(this, this);
+    m_handler = new PageEventHandler(this, handlers, this);
 
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("pageBridge"),

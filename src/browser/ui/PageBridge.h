@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+class AnswerHandlers;
 class PageEventHandler;
 class PageScriptInjector;
 class QWebChannel;
@@ -18,10 +19,8 @@ class PageBridge : public QObject, public PageEventTarget
 {
     Q_OBJECT
 public:
-    // Installs the bridge on every web view page built from now on.
-    static void install();
-    // Sets up a page before its first load.
-    static PageBridge *attach(WebViewPage *page);
+    // Sets up a page before its first load; its answers and block buttons go to `handlers`.
+    static PageBridge *attach(WebViewPage *page, AnswerHandlers &handlers);
     static PageBridge *of(const WebViewPage *page);
 
     PageScriptInjector *injector() const { return m_injector; }
@@ -37,7 +36,7 @@ public:
     void showInsertedEntities(const InsertedEntityEvent &event) override;
 
 private:
-    explicit PageBridge(WebViewPage *page);
+    PageBridge(WebViewPage *page, AnswerHandlers &handlers);
 
     QPointer<WebViewPage> m_page;
     PageScriptInjector *m_injector = nullptr;

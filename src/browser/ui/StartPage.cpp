@@ -23,7 +23,8 @@ namespace {
 constexpr int kTileGap = 16;
 }
 
-StartPage::StartPage(int tabId, TabPage *owner, BrowserTabManager *manager, QWidget *parent)
+StartPage::StartPage(int tabId, FavouritesStore &favourites, TabPage *owner, BrowserTabManager *manager,
+                     QWidget *parent)
     : QWidget(parent), m_tabId(tabId), m_owner(owner), m_manager(manager)
 {
     setObjectName(QStringLiteral("startPage"));
@@ -64,7 +65,7 @@ StartPage::StartPage(int tabId, TabPage *owner, BrowserTabManager *manager, QWid
     column->addWidget(m_searchBox, 0, Qt::AlignHCenter);
     column->addSpacing(UiMetrics::px(40));
 
-    m_favourites = new FavouritesSection([this](const QString &url) { openUrlInTab(url); }, content);
+    m_favourites = new FavouritesSection(favourites, [this](const QString &url) { openUrlInTab(url); }, content);
     column->addWidget(m_favourites, 0, Qt::AlignHCenter);
     column->addSpacing(UiMetrics::px(10));
 

@@ -9,6 +9,7 @@
 class AiPlatformTile;
 class BrowserTabManager;
 class FavouritesSection;
+class FavouritesStore;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -22,7 +23,8 @@ class StartPage : public QWidget
 {
     Q_OBJECT
 public:
-    StartPage(int tabId, TabPage *owner, BrowserTabManager *manager, QWidget *parent = nullptr);
+    StartPage(int tabId, FavouritesStore &favourites, TabPage *owner, BrowserTabManager *manager,
+              QWidget *parent = nullptr);
 
     QLineEdit *searchField() const { return m_search; }
     QList<AiPlatformTile *> tiles() const { return m_tiles; }

@@ -9,7 +9,8 @@
 #include <QVBoxLayout>
 
 TabPage::TabPage(const BrowserTab &tab, BrowserTabManager *manager, QWidget *parent)
-    : QWidget(parent), m_tabId(tab.id), m_showStartPage(tab.showStartPage), m_manager(manager)
+    : QWidget(parent), m_tabId(tab.id), m_showStartPage(tab.showStartPage), m_manager(manager),
+      m_services(manager->services())
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -34,7 +35,7 @@ void TabPage::build()
 {
     if (m_showStartPage && m_url.isEmpty()) {
         if (!m_startPage) {
-            m_startPage = new StartPage(m_tabId, this, m_manager, this);
+            m_startPage = new StartPage(m_tabId, m_services.favourites, this, m_manager, this);
             layout()->addWidget(m_startPage);
         }
         return;
@@ -62,7 +63,7 @@ void TabPage::build()
             model->openNewTab(false, url);
     };
     const QUrl address(m_typed ? normalizeUrlInput(m_url) : m_url);
-    m_webViewPage = new WebViewPage(id, address, callbacks, this);
+    m_webViewPage = new WebViewPage(id, address, callbacks, m_services, this);
     layout()->addWidget(m_webViewPage);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/BrowserTab.h"
+#include "browser/ui/BrowserAreaServices.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +16,7 @@ class TabPage : public QWidget
 {
     Q_OBJECT
 public:
+    // `manager` must exist; the page keeps a copy of its services, since the manager goes first.
     TabPage(const BrowserTab &tab, BrowserTabManager *manager, QWidget *parent = nullptr);
 
     int tabId() const { return m_tabId; }
@@ -36,6 +38,7 @@ private:
     QString m_url;
     bool m_typed = false;
     QPointer<BrowserTabManager> m_manager;
+    BrowserAreaServices m_services;
     StartPage *m_startPage = nullptr;
     WebViewPage *m_webViewPage = nullptr;
 };

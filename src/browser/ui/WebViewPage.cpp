@@ -4,9 +4,9 @@
 #include "browser/NewWindowPolicy.h"
 #include "browser/PinnedTabsStore.h"
 #include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/PageBridge.h"
 #include "browser/ui/PopupLayer.h"
 #include "browser/ui/TabWebPage.h"
-#include "browser/ui/TabWidgetHooks.h"
 #include "browser/ui/UrlBar.h"
 #include "browser/ui/UrlTextController.h"
 #include "browser/ui/WebProfile.h"
@@ -25,12 +25,6 @@
 #include <QtConcurrent>
 
 namespace {
-WebViewPage::SetUpHook &setUpHook()
-{
-    static WebViewPage::SetUpHook s_hook;
-    return s_hook;
-}
-
 constexpr int kAnsweredHighlightMs = 5000;
 } // namespace
 
@@ -39,13 +33,9 @@ quint32 WebViewPage::scriptWorld()
     return QWebEngineScript::ApplicationWorld;
 }
 
-void WebViewPage::setSetUpHook(SetUpHook hook)
-{
-    setUpHook() = std::move(hook);
-}
-
-WebViewPage::WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, QWidget *parent)
-    : QWidget(parent), m_tabId(tabId), m_callbacks(std::move(callbacks))
+WebViewPage::WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, const BrowserAreaServices &services,
+                         QWidget *parent)
+    : QWidget(parent), m_tabId(tabId), m_callbacks(std::move(callbacks)), m_services(services)
 {
     qCDebug(lcBrowser).noquote() << QStringLiteral("browser init id ") + QString::number(tabId);
     m_urlText = new UrlTextController(this);
@@ -68,8 +58,8 @@ WebViewPage::WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, QWidge
     m_progressBar->hide();
 
     m_urlBar = new UrlBar(this, this);
-    if (TabWidgetHooks::insertedEntityBar)
-        m_insertedEntityBar = TabWidgetHooks::insertedEntityBar(tabId, this);
+    if (m_services.insertedEntityBar)
+        m_insertedEntityBar = m_services.insertedEntityBar(tabId, this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -105,8 +95,8 @@ WebViewPage::WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, QWidge
     // Background tabs stay active: an answer in a hidden tab must still arrive.
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
 
-    if (setUpHook())
-        setUpHook()(this);
+    if (m_services.answerHandlers)
+        PageBridge::attach(this, *m_services.answerHandlers);
     if (!url.isEmpty())
         m_page->load(url);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/ui/BrowserAreaServices.h"
 #include "page/AnsweringStatus.h"
 
 #include <QPointer>
@@ -24,8 +25,7 @@ class UrlTextController;
 // address and icon into the tab header, turns new windows into tabs or popups, and keeps the
 // header's answering ring in step with `answeringStatus`.
 //
-// The page script plugs in through setSetUpHook: the hook runs for every page before its first
-// load, and can register a web channel in scriptWorld() and listen to loadStopped.
+// With answer handlers among its services the page gets its page bridge before its first load.
 class WebViewPage : public QWidget
 {
     Q_OBJECT
@@ -37,16 +37,17 @@ public:
         std::function<void(const QString &url)> onOpenNewTab;
     };
 
-    WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, QWidget *parent = nullptr);
+    WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, const BrowserAreaServices &services,
+                QWidget *parent = nullptr);
     ~WebViewPage() override;
 
     // The script world of the page script and of everything evaluated for it: the chat site's own
     // scripts cannot reach it.
     static quint32 scriptWorld();
-    using SetUpHook = std::function<void(WebViewPage *page)>;
-    static void setSetUpHook(SetUpHook hook);
 
     int tabId() const { return m_tabId; }
+    // What the tab's widgets are built with.
+    const BrowserAreaServices &services() const { return m_services; }
     QString currentUrl() const { return m_currentUrl; }
     double progress() const { return m_progress; }
     QWebEnginePage *page() const;
@@ -55,7 +56,7 @@ public:
     UrlBar *urlBar() const { return m_urlBar; }
     FavouriteToggle *favouriteToggle() const;
     PopupLayer *popupLayer() const { return m_popupLayer; }
-    // The chip row under the web view; null when no factory is installed.
+    // The chip row under the web view; null when the services have no factory for it.
     QWidget *insertedEntityBar() const { return m_insertedEntityBar; }
 
     // Evaluates a script in scriptWorld(); the result is not used.
@@ -101,6 +102,7 @@ private:
 
     int m_tabId;
     Callbacks m_callbacks;
+    BrowserAreaServices m_services;
     QString m_currentUrl;
     double m_progress = 0;
     QString m_userPrompt;

@@ -15,6 +15,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <memory>
 
 namespace {
 constexpr double kMaxWindowShare = 0.12;
@@ -34,8 +37,8 @@ QString iconName(InsertedEntityType type)
 }
 } // namespace
 
-InsertedEntityBar::InsertedEntityBar(QWidget *parent)
-    : QWidget(parent), m_model(new InsertedEntityModel(this)), m_scroll(new QScrollArea(this)), m_content(new QWidget),
+InsertedEntityBar::InsertedEntityBar(ScriptTarget &target, QWidget *parent)
+    : QWidget(parent), m_model(new InsertedEntityModel(target, this)), m_scroll(new QScrollArea(this)), m_content(new QWidget),
       m_flow(new ChipFlowLayout(m_content, UiMetrics::px(4)))
 {
     auto *column = new QVBoxLayout(this);
@@ -168,4 +171,19 @@ void InsertedEntityBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     fitHeight();
+}
+
+void InsertedEntityBar::followPage(QWebEnginePage *page)
+{
+    auto shown = std::make_shared<QUrl>();
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            m_model->forgetPage();
+    });
+    connect(page, &QWebEnginePage::urlChanged, this, [this, shown](const QUrl &url) {
+        const QUrl now = url.adjusted(QUrl::RemoveFragment);
+        if (!shown->isEmpty() && now != *shown)
+            m_model->forgetPage();
+        *shown = now;
+    });
 }

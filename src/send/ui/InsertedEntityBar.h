@@ -9,6 +9,8 @@
 class ChipFlowLayout;
 class QMessageBox;
 class QScrollArea;
+class QWebEnginePage;
+class ScriptTarget;
 
 // The chips under a tab's web view: what the chat box holds, each with Open and remove, and
 // "Clear all". Takes no space while there are no chips.
@@ -16,11 +18,14 @@ class InsertedEntityBar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit InsertedEntityBar(QWidget *parent = nullptr);
+    explicit InsertedEntityBar(ScriptTarget &target, QWidget *parent = nullptr);
 
     // The page bridge hands every "textarea_value_is_changed" of this tab here.
     void onInsertedEntityEvent(const InsertedEntityEvent &event);
     InsertedEntityModel *model() const { return m_model; }
+    // The chips go when `page` reloads or shows another address (also one a chat site sets
+    // without loading): that is a new chat box.
+    void followPage(QWebEnginePage *page);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

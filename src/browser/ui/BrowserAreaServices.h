@@ -1,0 +1,32 @@
+#pragma once
+
+#include "browser/BrowserTabModel.h"
+
+#include <functional>
+
+class AnswerHandlers;
+class FavouritesStore;
+class QWidget;
+class WebViewPage;
+
+// What the browser area needs from the rest of the program. The program builds it once; the tab
+// manager hands it on to every tab it builds, and each widget keeps the parts it uses. An empty
+// callback or factory is skipped.
+struct BrowserAreaServices
+{
+    FavouritesStore &favourites;
+    // Where each web view's page bridge hands answers and the page's block buttons; a page gets
+    // no bridge without it.
+    AnswerHandlers *answerHandlers = nullptr;
+    // The tab model's start-up work (drive watcher, page script).
+    BrowserTabModel::StartUp startUp;
+    // A tab's toolbar was set up or disposed: drop the tab from the reload commands.
+    std::function<void(int tabId)> releaseTabFromReloadCommands;
+
+    // Per-tab widgets of other subsystems: the insert permission and backup buttons right of the
+    // favourite star, and the inserted-entity chip row under the web view. Parented by the tab.
+    using TabWidgetFactory = std::function<QWidget *(int tabId, WebViewPage *page)>;
+    TabWidgetFactory insertPermissionButton;
+    TabWidgetFactory tabBackupButton;
+    TabWidgetFactory insertedEntityBar;
+};
