@@ -60,7 +60,7 @@ int runTavrelune(int argc, char *argv[])
         break;
     }
     FocusRing::install(&app);
-    Program program(&app);
+    Program program;
     std::unique_ptr<MainWindow> created = program.createWindow();
     MainWindow &window = *created;
     window.applyWindowOptions();

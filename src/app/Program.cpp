@@ -31,7 +31,6 @@
 #include "shell/ui/MainWindow.h"
 #include "workspace/DriveWatcher.h"
 
-#include <QApplication>
 #include <QPromise>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
@@ -91,9 +90,8 @@ SettingsPageServices settingsPageServices()
 }
 } // namespace
 
-Program::Program(QApplication *app)
+Program::Program()
 {
-    Q_UNUSED(app);
     // Send: the chat box is reached through the active browser tab, the runner's requests read
     // the clipboard, and the X11 runner learns the keys no channel call carries from the settings.
     m_clipboard = std::make_unique<QtClipboardAccess>();
@@ -107,6 +105,8 @@ Program::Program(QApplication *app)
     m_applyUi = std::make_unique<WidgetApplyUi>();
     m_answerHandlers = std::make_unique<AppliedAnswerHandlers>(*m_applyUi);
     m_favourites = std::make_unique<FavouritesStore>();
+    // Every file and folder dialog: the projects panel's and the path editors' of a tab's buttons.
+    m_pathPickers = PathPickers::native();
 
     // Watches the active workspace's folders for the project trees and the hotkey requests that
     // wait for a saved file; the browser area starts it.
@@ -118,7 +118,7 @@ Program::Program(QApplication *app)
     // that wait for a saved file to the drive watcher.
     m_startup = std::make_unique<ProgramStartup>(*m_sender, *m_driveWatcher);
     m_pages = std::make_unique<ProgramPages>(*m_startup, *m_driveWatcher, homeLoaders(), settingsPageServices(),
-                                             *m_applyUi, browserAreaServices());
+                                             *m_applyUi, browserAreaServices(), m_pathPickers);
 }
 
 Program::~Program()
@@ -140,10 +140,12 @@ BrowserAreaServices Program::browserAreaServices() const
         CommandStores::removeBrowserFromReloadCommands(tabId);
         CommandStores::saveReloadCommandInfos();
     };
-    services.insertPermissionButton = [](int tabId, WebViewPage *page) -> QWidget * {
-        return new InsertPermissionButton(tabId, page);
+    services.insertPermissionButton = [pickers = m_pathPickers](int tabId, WebViewPage *page) -> QWidget * {
+        return new InsertPermissionButton(tabId, pickers, page);
     };
-    services.tabBackupButton = [](int tabId, WebViewPage *page) { return createTabBackupButton(tabId, page); };
+    services.tabBackupButton = [pickers = m_pathPickers](int tabId, WebViewPage *page) {
+        return createTabBackupButton(tabId, pickers, page);
+    };
     ScriptTarget &activeTab = *m_activeTab;
     services.insertedEntityBar = [&activeTab](int, WebViewPage *page) -> QWidget * {
         auto *bar = new InsertedEntityBar(activeTab, page);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/PathPickers.h"
+
 #include <memory>
 
 class ActiveTabScriptTarget;
@@ -10,7 +12,6 @@ class DriveWatcher;
 class MainWindow;
 class ProgramPages;
 class ProgramStartup;
-class QApplication;
 class QtClipboardAccess;
 class WidgetApplyUi;
 class X11Runner;
@@ -21,7 +22,7 @@ struct BrowserAreaServices;
 class Program
 {
 public:
-    explicit Program(QApplication *app);
+    Program();
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<WidgetApplyUi> m_applyUi;
     std::unique_ptr<AppliedAnswerHandlers> m_answerHandlers;
     std::unique_ptr<FavouritesStore> m_favourites;
+    PathPickers m_pathPickers;
     std::unique_ptr<ProgramStartup> m_startup;
     std::unique_ptr<ProgramPages> m_pages;
 };

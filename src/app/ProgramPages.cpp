@@ -13,9 +13,11 @@
 #include "workspace/ui/ProjectsPanel.h"
 
 ProgramPages::ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, HomeLoaders homeLoaders,
-                           SettingsPageServices settingsServices, ApplyUi &applyUi, BrowserAreaServices browserArea)
+                           SettingsPageServices settingsServices, ApplyUi &applyUi, BrowserAreaServices browserArea,
+                           PathPickers pathPickers)
     : m_startup(startup), m_driveWatcher(driveWatcher), m_homeLoaders(std::move(homeLoaders)),
-      m_settingsServices(std::move(settingsServices)), m_applyUi(applyUi), m_browserArea(std::move(browserArea))
+      m_settingsServices(std::move(settingsServices)), m_applyUi(applyUi), m_browserArea(std::move(browserArea)),
+      m_pathPickers(std::move(pathPickers))
 {
 }
 
@@ -55,7 +57,7 @@ QWidget *ProgramPages::createSettingsPage()
 QWidget *ProgramPages::createProjectsPanel(QWidget *parent)
 {
     // The home layout gives the panel its geometry; the size is taken from there.
-    return new ProjectsPanel(m_driveWatcher, 0, 0, parent);
+    return new ProjectsPanel(m_driveWatcher, m_pathPickers, 0, 0, parent);
 }
 
 QWidget *ProgramPages::createHistoryPanel(QWidget *parent)

@@ -3,6 +3,7 @@
 #include "browser/ui/BrowserAreaServices.h"
 #include "shell/HomeLoaders.h"
 #include "shell/ui/Pages.h"
+#include "shell/ui/PathPickers.h"
 #include "shell/ui/SettingsPage.h"
 
 class ApplyUi;
@@ -15,9 +16,11 @@ class ProgramPages : public Pages
 public:
     // `settingsServices`: the settings page's reach into the browser and the shortcut store; the
     // pages it opens are added here. `applyUi` is what the history panel's actions show through;
-    // `browserArea` is what the browser tab area is built with.
+    // `browserArea` is what the browser tab area is built with; `pathPickers` the projects panel's
+    // folder dialog.
     ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, HomeLoaders homeLoaders,
-                 SettingsPageServices settingsServices, ApplyUi &applyUi, BrowserAreaServices browserArea);
+                 SettingsPageServices settingsServices, ApplyUi &applyUi, BrowserAreaServices browserArea,
+                 PathPickers pathPickers);
 
     QWidget *createLanguagePage() override;
     QWidget *createUpdateRequiredPage() override;
@@ -43,4 +46,5 @@ private:
     const SettingsPageServices m_settingsServices;
     ApplyUi &m_applyUi;
     const BrowserAreaServices m_browserArea;
+    const PathPickers m_pathPickers;
 };

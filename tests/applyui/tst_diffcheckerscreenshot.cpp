@@ -59,7 +59,7 @@ private slots:
         panel->setFixedWidth(380);
         row->addWidget(navigator, 1);
         row->addWidget(panel);
-        InsertPermissionButton permission(3); // the tab's, not shown here
+        InsertPermissionButton permission(3, {}); // the tab's, not shown here
         permission.selectInsertPermission(InsertSettings::aiProvidedPathId);
         appBackground(&window);
         window.resize(1500, 820);

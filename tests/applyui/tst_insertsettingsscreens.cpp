@@ -122,7 +122,7 @@ private slots:
     {
         loadSettings({set(1, QStringLiteral("alpha")), set(2, QStringLiteral("beta"))});
         Host host;
-        auto *button = new InsertPermissionButton(kTab, &host.window);
+        auto *button = new InsertPermissionButton(kTab, {}, &host.window);
         QVERIFY(!button->isLit());
         QCOMPARE(UiKit::styledTooltipMessage(button->button()), QStringLiteral("Insert Permission"));
         InsertSettingsDialog *page = openPage(host, button);
@@ -161,7 +161,7 @@ private slots:
     {
         loadSettings({set(1, QStringLiteral("shared"), {kOtherTab}), set(2, QStringLiteral("mine"))}, 2);
         Host host;
-        auto *button = new InsertPermissionButton(kTab, &host.window);
+        auto *button = new InsertPermissionButton(kTab, {}, &host.window);
         QCOMPARE(button->selectedPathId(), std::optional<qint64>(2)); // from the default
         InsertSettingsDialog *page = openPage(host, button);
         QVERIFY(card(page, QStringLiteral("mine"))->isExpanded()); // the set in use starts open
@@ -192,10 +192,9 @@ private slots:
             filesTitle = title;
             picked({QStringLiteral("/w/a//b.txt"), QStringLiteral("/w/a/./b.txt"), QStringLiteral("/w/c.txt")});
         };
-        PathPickers::setForTesting(fake);
         loadSettings({set(1, QStringLiteral("first"), {kOtherTab})});
         Host host;
-        auto *button = new InsertPermissionButton(kTab, &host.window);
+        auto *button = new InsertPermissionButton(kTab, fake, &host.window);
         InsertSettingsDialog *page = openPage(host, button);
         press(control(page, "addNewPath"));
         auto *editor = top<AllowedPathsEditorDialog>(host);
@@ -239,7 +238,6 @@ private slots:
         QCOMPARE(edited.id, 1);
         QCOMPARE(edited.title, QStringLiteral("renamed"));
         QCOMPARE(edited.browserIdUsingThis, QList<qint64>{kOtherTab});
-        PathPickers::setForTesting(std::nullopt);
     }
 
     // Right to left the pages' back arrow is turned once, as every arrow of the kit is.
@@ -260,7 +258,7 @@ private slots:
     {
         loadSettings({set(1, QStringLiteral("only"))}, 1);
         {
-            InsertPermissionButton button(kTab);
+            InsertPermissionButton button(kTab, {});
             QCOMPARE(saved().find(1)->browserIdUsingThis, QList<qint64>{kTab});
         }
         QVERIFY(saved().find(1)->browserIdUsingThis.isEmpty());
@@ -282,7 +280,7 @@ private slots:
             PinnedTabsStore::pinTab(int(kTab), QStringLiteral("https://chat.example/c/1"), QStringLiteral("Chat"));
         loadSettings({set(1, QStringLiteral("default")), set(2, QStringLiteral("chosen"))}, 1);
         {
-            InsertPermissionButton button(kTab);
+            InsertPermissionButton button(kTab, {});
             button.selectInsertPermission(2);
             QCOMPARE(saved().find(2)->browserIdUsingThis, QList<qint64>{kTab});
         }
@@ -291,7 +289,7 @@ private slots:
 
         InsertSettingsStore::resetForTesting();
         QVERIFY(InsertSettingsStore::loadInsertSettings().isFinished());
-        InsertPermissionButton again(kTab);
+        InsertPermissionButton again(kTab, {});
         QVERIFY(again.isLit());
         QCOMPARE(saved().find(pinned ? 2 : 1)->browserIdUsingThis, QList<qint64>{kTab});
         QVERIFY(saved().find(pinned ? 1 : 2)->browserIdUsingThis.isEmpty());

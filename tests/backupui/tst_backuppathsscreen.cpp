@@ -91,7 +91,7 @@ private slots:
         // The file as the last run left it: the tab bound to B.
         loadSettings({option(1, QStringLiteral("A"), {"/a"}), option(2, QStringLiteral("B"), {"/b"}, {7})}, 1);
         {
-            TabBackupButton button(7);
+            TabBackupButton button(7, {});
             QCOMPARE(button.currentOptionId(), std::optional<qint64>(pinned ? 2 : 1));
             QCOMPARE(BackupPathStore::findBackupPathOptionForTab(7)->id, pinned ? 2 : 1);
         } // the program closes
@@ -104,7 +104,7 @@ private slots:
     {
         loadSettings({option(1, QStringLiteral("A"), {"/a"}), option(2, QStringLiteral("B"), {"/b"}, {9})}, 1);
         Host host;
-        auto *button = new TabBackupButton(7, &host.window);
+        auto *button = new TabBackupButton(7, {}, &host.window);
         QCOMPARE(button->currentOptionId(), std::optional<qint64>(1));
         QVERIFY(highlighted(button->button()));
         QCOMPARE(BackupPathStore::backupPathSettings()->option(1)->browser_id_using_this, QList<qint64>{7});
@@ -151,7 +151,7 @@ private slots:
     {
         loadSettings({option(1, QStringLiteral("Mine"), {"/a"}), option(2, QStringLiteral("Shared"), {"/b"}, {9})}, 1);
         Host host;
-        TabBackupButton button(7);
+        TabBackupButton button(7, {});
         button.openBackupPaths();
         auto *screen = top<BackupPathsScreen>(host);
 
@@ -181,7 +181,7 @@ private slots:
     {
         loadSettings({option(1, QStringLiteral("First"), {"/first"}, {7, 9})}, std::nullopt);
         Host host;
-        host.navigator->push(new BackupPathsScreen(7, 1, {}));
+        host.navigator->push(new BackupPathsScreen(7, 1, {}, {}));
         auto *screen = top<BackupPathsScreen>(host);
 
         screen->findChild<QToolButton *>(QStringLiteral("addNewPath"))->click();
@@ -220,12 +220,6 @@ private slots:
     // The header's Add Folder and Add File open the desktop's pickers over the editor.
     void editorButtonsOpenThePickers()
     {
-        loadSettings({}, std::nullopt);
-        Host host;
-        host.navigator->push(new BackupPathsScreen(7, std::nullopt, {}));
-        top<BackupPathsScreen>(host)->findChild<QToolButton *>(QStringLiteral("addNewPath"))->click();
-        auto *editor = top<BackupPathEditorDialog>(host);
-        QVERIFY(editor);
         QList<QWidget *> parents;
         QString filesTitle;
         PathPickers fake;
@@ -238,10 +232,14 @@ private slots:
             filesTitle = title;
             picked({QStringLiteral("/work/a.txt"), QStringLiteral("/work/b.txt")});
         };
-        PathPickers::setForTesting(fake);
+        loadSettings({}, std::nullopt);
+        Host host;
+        host.navigator->push(new BackupPathsScreen(7, std::nullopt, {}, fake));
+        top<BackupPathsScreen>(host)->findChild<QToolButton *>(QStringLiteral("addNewPath"))->click();
+        auto *editor = top<BackupPathEditorDialog>(host);
+        QVERIFY(editor);
         editor->findChild<QToolButton *>(QStringLiteral("addFolder"))->click();
         editor->findChild<QToolButton *>(QStringLiteral("addFile"))->click();
-        PathPickers::setForTesting(std::nullopt);
         QCOMPARE(parents, (QList<QWidget *>{editor, editor}));
         QCOMPARE(filesTitle, QStringLiteral("Select Files"));
         QCOMPARE(editor->folders(), QStringList{"/work/src"});
@@ -259,7 +257,7 @@ private slots:
                       option(3, QStringLiteral("Gone"), {dir.filePath(QStringLiteral("gone"))})},
                      std::nullopt);
         Host host;
-        host.navigator->push(new BackupPathsScreen(7, std::nullopt, {}));
+        host.navigator->push(new BackupPathsScreen(7, std::nullopt, {}, {}));
         auto *screen = top<BackupPathsScreen>(host);
 
         action(tile(screen, QStringLiteral("Gone")), "manualBackup")->click();

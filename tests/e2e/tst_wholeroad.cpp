@@ -234,7 +234,7 @@ private slots:
 
         QApplication::setApplicationName(u"Tavrelune"_s);
         QApplication::setOrganizationName(u"tavrelune"_s);
-        m_program = std::make_unique<Program>(qApp);
+        m_program = std::make_unique<Program>();
         m_browser.install();
     }
 

@@ -71,15 +71,15 @@ private slots:
              [&] {
                  return new AccountPage(m_pages, QStringLiteral("User"), QStringLiteral("user@example.com"), true);
              }},
-            {"projects", [&] { return new ProjectsPanel(m_watcher, 320, 600); }},
+            {"projects", [&] { return new ProjectsPanel(m_watcher, {}, 320, 600); }},
             {"history", [] { return new ActionHistoryPanel(s_noScreens); }},
-            {"backup paths", [] { return new BackupPathsScreen(1, std::nullopt, [](auto) {}); }},
+            {"backup paths", [] { return new BackupPathsScreen(1, std::nullopt, [](auto) {}, {}); }},
             {"backup history", [] { return new BackupHistoryPage; }},
             {"insert settings",
              [] {
                  auto *host = new QWidget;
-                 auto *button = new InsertPermissionButton(1, host);
-                 new InsertSettingsDialog(button, host);
+                 auto *button = new InsertPermissionButton(1, {}, host);
+                 new InsertSettingsDialog(button, {}, host);
                  return host;
              }},
         };

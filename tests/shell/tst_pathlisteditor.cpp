@@ -33,7 +33,6 @@ class TestPathListEditor : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { Theme::applyScaleAndThemes(); }
-    void cleanup() { PathPickers::setForTesting(std::nullopt); }
 
     // Each answer of the pickers goes through the header's buttons; a path already listed is not
     // added again, blanks never are.
@@ -62,11 +61,6 @@ private slots:
         QFETCH(QStringList, folders);
         QFETCH(QStringList, files);
 
-        int saves = 0;
-        PathListEditor editor(options(foldersAsPicked, &saves));
-        editor.resize(400, 600);
-        editor.show();
-
         QList<QWidget *> parents;
         QString filesTitle;
         PathPickers fake;
@@ -79,7 +73,10 @@ private slots:
             filesTitle = title;
             picked(pickedFiles);
         };
-        PathPickers::setForTesting(fake);
+        int saves = 0;
+        PathListEditor editor(options(foldersAsPicked, &saves), fake);
+        editor.resize(400, 600);
+        editor.show();
 
         QVERIFY(editor.findChild<QLabel *>(QStringLiteral("noPaths")));
         for (int i = pickedFolders.size(); i > 0; --i)
@@ -117,9 +114,8 @@ private slots:
         PathPickers::FolderPicked later;
         PathPickers fake;
         fake.pickFolder = [&](QWidget *, PathPickers::FolderPicked picked) { later = std::move(picked); };
-        PathPickers::setForTesting(fake);
         int saves = 0;
-        auto *editor = new PathListEditor(options(false, &saves));
+        auto *editor = new PathListEditor(options(false, &saves), fake);
         editor->pickFolder();
         QVERIFY(later);
         delete editor;

@@ -76,10 +76,10 @@ private:
         return root;
     }
 
-    ProjectsPanel *showPanel(const QStringList &projects)
+    ProjectsPanel *showPanel(const QStringList &projects, PathPickers pickers = {})
     {
         writeWorkspaces(projects);
-        m_panel = std::make_unique<ProjectsPanel>(m_watcher, 320, 600);
+        m_panel = std::make_unique<ProjectsPanel>(m_watcher, std::move(pickers), 320, 600);
         m_panel->resize(320, 600);
         m_panel->show();
         [&] { QTRY_VERIFY(!m_panel->state()->loading()); }();
@@ -114,11 +114,7 @@ private slots:
         RecordingSendActions::calls.clear();
         setSignInStatus(201);
     }
-    void cleanup()
-    {
-        m_panel.reset();
-        PathPickers::setForTesting(std::nullopt);
-    }
+    void cleanup() { m_panel.reset(); }
 
     void headerFollowsTheWorkspace()
     {
@@ -139,7 +135,6 @@ private slots:
     // "Add Folder" opens the folder picker over the panel; the folder picked becomes a project.
     void addFolderPicksAProject()
     {
-        showPanel({});
         const QString picked = makeProject(QStringLiteral("picked"), {QStringLiteral("a.txt")});
         QWidget *pickerParent = nullptr;
         PathPickers fake;
@@ -147,7 +142,7 @@ private slots:
             pickerParent = parent;
             onPicked(picked);
         };
-        PathPickers::setForTesting(fake);
+        showPanel({}, fake);
         QTest::mouseClick(m_panel->findChild<QToolButton *>(QStringLiteral("addFolderButton")), Qt::LeftButton);
         QCOMPARE(pickerParent, m_panel.get());
         QTRY_COMPARE(model()->rowCount(), 1);

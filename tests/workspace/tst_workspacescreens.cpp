@@ -104,7 +104,7 @@ private:
         GlobalKeys::set(GlobalKeys::navigator, m_nav.get());
         m_home = new QWidget;
         auto *column = new QVBoxLayout(m_home);
-        m_panel = new ProjectsPanel(m_watcher, 360, 600, m_home);
+        m_panel = new ProjectsPanel(m_watcher, {}, 360, 600, m_home);
         column->addWidget(m_panel);
         m_nav->push(m_home);
         m_nav->resize(400, 600);

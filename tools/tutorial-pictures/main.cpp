@@ -67,7 +67,7 @@ public:
         m_window.setWindowTitle(QStringLiteral("Tavrelune"));
         auto *row = new QHBoxLayout(&m_window);
         row->setContentsMargins(8, 8, 8, 8);
-        m_panel = new ProjectsPanel(m_watcher, 300, 440);
+        m_panel = new ProjectsPanel(m_watcher, {}, 300, 440);
         m_panel->setFixedWidth(300);
         row->addWidget(m_panel);
         auto *chat = new QWidget;

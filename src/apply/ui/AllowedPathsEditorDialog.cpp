@@ -10,7 +10,8 @@
 #include <QLineEdit>
 
 AllowedPathsEditorDialog::AllowedPathsEditorDialog(const std::optional<AllowedPathSet> &edited,
-                                                   std::function<void()> onSaved, QWidget *parent)
+                                                   std::function<void()> onSaved, PathPickers pickers,
+                                                   QWidget *parent)
     : PathListEditor({.edited = edited ? std::optional<Entry>(
                                              Entry{edited->title, edited->allowedFolders, edited->allowedFilesPaths})
                                        : std::nullopt,
@@ -19,7 +20,7 @@ AllowedPathsEditorDialog::AllowedPathsEditorDialog(const std::optional<AllowedPa
                       .deleteIcon = InsertSettingsUi::kDeleteIcon,
                       // Folders are compared exactly as picked; files after normalising.
                       .foldersAsPicked = true},
-                     parent),
+                     std::move(pickers), parent),
       m_edited(edited), m_onSaved(std::move(onSaved))
 {
     setObjectName(QStringLiteral("allowedPathsEditor"));

@@ -14,7 +14,7 @@ class AllowedPathsEditorDialog : public PathListEditor
 public:
     // `onSaved` gets the settings once the set is in them.
     AllowedPathsEditorDialog(const std::optional<AllowedPathSet> &edited, std::function<void()> onSaved,
-                             QWidget *parent = nullptr);
+                             PathPickers pickers, QWidget *parent = nullptr);
 
     void saveAllowedPathSet();
 

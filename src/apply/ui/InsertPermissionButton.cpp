@@ -16,7 +16,8 @@ namespace {
 const QString kIcon = QStringLiteral("admin_panel_settings");
 }
 
-InsertPermissionButton::InsertPermissionButton(qint64 tabId, QWidget *parent) : QWidget(parent)
+InsertPermissionButton::InsertPermissionButton(qint64 tabId, PathPickers pickers, QWidget *parent)
+    : QWidget(parent), m_pickers(std::move(pickers))
 {
     setObjectName(QStringLiteral("insertPermissionButton"));
     auto *row = new QHBoxLayout(this);
@@ -63,5 +64,5 @@ void InsertPermissionButton::openInsertSettings()
     Navigator *navigator = appNavigator();
     if (!InsertSettingsStore::insertSettings() || !navigator)
         return;
-    navigator->push(new InsertSettingsDialog(this));
+    navigator->push(new InsertSettingsDialog(this, m_pickers));
 }

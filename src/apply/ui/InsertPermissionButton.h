@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apply/TabInsertPermission.h"
+#include "shell/ui/PathPickers.h"
 
 #include <QWidget>
 #include <optional>
@@ -14,7 +15,8 @@ class InsertPermissionButton : public QWidget
 {
     Q_OBJECT
 public:
-    explicit InsertPermissionButton(qint64 tabId, QWidget *parent = nullptr);
+    // `pickers` are handed to the Insert Settings page it opens.
+    InsertPermissionButton(qint64 tabId, PathPickers pickers, QWidget *parent = nullptr);
     ~InsertPermissionButton() override;
 
     qint64 tabId() const { return m_state.tabId; }
@@ -31,5 +33,6 @@ public:
 
 private:
     TabInsertPermission m_state;
+    const PathPickers m_pickers;
     QToolButton *m_button = nullptr;
 };

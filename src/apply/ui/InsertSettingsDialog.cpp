@@ -22,8 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-InsertSettingsDialog::InsertSettingsDialog(InsertPermissionButton *button, QWidget *parent)
-    : QWidget(parent), m_button(button), m_tabId(button->tabId()), m_selection(button->selectedPathId())
+InsertSettingsDialog::InsertSettingsDialog(InsertPermissionButton *button, PathPickers pickers, QWidget *parent)
+    : QWidget(parent), m_button(button), m_pickers(std::move(pickers)), m_tabId(button->tabId()), m_selection(button->selectedPathId())
 {
     setObjectName(QStringLiteral("insertSettingsDialog"));
     QToolButton *add = InsertSettingsUi::iconButton(
@@ -132,10 +132,13 @@ void InsertSettingsDialog::openEditor(std::optional<qint64> setId)
         edited = *set;
     }
     QPointer<InsertSettingsDialog> self(this);
-    navigator->push(new AllowedPathsEditorDialog(edited, [self] {
-        if (self)
-            self->takeSettings();
-    }));
+    navigator->push(new AllowedPathsEditorDialog(
+        edited,
+        [self] {
+            if (self)
+                self->takeSettings();
+        },
+        m_pickers));
 }
 
 void InsertSettingsDialog::takeSettings()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apply/AllowedPathSet.h"
+#include "shell/ui/PathPickers.h"
 
 #include <QHash>
 #include <QPointer>
@@ -18,7 +19,8 @@ class InsertSettingsDialog : public QWidget
 {
     Q_OBJECT
 public:
-    explicit InsertSettingsDialog(InsertPermissionButton *button, QWidget *parent = nullptr);
+    // `pickers` are handed to the allowed-path editors it opens.
+    InsertSettingsDialog(InsertPermissionButton *button, PathPickers pickers, QWidget *parent = nullptr);
 
     qint64 tabId() const { return m_tabId; }
     std::optional<qint64> selection() const { return m_selection; }
@@ -42,6 +44,7 @@ private:
     void rebuild();
 
     QPointer<InsertPermissionButton> m_button;
+    const PathPickers m_pickers;
     qint64 m_tabId;
     std::optional<qint64> m_selection;
     QHash<qint64, bool> m_expanded;

@@ -9,7 +9,8 @@
 #include <QLineEdit>
 
 BackupPathEditorDialog::BackupPathEditorDialog(const std::optional<BackupPathOption> &edited,
-                                               std::function<void()> onSaved, QWidget *parent)
+                                               std::function<void()> onSaved, PathPickers pickers,
+                                               QWidget *parent)
     : PathListEditor(
           {.edited = edited ? std::optional<Entry>(Entry{edited->title, edited->allowed_folders, edited->allowed_files})
                             : std::nullopt,
@@ -18,7 +19,7 @@ BackupPathEditorDialog::BackupPathEditorDialog(const std::optional<BackupPathOpt
            .deleteIcon = BackupUi::kDeleteIcon,
            .boldHeadings = false,
            .centredPlaceholder = false},
-          parent),
+          std::move(pickers), parent),
       m_edited(edited), m_onSaved(std::move(onSaved))
 {
     setObjectName(QStringLiteral("backupPathEditor"));

@@ -14,7 +14,7 @@ class BackupPathEditorDialog : public PathListEditor
 public:
     // `onSaved` is the Backup Paths screen's save-and-reload.
     BackupPathEditorDialog(const std::optional<BackupPathOption> &edited, std::function<void()> onSaved,
-                           QWidget *parent = nullptr);
+                           PathPickers pickers, QWidget *parent = nullptr);
 
     void save();
 

@@ -20,9 +20,10 @@
 #include <QVBoxLayout>
 
 BackupPathsScreen::BackupPathsScreen(qint64 tabId, OptionId currentOptionId,
-                                     std::function<void(OptionId)> onCurrentOptionChanged, QWidget *parent)
+                                     std::function<void(OptionId)> onCurrentOptionChanged, PathPickers pickers,
+                                     QWidget *parent)
     : QWidget(parent), m_tabId(tabId), m_currentOptionId(currentOptionId),
-      m_onCurrentOptionChanged(std::move(onCurrentOptionChanged)),
+      m_onCurrentOptionChanged(std::move(onCurrentOptionChanged)), m_pickers(std::move(pickers)),
       m_rebuild(new DeferredCall(this, [this] { rebuild(); }))
 {
     setObjectName(QStringLiteral("backupPathsScreen"));
@@ -86,10 +87,13 @@ void BackupPathsScreen::openEditor(std::optional<qint64> optionId)
     if (optionId && settings && settings->option(*optionId))
         edited = *settings->option(*optionId);
     QPointer<BackupPathsScreen> screen(this);
-    navigator->push(new BackupPathEditorDialog(edited, [screen] {
-        if (screen)
-            screen->saveAndReload();
-    }));
+    navigator->push(new BackupPathEditorDialog(
+        edited,
+        [screen] {
+            if (screen)
+                screen->saveAndReload();
+        },
+        m_pickers));
 }
 
 bool BackupPathsScreen::isExpanded(qint64 optionId) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/PathPickers.h"
+
 #include <QHash>
 #include <QWidget>
 #include <functional>
@@ -16,9 +18,10 @@ class BackupPathsScreen : public QWidget
 public:
     using OptionId = std::optional<qint64>;
 
-    // `onCurrentOptionChanged` hands the tab's new option to its Create Backup button.
+    // `onCurrentOptionChanged` hands the tab's new option to its Create Backup button; `pickers`
+    // are handed to the path editors it opens.
     BackupPathsScreen(qint64 tabId, OptionId currentOptionId, std::function<void(OptionId)> onCurrentOptionChanged,
-                      QWidget *parent = nullptr);
+                      PathPickers pickers, QWidget *parent = nullptr);
 
     qint64 tabId() const { return m_tabId; }
     OptionId currentOptionId() const { return m_currentOptionId; }
@@ -40,6 +43,7 @@ private:
     qint64 m_tabId;
     OptionId m_currentOptionId;
     std::function<void(OptionId)> m_onCurrentOptionChanged;
+    const PathPickers m_pickers;
     bool m_loaded = false;
     QString m_error;
     QHash<qint64, bool> m_expanded;

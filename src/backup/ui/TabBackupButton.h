@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/PathPickers.h"
+
 #include <QWidget>
 #include <optional>
 
@@ -12,7 +14,8 @@ class TabBackupButton : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TabBackupButton(qint64 tabId, QWidget *parent = nullptr);
+    // `pickers` are handed to the Backup Paths screen it opens.
+    TabBackupButton(qint64 tabId, PathPickers pickers, QWidget *parent = nullptr);
     ~TabBackupButton() override;
 
     qint64 tabId() const { return m_tabId; }
@@ -26,9 +29,10 @@ private:
     void rebuild();
 
     qint64 m_tabId;
+    const PathPickers m_pickers;
     std::optional<qint64> m_currentOptionId;
     QToolButton *m_button = nullptr;
 };
 
 // For the browser's URL bar row.
-QWidget *createTabBackupButton(int tabId, QWidget *parent);
+QWidget *createTabBackupButton(int tabId, const PathPickers &pickers, QWidget *parent);

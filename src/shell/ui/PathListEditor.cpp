@@ -3,7 +3,6 @@
 #include "common/PathRules.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
-#include "shell/ui/PathPickers.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
@@ -39,7 +38,8 @@ bool addPath(QStringList *list, const QString &chosen, bool normalise)
 }
 } // namespace
 
-PathListEditor::PathListEditor(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
+PathListEditor::PathListEditor(Options options, PathPickers pickers, QWidget *parent)
+    : QWidget(parent), m_options(std::move(options)), m_pickers(std::move(pickers))
 {
     if (m_options.edited) {
         m_folders = m_options.edited->folders;
@@ -89,7 +89,7 @@ bool PathListEditor::canSave() const
 void PathListEditor::pickFolder()
 {
     QPointer<PathListEditor> self(this);
-    PathPickers::current().pickFolder(this, [self](const QString &folder) {
+    m_pickers.pickFolder(this, [self](const QString &folder) {
         if (self)
             self->addFolder(folder);
     });
@@ -98,7 +98,7 @@ void PathListEditor::pickFolder()
 void PathListEditor::pickFiles()
 {
     QPointer<PathListEditor> self(this);
-    PathPickers::current().pickFiles(this, translate(QStringLiteral("Select Files")), [self](const QStringList &files) {
+    m_pickers.pickFiles(this, translate(QStringLiteral("Select Files")), [self](const QStringList &files) {
         if (self)
             self->addFiles(files);
     });

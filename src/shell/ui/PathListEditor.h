@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/PathPickers.h"
+
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -39,7 +41,8 @@ public:
         bool foldersAsPicked = false;
     };
 
-    explicit PathListEditor(Options options, QWidget *parent = nullptr);
+    // `pickers` open the folder and file dialogs of Add Folder and Add File.
+    PathListEditor(Options options, PathPickers pickers, QWidget *parent = nullptr);
 
     QLineEdit *titleField() const { return m_title; }
     QToolButton *saveButton() const { return m_save; }
@@ -48,7 +51,7 @@ public:
     // A title that is not blank, and at least one path.
     bool canSave() const;
 
-    // The desktop's pickers (through PathPickers); a path already listed is not added again.
+    // Through the pickers; a path already listed is not added again.
     void pickFolder();
     void pickFiles();
     void addFolder(const QString &folder);
@@ -58,6 +61,7 @@ private:
     void rebuild();
 
     Options m_options;
+    const PathPickers m_pickers;
     QStringList m_folders;
     QStringList m_files;
     QLineEdit *m_title = nullptr;

@@ -2,14 +2,6 @@
 
 #include <QFileDialog>
 
-namespace {
-std::optional<PathPickers> &installed()
-{
-    static std::optional<PathPickers> s_pickers;
-    return s_pickers;
-}
-} // namespace
-
 PathPickers PathPickers::native()
 {
     PathPickers pickers;
@@ -35,14 +27,4 @@ PathPickers PathPickers::native()
         picker->open();
     };
     return pickers;
-}
-
-PathPickers PathPickers::current()
-{
-    return installed().value_or(native());
-}
-
-void PathPickers::setForTesting(std::optional<PathPickers> pickers)
-{
-    installed() = std::move(pickers);
 }

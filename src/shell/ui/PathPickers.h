@@ -2,13 +2,12 @@
 
 #include <QStringList>
 #include <functional>
-#include <optional>
 
 class QWidget;
 
 // The folder picker and the multiple-file picker: every file dialog the program opens is made here.
-// Each opens without waiting and calls back only when the user picked something. Tests install
-// their own.
+// Each opens without waiting and calls back only when the user picked something. The program hands
+// the desktop's pickers to the screens that pick paths; tests hand their own.
 struct PathPickers
 {
     using FolderPicked = std::function<void(const QString &folder)>;
@@ -19,7 +18,4 @@ struct PathPickers
 
     // The desktop's file dialogs.
     static PathPickers native();
-    // The installed pickers, or the native ones.
-    static PathPickers current();
-    static void setForTesting(std::optional<PathPickers> pickers);
 };

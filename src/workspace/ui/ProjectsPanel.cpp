@@ -7,7 +7,6 @@
 #include "shell/ui/HomeMessageDialog.h"
 #include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/PathPickers.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 #include "workspace/ProjectsPanelState.h"
@@ -25,8 +24,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, double width, double height, QWidget *parent)
-    : QWidget(parent), m_state(new ProjectsPanelState(watcher, this)), m_width(width), m_height(height)
+ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, PathPickers pickers, double width, double height,
+                             QWidget *parent)
+    : QWidget(parent), m_state(new ProjectsPanelState(watcher, this)), m_pickers(std::move(pickers)), m_width(width),
+      m_height(height)
 {
     setObjectName(QStringLiteral("projectsPanel"));
     GlobalKeys::set(GlobalKeys::projectsPanel, this);
@@ -164,7 +165,7 @@ void ProjectsPanel::rebuild()
 void ProjectsPanel::addProjectFolder()
 {
     QPointer<ProjectsPanel> self(this);
-    PathPickers::current().pickFolder(this, [self](const QString &folder) {
+    m_pickers.pickFolder(this, [self](const QString &folder) {
         if (self)
             self->addProjectFolderAt(folder);
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/PathPickers.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -17,8 +19,9 @@ class ProjectsPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // `watcher` follows the active workspace's monitored folders; it outlives the panel.
-    ProjectsPanel(DriveWatcher &watcher, double width, double height, QWidget *parent = nullptr);
+    // `watcher` follows the active workspace's monitored folders; it outlives the panel. `pickers`
+    // open the folder dialog of "Add Folder".
+    ProjectsPanel(DriveWatcher &watcher, PathPickers pickers, double width, double height, QWidget *parent = nullptr);
     ~ProjectsPanel() override;
 
     ProjectsPanelState *state() const { return m_state; }
@@ -47,6 +50,7 @@ private:
     void openEditWorkspaces();
 
     ProjectsPanelState *m_state;
+    const PathPickers m_pickers;
     double m_width;
     double m_height;
     QScrollArea *m_header;
