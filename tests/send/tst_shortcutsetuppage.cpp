@@ -60,8 +60,10 @@ struct ShortcutPages : Pages
     }
     void openShortcutTutorialGuide(QWidget *from, bool openedFromSettings) override
     {
-        ShortcutRoutes::openTutorialGuide(*this, from, openedFromSettings);
+        ShortcutRoutes::openTutorialGuide(*this, from, openedFromSettings, openUrl);
     }
+    // What the guides opened from here open their links with.
+    UrlOpener openUrl = openInDesktopBrowser;
 };
 
 class TestShortcutSetupPage : public QObject
@@ -309,7 +311,13 @@ private slots:
 
     void guideFromSettings()
     {
+        QList<QUrl> opened;
+        m_pages.openUrl = [&opened](const QUrl &url) {
+            opened.append(url);
+            return false;
+        };
         m_pages.openShortcutTutorialGuide(m_base, true);
+        m_pages.openUrl = openInDesktopBrowser;
         auto *guide = qobject_cast<TutorialGuide *>(m_navigator->top());
         QVERIFY(guide);
         QVERIFY(guide->findChild<QToolButton *>(QStringLiteral("backButton")));
@@ -319,13 +327,7 @@ private slots:
         for (TutorialPicture *picture : guide->findChildren<TutorialPicture *>())
             QVERIFY2(picture->isLoaded(), qPrintable(picture->objectName()));
 
-        QList<QUrl> opened;
-        TutorialGuide::setUrlOpener([&opened](const QUrl &url) {
-            opened.append(url);
-            return false;
-        });
         guide->findChild<QPushButton *>(QStringLiteral("clickGuideButton"))->click();
-        TutorialGuide::setUrlOpener({});
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://tavrelune.app/en/tutorials.html"))});
         QVERIFY(s_log.contains(QStringLiteral("Could not launch https://tavrelune.app/en/tutorials.html")));
 

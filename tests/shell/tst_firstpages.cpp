@@ -168,10 +168,10 @@ private slots:
             result.downloadUrl = url;
         UpdateCheckResult::current() = result;
         QList<QUrl> asked;
-        UpdateRequiredPage::setUrlOpener([&asked](const QUrl &u) {
+        const UrlOpener openUrl = [&asked](const QUrl &u) {
             asked.append(u);
             return u.scheme() == QLatin1String("https"); // the desktop opens https only here
-        });
+        };
 
         FakeVersionCheck services;
         FirstPages pages(services);
@@ -179,14 +179,13 @@ private slots:
         window.show();
         QSignalSpy loaded(window.root(), &RootApp::loaded);
         QVERIFY(loaded.wait(2000));
-        auto *page = new UpdateRequiredPage;
+        auto *page = new UpdateRequiredPage(openUrl);
         window.root()->navigator()->push(page);
         page->findChild<QPushButton *>(QStringLiteral("downloadButton"))->click();
         QCOMPARE(!window.isVisible(), opened); // opening the link closes the program
         QCOMPARE(SnackBar::currentText(), snack);
         const bool handedOver = url.startsWith(QLatin1String("http"));
         QCOMPARE(asked.size(), handedOver ? 1 : 0);
-        UpdateRequiredPage::setUrlOpener({});
     }
 };
 

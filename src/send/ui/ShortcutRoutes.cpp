@@ -13,14 +13,14 @@ void openSetupPage(Pages &pages, QWidget *from, bool openedFromSettings)
         navigator->push(new ShortcutSetupPage(pages, openedFromSettings));
 }
 
-void openTutorialGuide(Pages &pages, QWidget *from, bool openedFromSettings)
+void openTutorialGuide(Pages &pages, QWidget *from, bool openedFromSettings, UrlOpener openUrl)
 {
     // The guide explains the keys in force; there are none to explain before they are loaded.
     const std::optional<ShortcutKeySettings> keys = ShortcutKeySettingsStore::currentShortcutSettings();
     Navigator *navigator = navigatorOf(from);
     if (!keys || !navigator)
         return;
-    navigator->push(new TutorialGuide(pages, *keys, openedFromSettings));
+    navigator->push(new TutorialGuide(pages, *keys, openedFromSettings, std::move(openUrl)));
 }
 
 } // namespace ShortcutRoutes

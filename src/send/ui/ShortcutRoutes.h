@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/UrlOpener.h"
+
 class Pages;
 class QWidget;
 
@@ -10,6 +12,7 @@ namespace ShortcutRoutes {
 // its Save leads on to the shortcut guide.
 void openSetupPage(Pages &pages, QWidget *from, bool openedFromSettings);
 // The shortcut tutorial guide. `openedFromSettings` false: its "Continue" finishes the walk-through.
-void openTutorialGuide(Pages &pages, QWidget *from, bool openedFromSettings);
+// `openUrl` opens the web site's tutorials from it.
+void openTutorialGuide(Pages &pages, QWidget *from, bool openedFromSettings, UrlOpener openUrl = openInDesktopBrowser);
 
 } // namespace ShortcutRoutes

@@ -12,15 +12,12 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
-TutorialGuide::UrlOpener s_opener;
-
 constexpr int kMaxPictureWidth = 1920;
 constexpr double kPictureShare = 0.75;
 
@@ -55,8 +52,9 @@ QWidget *tutorialStepCard(const TutorialStepCard &card)
 }
 } // namespace
 
-TutorialGuide::TutorialGuide(Pages &pages, const ShortcutKeySettings &keys, bool openedFromSettings, QWidget *parent)
-    : QWidget(parent)
+TutorialGuide::TutorialGuide(Pages &pages, const ShortcutKeySettings &keys, bool openedFromSettings,
+                             UrlOpener openUrl, QWidget *parent)
+    : QWidget(parent), m_openUrl(std::move(openUrl))
 {
     setObjectName(QStringLiteral("tutorialGuide"));
     QWidget *leading = nullptr;
@@ -111,15 +109,10 @@ QUrl TutorialGuide::tutorialsPageUrl()
     return QUrl(site + UserPreferences::localeName(UserPreferences::language) + QStringLiteral("/tutorials.html"));
 }
 
-void TutorialGuide::setUrlOpener(UrlOpener opener)
-{
-    s_opener = std::move(opener);
-}
-
 void TutorialGuide::openTutorialsPage()
 {
     const QUrl url = tutorialsPageUrl();
-    const bool opened = s_opener ? s_opener(url) : QDesktopServices::openUrl(url);
+    const bool opened = m_openUrl(url);
     if (!opened)
         qCWarning(lcSend).noquote() << QStringLiteral("Could not launch ") + url.toString();
 }

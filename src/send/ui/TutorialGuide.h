@@ -1,10 +1,9 @@
 #pragma once
 
 #include "send/ShortcutKeySettings.h"
+#include "shell/ui/UrlOpener.h"
 
-#include <QUrl>
 #include <QWidget>
-#include <functional>
 
 class Pages;
 
@@ -15,15 +14,16 @@ class TutorialGuide : public QWidget
 {
     Q_OBJECT
 public:
-    // `pages` finishes the walk-through from the last step's "Continue".
-    TutorialGuide(Pages &pages, const ShortcutKeySettings &keys, bool openedFromSettings, QWidget *parent = nullptr);
+    // `pages` finishes the walk-through from the last step's "Continue"; `openUrl` opens the web
+    // site's tutorials.
+    TutorialGuide(Pages &pages, const ShortcutKeySettings &keys, bool openedFromSettings,
+                  UrlOpener openUrl = openInDesktopBrowser, QWidget *parent = nullptr);
 
     // The web site's tutorials page in the current UI language.
     static QUrl tutorialsPageUrl();
-    // Tests see the address instead of a browser opening; none restores the desktop's opener.
-    using UrlOpener = std::function<bool(const QUrl &)>;
-    static void setUrlOpener(UrlOpener opener);
 
 private:
     void openTutorialsPage();
+
+    const UrlOpener m_openUrl;
 };

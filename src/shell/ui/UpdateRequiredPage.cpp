@@ -9,14 +9,11 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-UpdateRequiredPage::UrlOpener s_opener;
-
 // Only web addresses are handed to the desktop: a reply naming a file: or another scheme would
 // otherwise open whatever the desktop runs for it.
 bool canLaunch(const QUrl &url)
@@ -27,12 +24,7 @@ bool canLaunch(const QUrl &url)
 }
 } // namespace
 
-void UpdateRequiredPage::setUrlOpener(UrlOpener opener)
-{
-    s_opener = std::move(opener);
-}
-
-UpdateRequiredPage::UpdateRequiredPage(QWidget *parent) : QWidget(parent)
+UpdateRequiredPage::UpdateRequiredPage(UrlOpener openUrl, QWidget *parent) : QWidget(parent), m_openUrl(std::move(openUrl))
 {
     setObjectName(QStringLiteral("UpdateRequiredPage"));
     const ThemeData &t = Theme::current();
@@ -111,7 +103,7 @@ void UpdateRequiredPage::openDownloadLink()
         return;
     }
     const QUrl url(address, QUrl::StrictMode);
-    const bool opened = canLaunch(url) && (s_opener ? s_opener(url) : QDesktopServices::openUrl(url));
+    const bool opened = canLaunch(url) && m_openUrl(url);
     if (!opened) {
         showSnackBar(translateWith(QStringLiteral("Failed to open download link: %s"),
                                    {{QStringLiteral("%s"), QStringLiteral("Exception: Cannot launch URL")}}));
