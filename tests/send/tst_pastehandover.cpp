@@ -63,14 +63,14 @@ class TestPasteHandOver : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_tmp;
-    AnsweringTarget *m_target = nullptr;
+    AnsweringTarget m_target;
 
     QString folder() const { return m_tmp.filePath(QStringLiteral("p")); }
     void send(qsizetype pieceBytes)
     {
-        m_target->calls.clear();
+        m_target.calls.clear();
         QFuture<void> sent = QtConcurrent::run(
-            [this, pieceBytes] { PasteHandOver::pasteFolder(*m_target, folder(), QStringLiteral("LBL"), false, pieceBytes); });
+            [this, pieceBytes] { PasteHandOver::pasteFolder(m_target, folder(), QStringLiteral("LBL"), false, pieceBytes); });
         QTRY_VERIFY(sent.isFinished());
         QCoreApplication::processEvents(); // the last call, when it was not waited for
     }
@@ -84,22 +84,21 @@ private slots:
                 body += "line " + QByteArray::number(line) + " \"q\" \\ \xe2\x80\xa8 \xf0\x9f\x98\x80 \xc3\xa9\n";
             QVERIFY(TestSupport::writeFile(folder() + "/d" + QString::number(i % 4) + "/f" + QString::number(i), body));
         }
-        m_target = new AnsweringTarget;
     }
 
     void aTextThatFitsGoesAsTheOneCall()
     {
         send(PasteHandOver::defaultPieceBytes);
         const QString text = FolderContents::text(folder(), QStringLiteral("LBL"));
-        QCOMPARE(m_target->calls.size(), 1);
-        QCOMPARE(m_target->calls[0].second, ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), false));
+        QCOMPARE(m_target.calls.size(), 1);
+        QCOMPARE(m_target.calls[0].second, ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), false));
     }
 
     void aBigTextGoesInPiecesToTheTabThatTookTheFirst()
     {
-        m_target->activeTab = 3;
+        m_target.activeTab = 3;
         send(1000);
-        const QList<std::pair<int, QString>> calls = m_target->calls;
+        const QList<std::pair<int, QString>> calls = m_target.calls;
         QVERIFY(calls.size() > 10);
         QString joined;
         for (qsizetype i = 0; i < calls.size(); ++i) {
@@ -118,23 +117,23 @@ private slots:
                                                   QStringLiteral(".splice(0).join(\"\"), appendToEnd: false})")));
         QCOMPARE(joined, FolderContents::text(folder(), QStringLiteral("LBL")));
         // One piece on its way while the next is built: never more.
-        QVERIFY(m_target->mostOutstanding <= 2);
+        QVERIFY(m_target.mostOutstanding <= 2);
     }
 
     void aPageThatGoesAwayEndsTheSend()
     {
-        m_target->activeTab = 3;
-        m_target->refuseCall = 2;
+        m_target.activeTab = 3;
+        m_target.refuseCall = 2;
         send(1000);
-        m_target->refuseCall = -1;
+        m_target.refuseCall = -1;
         // At most the piece already on its way follows; the text is never pasted.
-        QVERIFY(m_target->calls.size() == 2 || m_target->calls.size() == 3);
-        QVERIFY(!m_target->calls.constLast().second.contains(QStringLiteral("pasteContentIntoTextarea")));
+        QVERIFY(m_target.calls.size() == 2 || m_target.calls.size() == 3);
+        QVERIFY(!m_target.calls.constLast().second.contains(QStringLiteral("pasteContentIntoTextarea")));
 
-        m_target->active = false;
+        m_target.active = false;
         send(1000);
-        m_target->active = true;
-        QCOMPARE(m_target->calls.size(), 0);
+        m_target.active = true;
+        QCOMPARE(m_target.calls.size(), 0);
     }
 };
 
