@@ -6,6 +6,7 @@
 #include "shell/UiMetrics.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomeSidebar.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/Pages.h"
 #include "shell/ui/Spinner.h"
@@ -61,6 +62,9 @@ HomePage::HomePage(Pages &pages, HomeLoaders loaders, QWidget *parent)
     m_loadingView->setGeometry(rect());
     showLoadingView();
 
+    // A new theme or scale: the sidebar and the separators are sized by the scale.
+    LiveAppearance::onAppearanceChange(this, [this] { rebuild(); });
+
     // The first build, once the page is in place.
     QTimer::singleShot(0, this, &HomePage::rebuild);
 }
@@ -72,6 +76,15 @@ void HomePage::resizeEvent(QResizeEvent *)
     rebuild();
 }
 
+bool HomePage::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // After the areas re-applied their texts: a new language may turn the layout's direction.
+    if (event->type() == QEvent::LanguageChange)
+        rebuild();
+    return handled;
+}
+
 void HomePage::rebuild()
 {
     if (m_initialising) {
@@ -79,7 +92,7 @@ void HomePage::rebuild()
             initHome();
         return;
     }
-    if (size() != m_laidOutSize)
+    if (size() != m_laidOutSize || UiMetrics::scale != m_laidOutScale)
         computeHomeLayout();
     if (!m_sidebar)
         createAreas();
@@ -147,6 +160,7 @@ void HomePage::finishInit(const QString &error)
 void HomePage::computeHomeLayout()
 {
     m_laidOutSize = size();
+    m_laidOutScale = UiMetrics::scale;
     m_geometry = ::computeHomeLayout(LayoutRepository::current(), width(), height(), UiMetrics::sidebarWidth,
                                      UiMetrics::size2, m_geometry);
 }

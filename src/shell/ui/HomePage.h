@@ -31,7 +31,8 @@ public:
     QString initError() const { return m_initError; }
 
     // The build: while initialising, shows the spinner and starts a start-up run unless one is
-    // running; afterwards lays the areas out again when the size changed and places them.
+    // running; afterwards lays the areas out again when the size or the scale changed and places
+    // them. Runs again after a language, theme or scale change.
     void rebuild();
     // Computes the geometry for the current size; callers rebuild afterwards.
     void computeHomeLayout();
@@ -48,6 +49,7 @@ public:
     HomeDragHandle *dragHandle(HomeDragHandle::Kind kind) const { return m_handles[kind]; }
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -64,6 +66,7 @@ private:
     bool m_initRunning = false;
     QString m_initError;
     QSize m_laidOutSize;
+    double m_laidOutScale = 0;
     HomeLayout m_geometry;
 
     QWidget *m_loadingView = nullptr;

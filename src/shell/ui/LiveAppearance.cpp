@@ -1,9 +1,5 @@
 #include "shell/ui/LiveAppearance.h"
 
-#include "shell/ui/GlobalKeys.h"
-#include "shell/ui/HomePage.h"
-#include "shell/ui/RootApp.h"
-#include "shell/ui/SummaryPanelToggle.h"
 #include "shell/ui/Theme.h"
 
 #include <QApplication>
@@ -42,31 +38,10 @@ void save()
     UserPreferences::save();
 }
 
-// Views that the rest of the program reaches through global keys and that lay themselves out
-// from the metrics: rebuilt in place, never re-created.
-void rebuildKeyedViews(bool themeChanged, bool relayoutHome)
-{
-    // Re-applying the application's style sheet re-polishes every widget, which puts back the
-    // colours views set for themselves; so only a theme or scale change does it.
-    if (auto *root = GlobalKeys::state<RootApp>(GlobalKeys::rootApp)) {
-        if (themeChanged)
-            root->rebuild();
-        else
-            root->update();
-    }
-    if (auto *home = GlobalKeys::state<HomePage>(GlobalKeys::homePage)) {
-        if (relayoutHome && !home->initialising())
-            home->relayoutHome();
-        else
-            home->rebuild();
-    }
-    if (auto *toggle = GlobalKeys::state<SummaryPanelToggle>(GlobalKeys::summaryToggle))
-        toggle->rebuild();
-}
-
 void sendToAllWidgets(QEvent::Type type)
 {
-    // Deepest first, so a view that re-draws its own parts does so after the kit's parts have.
+    // Deepest first, so a view that re-draws its own parts does so after the kit's parts have, and
+    // the home lays its areas out after they re-applied their sizes.
     // Handlers may create or delete widgets; only those alive now and still alive get the event.
     QList<QPair<int, QPointer<QWidget>>> byDepth;
     for (QWidget *w : QApplication::allWidgets()) {
@@ -117,7 +92,6 @@ bool setLanguage(LocaleCode code)
     UserPreferences::language = code;
     save();
     broadcastLanguageChange();
-    rebuildKeyedViews(false, false);
     return true;
 }
 
@@ -127,10 +101,10 @@ bool setGradientTheme(GradientTheme theme)
         return false;
     UserPreferences::gradientTheme = theme;
     UserPreferences::applyGradientColours();
+    // Re-applies the application's style sheet, which re-polishes every widget and so puts back the
+    // colours views set for themselves: it comes before the views re-apply theirs.
     Theme::applyScaleAndThemes();
     save();
-    rebuildKeyedViews(true, false);
-    // Last, so no later re-application of the style sheet undoes what the views set.
     sendToAllWidgets(appearanceEvent());
     return true;
 }
@@ -142,8 +116,6 @@ bool setScaleFactor(double scale)
     UserPreferences::scaleFactor = scale;
     Theme::applyScaleAndThemes();
     save();
-    // The sidebar and the separators are sized by the scale.
-    rebuildKeyedViews(true, true);
     sendToAllWidgets(appearanceEvent());
     return true;
 }

@@ -13,8 +13,8 @@ class QWidget;
 // A language change sets the layout direction (right to left for Arabic) and sends
 // QEvent::LanguageChange through every window, so each view re-applies its texts in changeEvent.
 // A theme or scale change rebuilds the themes, re-applies the application's palette, font and
-// style sheet, and sends appearanceEvent() to every widget, so views that keep colours, icons or
-// sizes re-apply them; then the root and the home are laid out again.
+// style sheet, and sends appearanceEvent() to every widget, deepest first, so views that keep
+// colours, icons or sizes re-apply them before the views that hold them (the home) lay them out.
 namespace LiveAppearance {
 
 // Each sets the preference, saves it (a failed save is logged by the store) and applies it live.

@@ -32,25 +32,15 @@ RootApp::RootApp(Pages &pages, StartupServices &startup, QWidget *parent)
     column->addStretch(1);
     m_stack->addWidget(m_loadingPage);
 
-    // initApp starts from the first build, once the event loop runs.
-    QTimer::singleShot(0, this, [this] { rebuild(); });
-}
+    // The gradient behind every page is the theme's; the style sheet is the application's own.
+    LiveAppearance::onAppearanceChange(this, [this] { update(); });
 
-void RootApp::rebuild()
-{
-    if (m_isLoading) {
-        if (!m_initStarted)
-            initApp();
-        return;
-    }
-    Theme::applyToApplication();
-    update();
-    emit rebuilt();
+    // The start-up steps run once the event loop does.
+    QTimer::singleShot(0, this, &RootApp::initApp);
 }
 
 void RootApp::initApp()
 {
-    m_initStarted = true;
     m_startup.createChannel();
     m_startup.loadShortcutSettings();
 

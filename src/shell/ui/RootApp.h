@@ -23,11 +23,7 @@ public:
     bool showLanguagePage() const { return m_showLanguagePage; }
     Navigator *navigator() const { return m_navigator; }
 
-    // Re-applies the themes and repaints (after a theme, scale or language change).
-    void rebuild();
-
 signals:
-    void rebuilt();
     void loaded();
 
 protected:
@@ -43,7 +39,6 @@ private:
     bool m_isLoading = true;
     bool m_needsUpdate = false;
     bool m_showLanguagePage = false;
-    bool m_initStarted = false;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_loadingPage = nullptr;
     Navigator *m_navigator = nullptr;

@@ -6,6 +6,7 @@
 #include "shell/UiMetrics.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomePage.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
@@ -41,6 +42,8 @@ SummaryPanelToggle::SummaryPanelToggle(QWidget *parent) : QWidget(parent)
     setFixedSize(m_button->size());
     m_dot = new RedDot(this);
     m_dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    LiveAppearance::onLanguageChange(this, [this] { rebuild(); });
+    LiveAppearance::onAppearanceChange(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -17,7 +17,8 @@ public:
     QToolButton *button() const { return m_button; }
     bool isDotShown() const;
 
-    // Redraws icon, tooltip and dot from the layout record and the state.
+    // Redraws icon, tooltip and dot from the layout record and the state; also after a language,
+    // theme or scale change.
     void rebuild();
     void toggleSummaryPanel();
 
