@@ -142,28 +142,195 @@ protected:
     }
 };
 
-// The header's scrollbar shows only while the pointer is over the bar.
-class HoverScrollArea : public QScrollArea
+// A page header's parts: the leading button, the title and the actions at the row's end, in one
+// row while they fit. In a narrower page the title keeps the first row (wrapping when it must) and
+// the actions move below it, at the end, in as many rows as they need: nothing is cut off or
+// needs sideways scrolling.
+class HeaderLayout : public QLayout
 {
 public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void enterEvent(QEnterEvent *) override { horizontalScrollBar()->setStyleSheet(thumbSheet(true)); }
-    void leaveEvent(QEvent *) override { horizontalScrollBar()->setStyleSheet(thumbSheet(false)); }
-
-public:
-    static QString thumbSheet(bool visible)
+    HeaderLayout(QWidget *leading, QWidget *title, const QList<QWidget *> &actions, QWidget *parent)
+        : QLayout(parent)
     {
-        QColor thumb = Theme::current().outlineVariant;
-        thumb.setAlphaF(visible ? 0.5f : 0.0f);
-        const int h = qMax(2, UiMetrics::px(2));
-        return QStringLiteral("QScrollBar:horizontal { height: %1px; background: transparent; margin: 0; }"
-                              "QScrollBar::handle:horizontal { background: %2; min-width: 18px; border-radius: 1px; }"
-                              "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"
-                              "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(QString::number(h), Theme::css(thumb));
+        m_leading = add(leading);
+        m_title = add(title);
+        for (QWidget *action : actions)
+            if (QLayoutItem *item = add(action))
+                m_actions.append(item);
     }
+    ~HeaderLayout() override { qDeleteAll(m_items); }
+
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        if (index < 0 || index >= m_items.size())
+            return nullptr;
+        QLayoutItem *item = m_items.takeAt(index);
+        if (item == m_leading)
+            m_leading = nullptr;
+        if (item == m_title)
+            m_title = nullptr;
+        m_actions.removeOne(item);
+        return item;
+    }
+
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        const int width = oneRowWidth() + m.left() + m.right();
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSize() const override
+    {
+        // The title can wrap; the widest single part sets the least width.
+        const QMargins m = contentsMargins();
+        int widest = shown(m_leading) ? m_leading->sizeHint().width() : 0;
+        for (QLayoutItem *action : m_actions)
+            if (shown(action))
+                widest = qMax(widest, action->sizeHint().width());
+        return QSize(widest + m.left() + m.right(), 0);
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    QLayoutItem *add(QWidget *widget)
+    {
+        if (!widget)
+            return nullptr;
+        addChildWidget(widget);
+        auto *item = new QWidgetItem(widget);
+        m_items.append(item);
+        return item;
+    }
+    static bool shown(const QLayoutItem *item) { return item && !item->isEmpty(); }
+
+    // The title's width on one line; a wrapping label's size hint is narrower than that.
+    int titleWidth() const
+    {
+        if (!shown(m_title))
+            return 0;
+        auto *label = qobject_cast<QLabel *>(m_title->widget());
+        if (!label || !label->wordWrap())
+            return m_title->sizeHint().width();
+        const QMargins m = label->contentsMargins();
+        const QRect line = label->fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                                             Qt::TextSingleLine, label->text());
+        return line.width() + m.left() + m.right() + 2 * label->margin() + 1;
+    }
+    int actionsWidth() const
+    {
+        int width = 0;
+        for (QLayoutItem *action : m_actions)
+            if (shown(action))
+                width += (width ? spacing() : 0) + action->sizeHint().width();
+        return width;
+    }
+    int oneRowWidth() const
+    {
+        int width = 0;
+        for (int part : {shown(m_leading) ? m_leading->sizeHint().width() : -1, shown(m_title) ? titleWidth() : -1,
+                         actionsWidth() ? actionsWidth() : -1})
+            if (part >= 0)
+                width += (width ? spacing() : 0) + part;
+        return width;
+    }
+
+    // Places the parts in `rect` when `apply`; gives the height they take.
+    int arrange(const QRect &rect, bool apply) const
+    {
+        const QMargins m = contentsMargins();
+        const QRect area = rect.marginsRemoved(m);
+        const Qt::LayoutDirection direction =
+            parentWidget() ? parentWidget()->layoutDirection() : QGuiApplication::layoutDirection();
+        const auto place = [&](QLayoutItem *item, const QRect &r) {
+            if (apply)
+                item->setGeometry(QStyle::visualRect(direction, area, r));
+        };
+        const int gap = spacing();
+        const int actions = actionsWidth();
+        const bool oneRow = oneRowWidth() <= area.width();
+
+        int y = area.top();
+        int x = area.left();
+        int rowHeight = 0;
+        const QSize leading = shown(m_leading) ? m_leading->sizeHint() : QSize();
+        int titleSpace = area.width() - (leading.isValid() ? leading.width() + gap : 0) -
+                         (oneRow && actions ? actions + gap : 0);
+        titleSpace = qMax(0, titleSpace);
+        int titleHeight = 0;
+        if (shown(m_title))
+            titleHeight = m_title->hasHeightForWidth() ? m_title->heightForWidth(titleSpace)
+                                                       : m_title->sizeHint().height();
+        rowHeight = qMax(leading.isValid() ? leading.height() : 0, titleHeight);
+        if (oneRow)
+            for (QLayoutItem *action : m_actions)
+                if (shown(action))
+                    rowHeight = qMax(rowHeight, action->sizeHint().height());
+        if (leading.isValid()) {
+            place(m_leading, QRect(QPoint(x, y + (rowHeight - leading.height()) / 2), leading));
+            x += leading.width() + gap;
+        }
+        if (shown(m_title))
+            place(m_title, QRect(x, y + (rowHeight - titleHeight) / 2, titleSpace, titleHeight));
+
+        // The actions, each row ending at the area's end.
+        QList<QLayoutItem *> row;
+        int rowWidth = 0;
+        const auto placeRow = [&](int top, int height) {
+            int ax = area.right() + 1 - rowWidth;
+            for (QLayoutItem *action : std::as_const(row)) {
+                const QSize size = action->sizeHint().boundedTo(QSize(area.width(), height));
+                place(action, QRect(QPoint(ax, top + (height - size.height()) / 2), size));
+                ax += size.width() + gap;
+            }
+        };
+        if (oneRow) {
+            for (QLayoutItem *action : m_actions)
+                if (shown(action))
+                    row.append(action);
+            rowWidth = actions;
+            placeRow(y, rowHeight);
+            return y + rowHeight - rect.top() + m.bottom();
+        }
+        y += rowHeight;
+        int actionRowHeight = 0;
+        for (QLayoutItem *action : m_actions) {
+            if (!shown(action))
+                continue;
+            const QSize size = action->sizeHint();
+            if (!row.isEmpty() && rowWidth + gap + size.width() > area.width()) {
+                y += gap;
+                placeRow(y, actionRowHeight);
+                y += actionRowHeight;
+                row.clear();
+                rowWidth = 0;
+                actionRowHeight = 0;
+            }
+            rowWidth += (row.isEmpty() ? 0 : gap) + size.width();
+            row.append(action);
+            actionRowHeight = qMax(actionRowHeight, size.height());
+        }
+        if (!row.isEmpty()) {
+            y += gap;
+            placeRow(y, actionRowHeight);
+            y += actionRowHeight;
+        }
+        return y - rect.top() + m.bottom();
+    }
+
+    QList<QLayoutItem *> m_items;
+    QLayoutItem *m_leading = nullptr;
+    QLayoutItem *m_title = nullptr;
+    QList<QLayoutItem *> m_actions;
 };
 
 // Wraps at word boundaries, and inside a word too long for a line (paths, pasted code), so a long
@@ -389,35 +556,15 @@ QWidget *dialogFrame(QWidget *header, QWidget *content, bool noInset, QWidget *p
 QWidget *dialogHeaderBar(QWidget *leading, QWidget *title, const QList<QWidget *> &actions, QWidget *parent)
 {
     auto *bar = new PaintedBox([] { return Theme::current().surfaceContainer; }, noRadius, parent);
-    auto *outer = new QVBoxLayout(bar);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto *scroll = new HoverScrollArea(bar);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->horizontalScrollBar()->setStyleSheet(HoverScrollArea::thumbSheet(false));
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-
-    auto *row = new QWidget;
-    row->setAttribute(Qt::WA_TranslucentBackground);
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(UiMetrics::px(16), UiMetrics::px(8), UiMetrics::px(16), UiMetrics::px(8));
-    h->setSpacing(UiMetrics::px(8));
-    if (leading)
-        h->addWidget(leading);
-    if (title)
-        h->addWidget(title);
-    h->addStretch(1);
-    for (QWidget *a : actions)
-        h->addWidget(a);
-    scroll->setWidget(row);
-    scroll->setMinimumHeight(row->sizeHint().height());
-    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    outer->addWidget(scroll);
-    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bar->setObjectName(QStringLiteral("pageHeader"));
+    // A plain title wraps in a narrow page rather than being cut; an eliding one keeps its one line.
+    if (auto *label = qobject_cast<QLabel *>(title); label && !dynamic_cast<ElidedLabel *>(label))
+        label->setWordWrap(true);
+    auto *layout = new HeaderLayout(leading, title, actions, bar);
+    layout->setContentsMargins(UiMetrics::px(16), UiMetrics::px(8), UiMetrics::px(16), UiMetrics::px(8));
+    layout->setSpacing(UiMetrics::px(8));
+    // As tall as its rows need at its width; the page's body takes the height left over.
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return bar;
 }
 

@@ -51,8 +51,8 @@ QString styledTooltipMessage(const QWidget *widget);
 // `noInset`).
 QWidget *dialogFrame(QWidget *header, QWidget *content, bool noInset = false, QWidget *parent = nullptr);
 
-// The header row of a page: leading element, gap, title, and actions pushed to the right end. It
-// scrolls sideways when too narrow.
+// The header row of a page: leading element, gap, title, and actions pushed to the row's end. When
+// they do not fit in one row, the actions move below the title (which wraps if it must).
 QWidget *dialogHeaderBar(QWidget *leading, QWidget *title, const QList<QWidget *> &actions = {},
                          QWidget *parent = nullptr);
 
