@@ -5,7 +5,6 @@
 #include "browser/FavouritesStore.h"
 #include "browser/PinnedTabsStore.h"
 #include "common/LogCategories.h"
-#include "shell/Translate.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -86,7 +85,6 @@ void BrowserTabModel::finishStartUp()
 TabHeaderState BrowserTabModel::newHeader(const BrowserTab &tab, bool isActive) const
 {
     TabHeaderState header;
-    header.title = translate(QStringLiteral("New Tab"));
     header.url = tab.initialUrl;
     header.isActive = isActive;
     header.pinned = tab.pinned;

@@ -9,6 +9,8 @@
 struct TabHeaderState
 {
     AnsweringStatus answeringStatus = AnsweringStatus::idle;
+    // The page's own title; none until the page reports one (the header shows "New Tab" in the
+    // current language until then).
     QString title;
     std::optional<QString> faviconUrl = QString();
     QString url;

@@ -5,6 +5,7 @@
 #include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/TabHeader.h"
 #include "browser/ui/TabStrip.h"
+#include "shell/ui/LiveAppearance.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -245,6 +246,12 @@ private slots:
         QVERIFY(!pinned->hasCloseButton());
         QCOMPARE(plain->shownText(), u"New Tab"_s);
         QVERIFY(plain->hasCloseButton());
+        // The placeholder follows a language change; a page's own title would not.
+        LiveAppearance::setLanguage(LocaleCode::es);
+        QCOMPARE(plain->shownText(), u"Nueva pestaña"_s);
+        model->setPageTitle(6, u"Chat"_s);
+        LiveAppearance::setLanguage(LocaleCode::en);
+        QCOMPARE(plain->shownText(), u"Chat"_s);
 
         model->tabHeaderStateById(6)->answeringStatus = AnsweringStatus::answered;
         model->notifyHeaderChanged(6);

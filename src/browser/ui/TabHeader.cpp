@@ -10,6 +10,7 @@
 #include "common/LogCategories.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -90,6 +91,8 @@ TabHeader::TabHeader(int id, BrowserTabModel *model, BrowserTabManager *manager,
     setGraphicsEffect(m_opacity);
     m_fade = new QPropertyAnimation(m_opacity, "opacity", this);
     m_fade->setDuration(300);
+    // The placeholder title is the program's own text.
+    LiveAppearance::onLanguageChange(this, [this] { refresh(); });
     refresh();
 }
 
@@ -121,7 +124,7 @@ void TabHeader::refresh()
     m_gap->setVisible(!state->pinned || showLabel);
     QString text;
     if (!state->pinned)
-        text = state->title;
+        text = state->title.isEmpty() ? translate(QStringLiteral("New Tab")) : state->title;
     else if (showLabel)
         text = state->label;
     m_title->setText(text);
