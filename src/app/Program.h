@@ -15,6 +15,7 @@ class QtClipboardAccess;
 class WidgetApplyUi;
 class X11Runner;
 struct BrowserAreaServices;
+struct HistoryCardServices;
 
 // The composition root: builds every service once, in one place, and hands each page and
 // subsystem what it needs through its constructor. Lives as long as the event loop runs.
@@ -31,6 +32,7 @@ public:
 
 private:
     BrowserAreaServices browserAreaServices() const;
+    HistoryCardServices historyCardServices() const;
 
     std::unique_ptr<DriveWatcher> m_driveWatcher;
     std::unique_ptr<QtClipboardAccess> m_clipboard;

@@ -12,10 +12,12 @@
 #include "shell/ui/UpdateRequiredPage.h"
 #include "workspace/ui/ProjectsPanel.h"
 
-ProgramPages::ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, HomeLoaders homeLoaders,
-                           SettingsPageServices settingsServices, ApplyUi &applyUi, BrowserAreaServices browserArea)
-    : m_startup(startup), m_driveWatcher(driveWatcher), m_homeLoaders(std::move(homeLoaders)),
-      m_settingsServices(std::move(settingsServices)), m_applyUi(applyUi), m_browserArea(std::move(browserArea))
+ProgramPages::ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, SendActions &send,
+                           HomeLoaders homeLoaders, SettingsPageServices settingsServices, HistoryCardServices history,
+                           BrowserAreaServices browserArea)
+    : m_startup(startup), m_driveWatcher(driveWatcher), m_send(send), m_homeLoaders(std::move(homeLoaders)),
+      m_settingsServices(std::move(settingsServices)), m_history(std::move(history)),
+      m_browserArea(std::move(browserArea))
 {
 }
 
@@ -55,12 +57,12 @@ QWidget *ProgramPages::createSettingsPage()
 QWidget *ProgramPages::createProjectsPanel(QWidget *parent)
 {
     // The home layout gives the panel its geometry; the size is taken from there.
-    return new ProjectsPanel(m_driveWatcher, 0, 0, parent);
+    return new ProjectsPanel(m_driveWatcher, m_send, 0, 0, parent);
 }
 
 QWidget *ProgramPages::createHistoryPanel(QWidget *parent)
 {
-    return new ActionHistoryPanel(m_applyUi, parent);
+    return new ActionHistoryPanel(m_history, parent);
 }
 
 QWidget *ProgramPages::createBrowserArea(QWidget *parent)

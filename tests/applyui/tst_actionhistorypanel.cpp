@@ -1,4 +1,5 @@
-#include "shell/HomeLayout.h"
+#include "send/SendActions.h"
+#include "shell//HomeLayout.h"
 #include "ApplyUiTestSupport.h"
 #include "apply/ApplyUi.h"
 #include "apply/ActionHistory.h"
@@ -58,6 +59,7 @@ class TestActionHistoryPanel : public QObject
 {
     Q_OBJECT
     ApplyUi m_ui;
+    SendActions m_send;
 
 private slots:
     void initTestCase()
@@ -77,7 +79,7 @@ private slots:
     void listsFiftyAtATimeNewestFirst()
     {
         fillHistory(120);
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         QCOMPARE(panel.cards().size(), 50);
         QCOMPARE(prompts(panel).first(), QStringLiteral("p119"));
         QCOMPARE(moreText(panel), QStringLiteral("More (70)"));
@@ -102,7 +104,7 @@ private slots:
             entry(QStringLiteral("fix the main loop"), at(local(2024, 5, 9)), {change(QStringLiteral("/w/a.txt"))}),
             entry(QStringLiteral("other"), at(local(2024, 5, 9, 13)), {change(QStringLiteral("/w/src/Main.txt"))}),
             entry(QStringLiteral("unrelated"), at(local(2024, 5, 9, 14)), {change(QStringLiteral("/w/b.txt"))})};
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         HistorySearchHeader *header = panel.header();
         header->startSearch();
         QCOMPARE(header->mode(), HistorySearchHeader::Mode::inputting);
@@ -138,7 +140,7 @@ private slots:
     void listsOnlyEntriesWithSomethingToShow()
     {
         {
-            ActionHistoryPanel panel(m_ui);
+            ActionHistoryPanel panel({m_ui, m_send, {}});
             QCOMPARE(panel.emptyText(), QStringLiteral("No action history available"));
         }
         // An older file's changes without counts, and a change without a path, are not listed.
@@ -149,7 +151,7 @@ private slots:
             entry(QStringLiteral("twice"), at(local(2024, 5, 9)),
                   {change(QStringLiteral("/w/x.txt"), ButtonOption::create), change(QStringLiteral("/w/y.txt")),
                    change(QStringLiteral("/w/x.txt"), ButtonOption::update)})};
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         QCOMPARE(prompts(panel), QStringList{QStringLiteral("twice")});
         // One row per path: the later change of x.txt, which comes after y.txt.
         const QList<CodeBlockInfoPtr> rows = panel.cards().first()->rows();
@@ -207,7 +209,7 @@ private slots:
         QFETCH(QString, tooltip);
         setClock(now);
         history() = {entry(QStringLiteral("p"), at(made), {change(QStringLiteral("/w/a.txt"))})};
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         ActionHistoryCard *card = panel.cards().first();
         QCOMPARE(card->timeText(), shown);
         QCOMPARE(card->timeTooltip(), tooltip);
@@ -221,7 +223,7 @@ private slots:
         const LocalTime same = at(local(2024, 5, 9));
         history() = {entry(QStringLiteral("first"), same, {change(QStringLiteral("/w/a.txt"))}),
                      entry(QStringLiteral("second"), same, {change(QStringLiteral("/w/b.txt"))})};
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         panel.cards()[0]->setExpanded(true);
         panel.rebuild();
         QCOMPARE(panel.cards()[0]->isExpanded(), true);
@@ -231,7 +233,7 @@ private slots:
     void refreshOpensTheNewestEntryAndExpandAllFollows()
     {
         history() = {entry(QStringLiteral("older"), at(local(2024, 5, 9)), {change(QStringLiteral("/w/a.txt"))})};
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         QTest::qWait(0);
         history().append(
             entry(QStringLiteral("newest"), at(local(2024, 5, 9, 13)), {change(QStringLiteral("/w/b.txt"))}));
@@ -257,7 +259,7 @@ private slots:
                            {change(QStringLiteral("/w/c.txt"), ButtonOption::created),
                             change(QStringLiteral("/w/u.txt"), ButtonOption::update, {3, 4})})};
         history()[0].codeBlockInfos[1]->entityPathExist = false;
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         ActionHistoryCard *card = panel.cards().first();
         card->setExpanded(true);
         QVERIFY(named(card, QStringLiteral("saveAll")) && named(card, QStringLiteral("undoAll")));
@@ -289,7 +291,7 @@ private slots:
         QFETCH(bool, labels);
         history() = {entry(QStringLiteral("p"), at(local(2024, 5, 9)),
                            {change(QStringLiteral("/w/u.txt"), ButtonOption::updated, {3, 4})})};
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         panel.resize(width, 600);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));

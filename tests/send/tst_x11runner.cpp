@@ -67,7 +67,7 @@ class TestX11Runner : public QObject
     {
         // What the drive watcher does when the editor's save arrives.
         QVERIFY(TestSupport::writeFile(path(name), content));
-        matchPendingRequest(path(name), LocalTime::now().usecsSinceEpoch(), true);
+        matchPendingRequest(m_sender, path(name), LocalTime::now().usecsSinceEpoch(), true);
     }
 
     void pressAndWait(const QString &keys)
@@ -92,7 +92,6 @@ private slots:
         xdotool({"search", "--sync", "--name", "tavrelune-test-editor", "windowfocus", "--sync"});
 
         AppConfig::setOverride(QStringLiteral("instructionLabel"), QStringLiteral("LBL"));
-        SendActions::setInstance(&m_sender);
         NativeRequestChannel::createChannel(m_sender, [](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
             s_pending = {purpose, timestamp};
             PendingShortcutRequest &request = PendingShortcutRequest::current();
