@@ -39,7 +39,7 @@
 
 namespace {
 // What the home page loads before it lays itself out, one load per store, in load order.
-HomeLoaders homeLoaders()
+HomeLoaders homeLoaders(ChannelEndpoint &runnerChannel)
 {
     HomeLoaders loaders;
     loaders.set(HomeLoaders::reloadCommandInfos, [] { return CommandStores::loadReloadCommandInfos(); });
@@ -63,11 +63,11 @@ HomeLoaders homeLoaders()
         ShortcutKeySettingsStore::loadShortcutSettings();
         return HomeLoaders::done();
     });
-    loaders.set(HomeLoaders::sendShortcutsToWindows, [] {
+    loaders.set(HomeLoaders::sendShortcutsToWindows, [&runnerChannel] {
         auto promise = std::make_shared<QPromise<void>>();
         QFuture<void> future = promise->future();
         promise->start();
-        ShortcutKeySettingsStore::sendShortcutsToWindows([promise] { promise->finish(); });
+        ShortcutKeySettingsStore::sendShortcutsToWindows(runnerChannel, [promise] { promise->finish(); });
         return future;
     });
     return loaders;
@@ -97,10 +97,13 @@ Program::Program(QApplication *app)
     Q_UNUSED(app);
     // Send: the chat box is reached through the active browser tab, the runner's requests read
     // the clipboard, and the X11 runner learns the keys no channel call carries from the settings.
+    // The app and the runner talk over one channel, each through its own end.
+    m_runnerChannel = std::make_unique<NativeChannel>();
     m_clipboard = std::make_unique<QtClipboardAccess>();
     m_activeTab = std::make_unique<ActiveTabScriptTarget>();
-    m_sender = std::make_unique<ContentSender>(*m_activeTab, *m_clipboard);
-    m_runner = std::make_unique<X11Runner>(NativeChannel::runner(), &ShortcutKeySettingsStore::currentShortcutSettings);
+    m_sender = std::make_unique<ContentSender>(*m_activeTab, *m_clipboard, m_runnerChannel->app());
+    m_runner =
+        std::make_unique<X11Runner>(m_runnerChannel->runner(), &ShortcutKeySettingsStore::currentShortcutSettings);
 
     // Apply: answers from the page bridge are written by the answer handlers; they, and the history
     // panel's actions, show their dialogs and snack bars on the app's screens.
@@ -116,9 +119,10 @@ Program::Program(QApplication *app)
 
     // The start-up steps open the runner's channel: content requests go to the sender, requests
     // that wait for a saved file to the drive watcher.
-    m_startup = std::make_unique<ProgramStartup>(*m_sender, *m_driveWatcher);
-    m_pages = std::make_unique<ProgramPages>(*m_startup, *m_driveWatcher, *m_sender, homeLoaders(),
-                                             settingsPageServices(), historyCardServices(), browserAreaServices());
+    m_startup = std::make_unique<ProgramStartup>(m_runnerChannel->app(), *m_sender, *m_driveWatcher);
+    m_pages = std::make_unique<ProgramPages>(*m_startup, *m_driveWatcher, *m_sender, m_runnerChannel->app(),
+                                             homeLoaders(m_runnerChannel->app()), settingsPageServices(),
+                                             historyCardServices(), browserAreaServices());
 }
 
 Program::~Program() = default;

@@ -3,6 +3,7 @@
 #include <memory>
 
 class ActiveTabScriptTarget;
+class NativeChannel;
 class AppliedAnswerHandlers;
 class ContentSender;
 class FavouritesStore;
@@ -34,6 +35,8 @@ private:
     BrowserAreaServices browserAreaServices() const;
     HistoryCardServices historyCardServices() const;
 
+    // First, so it goes last: the runner and the senders use it until they are gone.
+    std::unique_ptr<NativeChannel> m_runnerChannel;
     std::unique_ptr<DriveWatcher> m_driveWatcher;
     std::unique_ptr<QtClipboardAccess> m_clipboard;
     std::unique_ptr<ActiveTabScriptTarget> m_activeTab;

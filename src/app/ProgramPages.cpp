@@ -13,11 +13,12 @@
 #include "workspace/ui/ProjectsPanel.h"
 
 ProgramPages::ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, SendActions &send,
-                           HomeLoaders homeLoaders, SettingsPageServices settingsServices, HistoryCardServices history,
+                           ChannelEndpoint &runnerChannel, HomeLoaders homeLoaders,
+                           SettingsPageServices settingsServices, HistoryCardServices history,
                            BrowserAreaServices browserArea)
-    : m_startup(startup), m_driveWatcher(driveWatcher), m_send(send), m_homeLoaders(std::move(homeLoaders)),
-      m_settingsServices(std::move(settingsServices)), m_history(std::move(history)),
-      m_browserArea(std::move(browserArea))
+    : m_startup(startup), m_driveWatcher(driveWatcher), m_send(send), m_runnerChannel(runnerChannel),
+      m_homeLoaders(std::move(homeLoaders)), m_settingsServices(std::move(settingsServices)),
+      m_history(std::move(history)), m_browserArea(std::move(browserArea))
 {
 }
 
@@ -82,7 +83,7 @@ void ProgramPages::openAccountOrSignIn(QWidget *context)
 
 void ProgramPages::openShortcutSetupPage(QWidget *from, bool openedFromSettings)
 {
-    ShortcutRoutes::openSetupPage(*this, from, openedFromSettings);
+    ShortcutRoutes::openSetupPage(*this, m_runnerChannel, from, openedFromSettings);
 }
 
 void ProgramPages::openShortcutTutorialGuide(QWidget *from, bool openedFromSettings)

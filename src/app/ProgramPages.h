@@ -6,6 +6,7 @@
 #include "shell/ui/Pages.h"
 #include "shell/ui/SettingsPage.h"
 
+class ChannelEndpoint;
 class DriveWatcher;
 class SendActions;
 class StartupServices;
@@ -14,11 +15,13 @@ class StartupServices;
 class ProgramPages : public Pages
 {
 public:
-    // `send`: where the project tree sends files. `settingsServices`: the settings page's reach
+    // `send`: where the project tree sends files; `runnerChannel`: the app's end of the runner's
+    // channel, which the shortcut page hands saved keys to. `settingsServices`: the settings page's reach
     // into the browser and the shortcut store; the pages it opens are added here. `history`: what
     // the history panel's cards reach; `browserArea` is what the browser tab area is built with.
-    ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, SendActions &send, HomeLoaders homeLoaders,
-                 SettingsPageServices settingsServices, HistoryCardServices history, BrowserAreaServices browserArea);
+    ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, SendActions &send,
+                 ChannelEndpoint &runnerChannel, HomeLoaders homeLoaders, SettingsPageServices settingsServices,
+                 HistoryCardServices history, BrowserAreaServices browserArea);
 
     QWidget *createLanguagePage() override;
     QWidget *createUpdateRequiredPage() override;
@@ -41,6 +44,7 @@ private:
     StartupServices &m_startup;
     DriveWatcher &m_driveWatcher;
     SendActions &m_send;
+    ChannelEndpoint &m_runnerChannel;
     const HomeLoaders m_homeLoaders;
     const SettingsPageServices m_settingsServices;
     const HistoryCardServices m_history;

@@ -74,7 +74,10 @@ private slots:
                  return new AccountPage(m_pages, QStringLiteral("User"), QStringLiteral("user@example.com"), true);
              }},
             {"projects", [&] { return new ProjectsPanel(m_watcher, s_noSend, 320, 600); }},
-            {"history", [] { return new ActionHistoryPanel({s_noScreens, s_noSend, {}}); }},
+            {"history",
+             [] {
+                 return new ActionHistoryPanel({s_noScreens, s_noSend, {}});
+             }},
             {"backup paths", [] { return new BackupPathsScreen(1, std::nullopt, [](auto) {}); }},
             {"backup history", [] { return new BackupHistoryPage; }},
             {"insert settings",

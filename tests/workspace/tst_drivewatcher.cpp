@@ -95,10 +95,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        ExtensionFilter::apply(ExtensionSettings::defaults());
-    }
+    void initTestCase() { ExtensionFilter::apply(ExtensionSettings::defaults()); }
     void init()
     {
         RecordingSendActions::calls.clear();

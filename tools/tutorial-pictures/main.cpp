@@ -113,7 +113,7 @@ public:
 
 private:
     QString m_project;
-    SendActions m_send; // the pictures send nothing
+    SendActions m_send;             // the pictures send nothing
     DriveWatcher m_watcher{m_send}; // never started: the pictures need no watching
     QWidget m_window;
     ProjectsPanel *m_panel = nullptr;

@@ -33,8 +33,7 @@ QMenu *buildMenu(QWidget *parent, const QList<FileTreeMenus::Entry> &entries,
         widest = qMax(widest, metrics.horizontalAdvance(label));
     }
     menu->setMaximumWidth(int(1.5 * widest) + 5 * iconSize);
-    QObject::connect(menu, &QMenu::triggered, menu,
-                     [handle](QAction *action) { handle(action->data().toString()); });
+    QObject::connect(menu, &QMenu::triggered, menu, [handle](QAction *action) { handle(action->data().toString()); });
     menu->popup(globalPos);
     return menu;
 }

@@ -25,8 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, SendActions &send, double width, double height,
-                             QWidget *parent)
+ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, SendActions &send, double width, double height, QWidget *parent)
     : QWidget(parent), m_state(new ProjectsPanelState(watcher, this)), m_width(width), m_height(height)
 {
     setObjectName(QStringLiteral("projectsPanel"));
