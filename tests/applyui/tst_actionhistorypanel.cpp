@@ -7,6 +7,7 @@
 #include "apply/ui/ElidedTextButton.h"
 #include "apply/ui/HistorySearchHeader.h"
 #include "send/SendActions.h"
+#include "send/ui/InsertContentButton.h"
 #include "shell//HomeLayout.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -306,6 +307,33 @@ private slots:
                 QCOMPARE(text->shownText(), text->text());
         }
         QVERIFY(card->findChild<QToolButton *>(QStringLiteral("updated"))->isVisible());
+    }
+
+    // The site icon and a file's icon reach what the panel was built with.
+    void cardLinksReachTheServicesHandedIn()
+    {
+        history() = {entry(QStringLiteral("p"), at(local(2024, 5, 9)), {change(QStringLiteral("/w/u.txt"))})};
+        struct Sends : SendActions
+        {
+            QStringList files;
+            void sendFileToChat(const QString &path, PressedShortCutKeyPurpose) override { files.append(path); }
+        } sends;
+        QStringList shown;
+        ActionHistoryPanel panel({m_ui, sends, [&shown](const QString &url) { shown.append(url); }});
+        panel.resize(400, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        ActionHistoryCard *card = panel.cards().first();
+        card->setExpanded(true);
+        QWidget *site = card->findChild<QWidget *>(QStringLiteral("siteIcon"));
+        QVERIFY(site);
+        QTest::mouseClick(site, Qt::LeftButton);
+        QCOMPARE(shown, QStringList{QStringLiteral("https://chat.example/c/1")});
+        QWidget *fileIcon = card->findChild<InsertContentButton *>();
+        QVERIFY(fileIcon);
+        QTRY_VERIFY(fileIcon->isVisible());
+        QTest::mouseClick(fileIcon, Qt::LeftButton);
+        QCOMPARE(sends.files, QStringList{QStringLiteral("/w/u.txt")});
     }
 };
 
