@@ -13,6 +13,7 @@
 #include "page/ScriptTarget.h"
 #include "send/ClipboardAccess.h"
 #include "send/ContentSender.h"
+#include "send/NativeChannel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -166,7 +167,8 @@ int probeSend(Report &report, const QString &folder)
     report.count("input_bytes", input.bytes, QStringLiteral("bytes"));
     DroppingScriptTarget target;
     ClipboardAccess noClipboard;
-    ContentSender sender(target, noClipboard);
+    NativeChannel noRunner;
+    ContentSender sender(target, noClipboard, noRunner.app());
     const qint64 rssBefore = Measure::currentRssKb();
     TickProbe probe;
     const Sample sample = probeWhile(

@@ -19,6 +19,7 @@
 #include "browser/PageScript.h"
 #include "browser/ui/ActiveTabScriptTarget.h"
 #include "browser/ui/BrowserAreaServices.h"
+#include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/WebProfile.h"
 #include "browser/ui/WebViewPage.h"
 #include "platform/ui/X11Runner.h"
@@ -37,7 +38,7 @@
 
 namespace {
 // What the home page loads before it lays itself out, one load per store, in load order.
-HomeLoaders homeLoaders()
+HomeLoaders homeLoaders(ChannelEndpoint &runnerChannel)
 {
     HomeLoaders loaders;
     loaders.set(HomeLoaders::reloadCommandInfos, [] { return CommandStores::loadReloadCommandInfos(); });
@@ -61,11 +62,11 @@ HomeLoaders homeLoaders()
         ShortcutKeySettingsStore::loadShortcutSettings();
         return HomeLoaders::done();
     });
-    loaders.set(HomeLoaders::sendShortcutsToWindows, [] {
+    loaders.set(HomeLoaders::sendShortcutsToWindows, [&runnerChannel] {
         auto promise = std::make_shared<QPromise<void>>();
         QFuture<void> future = promise->future();
         promise->start();
-        ShortcutKeySettingsStore::sendShortcutsToWindows([promise] { promise->finish(); });
+        ShortcutKeySettingsStore::sendShortcutsToWindows(runnerChannel, [promise] { promise->finish(); });
         return future;
     });
     return loaders;
@@ -94,11 +95,13 @@ Program::Program()
 {
     // Send: the chat box is reached through the active browser tab, the runner's requests read
     // the clipboard, and the X11 runner learns the keys no channel call carries from the settings.
+    // The app and the runner talk over one channel, each through its own end.
+    m_runnerChannel = std::make_unique<NativeChannel>();
     m_clipboard = std::make_unique<QtClipboardAccess>();
     m_activeTab = std::make_unique<ActiveTabScriptTarget>();
-    m_sender = std::make_unique<ContentSender>(*m_activeTab, *m_clipboard);
-    SendActions::setInstance(m_sender.get());
-    m_runner = std::make_unique<X11Runner>(NativeChannel::runner(), &ShortcutKeySettingsStore::currentShortcutSettings);
+    m_sender = std::make_unique<ContentSender>(*m_activeTab, *m_clipboard, m_runnerChannel->app());
+    m_runner =
+        std::make_unique<X11Runner>(m_runnerChannel->runner(), &ShortcutKeySettingsStore::currentShortcutSettings);
 
     // Apply: answers from the page bridge are written by the answer handlers; they, and the history
     // panel's actions, show their dialogs and snack bars on the app's screens.
@@ -109,27 +112,38 @@ Program::Program()
     m_pathPickers = PathPickers::native();
 
     // Watches the active workspace's folders for the project trees and the hotkey requests that
-    // wait for a saved file; the browser area starts it.
-    m_driveWatcher = std::make_unique<DriveWatcher>();
+    // wait for a saved file (sent once saved); the browser area starts it.
+    m_driveWatcher = std::make_unique<DriveWatcher>(*m_sender);
 
     showBackupOutcomes(BackupCreator::instance());
 
     // The start-up steps open the runner's channel: content requests go to the sender, requests
     // that wait for a saved file to the drive watcher.
-    m_startup = std::make_unique<ProgramStartup>(*m_sender, *m_driveWatcher);
-    m_pages = std::make_unique<ProgramPages>(*m_startup, *m_driveWatcher, homeLoaders(), settingsPageServices(),
-                                             *m_applyUi, browserAreaServices(), m_pathPickers);
+    m_startup = std::make_unique<ProgramStartup>(m_runnerChannel->app(), *m_sender, *m_driveWatcher);
+    m_pages = std::make_unique<ProgramPages>(*m_startup, *m_driveWatcher, *m_sender, m_runnerChannel->app(),
+                                             homeLoaders(m_runnerChannel->app()), settingsPageServices(),
+                                             historyCardServices(), browserAreaServices(), m_pathPickers);
 }
 
-Program::~Program()
+Program::~Program() = default;
+
+HistoryCardServices Program::historyCardServices() const
 {
-    SendActions::setInstance(nullptr);
+    ActiveTabScriptTarget *tabs = m_activeTab.get();
+    return {*m_applyUi, *m_sender, [tabs](const QString &url) {
+                if (BrowserTabManager *area = tabs->browserArea())
+                    area->showUrlInTab(url);
+            }};
 }
 
 BrowserAreaServices Program::browserAreaServices() const
 {
     BrowserAreaServices services{*m_favourites};
     services.answerHandlers = m_answerHandlers.get();
+    // The active tab reaches the tabs of the browser area while it exists.
+    ActiveTabScriptTarget *tabs = m_activeTab.get();
+    services.areaBuilt = [tabs](BrowserTabManager *area) { tabs->setBrowserArea(area); };
+    services.areaGone = [tabs](BrowserTabManager *area) { tabs->forgetBrowserArea(area); };
     DriveWatcher *watcher = m_driveWatcher.get();
     services.startUp.startDriveWatcher = [watcher] { watcher->startDriveWatcher(); };
     services.startUp.fetchPageScript = [](QObject *context, std::function<void()> done) {

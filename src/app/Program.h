@@ -5,6 +5,7 @@
 #include <memory>
 
 class ActiveTabScriptTarget;
+class NativeChannel;
 class AppliedAnswerHandlers;
 class ContentSender;
 class FavouritesStore;
@@ -16,6 +17,7 @@ class QtClipboardAccess;
 class WidgetApplyUi;
 class X11Runner;
 struct BrowserAreaServices;
+struct HistoryCardServices;
 
 // The composition root: builds every service once, in one place, and hands each page and
 // subsystem what it needs through its constructor. Lives as long as the event loop runs.
@@ -32,7 +34,10 @@ public:
 
 private:
     BrowserAreaServices browserAreaServices() const;
+    HistoryCardServices historyCardServices() const;
 
+    // First, so it goes last: the runner and the senders use it until they are gone.
+    std::unique_ptr<NativeChannel> m_runnerChannel;
     std::unique_ptr<DriveWatcher> m_driveWatcher;
     std::unique_ptr<QtClipboardAccess> m_clipboard;
     std::unique_ptr<ActiveTabScriptTarget> m_activeTab;

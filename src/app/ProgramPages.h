@@ -1,26 +1,29 @@
 #pragma once
 
+#include "apply/ui/ActionHistoryCard.h"
 #include "browser/ui/BrowserAreaServices.h"
 #include "shell/HomeLoaders.h"
 #include "shell/ui/Pages.h"
 #include "shell/ui/PathPickers.h"
 #include "shell/ui/SettingsPage.h"
 
-class ApplyUi;
+class ChannelEndpoint;
 class DriveWatcher;
+class SendActions;
 class StartupServices;
 
 // Every page of the program with the services it needs; one object for the program's life.
 class ProgramPages : public Pages
 {
 public:
-    // `settingsServices`: the settings page's reach into the browser and the shortcut store; the
-    // pages it opens are added here. `applyUi` is what the history panel's actions show through;
-    // `browserArea` is what the browser tab area is built with; `pathPickers` the projects panel's
-    // folder dialog.
-    ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, HomeLoaders homeLoaders,
-                 SettingsPageServices settingsServices, ApplyUi &applyUi, BrowserAreaServices browserArea,
-                 PathPickers pathPickers);
+    // `send`: where the project tree sends files; `runnerChannel`: the app's end of the runner's
+    // channel, which the shortcut page hands saved keys to. `settingsServices`: the settings page's reach
+    // into the browser and the shortcut store; the pages it opens are added here. `history`: what
+    // the history panel's cards reach; `browserArea` is what the browser tab area is built with;
+    // `pathPickers` the projects panel's folder dialog.
+    ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, SendActions &send,
+                 ChannelEndpoint &runnerChannel, HomeLoaders homeLoaders, SettingsPageServices settingsServices,
+                 HistoryCardServices history, BrowserAreaServices browserArea, PathPickers pathPickers);
 
     QWidget *createLanguagePage() override;
     QWidget *createUpdateRequiredPage() override;
@@ -42,9 +45,11 @@ public:
 private:
     StartupServices &m_startup;
     DriveWatcher &m_driveWatcher;
+    SendActions &m_send;
+    ChannelEndpoint &m_runnerChannel;
     const HomeLoaders m_homeLoaders;
     const SettingsPageServices m_settingsServices;
-    ApplyUi &m_applyUi;
+    const HistoryCardServices m_history;
     const BrowserAreaServices m_browserArea;
     const PathPickers m_pathPickers;
 };

@@ -137,7 +137,7 @@ class TestWholeRoad : public QObject
     int m_tabId = 0;
 
     Navigator *navigator() const { return m_window->root()->navigator(); }
-    BrowserTabManager *tabs() const { return BrowserTabManager::instance(); }
+    BrowserTabManager *tabs() const { return GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs); }
     WebViewPage *chatPage() const { return tabs() ? tabs()->webViewStateOfTab(m_tabId) : nullptr; }
 
     QVariant evaluateInMainWorld(const QString &script)

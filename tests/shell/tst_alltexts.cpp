@@ -10,7 +10,8 @@
 #include "backup/BackupPathStore.h"
 #include "backup/ui/BackupHistoryPage.h"
 #include "backup/ui/BackupPathsScreen.h"
-#include "shell/StartupServices.h"
+#include "send/SendActions.h"
+#include "shell//StartupServices.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LanguagePage.h"
 #include "shell/ui/Pages.h"
@@ -24,6 +25,7 @@
 
 namespace {
 ApplyUi s_noScreens;
+SendActions s_noSend;
 QStringList s_missing;
 void captureLog(const QString &line)
 {
@@ -71,8 +73,11 @@ private slots:
              [&] {
                  return new AccountPage(m_pages, QStringLiteral("User"), QStringLiteral("user@example.com"), true);
              }},
-            {"projects", [&] { return new ProjectsPanel(m_watcher, {}, 320, 600); }},
-            {"history", [] { return new ActionHistoryPanel(s_noScreens); }},
+            {"projects", [&] { return new ProjectsPanel(m_watcher, s_noSend, {}, 320, 600); }},
+            {"history",
+             [] {
+                 return new ActionHistoryPanel({s_noScreens, s_noSend, {}});
+             }},
             {"backup paths", [] { return new BackupPathsScreen(1, std::nullopt, [](auto) {}, {}); }},
             {"backup history", [] { return new BackupHistoryPage; }},
             {"insert settings",
@@ -98,7 +103,7 @@ private slots:
 private:
     Pages m_pages;
     StartupServices m_startup;
-    DriveWatcher m_watcher;
+    DriveWatcher m_watcher{s_noSend};
 };
 
 QTEST_MAIN(TestAllTexts)

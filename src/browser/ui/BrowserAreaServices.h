@@ -5,6 +5,7 @@
 #include <functional>
 
 class AnswerHandlers;
+class BrowserTabManager;
 class FavouritesStore;
 class QWidget;
 class WebViewPage;
@@ -22,6 +23,10 @@ struct BrowserAreaServices
     BrowserTabModel::StartUp startUp;
     // A tab's toolbar was set up or disposed: drop the tab from the reload commands.
     std::function<void(int tabId)> releaseTabFromReloadCommands;
+    // The browser area was built, or is being destroyed: what reaches its tabs from outside (the
+    // active tab of the send side, the history's site links) follows it.
+    std::function<void(BrowserTabManager *area)> areaBuilt;
+    std::function<void(BrowserTabManager *area)> areaGone;
 
     // Per-tab widgets of other subsystems: the insert permission and backup buttons right of the
     // favourite star, and the inserted-entity chip row under the web view. Parented by the tab.

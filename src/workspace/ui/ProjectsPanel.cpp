@@ -24,8 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, PathPickers pickers, double width, double height,
-                             QWidget *parent)
+ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, SendActions &send, PathPickers pickers, double width,
+                             double height, QWidget *parent)
     : QWidget(parent), m_state(new ProjectsPanelState(watcher, this)), m_pickers(std::move(pickers)), m_width(width),
       m_height(height)
 {
@@ -45,7 +45,7 @@ ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, PathPickers pickers, double 
     m_header->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     column->addWidget(m_header);
 
-    m_tree = new ProjectFileTree(m_state->treeModel(), this);
+    m_tree = new ProjectFileTree(m_state->treeModel(), send, this);
     column->addWidget(m_tree, 1);
 
     UiKit::TextOptions centred;
