@@ -13,9 +13,11 @@
 #include "workspace/ui/ProjectsPanel.h"
 
 ProgramPages::ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, HomeLoaders homeLoaders,
-                           SettingsPageServices settingsServices, ApplyUi &applyUi, BrowserAreaServices browserArea)
+                           SettingsPageServices settingsServices, ApplyUi &applyUi, BackupStore &backups,
+                           BrowserAreaServices browserArea)
     : m_startup(startup), m_driveWatcher(driveWatcher), m_homeLoaders(std::move(homeLoaders)),
-      m_settingsServices(std::move(settingsServices)), m_applyUi(applyUi), m_browserArea(std::move(browserArea))
+      m_settingsServices(std::move(settingsServices)), m_applyUi(applyUi), m_backups(backups),
+      m_browserArea(std::move(browserArea))
 {
 }
 
@@ -70,7 +72,7 @@ QWidget *ProgramPages::createBrowserArea(QWidget *parent)
 
 QWidget *ProgramPages::createBackupHistoryButton(QWidget *parent)
 {
-    return new BackupHistoryButton(parent);
+    return new BackupHistoryButton(m_backups, parent);
 }
 
 void ProgramPages::openAccountOrSignIn(QWidget *context)

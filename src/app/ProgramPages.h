@@ -6,6 +6,7 @@
 #include "shell/ui/SettingsPage.h"
 
 class ApplyUi;
+class BackupStore;
 class DriveWatcher;
 class StartupServices;
 
@@ -15,9 +16,11 @@ class ProgramPages : public Pages
 public:
     // `settingsServices`: the settings page's reach into the browser and the shortcut store; the
     // pages it opens are added here. `applyUi` is what the history panel's actions show through;
-    // `browserArea` is what the browser tab area is built with.
+    // `backups` the records the backup history shows; `browserArea` is what the browser tab area
+    // is built with.
     ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, HomeLoaders homeLoaders,
-                 SettingsPageServices settingsServices, ApplyUi &applyUi, BrowserAreaServices browserArea);
+                 SettingsPageServices settingsServices, ApplyUi &applyUi, BackupStore &backups,
+                 BrowserAreaServices browserArea);
 
     QWidget *createLanguagePage() override;
     QWidget *createUpdateRequiredPage() override;
@@ -42,5 +45,6 @@ private:
     const HomeLoaders m_homeLoaders;
     const SettingsPageServices m_settingsServices;
     ApplyUi &m_applyUi;
+    BackupStore &m_backups;
     const BrowserAreaServices m_browserArea;
 };

@@ -6,13 +6,16 @@
 #include <QObject>
 #include <functional>
 
+class BackupStore;
+
 // Makes backups: checks the option's paths, appends a running record, zips in a worker thread and
 // completes or drops the record. Outcomes reach the UI through the signals below.
 class BackupCreator : public QObject
 {
     Q_OBJECT
 public:
-    static BackupCreator &instance();
+    // Records go to `store`, which outlives the creator.
+    explicit BackupCreator(BackupStore &store, QObject *parent = nullptr);
 
     // `done` runs on the UI thread with "" on success or the failure text.
     void createBackup(const BackupPathOption &option, const QString &prompt,
@@ -38,8 +41,7 @@ signals:
     void backupFailed(const QString &message);
 
 private:
-    explicit BackupCreator(QObject *parent = nullptr);
-
+    BackupStore &m_store;
     QHash<qint64, int> m_runningForTab;
     QHash<qint64, QList<std::function<void()>>> m_waitingForTab;
 };

@@ -7,7 +7,9 @@
 #include "apply/ui/ActionHistoryPanel.h"
 #include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/InsertSettingsDialog.h"
+#include "backup/BackupCreator.h"
 #include "backup/BackupPathStore.h"
+#include "backup/BackupStore.h"
 #include "backup/ui/BackupHistoryPage.h"
 #include "backup/ui/BackupPathsScreen.h"
 #include "shell/StartupServices.h"
@@ -73,8 +75,9 @@ private slots:
              }},
             {"projects", [&] { return new ProjectsPanel(m_watcher, 320, 600); }},
             {"history", [] { return new ActionHistoryPanel(s_noScreens); }},
-            {"backup paths", [] { return new BackupPathsScreen(1, std::nullopt, [](auto) {}); }},
-            {"backup history", [] { return new BackupHistoryPage; }},
+            {"backup paths",
+             [&] { return new BackupPathsScreen(m_backups, m_backupCreator, 1, std::nullopt, [](auto) {}); }},
+            {"backup history", [&] { return new BackupHistoryPage(m_backups); }},
             {"insert settings",
              [] {
                  auto *host = new QWidget;
@@ -99,6 +102,8 @@ private:
     Pages m_pages;
     StartupServices m_startup;
     DriveWatcher m_watcher;
+    BackupStore m_backups;
+    BackupCreator m_backupCreator{m_backups};
 };
 
 QTEST_MAIN(TestAllTexts)
