@@ -58,6 +58,12 @@ BackupCreator::BackupCreator(BackupStore &store, QObject *parent) : QObject(pare
 {
 }
 
+BackupCreator::~BackupCreator()
+{
+    for (QFuture<void> &zip : m_zipping)
+        zip.waitForFinished();
+}
+
 void BackupCreator::createBackup(const BackupPathOption &option, const QString &prompt,
                                  std::function<void(const QString &)> done)
 {
@@ -131,7 +137,10 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
         }
         return outcome;
     };
-    QtConcurrent::run(work).then(this, [&store, record, root, folder, finish](const ZipOutcome &outcome) {
+    QFuture<ZipOutcome> zipping = QtConcurrent::run(work);
+    m_zipping.removeIf([](const QFuture<void> &zip) { return zip.isFinished(); });
+    m_zipping.append(QFuture<void>(zipping));
+    zipping.then(this, [&store, record, root, folder, finish](const ZipOutcome &outcome) {
         const BackupZipResult &result = outcome.result;
         record->is_processing = false;
         store.finishRunningRecord(record);

@@ -2,6 +2,7 @@
 
 #include "backup/BackupPathOption.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <functional>
@@ -16,6 +17,8 @@ class BackupCreator : public QObject
 public:
     // Records go to `store`, which outlives the creator.
     explicit BackupCreator(BackupStore &store, QObject *parent = nullptr);
+    // Waits for the zips still being written: they report their progress to the store.
+    ~BackupCreator() override;
 
     // `done` runs on the UI thread with "" on success or the failure text.
     void createBackup(const BackupPathOption &option, const QString &prompt,
@@ -42,6 +45,7 @@ signals:
 
 private:
     BackupStore &m_store;
+    QList<QFuture<void>> m_zipping;
     QHash<qint64, int> m_runningForTab;
     QHash<qint64, QList<std::function<void()>>> m_waitingForTab;
 };
