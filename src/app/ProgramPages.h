@@ -6,6 +6,7 @@
 #include "shell/ui/Pages.h"
 #include "shell/ui/SettingsPage.h"
 
+class BackupStore;
 class ChannelEndpoint;
 class DriveWatcher;
 class SendActions;
@@ -18,10 +19,12 @@ public:
     // `send`: where the project tree sends files; `runnerChannel`: the app's end of the runner's
     // channel, which the shortcut page hands saved keys to. `settingsServices`: the settings page's reach
     // into the browser and the shortcut store; the pages it opens are added here. `history`: what
-    // the history panel's cards reach; `browserArea` is what the browser tab area is built with.
+    // the history panel's cards reach; `backups` the records
+    // the backup history shows; `browserArea` is what the browser tab area is built with.
     ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, SendActions &send,
                  ChannelEndpoint &runnerChannel, HomeLoaders homeLoaders, SettingsPageServices settingsServices,
-                 HistoryCardServices history, BrowserAreaServices browserArea);
+                 HistoryCardServices history, BackupStore &backups,
+                 BrowserAreaServices browserArea);
 
     QWidget *createLanguagePage() override;
     QWidget *createUpdateRequiredPage() override;
@@ -48,5 +51,6 @@ private:
     const HomeLoaders m_homeLoaders;
     const SettingsPageServices m_settingsServices;
     const HistoryCardServices m_history;
+    BackupStore &m_backups;
     const BrowserAreaServices m_browserArea;
 };
