@@ -116,12 +116,14 @@ int probeBackup(Report &report, const QString &folder)
     option.allowed_folders = {folder};
 
     // As while the backup history screen is open: it watches the backups for records being written.
-    BackupStore::instance().watchBackupsFolder();
+    BackupStore store;
+    BackupCreator creator(store);
+    store.watchBackupsFolder();
     report.flag("backups_folder_watched", true);
     TickProbe probe;
     QString failure;
     const Sample sample = probeWhile(probe, [&](std::function<void()> done) {
-        BackupCreator::instance().createBackup(option, QStringLiteral("bench"), [&failure, done](const QString &f) {
+        creator.createBackup(option, QStringLiteral("bench"), [&failure, done](const QString &f) {
             failure = f;
             done();
         });
@@ -130,7 +132,7 @@ int probeBackup(Report &report, const QString &folder)
     probe.report(report);
     if (!failure.isEmpty())
         return report.fail(failure);
-    const QList<BackupZipPtr> records = BackupStore::instance().backupList();
+    const QList<BackupZipPtr> records = store.backupList();
     report.count("zip_bytes", records.isEmpty() ? 0 : records.last()->size, QStringLiteral("bytes"));
     return report.finish(records.size() == 1);
 }

@@ -11,6 +11,7 @@
 #include "apply/ui/WidgetApplyUi.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupPathStore.h"
+#include "backup/BackupStore.h"
 #include "backup/ui/BackupOutcomeSnackBars.h"
 #include "backup/ui/TabBackupButton.h"
 #include "browser/AiPlatforms.h"
@@ -115,14 +116,18 @@ Program::Program()
     // wait for a saved file (sent once saved); the browser area starts it.
     m_driveWatcher = std::make_unique<DriveWatcher>(*m_sender);
 
-    showBackupOutcomes(BackupCreator::instance());
+    // Backup: the records of the backups folder, and the maker that adds to them. Answers start
+    // and wait for backups through the browser area; the screens show and change the records.
+    m_backups = std::make_unique<BackupStore>();
+    m_backupCreator = std::make_unique<BackupCreator>(*m_backups);
+    showBackupOutcomes(*m_backupCreator);
 
     // The start-up steps open the runner's channel: content requests go to the sender, requests
     // that wait for a saved file to the drive watcher.
     m_startup = std::make_unique<ProgramStartup>(m_runnerChannel->app(), *m_sender, *m_driveWatcher);
     m_pages = std::make_unique<ProgramPages>(*m_startup, *m_driveWatcher, *m_sender, m_runnerChannel->app(),
                                              homeLoaders(m_runnerChannel->app()), settingsPageServices(),
-                                             historyCardServices(), browserAreaServices(), m_pathPickers);
+                                             historyCardServices(), *m_backups, browserAreaServices(), m_pathPickers);
 }
 
 Program::~Program() = default;
@@ -157,8 +162,16 @@ BrowserAreaServices Program::browserAreaServices() const
     services.insertPermissionButton = [pickers = m_pathPickers](int tabId, WebViewPage *page) -> QWidget * {
         return new InsertPermissionButton(tabId, pickers, page);
     };
-    services.tabBackupButton = [pickers = m_pathPickers](int tabId, WebViewPage *page) {
-        return createTabBackupButton(tabId, pickers, page);
+    BackupStore &backups = *m_backups;
+    BackupCreator &backupCreator = *m_backupCreator;
+    services.answerBackups.start = [&backupCreator](const QString &prompt, QObject *context, qint64 tabId) {
+        backupCreator.autoBackupForTab(prompt, context, tabId);
+    };
+    services.answerBackups.whenDone = [&backupCreator](qint64 tabId, QObject *context, std::function<void()> then) {
+        backupCreator.whenTabBackupsDone(tabId, context, std::move(then));
+    };
+    services.tabBackupButton = [&backups, &backupCreator, pickers = m_pathPickers](int tabId, WebViewPage *page) {
+        return createTabBackupButton(backups, backupCreator, tabId, pickers, page);
     };
     ScriptTarget &activeTab = *m_activeTab;
     services.insertedEntityBar = [&activeTab](int, WebViewPage *page) -> QWidget * {

@@ -7,6 +7,8 @@
 class ActiveTabScriptTarget;
 class NativeChannel;
 class AppliedAnswerHandlers;
+class BackupCreator;
+class BackupStore;
 class ContentSender;
 class FavouritesStore;
 class DriveWatcher;
@@ -32,6 +34,9 @@ public:
     // The one desktop window, built with the services its pages need.
     std::unique_ptr<MainWindow> createWindow();
 
+    // The records of the backups folder, for the whole-program tests to watch.
+    const BackupStore &backups() const { return *m_backups; }
+
 private:
     BrowserAreaServices browserAreaServices() const;
     HistoryCardServices historyCardServices() const;
@@ -46,6 +51,8 @@ private:
     std::unique_ptr<WidgetApplyUi> m_applyUi;
     std::unique_ptr<AppliedAnswerHandlers> m_answerHandlers;
     std::unique_ptr<FavouritesStore> m_favourites;
+    std::unique_ptr<BackupStore> m_backups;
+    std::unique_ptr<BackupCreator> m_backupCreator;
     PathPickers m_pathPickers;
     std::unique_ptr<ProgramStartup> m_startup;
     std::unique_ptr<ProgramPages> m_pages;

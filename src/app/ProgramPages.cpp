@@ -15,10 +15,12 @@
 ProgramPages::ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, SendActions &send,
                            ChannelEndpoint &runnerChannel, HomeLoaders homeLoaders,
                            SettingsPageServices settingsServices, HistoryCardServices history,
-                           BrowserAreaServices browserArea, PathPickers pathPickers)
+                           BackupStore &backups, BrowserAreaServices browserArea,
+                           PathPickers pathPickers)
     : m_startup(startup), m_driveWatcher(driveWatcher), m_send(send), m_runnerChannel(runnerChannel),
       m_homeLoaders(std::move(homeLoaders)), m_settingsServices(std::move(settingsServices)),
-      m_history(std::move(history)), m_browserArea(std::move(browserArea)), m_pathPickers(std::move(pathPickers))
+      m_history(std::move(history)), m_backups(backups), m_browserArea(std::move(browserArea)),
+      m_pathPickers(std::move(pathPickers))
 {
 }
 
@@ -73,7 +75,7 @@ QWidget *ProgramPages::createBrowserArea(QWidget *parent)
 
 QWidget *ProgramPages::createBackupHistoryButton(QWidget *parent)
 {
-    return new BackupHistoryButton(parent);
+    return new BackupHistoryButton(m_backups, parent);
 }
 
 void ProgramPages::openAccountOrSignIn(QWidget *context)

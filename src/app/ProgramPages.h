@@ -7,6 +7,7 @@
 #include "shell/ui/PathPickers.h"
 #include "shell/ui/SettingsPage.h"
 
+class BackupStore;
 class ChannelEndpoint;
 class DriveWatcher;
 class SendActions;
@@ -19,11 +20,13 @@ public:
     // `send`: where the project tree sends files; `runnerChannel`: the app's end of the runner's
     // channel, which the shortcut page hands saved keys to. `settingsServices`: the settings page's reach
     // into the browser and the shortcut store; the pages it opens are added here. `history`: what
-    // the history panel's cards reach; `browserArea` is what the browser tab area is built with;
+    // the history panel's cards reach; `backups` the records
+    // the backup history shows; `browserArea` is what the browser tab area is built with;
     // `pathPickers` the projects panel's folder dialog.
     ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, SendActions &send,
                  ChannelEndpoint &runnerChannel, HomeLoaders homeLoaders, SettingsPageServices settingsServices,
-                 HistoryCardServices history, BrowserAreaServices browserArea, PathPickers pathPickers);
+                 HistoryCardServices history, BackupStore &backups, BrowserAreaServices browserArea,
+                 PathPickers pathPickers);
 
     QWidget *createLanguagePage() override;
     QWidget *createUpdateRequiredPage() override;
@@ -50,6 +53,7 @@ private:
     const HomeLoaders m_homeLoaders;
     const SettingsPageServices m_settingsServices;
     const HistoryCardServices m_history;
+    BackupStore &m_backups;
     const BrowserAreaServices m_browserArea;
     const PathPickers m_pathPickers;
 };

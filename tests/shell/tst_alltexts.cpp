@@ -7,11 +7,13 @@
 #include "apply/ui/ActionHistoryPanel.h"
 #include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/InsertSettingsDialog.h"
+#include "backup/BackupCreator.h"
 #include "backup/BackupPathStore.h"
+#include "backup/BackupStore.h"
 #include "backup/ui/BackupHistoryPage.h"
 #include "backup/ui/BackupPathsScreen.h"
 #include "send/SendActions.h"
-#include "shell//StartupServices.h"
+#include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LanguagePage.h"
 #include "shell/ui/Pages.h"
@@ -78,8 +80,9 @@ private slots:
              [] {
                  return new ActionHistoryPanel({s_noScreens, s_noSend, {}});
              }},
-            {"backup paths", [] { return new BackupPathsScreen(1, std::nullopt, [](auto) {}, {}); }},
-            {"backup history", [] { return new BackupHistoryPage; }},
+            {"backup paths",
+             [&] { return new BackupPathsScreen(m_backups, m_backupCreator, 1, std::nullopt, [](auto) {}, {}); }},
+            {"backup history", [&] { return new BackupHistoryPage(m_backups); }},
             {"insert settings",
              [] {
                  auto *host = new QWidget;
@@ -104,6 +107,8 @@ private:
     Pages m_pages;
     StartupServices m_startup;
     DriveWatcher m_watcher{s_noSend};
+    BackupStore m_backups;
+    BackupCreator m_backupCreator{m_backups};
 };
 
 QTEST_MAIN(TestAllTexts)

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class BackupCreator;
+class BackupStore;
 class DeferredCall;
 class QScrollArea;
 
@@ -18,10 +20,12 @@ class BackupPathsScreen : public QWidget
 public:
     using OptionId = std::optional<qint64>;
 
-    // `onCurrentOptionChanged` hands the tab's new option to its Create Backup button; `pickers`
-    // are handed to the path editors it opens.
-    BackupPathsScreen(qint64 tabId, OptionId currentOptionId, std::function<void(OptionId)> onCurrentOptionChanged,
-                      PathPickers pickers, QWidget *parent = nullptr);
+    // `onCurrentOptionChanged` hands the tab's new option to its Create Backup button; the tiles
+    // show `store`'s running backups and start manual ones with `creator`; `pickers` are handed to
+    // the path editors it opens.
+    BackupPathsScreen(BackupStore &store, BackupCreator &creator, qint64 tabId, OptionId currentOptionId,
+                      std::function<void(OptionId)> onCurrentOptionChanged, PathPickers pickers,
+                      QWidget *parent = nullptr);
 
     qint64 tabId() const { return m_tabId; }
     OptionId currentOptionId() const { return m_currentOptionId; }
@@ -40,6 +44,8 @@ private:
     void reload();
     void rebuild();
 
+    BackupStore &m_store;
+    BackupCreator &m_creator;
     qint64 m_tabId;
     OptionId m_currentOptionId;
     std::function<void(OptionId)> m_onCurrentOptionChanged;

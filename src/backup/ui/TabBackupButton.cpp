@@ -13,8 +13,9 @@
 #include <QPointer>
 #include <QToolButton>
 
-TabBackupButton::TabBackupButton(qint64 tabId, PathPickers pickers, QWidget *parent)
-    : QWidget(parent), m_tabId(tabId), m_pickers(std::move(pickers)),
+TabBackupButton::TabBackupButton(BackupStore &store, BackupCreator &creator, qint64 tabId, PathPickers pickers,
+                                 QWidget *parent)
+    : QWidget(parent), m_store(store), m_creator(creator), m_tabId(tabId), m_pickers(std::move(pickers)),
       m_currentOptionId(BackupPathStore::bindTabToDefaultOption(tabId, PinnedTabsStore::isPinnedTab(int(tabId))))
 {
     setObjectName(QStringLiteral("tabBackupButton"));
@@ -54,7 +55,7 @@ void TabBackupButton::openBackupPaths()
     // The tab may close while the screen is open.
     QPointer<TabBackupButton> self(this);
     navigator->push(new BackupPathsScreen(
-        m_tabId, m_currentOptionId,
+        m_store, m_creator, m_tabId, m_currentOptionId,
         [self](std::optional<qint64> id) {
             if (self)
                 self->setCurrentOptionId(id);
@@ -62,7 +63,8 @@ void TabBackupButton::openBackupPaths()
         m_pickers));
 }
 
-QWidget *createTabBackupButton(int tabId, const PathPickers &pickers, QWidget *parent)
+QWidget *createTabBackupButton(BackupStore &store, BackupCreator &creator, int tabId, const PathPickers &pickers,
+                               QWidget *parent)
 {
-    return new TabBackupButton(tabId, pickers, parent);
+    return new TabBackupButton(store, creator, tabId, pickers, parent);
 }

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <optional>
 
+class BackupCreator;
+class BackupStore;
 class QToolButton;
 
 // A browser tab's Create Backup button. Its creation binds the tab to the default backup path
@@ -14,8 +16,9 @@ class TabBackupButton : public QWidget
 {
     Q_OBJECT
 public:
-    // `pickers` are handed to the Backup Paths screen it opens.
-    TabBackupButton(qint64 tabId, PathPickers pickers, QWidget *parent = nullptr);
+    // The Backup Paths screen it opens is built on `store` and `creator`; `pickers` are handed to it.
+    TabBackupButton(BackupStore &store, BackupCreator &creator, qint64 tabId, PathPickers pickers,
+                    QWidget *parent = nullptr);
     ~TabBackupButton() override;
 
     qint64 tabId() const { return m_tabId; }
@@ -28,6 +31,8 @@ public:
 private:
     void rebuild();
 
+    BackupStore &m_store;
+    BackupCreator &m_creator;
     qint64 m_tabId;
     const PathPickers m_pickers;
     std::optional<qint64> m_currentOptionId;
@@ -35,4 +40,5 @@ private:
 };
 
 // For the browser's URL bar row.
-QWidget *createTabBackupButton(int tabId, const PathPickers &pickers, QWidget *parent);
+QWidget *createTabBackupButton(BackupStore &store, BackupCreator &creator, int tabId, const PathPickers &pickers,
+                               QWidget *parent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/AnswerBackups.h"
 #include "browser/BrowserTabModel.h"
 
 #include <functional>
@@ -19,6 +20,8 @@ struct BrowserAreaServices
     // Where each web view's page bridge hands answers and the page's block buttons; a page gets
     // no bridge without it.
     AnswerHandlers *answerHandlers = nullptr;
+    // The backups an answer starts and waits for before its blocks are handed over.
+    AnswerBackups answerBackups;
     // The tab model's start-up work (drive watcher, page script).
     BrowserTabModel::StartUp startUp;
     // A tab's toolbar was set up or disposed: drop the tab from the reload commands.

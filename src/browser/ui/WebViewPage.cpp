@@ -96,7 +96,7 @@ WebViewPage::WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, const 
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
 
     if (m_services.answerHandlers)
-        PageBridge::attach(this, *m_services.answerHandlers);
+        PageBridge::attach(this, *m_services.answerHandlers, m_services.answerBackups);
     if (!url.isEmpty())
         m_page->load(url);
 }
