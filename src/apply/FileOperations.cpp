@@ -61,7 +61,8 @@ WriteOutcome createNow(const QString &path, const QString &content)
     if (!written.ok)
         return failed(true, QStringLiteral("Cannot create file ") + path, written.os);
     outcome.wrote = true;
-    outcome.result = {true, QString(), QString(), UpsertErrorType::none};
+    outcome.result = UpsertResult{};
+    outcome.result.success = true;
     return outcome;
 }
 
@@ -87,7 +88,10 @@ WriteOutcome upsertNow(const QString &path, const QString &content)
     if (!written.ok)
         return failed(false, QStringLiteral("Cannot write file ") + path, written.os);
     outcome.wrote = true;
-    outcome.result = {true, QString(), *old.text, UpsertErrorType::none, true};
+    outcome.result = UpsertResult{};
+    outcome.result.success = true;
+    outcome.result.oldContent = *old.text;
+    outcome.result.replacedExisting = true;
     return outcome;
 }
 

@@ -410,19 +410,19 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
     }
     const QByteArray native = QFile::encodeName(staged);
     if (isLinkEntry(info)) {
-        QByteArray target;
+        QByteArray linkText;
         while (!entry.atEnd()) {
             const QByteArray chunk = entry.read(1 << 16);
             if (chunk.isEmpty())
                 break;
-            target += chunk;
+            linkText += chunk;
         }
         entry.close();
-        if (entry.getZipError() != UNZ_OK || target.isEmpty() || target.contains('\0')) {
+        if (entry.getZipError() != UNZ_OK || linkText.isEmpty() || linkText.contains('\0')) {
             *error = FileResult::failure(QStringLiteral("The backup archive is damaged at ") + target);
             return false;
         }
-        if (::symlink(target.constData(), native.constData()) != 0) {
+        if (::symlink(linkText.constData(), native.constData()) != 0) {
             *error =
                 FileResult::failure(QStringLiteral("Cannot create the link ") + target, errno, QFileDevice::WriteError);
             return false;

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -369,6 +370,55 @@ private slots:
         QVERIFY2(result.message.startsWith(QStringLiteral("Error restoring P.zip: ")), qPrintable(result.message));
         QCOMPARE(tree(folder), edited);
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere.txt"))));
+    }
+
+    // A link entry whose text cannot be a link target (intact CRC, so only the staging notices):
+    // the error names the path being restored, and nothing changes.
+    void aLinkEntryThatCannotBeALinkNamesItsPath()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("project"));
+        TestSupport::writeFile(folder + QStringLiteral("/b.txt"), "b");
+        QVERIFY(QFile::link(QStringLiteral("b.txt"), folder + QStringLiteral("/thelink")));
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
+        const BackupZipPtr record = lastRecord();
+
+        // Copy the archive entry by entry, giving the link a text with a NUL in it.
+        const QString rewritten = dir.filePath(QStringLiteral("rewritten.zip"));
+        {
+            QuaZip in(record->file_path);
+            QuaZip out(rewritten);
+            QVERIFY(in.open(QuaZip::mdUnzip));
+            QVERIFY(out.open(QuaZip::mdCreate));
+            for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
+                QuaZipFileInfo64 info;
+                QVERIFY(in.getCurrentFileInfo(&info));
+                QuaZipFile from(&in);
+                QVERIFY(from.open(QIODevice::ReadOnly));
+                QByteArray data = from.readAll();
+                if (info.name.startsWith(QLatin1String("thelink_")))
+                    data = QByteArray("b\0c", 3);
+                QuaZipNewInfo newInfo(info.name);
+                newInfo.externalAttr = info.externalAttr;
+                QuaZipFile to(&out);
+                QVERIFY(to.open(QIODevice::WriteOnly, newInfo));
+                QCOMPARE(to.write(data), qint64(data.size()));
+                to.close();
+                QCOMPARE(to.getZipError(), UNZ_OK);
+            }
+            out.close();
+            QCOMPARE(out.getZipError(), UNZ_OK);
+        }
+        TestSupport::writeFile(record->file_path, TestSupport::readFile(rewritten));
+        QVERIFY(QFile::remove(folder + QStringLiteral("/thelink")));
+        TestSupport::writeFile(folder + QStringLiteral("/b.txt"), "edited");
+        const QMap<QString, QByteArray> edited = tree(folder);
+
+        const Restored result = restore(*record);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, QStringLiteral("Error restoring P.zip: The backup archive is damaged at ") +
+                                     folder + QStringLiteral("/thelink"));
+        QCOMPARE(tree(folder), edited);
     }
 
     void emptyAndMissingBackups()
