@@ -13,6 +13,7 @@
 #include "page/ScriptTarget.h"
 #include "send/ClipboardAccess.h"
 #include "send/ContentSender.h"
+#include "send/NativeChannel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -115,12 +116,14 @@ int probeBackup(Report &report, const QString &folder)
     option.allowed_folders = {folder};
 
     // As while the backup history screen is open: it watches the backups for records being written.
-    BackupStore::instance().watchBackupsFolder();
+    BackupStore store;
+    BackupCreator creator(store);
+    store.watchBackupsFolder();
     report.flag("backups_folder_watched", true);
     TickProbe probe;
     QString failure;
     const Sample sample = probeWhile(probe, [&](std::function<void()> done) {
-        BackupCreator::instance().createBackup(option, QStringLiteral("bench"), [&failure, done](const QString &f) {
+        creator.createBackup(option, QStringLiteral("bench"), [&failure, done](const QString &f) {
             failure = f;
             done();
         });
@@ -129,7 +132,7 @@ int probeBackup(Report &report, const QString &folder)
     probe.report(report);
     if (!failure.isEmpty())
         return report.fail(failure);
-    const QList<BackupZipPtr> records = BackupStore::instance().backupList();
+    const QList<BackupZipPtr> records = store.backupList();
     report.count("zip_bytes", records.isEmpty() ? 0 : records.last()->size, QStringLiteral("bytes"));
     return report.finish(records.size() == 1);
 }
@@ -166,7 +169,8 @@ int probeSend(Report &report, const QString &folder)
     report.count("input_bytes", input.bytes, QStringLiteral("bytes"));
     DroppingScriptTarget target;
     ClipboardAccess noClipboard;
-    ContentSender sender(target, noClipboard);
+    NativeChannel noRunner;
+    ContentSender sender(target, noClipboard, noRunner.app());
     const qint64 rssBefore = Measure::currentRssKb();
     TickProbe probe;
     const Sample sample = probeWhile(

@@ -11,6 +11,7 @@
 #include "apply/ui/WidgetApplyUi.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupPathStore.h"
+#include "backup/BackupStore.h"
 #include "backup/ui/BackupOutcomeSnackBars.h"
 #include "backup/ui/TabBackupButton.h"
 #include "browser/AiPlatforms.h"
@@ -19,6 +20,7 @@
 #include "browser/PageScript.h"
 #include "browser/ui/ActiveTabScriptTarget.h"
 #include "browser/ui/BrowserAreaServices.h"
+#include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/WebProfile.h"
 #include "browser/ui/WebViewPage.h"
 #include "platform/ui/X11Runner.h"
@@ -38,7 +40,7 @@
 
 namespace {
 // What the home page loads before it lays itself out, one load per store, in load order.
-HomeLoaders homeLoaders()
+HomeLoaders homeLoaders(ChannelEndpoint &runnerChannel)
 {
     HomeLoaders loaders;
     loaders.set(HomeLoaders::reloadCommandInfos, [] { return CommandStores::loadReloadCommandInfos(); });
@@ -62,11 +64,11 @@ HomeLoaders homeLoaders()
         ShortcutKeySettingsStore::loadShortcutSettings();
         return HomeLoaders::done();
     });
-    loaders.set(HomeLoaders::sendShortcutsToWindows, [] {
+    loaders.set(HomeLoaders::sendShortcutsToWindows, [&runnerChannel] {
         auto promise = std::make_shared<QPromise<void>>();
         QFuture<void> future = promise->future();
         promise->start();
-        ShortcutKeySettingsStore::sendShortcutsToWindows([promise] { promise->finish(); });
+        ShortcutKeySettingsStore::sendShortcutsToWindows(runnerChannel, [promise] { promise->finish(); });
         return future;
     });
     return loaders;
@@ -96,11 +98,13 @@ Program::Program(QApplication *app)
     Q_UNUSED(app);
     // Send: the chat box is reached through the active browser tab, the runner's requests read
     // the clipboard, and the X11 runner learns the keys no channel call carries from the settings.
+    // The app and the runner talk over one channel, each through its own end.
+    m_runnerChannel = std::make_unique<NativeChannel>();
     m_clipboard = std::make_unique<QtClipboardAccess>();
     m_activeTab = std::make_unique<ActiveTabScriptTarget>();
-    m_sender = std::make_unique<ContentSender>(*m_activeTab, *m_clipboard);
-    SendActions::setInstance(m_sender.get());
-    m_runner = std::make_unique<X11Runner>(NativeChannel::runner(), &ShortcutKeySettingsStore::currentShortcutSettings);
+    m_sender = std::make_unique<ContentSender>(*m_activeTab, *m_clipboard, m_runnerChannel->app());
+    m_runner =
+        std::make_unique<X11Runner>(m_runnerChannel->runner(), &ShortcutKeySettingsStore::currentShortcutSettings);
 
     // Apply: answers from the page bridge are written by the answer handlers; they, and the history
     // panel's actions, show their dialogs and snack bars on the app's screens.
@@ -109,27 +113,42 @@ Program::Program(QApplication *app)
     m_favourites = std::make_unique<FavouritesStore>();
 
     // Watches the active workspace's folders for the project trees and the hotkey requests that
-    // wait for a saved file; the browser area starts it.
-    m_driveWatcher = std::make_unique<DriveWatcher>();
+    // wait for a saved file (sent once saved); the browser area starts it.
+    m_driveWatcher = std::make_unique<DriveWatcher>(*m_sender);
 
-    showBackupOutcomes(BackupCreator::instance());
+    // Backup: the records of the backups folder, and the maker that adds to them. Answers start
+    // and wait for backups through the browser area; the screens show and change the records.
+    m_backups = std::make_unique<BackupStore>();
+    m_backupCreator = std::make_unique<BackupCreator>(*m_backups);
+    showBackupOutcomes(*m_backupCreator);
 
     // The start-up steps open the runner's channel: content requests go to the sender, requests
     // that wait for a saved file to the drive watcher.
-    m_startup = std::make_unique<ProgramStartup>(*m_sender, *m_driveWatcher);
-    m_pages = std::make_unique<ProgramPages>(*m_startup, *m_driveWatcher, homeLoaders(), settingsPageServices(),
-                                             *m_applyUi, browserAreaServices());
+    m_startup = std::make_unique<ProgramStartup>(m_runnerChannel->app(), *m_sender, *m_driveWatcher);
+    m_pages = std::make_unique<ProgramPages>(*m_startup, *m_driveWatcher, *m_sender, m_runnerChannel->app(),
+                                             homeLoaders(m_runnerChannel->app()), settingsPageServices(),
+                                             historyCardServices(), *m_backups, browserAreaServices());
 }
 
-Program::~Program()
+Program::~Program() = default;
+
+HistoryCardServices Program::historyCardServices() const
 {
-    SendActions::setInstance(nullptr);
+    ActiveTabScriptTarget *tabs = m_activeTab.get();
+    return {*m_applyUi, *m_sender, [tabs](const QString &url) {
+                if (BrowserTabManager *area = tabs->browserArea())
+                    area->showUrlInTab(url);
+            }};
 }
 
 BrowserAreaServices Program::browserAreaServices() const
 {
     BrowserAreaServices services{*m_favourites};
     services.answerHandlers = m_answerHandlers.get();
+    // The active tab reaches the tabs of the browser area while it exists.
+    ActiveTabScriptTarget *tabs = m_activeTab.get();
+    services.areaBuilt = [tabs](BrowserTabManager *area) { tabs->setBrowserArea(area); };
+    services.areaGone = [tabs](BrowserTabManager *area) { tabs->forgetBrowserArea(area); };
     DriveWatcher *watcher = m_driveWatcher.get();
     services.startUp.startDriveWatcher = [watcher] { watcher->startDriveWatcher(); };
     services.startUp.fetchPageScript = [](QObject *context, std::function<void()> done) {
@@ -143,7 +162,17 @@ BrowserAreaServices Program::browserAreaServices() const
     services.insertPermissionButton = [](int tabId, WebViewPage *page) -> QWidget * {
         return new InsertPermissionButton(tabId, page);
     };
-    services.tabBackupButton = [](int tabId, WebViewPage *page) { return createTabBackupButton(tabId, page); };
+    BackupStore &backups = *m_backups;
+    BackupCreator &backupCreator = *m_backupCreator;
+    services.answerBackups.start = [&backupCreator](const QString &prompt, QObject *context, qint64 tabId) {
+        backupCreator.autoBackupForTab(prompt, context, tabId);
+    };
+    services.answerBackups.whenDone = [&backupCreator](qint64 tabId, QObject *context, std::function<void()> then) {
+        backupCreator.whenTabBackupsDone(tabId, context, std::move(then));
+    };
+    services.tabBackupButton = [&backups, &backupCreator](int tabId, WebViewPage *page) {
+        return createTabBackupButton(backups, backupCreator, tabId, page);
+    };
     ScriptTarget &activeTab = *m_activeTab;
     services.insertedEntityBar = [&activeTab](int, WebViewPage *page) -> QWidget * {
         auto *bar = new InsertedEntityBar(activeTab, page);

@@ -12,10 +12,13 @@
 #include "shell/ui/UpdateRequiredPage.h"
 #include "workspace/ui/ProjectsPanel.h"
 
-ProgramPages::ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, HomeLoaders homeLoaders,
-                           SettingsPageServices settingsServices, ApplyUi &applyUi, BrowserAreaServices browserArea)
-    : m_startup(startup), m_driveWatcher(driveWatcher), m_homeLoaders(std::move(homeLoaders)),
-      m_settingsServices(std::move(settingsServices)), m_applyUi(applyUi), m_browserArea(std::move(browserArea))
+ProgramPages::ProgramPages(StartupServices &startup, DriveWatcher &driveWatcher, SendActions &send,
+                           ChannelEndpoint &runnerChannel, HomeLoaders homeLoaders,
+                           SettingsPageServices settingsServices, HistoryCardServices history,
+                           BackupStore &backups, BrowserAreaServices browserArea)
+    : m_startup(startup), m_driveWatcher(driveWatcher), m_send(send), m_runnerChannel(runnerChannel),
+      m_homeLoaders(std::move(homeLoaders)), m_settingsServices(std::move(settingsServices)),
+      m_history(std::move(history)), m_backups(backups), m_browserArea(std::move(browserArea))
 {
 }
 
@@ -55,12 +58,12 @@ QWidget *ProgramPages::createSettingsPage()
 QWidget *ProgramPages::createProjectsPanel(QWidget *parent)
 {
     // The home layout gives the panel its geometry; the size is taken from there.
-    return new ProjectsPanel(m_driveWatcher, 0, 0, parent);
+    return new ProjectsPanel(m_driveWatcher, m_send, 0, 0, parent);
 }
 
 QWidget *ProgramPages::createHistoryPanel(QWidget *parent)
 {
-    return new ActionHistoryPanel(m_applyUi, parent);
+    return new ActionHistoryPanel(m_history, parent);
 }
 
 QWidget *ProgramPages::createBrowserArea(QWidget *parent)
@@ -70,7 +73,7 @@ QWidget *ProgramPages::createBrowserArea(QWidget *parent)
 
 QWidget *ProgramPages::createBackupHistoryButton(QWidget *parent)
 {
-    return new BackupHistoryButton(parent);
+    return new BackupHistoryButton(m_backups, parent);
 }
 
 void ProgramPages::openAccountOrSignIn(QWidget *context)
@@ -80,7 +83,7 @@ void ProgramPages::openAccountOrSignIn(QWidget *context)
 
 void ProgramPages::openShortcutSetupPage(QWidget *from, bool openedFromSettings)
 {
-    ShortcutRoutes::openSetupPage(*this, from, openedFromSettings);
+    ShortcutRoutes::openSetupPage(*this, m_runnerChannel, from, openedFromSettings);
 }
 
 void ProgramPages::openShortcutTutorialGuide(QWidget *from, bool openedFromSettings)

@@ -7,10 +7,10 @@
 
 void ProgramStartup::createChannel()
 {
-    NativeRequestChannel::createChannel(m_sender, [watcher = &m_watcher](PressedShortCutKeyPurpose purpose,
-                                                                          qint64 timestamp) {
-        watcher->startPendingShortcutRequest(purpose, timestamp);
-    });
+    NativeRequestChannel::createChannel(m_runnerChannel, m_sender,
+                                        [watcher = &m_watcher](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
+                                            watcher->startPendingShortcutRequest(purpose, timestamp);
+                                        });
 }
 
 void ProgramStartup::loadShortcutSettings()

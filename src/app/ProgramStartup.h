@@ -2,6 +2,7 @@
 
 #include "shell/StartupServices.h"
 
+class ChannelEndpoint;
 class ContentSender;
 class DriveWatcher;
 
@@ -11,13 +12,18 @@ class DriveWatcher;
 class ProgramStartup : public StartupServices
 {
 public:
-    ProgramStartup(ContentSender &sender, DriveWatcher &watcher) : m_sender(sender), m_watcher(watcher) {}
+    // `runnerChannel`: the app's end of the runner's channel.
+    ProgramStartup(ChannelEndpoint &runnerChannel, ContentSender &sender, DriveWatcher &watcher)
+        : m_runnerChannel(runnerChannel), m_sender(sender), m_watcher(watcher)
+    {
+    }
 
     void createChannel() override;
     void loadShortcutSettings() override;
     void checkVersion(QObject *context, std::function<void(bool needsUpdate)> done) override;
 
 private:
+    ChannelEndpoint &m_runnerChannel;
     ContentSender &m_sender;
     DriveWatcher &m_watcher;
 };

@@ -54,24 +54,24 @@ QString makeBackupFolder(const QString &root, const QString &title, qsizetype re
 }
 } // namespace
 
-BackupCreator &BackupCreator::instance()
+BackupCreator::BackupCreator(BackupStore &store, QObject *parent) : QObject(parent), m_store(store)
 {
-    static BackupCreator *s_creator = new BackupCreator();
-    return *s_creator;
 }
 
-BackupCreator::BackupCreator(QObject *parent) : QObject(parent)
+BackupCreator::~BackupCreator()
 {
+    for (QFuture<void> &zip : m_zipping)
+        zip.waitForFinished();
 }
 
 void BackupCreator::createBackup(const BackupPathOption &option, const QString &prompt,
                                  std::function<void(const QString &)> done)
 {
-    BackupStore &store = BackupStore::instance();
+    BackupStore &store = m_store;
     store.beginOptionBackup(option.id);
     const qint64 optionId = option.id;
-    auto finish = [optionId, done](const QString &failure) {
-        BackupStore::instance().endOptionBackup(optionId);
+    auto finish = [&store, optionId, done](const QString &failure) {
+        store.endOptionBackup(optionId);
         if (done)
             done(failure);
     };
@@ -137,9 +137,11 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
         }
         return outcome;
     };
-    QtConcurrent::run(work).then(this, [record, root, folder, finish](const ZipOutcome &outcome) {
+    QFuture<ZipOutcome> zipping = QtConcurrent::run(work);
+    m_zipping.removeIf([](const QFuture<void> &zip) { return zip.isFinished(); });
+    m_zipping.append(QFuture<void>(zipping));
+    zipping.then(this, [&store, record, root, folder, finish](const ZipOutcome &outcome) {
         const BackupZipResult &result = outcome.result;
-        BackupStore &store = BackupStore::instance();
         record->is_processing = false;
         store.finishRunningRecord(record);
         // A failed backup leaves no folder behind.

@@ -2,9 +2,12 @@
 
 #include "backup/BackupPathOption.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <functional>
+
+class BackupStore;
 
 // Makes backups: checks the option's paths, appends a running record, zips in a worker thread and
 // completes or drops the record. Outcomes reach the UI through the signals below.
@@ -12,7 +15,10 @@ class BackupCreator : public QObject
 {
     Q_OBJECT
 public:
-    static BackupCreator &instance();
+    // Records go to `store`, which outlives the creator.
+    explicit BackupCreator(BackupStore &store, QObject *parent = nullptr);
+    // Waits for the zips still being written: they report their progress to the store.
+    ~BackupCreator() override;
 
     // `done` runs on the UI thread with "" on success or the failure text.
     void createBackup(const BackupPathOption &option, const QString &prompt,
@@ -38,8 +44,8 @@ signals:
     void backupFailed(const QString &message);
 
 private:
-    explicit BackupCreator(QObject *parent = nullptr);
-
+    BackupStore &m_store;
+    QList<QFuture<void>> m_zipping;
     QHash<qint64, int> m_runningForTab;
     QHash<qint64, QList<std::function<void()>>> m_waitingForTab;
 };

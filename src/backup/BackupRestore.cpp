@@ -615,14 +615,14 @@ void removeSetAside(const Plan &plan)
 }
 } // namespace
 
-QString BackupRestore::restoreBlockedMessage()
+QString BackupRestore::restoreBlockedMessage(const BackupStore &store)
 {
-    if (BackupStore::instance().isAnyBackupProcessing())
+    if (store.isAnyBackupProcessing())
         return translate(QStringLiteral("Cannot restore: One or more backups are still processing."));
     return {};
 }
 
-void BackupRestore::restoreBackup(const BackupZip &record, QObject *context,
+void BackupRestore::restoreBackup(BackupStore &store, const BackupZip &record, QObject *context,
                                   std::function<void(bool, const QString &)> done)
 {
     QStringList protectedFolders{QStringLiteral("/"), QDir::homePath()};
@@ -635,7 +635,7 @@ void BackupRestore::restoreBackup(const BackupZip &record, QObject *context,
     const QString label = record.user_label;
     QPointer<QObject> alive(context);
     QtConcurrent::run(&BackupRestore::restoreArchive, request)
-        .then(&BackupStore::instance(), [alive, label, done](const BackupRestoreResult &result) {
+        .then(&store, [alive, label, done](const BackupRestoreResult &result) {
             if (!alive || !done)
                 return;
             if (result.missing)

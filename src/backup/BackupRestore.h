@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+class BackupStore;
+
 struct BackupRestoreRequest
 {
     QString zipPath;
@@ -32,12 +34,14 @@ struct BackupRestoreResult : FileResult
 class BackupRestore
 {
 public:
-    // The snack bar text when a restore must not start now ("" when it may).
-    static QString restoreBlockedMessage();
+    // The snack bar text when a restore must not start now, while `store` is making a backup
+    // ("" when it may).
+    static QString restoreBlockedMessage(const BackupStore &store);
 
     // Runs in a worker; `done` gets the outcome on the UI thread, only while `context` exists.
-    // `message` is the translated text for the success or error snack bar.
-    static void restoreBackup(const BackupZip &record, QObject *context,
+    // `message` is the translated text for the success or error snack bar. `store` (long-lived)
+    // carries the outcome back.
+    static void restoreBackup(BackupStore &store, const BackupZip &record, QObject *context,
                               std::function<void(bool ok, const QString &message)> done);
 
     // The worker itself.

@@ -63,12 +63,6 @@ LoadResult readRecords(const QString &root)
 }
 } // namespace
 
-BackupStore &BackupStore::instance()
-{
-    static BackupStore *s_store = new BackupStore();
-    return *s_store;
-}
-
 BackupStore::BackupStore(QObject *parent) : QObject(parent), m_watcher(new BackupFolderWatcher(this))
 {
     m_recordWriter.setMaxThreadCount(1);
@@ -498,17 +492,4 @@ BackupZipPtr BackupStore::runningRecordAt(const QString &zipPath) const
             return r;
     }
     return {};
-}
-
-void BackupStore::resetForTesting()
-{
-    stopWatchingBackupsFolder();
-    ++m_loadGeneration;
-    m_loading = false;
-    m_backupList.clear();
-    m_running.clear();
-    m_finishedDuringLoad.clear();
-    m_runningByOption.clear();
-    m_recordEvents.clear();
-    m_leftoversRemoved = false;
 }

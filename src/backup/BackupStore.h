@@ -11,13 +11,13 @@
 
 class BackupFolderWatcher;
 
-// The backups folder (<Documents>/tavrelune/backups) and the process-wide list of its records.
-// Lives on the UI thread; folder reads for a load run in a worker.
+// The backups folder (<Documents>/tavrelune/backups) and the list of its records. The program
+// keeps one; it lives on the UI thread and folder reads for a load run in a worker.
 class BackupStore : public QObject
 {
     Q_OBJECT
 public:
-    static BackupStore &instance();
+    explicit BackupStore(QObject *parent = nullptr);
 
     // Created when missing; "" with `error` set when it cannot be.
     static QString backupsRootFolder(QString *error = nullptr);
@@ -74,8 +74,6 @@ public:
     void removeRecord(const BackupZipPtr &record);
     void reportProgress(const QString &zipPath, qint64 done, qint64 total);
 
-    void resetForTesting();
-
 signals:
     // The list or a record changed: the history page rebuilds.
     void backupListChanged();
@@ -84,7 +82,6 @@ signals:
     void backupProgress(const QString &zipPath, qint64 done, qint64 total);
 
 private:
-    explicit BackupStore(QObject *parent = nullptr);
     bool isRunning(const BackupZip *record) const;
     QList<BackupZipPtr> recordsInScope(bool isNonCollectedScope) const;
     BackupZipPtr runningRecordAt(const QString &zipPath) const;

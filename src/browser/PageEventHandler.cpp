@@ -1,6 +1,5 @@
 #include "browser/PageEventHandler.h"
 
-#include "backup/BackupCreator.h"
 #include "browser/AnswerEventParser.h"
 #include "browser/PageEventTarget.h"
 #include "common/LogCategories.h"
@@ -59,15 +58,19 @@ BrowserId browserIdOf(const QJsonObject &message)
 }
 } // namespace
 
-PageEventHandler::PageEventHandler(PageEventTarget *page, AnswerHandlers &handlers, QObject *parent, Clock clock)
-    : QObject(parent), m_page(page), m_handlers(handlers), m_clock(clock ? std::move(clock) : Clock(steadyMicroseconds))
+PageEventHandler::PageEventHandler(PageEventTarget *page, AnswerHandlers &handlers, AnswerBackups backups,
+                                   QObject *parent, Clock clock)
+    : QObject(parent), m_page(page), m_handlers(handlers),
+      m_clock(clock ? std::move(clock) : Clock(steadyMicroseconds)), m_backups(std::move(backups))
 {
-    m_startBackup = [](const QString &prompt, QObject *context, qint64 tabId) {
-        BackupCreator::instance().autoBackupForTab(prompt, context, tabId);
-    };
-    m_afterBackup = [](qint64 tabId, QObject *context, std::function<void()> then) {
-        BackupCreator::instance().whenTabBackupsDone(tabId, context, std::move(then));
-    };
+}
+
+void PageEventHandler::afterBackup(std::function<void()> then)
+{
+    if (m_backups.whenDone)
+        m_backups.whenDone(m_page->tabId(), this, std::move(then));
+    else
+        then();
 }
 
 bool PageEventHandler::isSafeBlockPath(const QString &path)
@@ -167,8 +170,8 @@ void PageEventHandler::handleAnswer(const QJsonObject &message)
         m_page->setUserPrompt(event->userPrompt);
         m_page->setAnsweringStatus(AnsweringStatus::answering);
         qCDebug(lcBrowser).noquote() << QStringLiteral("answering");
-        if (QObject *context = m_page->context())
-            m_startBackup(event->userPrompt, context, m_page->tabId());
+        if (QObject *context = m_page->context(); context && m_backups.start)
+            m_backups.start(event->userPrompt, context, m_page->tabId());
         break;
     case AnsweringStatus::answered:
         m_page->setAnsweringStatus(AnsweringStatus::answered);
@@ -176,9 +179,8 @@ void PageEventHandler::handleAnswer(const QJsonObject &message)
         // The entry takes its prompt from the tab's last "answering" event, not from this one. The
         // blocks are written only once the backup that answer started has ended, so it holds the
         // files as they were before.
-        m_afterBackup(m_page->tabId(), this, [this, tab = answerTab(), answered = *event] {
-            m_handlers.autoApplyAnsweredBlocks(tab, answered);
-        });
+        afterBackup(
+            [this, tab = answerTab(), answered = *event] { m_handlers.autoApplyAnsweredBlocks(tab, answered); });
         break;
     case AnsweringStatus::idle:
         qCDebug(lcBrowser).noquote() << QStringLiteral("idle");
@@ -205,9 +207,7 @@ void PageEventHandler::handleBlockButton(const QJsonObject &message, bool save)
     }
     if (save) {
         // A block saved by hand also waits for the backup its answer started.
-        m_afterBackup(m_page->tabId(), this, [this, tab = answerTab(), saved = *block] {
-            m_handlers.saveBlockFromPage(tab, saved);
-        });
+        afterBackup([this, tab = answerTab(), saved = *block] { m_handlers.saveBlockFromPage(tab, saved); });
     } else {
         m_handlers.diffBlockFromPage(answerTab(), *block);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/AnswerBackups.h"
 #include "page/AnswerHandlers.h"
 
 #include <QJsonArray>
@@ -20,14 +21,12 @@ class PageEventHandler : public QObject
 public:
     // Monotonic microseconds.
     using Clock = std::function<qint64()>;
-    // Starts the backup bound to the tab (prompt, the tab's page, tab id); not waited for.
-    using BackupStarter = std::function<void(const QString &prompt, QObject *context, qint64 tabId)>;
-    // Runs `then` once the backups the tab's answers started have ended (dropped with `context`).
-    using BackupWaiter = std::function<void(qint64 tabId, QObject *context, std::function<void()> then)>;
 
     static constexpr qint64 kAnswerEventGapUs = 3000000;
 
-    PageEventHandler(PageEventTarget *page, AnswerHandlers &handlers, QObject *parent = nullptr, Clock clock = {});
+    // An answer starts the tab's backup through `backups` and is handed to `handlers` once it ended.
+    PageEventHandler(PageEventTarget *page, AnswerHandlers &handlers, AnswerBackups backups, QObject *parent = nullptr,
+                     Clock clock = {});
 
     // One call of the tab's handler: the first argument, when it is an object, is the message.
     void handleCall(const QJsonArray &arguments);
@@ -39,9 +38,6 @@ public:
     // A save or diff may only name a path the path guard allows anywhere outside the data folder.
     static bool isSafeBlockPath(const QString &path);
 
-    void setBackupStarterForTesting(BackupStarter starter) { m_startBackup = std::move(starter); }
-    void setBackupWaiterForTesting(BackupWaiter waiter) { m_afterBackup = std::move(waiter); }
-
 private:
     void handleAnswer(const QJsonObject &message);
     void handleBlockButton(const QJsonObject &message, bool save);
@@ -49,11 +45,12 @@ private:
     // One printed line per dropped message: which message, which tab and why.
     void logDropped(const QString &what, const QString &why) const;
     AnswerTab answerTab() const;
+    // Runs `then` once the tab's backups have ended.
+    void afterBackup(std::function<void()> then);
 
     PageEventTarget *m_page;
     AnswerHandlers &m_handlers;
     Clock m_clock;
-    BackupStarter m_startBackup;
-    BackupWaiter m_afterBackup;
+    AnswerBackups m_backups;
     std::optional<qint64> m_lastAnswerEventTime;
 };

@@ -41,8 +41,9 @@ struct FileSend
 };
 } // namespace
 
-ContentSender::ContentSender(ScriptTarget &target, ClipboardAccess &clipboard, QObject *parent)
-    : QObject(parent), m_target(target), m_clipboard(clipboard)
+ContentSender::ContentSender(ScriptTarget &target, ClipboardAccess &clipboard, ChannelEndpoint &runnerChannel,
+                             QObject *parent)
+    : QObject(parent), m_target(target), m_clipboard(clipboard), m_runnerChannel(runnerChannel)
 {
 }
 
@@ -223,8 +224,9 @@ void ContentSender::sendSelectedAndAllForFile(const QString &path, Done done)
     }
     // The runner left the selection on the clipboard for this send; only now can it have the
     // user's text back.
-    sendFileToChat(path, PressedShortCutKeyPurpose::selectedAndAll,
-                   [done] { NativeRequestChannel::requestClipboardRestore(done); });
+    sendFileToChat(path, PressedShortCutKeyPurpose::selectedAndAll, [channel = &m_runnerChannel, done] {
+        NativeRequestChannel::requestClipboardRestore(*channel, done);
+    });
 }
 
 QStringList ContentSender::splitClipboardPaths(const QString &text)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class ChannelEndpoint;
 class ClipboardAccess;
 class ScriptTarget;
 
@@ -22,8 +23,11 @@ class ContentSender : public QObject, public SendActions
 public:
     using Done = std::function<void()>;
 
-    // Pages are evaluated through `target`; the clipboard is read through `clipboard`.
-    ContentSender(ScriptTarget &target, ClipboardAccess &clipboard, QObject *parent = nullptr);
+    // Pages are evaluated through `target`; the clipboard is read through `clipboard`; the runner
+    // gives the user's clipboard back when asked through `runnerChannel`, the app's end of its
+    // channel.
+    ContentSender(ScriptTarget &target, ClipboardAccess &clipboard, ChannelEndpoint &runnerChannel,
+                  QObject *parent = nullptr);
 
     void pasteIntoActiveTab(const QString &literal, bool appendToEnd);
     void pasteContentAtEnd(const QString &text);
@@ -63,4 +67,5 @@ private:
 
     ScriptTarget &m_target;
     ClipboardAccess &m_clipboard;
+    ChannelEndpoint &m_runnerChannel;
 };

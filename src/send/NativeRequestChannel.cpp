@@ -2,7 +2,6 @@
 
 #include "common/LogCategories.h"
 #include "send/ContentSender.h"
-#include "send/NativeChannel.h"
 
 #include <limits>
 #include <optional>
@@ -79,22 +78,25 @@ void startPendingShortcutRequest(const PendingShortcutHandoff &handoff, PressedS
 }
 
 // Runs a clipboard request, then gives the user's clipboard back, then answers the runner.
-void runThenRestore(ContentSender &sender, void (ContentSender::*handler)(ContentSender::Done),
+void runThenRestore(ChannelEndpoint &app, ContentSender &sender, void (ContentSender::*handler)(ContentSender::Done),
                     const ChannelEndpoint::Responder &respond)
 {
-    (sender.*handler)([respond] { NativeRequestChannel::requestClipboardRestore([respond] { respond(ChannelReply::ok()); }); });
+    (sender.*handler)([&app, respond] {
+        NativeRequestChannel::requestClipboardRestore(app, [respond] { respond(ChannelReply::ok()); });
+    });
 }
 } // namespace
 
-void NativeRequestChannel::createChannel(ContentSender &sender, PendingShortcutHandoff pendingHandoff)
+void NativeRequestChannel::createChannel(ChannelEndpoint &app, ContentSender &sender,
+                                         PendingShortcutHandoff pendingHandoff)
 {
     if (s_registered)
         return;
-    NativeChannel::app().setMethodCallHandler(
-        [&sender, pendingHandoff](const QString &method, const QVariant &arguments,
-                                  const ChannelEndpoint::Responder &respond) {
-            handleNativeMethodCall(sender, method, arguments, respond, pendingHandoff);
-        });
+    // The endpoint owns the handler, so the reference it holds to itself cannot outlive it.
+    app.setMethodCallHandler([&app, &sender, pendingHandoff](const QString &method, const QVariant &arguments,
+                                                             const ChannelEndpoint::Responder &respond) {
+        handleNativeMethodCall(app, sender, method, arguments, respond, pendingHandoff);
+    });
     s_registered = true;
 }
 
@@ -108,7 +110,7 @@ QString NativeRequestChannel::clipboardBackup()
     return s_clipboardBackup;
 }
 
-void NativeRequestChannel::handleNativeMethodCall(ContentSender &sender, const QString &method,
+void NativeRequestChannel::handleNativeMethodCall(ChannelEndpoint &app, ContentSender &sender, const QString &method,
                                                   const QVariant &arguments, const ChannelEndpoint::Responder &respond,
                                                   const PendingShortcutHandoff &pendingHandoff)
 {
@@ -146,18 +148,18 @@ void NativeRequestChannel::handleNativeMethodCall(ContentSender &sender, const Q
     s_clipboardBackup = *backup;
 
     if (method == QLatin1String("userWannaSendEntityContent")) {
-        runThenRestore(sender, &ContentSender::handleEntityContentRequest, respond);
+        runThenRestore(app, sender, &ContentSender::handleEntityContentRequest, respond);
     } else if (method == QLatin1String("userWannaSendEntityPath")) {
-        runThenRestore(sender, &ContentSender::handleEntityPathRequest, respond);
+        runThenRestore(app, sender, &ContentSender::handleEntityPathRequest, respond);
     } else if (method == QLatin1String("userWannaSendFolderStructure")) {
-        runThenRestore(sender, &ContentSender::handleFolderStructureRequest, respond);
+        runThenRestore(app, sender, &ContentSender::handleFolderStructureRequest, respond);
     } else if (method == QLatin1String("sendSnippetsCode")) {
         // The snippet's clipboard read happens before the restore; its paste is not waited for.
         sender.handleSnippetsRequest({});
-        requestClipboardRestore([respond] { respond(ChannelReply::ok()); });
+        requestClipboardRestore(app, [respond] { respond(ChannelReply::ok()); });
     } else if (method == QLatin1String("sendAllCode")) {
         startPendingShortcutRequest(pendingHandoff, PressedShortCutKeyPurpose::all, *timestamp);
-        requestClipboardRestore([respond] { respond(ChannelReply::ok()); });
+        requestClipboardRestore(app, [respond] { respond(ChannelReply::ok()); });
     } else {
         // sendSelectedAndAllCode: the selection stays on the clipboard until the saved file is sent.
         startPendingShortcutRequest(pendingHandoff, PressedShortCutKeyPurpose::selectedAndAll, *timestamp);
@@ -165,10 +167,10 @@ void NativeRequestChannel::handleNativeMethodCall(ContentSender &sender, const Q
     }
 }
 
-void NativeRequestChannel::requestClipboardRestore(std::function<void()> done)
+void NativeRequestChannel::requestClipboardRestore(ChannelEndpoint &app, std::function<void()> done)
 {
     QVariantMap arguments{{QStringLiteral("content"), s_clipboardBackup}};
-    NativeChannel::app().invokeMethod(QStringLiteral("restoreClipboard"), arguments, [done](const ChannelReply &reply) {
+    app.invokeMethod(QStringLiteral("restoreClipboard"), arguments, [done](const ChannelReply &reply) {
         if (!reply.isSuccess())
             qCWarning(lcSend).noquote() << QStringLiteral("restoreClipboard failed: ") + reply.errorMessage;
         if (done)
@@ -180,5 +182,4 @@ void NativeRequestChannel::resetForTesting()
 {
     s_registered = false;
     s_clipboardBackup.clear();
-    NativeChannel::app().setMethodCallHandler({});
 }

@@ -15,22 +15,23 @@ class ContentSender;
 class NativeRequestChannel
 {
 public:
-    // Registers the request handler once per process; the content requests go to `sender`, which
-    // must live as long as the channel, and requests that wait for a saved file go to
-    // `pendingHandoff` (none: they are only logged).
-    static void createChannel(ContentSender &sender, PendingShortcutHandoff pendingHandoff);
+    // Registers the request handler on `app`, the app's end of the runner's channel, once per
+    // process; the content requests go to `sender`, which must live as long as the channel, and
+    // requests that wait for a saved file go to `pendingHandoff` (none: they are only logged).
+    static void createChannel(ChannelEndpoint &app, ContentSender &sender, PendingShortcutHandoff pendingHandoff);
     static bool channelHandlerRegistered();
 
     // The backup of the latest request that carried one; every restore sends the value current
     // at that moment.
     static QString clipboardBackup();
 
-    static void handleNativeMethodCall(ContentSender &sender, const QString &method, const QVariant &arguments,
-                                       const ChannelEndpoint::Responder &respond,
+    static void handleNativeMethodCall(ChannelEndpoint &app, ContentSender &sender, const QString &method,
+                                       const QVariant &arguments, const ChannelEndpoint::Responder &respond,
                                        const PendingShortcutHandoff &pendingHandoff);
 
-    // Asks the runner to put `clipboardBackup` back; `done` runs once the runner has answered.
-    static void requestClipboardRestore(std::function<void()> done = {});
+    // Asks the runner, through `app`, to put `clipboardBackup` back; `done` runs once the runner
+    // has answered.
+    static void requestClipboardRestore(ChannelEndpoint &app, std::function<void()> done = {});
 
     static void resetForTesting();
 };

@@ -5,7 +5,7 @@
 enum class PressedShortCutKeyPurpose { snippets, all, selectedAndAll, scrollToFile, none };
 
 // What the project tree, the drive watcher and the history panel ask of the send side: the
-// program's ContentSender. The default does nothing.
+// program's ContentSender, handed to each through its constructor. The base does nothing.
 class SendActions
 {
 public:
@@ -21,8 +21,4 @@ public:
     virtual void sendFolderStructureToChat(const QString &folder) { Q_UNUSED(folder); }
     virtual void sendAllForFile(const QString &path) { Q_UNUSED(path); }
     virtual void sendSelectedAndAllForFile(const QString &path) { Q_UNUSED(path); }
-
-    static SendActions &instance();
-    // Does not take ownership; null restores the default.
-    static void setInstance(SendActions *actions);
 };

@@ -2,7 +2,7 @@
 
 #include "common/DataFolder.h"
 #include "common/LogCategories.h"
-#include "send/NativeChannel.h"
+#include "send/ChannelEndpoint.h"
 
 #include <QFileInfo>
 #include <QList>
@@ -13,7 +13,8 @@ std::optional<ShortcutKeySettings> s_current;
 
 const QString kFileName = QStringLiteral("shortcut_key_settings.json");
 
-void sendUpdates(const QList<QPair<QString, QString>> &calls, qsizetype index, const std::function<void()> &done)
+void sendUpdates(ChannelEndpoint &app, const QList<QPair<QString, QString>> &calls, qsizetype index,
+                 const std::function<void()> &done)
 {
     if (index >= calls.size()) {
         if (done)
@@ -21,16 +22,15 @@ void sendUpdates(const QList<QPair<QString, QString>> &calls, qsizetype index, c
         return;
     }
     const QString method = calls.at(index).first;
-    NativeChannel::app().invokeMethod(method, QVariantMap{{QStringLiteral("shortcut"), calls.at(index).second}},
-                                      [calls, index, done, method](const ChannelReply &reply) {
-                                          if (!reply.isSuccess())
-                                              qCWarning(lcSend).noquote() << QStringLiteral("Error sending ") + method +
-                                                                                 QStringLiteral(": ") +
-                                                                                 reply.errorMessage;
-                                          else if (index < 2)
-                                              qCDebug(lcSend).noquote() << method + QStringLiteral(" answered");
-                                          sendUpdates(calls, index + 1, done);
-                                      });
+    app.invokeMethod(method, QVariantMap{{QStringLiteral("shortcut"), calls.at(index).second}},
+                     [&app, calls, index, done, method](const ChannelReply &reply) {
+                         if (!reply.isSuccess())
+                             qCWarning(lcSend).noquote() << QStringLiteral("Error sending ") + method +
+                                                                QStringLiteral(": ") + reply.errorMessage;
+                         else if (index < 2)
+                             qCDebug(lcSend).noquote() << method + QStringLiteral(" answered");
+                         sendUpdates(app, calls, index + 1, done);
+                     });
 }
 } // namespace
 
@@ -114,7 +114,7 @@ bool ShortcutKeySettingsStore::updateShortcutSettings(const ShortcutKeySettings 
     return saveShortcutSettings(settings, error);
 }
 
-void ShortcutKeySettingsStore::sendShortcutsToWindows(std::function<void()> done)
+void ShortcutKeySettingsStore::sendShortcutsToWindows(ChannelEndpoint &app, std::function<void()> done)
 {
     if (!s_current) {
         if (done)
@@ -129,7 +129,7 @@ void ShortcutKeySettingsStore::sendShortcutsToWindows(std::function<void()> done
         {QStringLiteral("updateAllCodeShortcut"), keys.preferredAllCodeShortcut},
         {QStringLiteral("updateSelectedAndAllCodeShortcut"), keys.preferredSelectedAndAllCodeShortcut},
     };
-    sendUpdates(calls, 0, done);
+    sendUpdates(app, calls, 0, done);
 }
 
 void ShortcutKeySettingsStore::resetForTesting()

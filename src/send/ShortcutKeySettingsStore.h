@@ -2,6 +2,8 @@
 
 #include "send/ShortcutKeySettings.h"
 
+class ChannelEndpoint;
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -31,8 +33,9 @@ public:
     static bool updateShortcutSettings(const ShortcutKeySettings &settings, QString *error = nullptr);
 
     // The two editor copy keys and the snippet, all-code and selected-and-all keys, one call after
-    // another; a failed call is logged and the rest still go. `done` runs after the last answer.
-    static void sendShortcutsToWindows(std::function<void()> done = {});
+    // another through `app`, the app's end of the runner's channel; a failed call is logged and
+    // the rest still go. `done` runs after the last answer.
+    static void sendShortcutsToWindows(ChannelEndpoint &app, std::function<void()> done = {});
 
     static void resetForTesting();
 };

@@ -12,7 +12,7 @@
 #include <QThread>
 #include <QTimer>
 
-DriveWatcher::DriveWatcher(QObject *parent) : QObject(parent)
+DriveWatcher::DriveWatcher(SendActions &send, QObject *parent) : QObject(parent), m_send(send)
 {
 }
 
@@ -44,7 +44,7 @@ void DriveWatcher::startDriveWatcher()
         emit workerStarted();
     });
     connect(worker, &InotifyWatcher::watching, this, &DriveWatcher::watching);
-    connect(worker, &InotifyWatcher::fileEvent, this, [](const WatcherEvent &event) { handleWatcherEvent(event); });
+    connect(worker, &InotifyWatcher::fileEvent, this, &DriveWatcher::handleWatcherEvent);
     connect(worker, &InotifyWatcher::failed, this, [this, worker](const QString &message) {
         // One restart per worker, however many failures it reports.
         if (worker != m_worker)
@@ -123,5 +123,5 @@ void DriveWatcher::handleWatcherEvent(const WatcherEvent &event)
         panel->treeModel()->loadFolderChildren(PathRules::dirName(path));
     }
     if (type == InotifyWatcher::Modify && ExtensionFilter::passesExtensionFilter(path))
-        matchPendingRequest(path, receipt, under);
+        matchPendingRequest(m_send, path, receipt, under);
 }

@@ -16,7 +16,8 @@ class DriveWatcher : public QObject
 {
     Q_OBJECT
 public:
-    explicit DriveWatcher(QObject *parent = nullptr);
+    // A completed hotkey request is sent through `send`, which outlives the watcher.
+    explicit DriveWatcher(SendActions &send, QObject *parent = nullptr);
     ~DriveWatcher() override;
 
     // Does nothing while a worker is running.
@@ -32,7 +33,7 @@ public:
     void startPendingShortcutRequest(PressedShortCutKeyPurpose purpose, qint64 timestamp);
 
     // One event from the worker.
-    static void handleWatcherEvent(const WatcherEvent &event);
+    void handleWatcherEvent(const WatcherEvent &event);
 
     // The running worker, or null (between a failure and the restart).
     InotifyWatcher *worker() const { return m_worker; }
@@ -49,6 +50,7 @@ private:
     void post(const WatcherMessage &message);
     void stopThread(bool wait);
 
+    SendActions &m_send;
     QThread *m_thread = nullptr;
     InotifyWatcher *m_worker = nullptr;
     bool m_ready = false;

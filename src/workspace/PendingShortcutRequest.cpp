@@ -16,7 +16,7 @@ void PendingShortcutRequest::clear()
     matchedPath.reset();
 }
 
-void matchPendingRequest(const QString &path, qint64 receiptUsecs, bool underMonitoredFolder)
+void matchPendingRequest(SendActions &send, const QString &path, qint64 receiptUsecs, bool underMonitoredFolder)
 {
     PendingShortcutRequest &request = PendingShortcutRequest::current();
     if (!request.timestamp)
@@ -27,10 +27,10 @@ void matchPendingRequest(const QString &path, qint64 receiptUsecs, bool underMon
     if (ms < -500 || ms > 2000)
         return;
     request.matchedPath = path;
-    runPendingRequest(underMonitoredFolder);
+    runPendingRequest(send, underMonitoredFolder);
 }
 
-void runPendingRequest(bool underMonitoredFolder)
+void runPendingRequest(SendActions &send, bool underMonitoredFolder)
 {
     PendingShortcutRequest &request = PendingShortcutRequest::current();
     if (!request.matchedPath)
@@ -41,10 +41,10 @@ void runPendingRequest(bool underMonitoredFolder)
     request.clear();
     switch (purpose) {
     case PressedShortCutKeyPurpose::all:
-        SendActions::instance().sendAllForFile(path);
+        send.sendAllForFile(path);
         break;
     case PressedShortCutKeyPurpose::selectedAndAll:
-        SendActions::instance().sendSelectedAndAllForFile(path);
+        send.sendSelectedAndAllForFile(path);
         break;
     case PressedShortCutKeyPurpose::scrollToFile:
         if (underMonitoredFolder) {

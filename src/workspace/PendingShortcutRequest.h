@@ -17,6 +17,6 @@ struct PendingShortcutRequest
 };
 
 // Completes the pending request with `path` when the save was received (microseconds since the
-// epoch) between 500 ms before and 2000 ms after the request.
-void matchPendingRequest(const QString &path, qint64 receiptUsecs, bool underMonitoredFolder);
-void runPendingRequest(bool underMonitoredFolder);
+// epoch) between 500 ms before and 2000 ms after the request; its sends go to `send`.
+void matchPendingRequest(SendActions &send, const QString &path, qint64 receiptUsecs, bool underMonitoredFolder);
+void runPendingRequest(SendActions &send, bool underMonitoredFolder);

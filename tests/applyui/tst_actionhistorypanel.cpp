@@ -1,12 +1,14 @@
-#include "shell/HomeLayout.h"
 #include "ApplyUiTestSupport.h"
-#include "apply/ApplyUi.h"
 #include "apply/ActionHistory.h"
+#include "apply/ApplyUi.h"
 #include "apply/ui/ActionHistoryCard.h"
 #include "apply/ui/ActionHistoryListing.h"
 #include "apply/ui/ActionHistoryPanel.h"
 #include "apply/ui/ElidedTextButton.h"
 #include "apply/ui/HistorySearchHeader.h"
+#include "send/SendActions.h"
+#include "send/ui/InsertContentButton.h"
+#include "shell//HomeLayout.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
@@ -58,6 +60,7 @@ class TestActionHistoryPanel : public QObject
 {
     Q_OBJECT
     ApplyUi m_ui;
+    SendActions m_send;
 
 private slots:
     void initTestCase()
@@ -77,7 +80,7 @@ private slots:
     void listsFiftyAtATimeNewestFirst()
     {
         fillHistory(120);
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         QCOMPARE(panel.cards().size(), 50);
         QCOMPARE(prompts(panel).first(), QStringLiteral("p119"));
         QCOMPARE(moreText(panel), QStringLiteral("More (70)"));
@@ -102,7 +105,7 @@ private slots:
             entry(QStringLiteral("fix the main loop"), at(local(2024, 5, 9)), {change(QStringLiteral("/w/a.txt"))}),
             entry(QStringLiteral("other"), at(local(2024, 5, 9, 13)), {change(QStringLiteral("/w/src/Main.txt"))}),
             entry(QStringLiteral("unrelated"), at(local(2024, 5, 9, 14)), {change(QStringLiteral("/w/b.txt"))})};
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         HistorySearchHeader *header = panel.header();
         header->startSearch();
         QCOMPARE(header->mode(), HistorySearchHeader::Mode::inputting);
@@ -138,7 +141,7 @@ private slots:
     void listsOnlyEntriesWithSomethingToShow()
     {
         {
-            ActionHistoryPanel panel(m_ui);
+            ActionHistoryPanel panel({m_ui, m_send, {}});
             QCOMPARE(panel.emptyText(), QStringLiteral("No action history available"));
         }
         // An older file's changes without counts, and a change without a path, are not listed.
@@ -149,7 +152,7 @@ private slots:
             entry(QStringLiteral("twice"), at(local(2024, 5, 9)),
                   {change(QStringLiteral("/w/x.txt"), ButtonOption::create), change(QStringLiteral("/w/y.txt")),
                    change(QStringLiteral("/w/x.txt"), ButtonOption::update)})};
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         QCOMPARE(prompts(panel), QStringList{QStringLiteral("twice")});
         // One row per path: the later change of x.txt, which comes after y.txt.
         const QList<CodeBlockInfoPtr> rows = panel.cards().first()->rows();
@@ -207,7 +210,7 @@ private slots:
         QFETCH(QString, tooltip);
         setClock(now);
         history() = {entry(QStringLiteral("p"), at(made), {change(QStringLiteral("/w/a.txt"))})};
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         ActionHistoryCard *card = panel.cards().first();
         QCOMPARE(card->timeText(), shown);
         QCOMPARE(card->timeTooltip(), tooltip);
@@ -221,7 +224,7 @@ private slots:
         const LocalTime same = at(local(2024, 5, 9));
         history() = {entry(QStringLiteral("first"), same, {change(QStringLiteral("/w/a.txt"))}),
                      entry(QStringLiteral("second"), same, {change(QStringLiteral("/w/b.txt"))})};
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         panel.cards()[0]->setExpanded(true);
         panel.rebuild();
         QCOMPARE(panel.cards()[0]->isExpanded(), true);
@@ -231,7 +234,7 @@ private slots:
     void refreshOpensTheNewestEntryAndExpandAllFollows()
     {
         history() = {entry(QStringLiteral("older"), at(local(2024, 5, 9)), {change(QStringLiteral("/w/a.txt"))})};
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         QTest::qWait(0);
         history().append(
             entry(QStringLiteral("newest"), at(local(2024, 5, 9, 13)), {change(QStringLiteral("/w/b.txt"))}));
@@ -257,7 +260,7 @@ private slots:
                            {change(QStringLiteral("/w/c.txt"), ButtonOption::created),
                             change(QStringLiteral("/w/u.txt"), ButtonOption::update, {3, 4})})};
         history()[0].codeBlockInfos[1]->entityPathExist = false;
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         ActionHistoryCard *card = panel.cards().first();
         card->setExpanded(true);
         QVERIFY(named(card, QStringLiteral("saveAll")) && named(card, QStringLiteral("undoAll")));
@@ -289,7 +292,7 @@ private slots:
         QFETCH(bool, labels);
         history() = {entry(QStringLiteral("p"), at(local(2024, 5, 9)),
                            {change(QStringLiteral("/w/u.txt"), ButtonOption::updated, {3, 4})})};
-        ActionHistoryPanel panel(m_ui);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
         panel.resize(width, 600);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -304,6 +307,33 @@ private slots:
                 QCOMPARE(text->shownText(), text->text());
         }
         QVERIFY(card->findChild<QToolButton *>(QStringLiteral("updated"))->isVisible());
+    }
+
+    // The site icon and a file's icon reach what the panel was built with.
+    void cardLinksReachTheServicesHandedIn()
+    {
+        history() = {entry(QStringLiteral("p"), at(local(2024, 5, 9)), {change(QStringLiteral("/w/u.txt"))})};
+        struct Sends : SendActions
+        {
+            QStringList files;
+            void sendFileToChat(const QString &path, PressedShortCutKeyPurpose) override { files.append(path); }
+        } sends;
+        QStringList shown;
+        ActionHistoryPanel panel({m_ui, sends, [&shown](const QString &url) { shown.append(url); }});
+        panel.resize(400, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        ActionHistoryCard *card = panel.cards().first();
+        card->setExpanded(true);
+        QWidget *site = card->findChild<QWidget *>(QStringLiteral("siteIcon"));
+        QVERIFY(site);
+        QTest::mouseClick(site, Qt::LeftButton);
+        QCOMPARE(shown, QStringList{QStringLiteral("https://chat.example/c/1")});
+        QWidget *fileIcon = card->findChild<InsertContentButton *>();
+        QVERIFY(fileIcon);
+        QTRY_VERIFY(fileIcon->isVisible());
+        QTest::mouseClick(fileIcon, Qt::LeftButton);
+        QCOMPARE(sends.files, QStringList{QStringLiteral("/w/u.txt")});
     }
 };
 

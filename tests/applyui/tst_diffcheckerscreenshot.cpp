@@ -11,7 +11,8 @@
 #include "apply/ui/DiffScrollPane.h"
 #include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/WidgetApplyUi.h"
-#include "shell/ui/Theme.h"
+#include "send/SendActions.h"
+#include "shell//ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QTemporaryDir>
@@ -55,7 +56,8 @@ private slots:
         auto *navigator = new Navigator;
         navigator->push(new QWidget);
         GlobalKeys::set(GlobalKeys::navigator, navigator);
-        auto *panel = new ActionHistoryPanel(ui);
+        SendActions send;
+        auto *panel = new ActionHistoryPanel({ui, send, {}});
         panel->setFixedWidth(380);
         row->addWidget(navigator, 1);
         row->addWidget(panel);

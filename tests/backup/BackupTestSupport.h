@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "backup/BackupCreator.h"
 #include "backup/BackupStore.h"
 
 #include <QDir>
@@ -30,11 +31,31 @@ inline BackupZipPtr seedBackup(const QString &folderName, BackupZip record)
     return std::make_shared<BackupZip>(record);
 }
 
-inline void loadAndWait()
+inline void loadAndWait(BackupStore &store)
 {
-    BackupStore::instance().loadBackups();
-    QTRY_VERIFY(!BackupStore::instance().isLoadingBackups());
+    store.loadBackups();
+    QTRY_VERIFY(!store.isLoadingBackups());
 }
+
+// The store and the creator as the program builds them; a new pair is a new run of the program.
+struct Backups
+{
+    BackupStore store;
+    BackupCreator creator{store};
+
+    // Backs up and waits; returns the failure text ("" on success).
+    QString backUp(const BackupPathOption &option, const QString &prompt = QStringLiteral("p"))
+    {
+        bool finished = false;
+        QString failure;
+        creator.createBackup(option, prompt, [&](const QString &f) {
+            finished = true;
+            failure = f;
+        });
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 120000); }();
+        return failure;
+    }
+};
 
 inline QStringList labels(const QList<BackupZipPtr> &records)
 {

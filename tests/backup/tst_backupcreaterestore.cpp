@@ -26,37 +26,11 @@ BackupPathOption option(qint64 id, const QString &title, const QStringList &fold
     return BackupPathOption{id, title, folders, files, {}};
 }
 
-// Backs up and waits; returns the failure text ("" on success).
-QString backUp(const BackupPathOption &o, const QString &prompt = QStringLiteral("p"))
-{
-    bool finished = false;
-    QString failure;
-    BackupCreator::instance().createBackup(o, prompt, [&](const QString &f) {
-        finished = true;
-        failure = f;
-    });
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 120000); }();
-    return failure;
-}
-
 struct Restored
 {
     bool ok = false;
     QString message;
 };
-
-Restored restore(const BackupZip &record)
-{
-    QObject context;
-    bool finished = false;
-    Restored out;
-    BackupRestore::restoreBackup(record, &context, [&](bool ok, const QString &message) {
-        finished = true;
-        out = {ok, message};
-    });
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 60000); }();
-    return out;
-}
 
 // Every file below `folder` with its content, by relative path.
 QMap<QString, QByteArray> tree(const QString &folder)
@@ -68,11 +42,6 @@ QMap<QString, QByteArray> tree(const QString &folder)
         out.insert(QDir(folder).relativeFilePath(path), TestSupport::readFile(path));
     }
     return out;
-}
-
-BackupZipPtr lastRecord()
-{
-    return BackupStore::instance().backupList().last();
 }
 
 // Every entry below `folder` as it stands on disk: a file's mode and bytes, a link's target.
@@ -127,7 +96,7 @@ class TestBackupCreateRestore : public QObject
 private slots:
     void init()
     {
-        BackupStore::instance().resetForTesting();
+        m_backups = std::make_unique<BackupTestSupport::Backups>();
         TestSupport::clearDataFolder();
         QDir(QDir::homePath() + QStringLiteral("/work")).removeRecursively();
     }
@@ -159,11 +128,11 @@ private slots:
                 p.replace(QLatin1Char('@'), dir.path());
         }
         failure.replace(QLatin1Char('@'), dir.path());
-        QSignalSpy processing(&BackupStore::instance(), &BackupStore::processingBackupOptionIdsChanged);
+        QSignalSpy processing(&m_backups->store, &BackupStore::processingBackupOptionIdsChanged);
         QCOMPARE(backUp(option(7, QStringLiteral("T"), folders, files)), failure);
         QCOMPARE(processing.size(), 2);
-        QVERIFY(BackupStore::instance().processingBackupOptionIds().isEmpty());
-        QVERIFY(BackupStore::instance().backupList().isEmpty());
+        QVERIFY(m_backups->store.processingBackupOptionIds().isEmpty());
+        QVERIFY(m_backups->store.backupList().isEmpty());
     }
 
     void backupWritesItsRecordInAFolderOfItsOwn()
@@ -173,7 +142,7 @@ private slots:
         const BackupPathOption o = option(1, QStringLiteral("My/Proj"), {dir.filePath(QStringLiteral("src"))});
         QCOMPARE(backUp(o, QStringLiteral("first")), QString());
         QCOMPARE(backUp(o, QStringLiteral("second")), QString());
-        BackupStore &store = BackupStore::instance();
+        BackupStore &store = m_backups->store;
         QCOMPARE(store.backupList().size(), 2);
         const BackupZipPtr first = store.backupList().first();
         QCOMPARE(first->file_path, BackupTestSupport::root() + QStringLiteral("/v0 My_Proj/My_Proj.zip"));
@@ -202,23 +171,23 @@ private slots:
         QTemporaryDir dir;
         TestSupport::writeFile(dir.filePath(QStringLiteral("src/a.txt")), "A");
         const BackupPathOption o = option(5, QStringLiteral("T"), {dir.filePath(QStringLiteral("src"))});
-        BackupStore &store = BackupStore::instance();
+        BackupStore &store = m_backups->store;
         int finished = 0;
         bool busyAfterFirst = false;
         for (int i = 0; i < 2; ++i) {
-            BackupCreator::instance().createBackup(o, QStringLiteral("p"), [&](const QString &) {
+            m_backups->creator.createBackup(o, QStringLiteral("p"), [&](const QString &) {
                 if (++finished == 1)
                     busyAfterFirst = store.processingBackupOptionIds().contains(5);
             });
         }
         QCOMPARE(store.runningBackupCount(5), 2);
         QVERIFY(store.isAnyBackupProcessing());
-        QCOMPARE(BackupRestore::restoreBlockedMessage(),
+        QCOMPARE(BackupRestore::restoreBlockedMessage(store),
                  QStringLiteral("Cannot restore: One or more backups are still processing."));
         QTRY_COMPARE(finished, 2);
         QVERIFY(busyAfterFirst);
         QVERIFY(!store.isAnyBackupRunning());
-        QCOMPARE(BackupRestore::restoreBlockedMessage(), QString());
+        QCOMPARE(BackupRestore::restoreBlockedMessage(store), QString());
         QCOMPARE(store.backupList().size(), 2);
         QVERIFY(store.backupList().at(0)->file_path != store.backupList().at(1)->file_path);
     }
@@ -227,10 +196,10 @@ private slots:
     {
         QTemporaryDir dir;
         TestSupport::writeFile(dir.filePath(QStringLiteral("src/a.txt")), "A");
-        BackupStore &store = BackupStore::instance();
+        BackupStore &store = m_backups->store;
         bool finished = false;
-        BackupCreator::instance().createBackup(option(1, QStringLiteral("T"), {dir.filePath(QStringLiteral("src"))}),
-                                               QStringLiteral("p"), [&](const QString &) { finished = true; });
+        m_backups->creator.createBackup(option(1, QStringLiteral("T"), {dir.filePath(QStringLiteral("src"))}),
+                                        QStringLiteral("p"), [&](const QString &) { finished = true; });
         const BackupZipPtr running = lastRecord();
         QVERIFY(running->is_processing);
         // Saves and loads meanwhile neither write nor drop the unfinished record.
@@ -248,7 +217,7 @@ private slots:
     {
         QTemporaryDir dir;
         TestSupport::writeFile(dir.filePath(QStringLiteral("src/a.txt")), "A");
-        BackupCreator &creator = BackupCreator::instance();
+        BackupCreator &creator = m_backups->creator;
         QSignalSpy succeeded(&creator, &BackupCreator::backupSucceeded);
         QSignalSpy failed(&creator, &BackupCreator::backupFailed);
         const QString gone = dir.filePath(QStringLiteral("gone.txt"));
@@ -261,12 +230,12 @@ private slots:
         // The tab's view is gone by the time the backup fails: nothing is shown.
         creator.runBackupWithFeedback(QStringLiteral("p"), context.get(), option(1, QStringLiteral("T"), {}, {gone}));
         context.reset();
-        QTRY_VERIFY(!BackupStore::instance().isAnyBackupRunning());
+        QTRY_VERIFY(!m_backups->store.isAnyBackupRunning());
         QCOMPARE(failed.size(), 1);
 
         QVERIFY(!creator.manualBackup(option(1, QStringLiteral("T"), {}, {gone}), &creator));
         QCOMPARE(failed.last().first().toString(), QStringLiteral("File not found: ") + gone);
-        QVERIFY(BackupStore::instance().backupList().isEmpty());
+        QVERIFY(m_backups->store.backupList().isEmpty());
 
         // A tab bound to no option makes no backup; a bound one does, with the answer's prompt.
         BackupPathStore::resetForTesting();
@@ -275,7 +244,7 @@ private slots:
         bound.browser_id_using_this = {4};
         BackupPathStore::backupPathSettings()->putPathOption(bound);
         creator.autoBackupForTab(QStringLiteral("answer prompt"), &creator, 3);
-        QVERIFY(!BackupStore::instance().isAnyBackupRunning());
+        QVERIFY(!m_backups->store.isAnyBackupRunning());
         creator.autoBackupForTab(QStringLiteral("answer prompt"), &creator, 4);
         QTRY_COMPARE(succeeded.size(), 1);
         QCOMPARE(succeeded.first().first().toString(), QStringLiteral("Backup completed successfully."));
@@ -598,7 +567,7 @@ private slots:
         TestSupport::writeFile(root + QStringLiteral("/v1 Partial/Partial.zip.Ab12Cd"), "half");
         TestSupport::writeFile(root + QStringLiteral("/v2 Whole/Whole.zip"), "zip without record");
         TestSupport::writeFile(root + QStringLiteral("/mine/notes.txt"), "not a backup");
-        BackupTestSupport::loadAndWait();
+        BackupTestSupport::loadAndWait(m_backups->store);
         QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  (QStringList{QStringLiteral("mine"), QStringLiteral("v2 Whole")}));
     }
@@ -614,7 +583,7 @@ private slots:
         BackupPathOption bound = option(2, QStringLiteral("Bound"), {folder});
         bound.browser_id_using_this = {4};
         BackupPathStore::backupPathSettings()->putPathOption(bound);
-        BackupCreator &creator = BackupCreator::instance();
+        BackupCreator &creator = m_backups->creator;
         QSignalSpy succeeded(&creator, &BackupCreator::backupSucceeded);
         QSignalSpy failed(&creator, &BackupCreator::backupFailed);
         QObject tab;
@@ -655,7 +624,7 @@ private slots:
                 file.write(QByteArray::number(d * 1000 + f));
             }
         }
-        QSignalSpy progress(&BackupStore::instance(), &BackupStore::backupProgress);
+        QSignalSpy progress(&m_backups->store, &BackupStore::backupProgress);
         int ticks = 0;
         QTimer ticker;
         ticker.setInterval(1);
@@ -663,12 +632,12 @@ private slots:
         ticker.start();
         bool finished = false;
         QString failure;
-        BackupCreator::instance().createBackup(option(1, QStringLiteral("Big"), {folder}), QStringLiteral("p"),
-                                               [&](const QString &f) {
-                                                   finished = true;
-                                                   failure = f;
-                                                   ticker.stop();
-                                               });
+        m_backups->creator.createBackup(option(1, QStringLiteral("Big"), {folder}), QStringLiteral("p"),
+                                        [&](const QString &f) {
+                                            finished = true;
+                                            failure = f;
+                                            ticker.stop();
+                                        });
         // The event loop keeps turning while the worker zips.
         QVERIFY(!finished);
         QTRY_VERIFY_WITH_TIMEOUT(finished, 240000);
@@ -679,6 +648,29 @@ private slots:
         QCOMPARE(progress.last().at(2).toLongLong(), 20000);
         QCOMPARE(lastRecord()->key_id_value_original_path.size(), 20000);
     }
+
+private:
+    QString backUp(const BackupPathOption &o, const QString &prompt = QStringLiteral("p"))
+    {
+        return m_backups->backUp(o, prompt);
+    }
+
+    Restored restore(const BackupZip &record)
+    {
+        QObject context;
+        bool finished = false;
+        Restored out;
+        BackupRestore::restoreBackup(m_backups->store, record, &context, [&](bool ok, const QString &message) {
+            finished = true;
+            out = {ok, message};
+        });
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 60000); }();
+        return out;
+    }
+
+    BackupZipPtr lastRecord() const { return m_backups->store.backupList().last(); }
+
+    std::unique_ptr<BackupTestSupport::Backups> m_backups;
 };
 
 QTEST_GUILESS_MAIN(TestBackupCreateRestore)

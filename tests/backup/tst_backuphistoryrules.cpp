@@ -96,7 +96,7 @@ private slots:
 
     void deleteDialogKeepsTheLatestNonCollected()
     {
-        BackupStore::instance().resetForTesting();
+        BackupStore store;
         TestSupport::clearDataFolder();
         BackupZip r;
         for (int day : {1, 2, 3}) {
@@ -105,9 +105,9 @@ private slots:
         }
         r.collected = true;
         seedBackup(QStringLiteral("v0 starred"), r);
-        loadAndWait();
+        loadAndWait(store);
 
-        DeleteBackupHistoryForm form(BackupStore::instance());
+        DeleteBackupHistoryForm form(store);
         QVERIFY(!form.isNonCollectedScope()); // collected backups exist
         QCOMPARE(form.availableCount(), 1);
         form.setTab(DeleteBackupHistoryForm::KeepLatestTab);
@@ -121,7 +121,7 @@ private slots:
         const DeleteBackupHistoryForm::Result result = form.runDeleteBackupHistory();
         QVERIFY(!result.isError);
         QCOMPARE(result.message, QStringLiteral("Kept latest 1 non-collected items and deleted others"));
-        QStringList left = labels(BackupStore::instance().backupList());
+        QStringList left = labels(store.backupList());
         left.sort();
         QCOMPARE(left, (QStringList{"v0 starred.zip", "v3 day.zip"}));
         QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/v1 day")));
@@ -158,12 +158,12 @@ private slots:
         QFETCH(QString, confirm);
         QFETCH(QString, hint);
         QFETCH(bool, canDelete);
-        BackupStore::instance().resetForTesting();
+        BackupStore store;
         TestSupport::clearDataFolder();
         seedBackup(QStringLiteral("v0 a"), BackupZip());
         seedBackup(QStringLiteral("v1 b"), BackupZip());
-        loadAndWait();
-        DeleteBackupHistoryForm form(BackupStore::instance());
+        loadAndWait(store);
+        DeleteBackupHistoryForm form(store);
         QVERIFY(form.isNonCollectedScope()); // only non-collected backups
         form.setTab(DeleteBackupHistoryForm::KeepLatestTab);
         form.setNumberText(QStringLiteral("1"));
@@ -181,14 +181,14 @@ private slots:
             form.setDeleteAllConfirmText(QStringLiteral("OK"));
             QVERIFY(form.canDelete());
             QCOMPARE(form.runDeleteBackupHistory().message, QStringLiteral("Deleted all non-collected items"));
-            QVERIFY(BackupStore::instance().backupList().isEmpty());
+            QVERIFY(store.backupList().isEmpty());
         }
     }
 
     void deleteDialogWithoutBackups()
     {
-        BackupStore::instance().resetForTesting();
-        DeleteBackupHistoryForm form(BackupStore::instance());
+        BackupStore store;
+        DeleteBackupHistoryForm form(store);
         QVERIFY(!form.isNonCollectedScope());
         form.setDeleteAllConfirmText(QStringLiteral("ok"));
         QVERIFY(!form.canDelete());

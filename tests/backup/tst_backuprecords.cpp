@@ -22,18 +22,18 @@ BackupZip recordAt(const QString &iso, bool collected = false)
     return r;
 }
 // The store's saves land in a worker: these wait for their outcome.
-QString renamed(const BackupZipPtr &record, const QString &name)
+QString renamed(BackupStore &store, const BackupZipPtr &record, const QString &name)
 {
     std::optional<QString> message;
-    BackupStore::instance().renameBackup(record, name, nullptr, [&](const QString &m) { message = m; });
+    store.renameBackup(record, name, nullptr, [&](const QString &m) { message = m; });
     [&] { QTRY_VERIFY(message.has_value()); }();
     return message.value_or(QStringLiteral("(no outcome)"));
 }
 
-QString toggled(const BackupZipPtr &record)
+QString toggled(BackupStore &store, const BackupZipPtr &record)
 {
     std::optional<QString> error;
-    BackupStore::instance().toggleCollected(record, nullptr, [&](const QString &e) { error = e; });
+    store.toggleCollected(record, nullptr, [&](const QString &e) { error = e; });
     [&] { QTRY_VERIFY(error.has_value()); }();
     return error.value_or(QStringLiteral("(no outcome)"));
 }
@@ -45,7 +45,7 @@ class TestBackupRecords : public QObject
 private slots:
     void init()
     {
-        BackupStore::instance().resetForTesting();
+        m_store = std::make_unique<BackupStore>();
         TestSupport::clearDataFolder();
     }
 
@@ -119,12 +119,12 @@ private slots:
         seedBackup(QStringLiteral("v5 Stale"), stale);
         TestSupport::writeFile(root() + QStringLiteral("/loose.json"), "{}");
 
-        loadAndWait();
-        QStringList loaded = labels(BackupStore::instance().backupList());
+        loadAndWait(*m_store);
+        QStringList loaded = labels(m_store->backupList());
         loaded.sort();
         QCOMPARE(loaded, (QStringList{QStringLiteral("v0 Good.zip"), QStringLiteral("v1 NoLabel.zip"),
                                       QStringLiteral("v5 Stale.zip")}));
-        QVERIFY(!BackupStore::instance().isAnyBackupProcessing());
+        QVERIFY(!m_store->isAnyBackupProcessing());
     }
 
     void rename_data()
@@ -157,10 +157,10 @@ private slots:
         seed.file_name = QStringLiteral("A.zip");
         seedBackup(QStringLiteral("v0 A"), seed);
         TestSupport::writeFile(root() + QStringLiteral("/v0 A/Other.zip"), "other");
-        loadAndWait();
-        const BackupZipPtr record = BackupStore::instance().backupList().first();
+        loadAndWait(*m_store);
+        const BackupZipPtr record = m_store->backupList().first();
 
-        QCOMPARE(renamed(record, name), message);
+        QCOMPARE(renamed(*m_store, record, name), message);
         const QString folder = root() + QStringLiteral("/v0 A/");
         QCOMPARE(record->file_path, folder + fileName);
         QVERIFY(QFileInfo(folder + fileName).isFile());
@@ -177,7 +177,7 @@ private slots:
     {
         const BackupZipPtr record = seedBackup(QStringLiteral("v0 A"), BackupZip());
         QFile::remove(record->file_path);
-        QCOMPARE(renamed(record, QStringLiteral("B")), QStringLiteral("Backup file does not exist"));
+        QCOMPARE(renamed(*m_store, record, QStringLiteral("B")), QStringLiteral("Backup file does not exist"));
     }
 
     void deleteStaysInsideTheBackupsFolder()
@@ -193,9 +193,9 @@ private slots:
         elsewhere->file_path = outside;
         auto dotted = std::make_shared<BackupZip>(*record);
         dotted->file_path = root() + QStringLiteral("/v0 A/../../keep/me.zip");
-        loadAndWait();
+        BackupStore &store = *m_store;
+        loadAndWait(store);
 
-        BackupStore &store = BackupStore::instance();
         const auto loaded =
             std::find_if(store.backupList().cbegin(), store.backupList().cend(),
                          [](const BackupZipPtr &r) { return r->file_name == QStringLiteral("v0 A.zip"); });
@@ -213,12 +213,12 @@ private slots:
 
     void keepLatestDeletesTheOldestInScopeOnly()
     {
-        BackupStore &store = BackupStore::instance();
+        BackupStore &store = *m_store;
         seedBackup(QStringLiteral("v0 old"), recordAt(QStringLiteral("2025-01-01T00:00:00.000")));
         seedBackup(QStringLiteral("v1 new"), recordAt(QStringLiteral("2025-01-03T00:00:00.000")));
         seedBackup(QStringLiteral("v2 mid"), recordAt(QStringLiteral("2025-01-02T00:00:00.000")));
         seedBackup(QStringLiteral("v3 fav"), recordAt(QStringLiteral("2024-01-01T00:00:00.000"), true));
-        loadAndWait();
+        loadAndWait(store);
 
         QCOMPARE(store.keepLatestBackupsInScope(true, 5), QString());
         QCOMPARE(store.backupList().size(), 4);
@@ -236,9 +236,9 @@ private slots:
     void toggleCollectedIsSaved()
     {
         seedBackup(QStringLiteral("v0 A"), BackupZip());
-        loadAndWait();
-        const BackupZipPtr record = BackupStore::instance().backupList().first();
-        QCOMPARE(toggled(record), QString());
+        loadAndWait(*m_store);
+        const BackupZipPtr record = m_store->backupList().first();
+        QCOMPARE(toggled(*m_store, record), QString());
         QVERIFY(TestSupport::readFile(root() + QStringLiteral("/v0 A/backup.json")).endsWith("\"collected\":true}"));
     }
 
@@ -254,14 +254,14 @@ private slots:
         outside.file_path = outsideZip;
         QDir().mkpath(root() + QStringLiteral("/v2 C"));
         JsonFile::write(root() + QStringLiteral("/v2 C/backup.json"), outside.toJson());
-        loadAndWait();
-        QCOMPARE(BackupStore::instance().backupList().size(), 3);
+        loadAndWait(*m_store);
+        QCOMPARE(m_store->backupList().size(), 3);
         const QString otherJson = root() + QStringLiteral("/v1 B/backup.json");
         TestSupport::writeFile(otherJson, "{\"untouched\":1}");
 
-        for (const BackupZipPtr &record : BackupStore::instance().backupList()) {
+        for (const BackupZipPtr &record : m_store->backupList()) {
             if (record->file_name != QLatin1String("v1 B.zip"))
-                QCOMPARE(toggled(record), QString());
+                QCOMPARE(toggled(*m_store, record), QString());
         }
         QVERIFY(TestSupport::readFile(root() + QStringLiteral("/v0 A/backup.json")).endsWith("\"collected\":true}"));
         QCOMPARE(TestSupport::readFile(otherJson), QByteArray("{\"untouched\":1}"));
@@ -270,28 +270,28 @@ private slots:
 
     void aRecordHeldByAScreenStaysTheListedOne()
     {
-        BackupStore &store = BackupStore::instance();
+        BackupStore &store = *m_store;
         seedBackup(QStringLiteral("v0 A"), BackupZip());
-        loadAndWait();
+        loadAndWait(store);
         store.watchBackupsFolder();
         const BackupZipPtr held = store.backupList().first();
         const QString json = root() + QStringLiteral("/v0 A/backup.json");
-        QCOMPARE(toggled(held), QString());
+        QCOMPARE(toggled(store, held), QString());
         // The watch re-reads the file just written; the held record must still be the one saved.
         BackupZip external = *held;
         external.user_prompt = QStringLiteral("edited elsewhere");
         JsonFile::write(json, external.toJson());
         QTRY_COMPARE(held->user_prompt, QStringLiteral("edited elsewhere"));
-        QCOMPARE(toggled(held), QString());
+        QCOMPARE(toggled(store, held), QString());
         QVERIFY(TestSupport::readFile(json).endsWith("\"collected\":false}"));
         store.stopWatchingBackupsFolder();
     }
 
     void watchFollowsRecordsOnDisk()
     {
-        BackupStore &store = BackupStore::instance();
+        BackupStore &store = *m_store;
         seedBackup(QStringLiteral("v0 A"), BackupZip());
-        loadAndWait();
+        loadAndWait(store);
         store.watchBackupsFolder();
         QVERIFY(store.isWatchingBackupsFolder());
 
@@ -310,6 +310,9 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(store.backupList().size(), 1);
     }
+
+private:
+    std::unique_ptr<BackupStore> m_store;
 };
 
 QTEST_GUILESS_MAIN(TestBackupRecords)

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "../backup/BackupTestSupport.h"
-#include "backup/BackupCreator.h"
-#include "backup/BackupStore.h"
+#include "backup/ui/BackupOutcomeSnackBars.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/Navigator.h"
@@ -96,23 +95,14 @@ inline QStringList texts(QWidget *in)
     return out;
 }
 
-inline void resetBackups()
+// A new run's backups for the next test, their outcomes shown as the program shows them.
+inline void renewBackups(std::unique_ptr<BackupTestSupport::Backups> &backups)
 {
-    BackupStore::instance().resetForTesting();
+    // Screens the last test left for deletion still hold the old store.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    backups = std::make_unique<BackupTestSupport::Backups>();
+    showBackupOutcomes(backups->creator);
     TestSupport::clearDataFolder();
-}
-
-// Backs up and waits; returns the failure text ("" on success).
-inline QString backUp(const BackupPathOption &option, const QString &prompt = QStringLiteral("p"))
-{
-    bool finished = false;
-    QString failure;
-    BackupCreator::instance().createBackup(option, prompt, [&](const QString &f) {
-        finished = true;
-        failure = f;
-    });
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 60000); }();
-    return failure;
 }
 
 } // namespace BackupUiTestSupport

@@ -62,9 +62,9 @@ void pressAction(QWidget *in, const char *name)
     b->click();
 }
 
-BackupHistoryPage *openPage(Host &host)
+BackupHistoryPage *openPage(Host &host, BackupStore &store)
 {
-    host.navigator->push(new BackupHistoryPage);
+    host.navigator->push(new BackupHistoryPage(store));
     return top<BackupHistoryPage>(host);
 }
 
@@ -91,18 +91,17 @@ private slots:
     void initTestCase()
     {
         Theme::applyScaleAndThemes();
-        showBackupOutcomes(BackupCreator::instance());
         // Dates read the same whatever the system's language.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     }
 
-    void init() { resetBackups(); }
+    void init() { renewBackups(m_backups); }
 
     void buttonLoadsRecordsShowsProgressAndOpensThePage()
     {
         seedBackup(QStringLiteral("v0 A"), record(QStringLiteral("A"), QStringLiteral("2025-01-01T00:00:00.000")));
         Host host;
-        auto *button = new BackupHistoryButton(&host.window);
+        auto *button = new BackupHistoryButton(m_backups->store, &host.window);
         GlobalKeys::set(GlobalKeys::backupHistoryButton, button);
         QVERIFY(button->isShowingSpinner());
         // A backup that ends while the folder is being read stays listed.
@@ -110,14 +109,14 @@ private slots:
             std::make_shared<BackupZip>(record(QStringLiteral("Made"), QStringLiteral("2025-01-05T00:00:00.000")));
         made->file_path = root() + QStringLiteral("/v9 Made/Made.zip");
         TestSupport::writeFile(made->file_path, "zip");
-        BackupStore::instance().addRunningRecord(made);
-        BackupStore::instance().finishRunningRecord(made);
+        m_backups->store.addRunningRecord(made);
+        m_backups->store.finishRunningRecord(made);
         QTRY_VERIFY(!button->isShowingSpinner());
-        QCOMPARE(sorted(labels(BackupStore::instance().backupList())), (QStringList{"A", "Made"}));
-        BackupStore::instance().removeRecord(made);
+        QCOMPARE(sorted(labels(m_backups->store.backupList())), (QStringList{"A", "Made"}));
+        m_backups->store.removeRecord(made);
 
         // Outcomes of backups: one snack bar each, and a pulse after a success.
-        BackupCreator &creator = BackupCreator::instance();
+        BackupCreator &creator = m_backups->creator;
         emit creator.backupSucceeded(QStringLiteral("Backup completed successfully."));
         QCOMPARE(SnackBar::currentText(), QStringLiteral("Backup completed successfully."));
         QVERIFY(button->isPulsing());
@@ -126,7 +125,7 @@ private slots:
         QVERIFY(SnackBar::currentIsError());
 
         // Progress of two running backups adds up; it goes when none runs.
-        BackupStore &store = BackupStore::instance();
+        BackupStore &store = m_backups->store;
         store.beginOptionBackup(1);
         store.reportProgress(QStringLiteral("/z/1.zip"), 1, 4);
         store.reportProgress(QStringLiteral("/z/2.zip"), 3, 4);
@@ -159,9 +158,9 @@ private slots:
         beta.allowed_folders = {"/a", "/b", "/c"};
         beta.allowed_files = {"/n.md"};
         seedBackup(QStringLiteral("v1 Beta"), beta);
-        loadAndWait();
+        loadAndWait(m_backups->store);
         Host host;
-        BackupHistoryPage *page = openPage(host);
+        BackupHistoryPage *page = openPage(host, m_backups->store);
         QCOMPARE(shownLabels(page), (QStringList{"Beta", "Alpha"}));
 
         const QStringList alphaTexts = texts(card(page, QStringLiteral("Alpha")));
@@ -175,7 +174,7 @@ private slots:
         QVERIFY(betaTexts.contains(QStringLiteral("0.00 KB")));
 
         // A backup being made has no actions, and no restore starts meanwhile.
-        BackupStore &store = BackupStore::instance();
+        BackupStore &store = m_backups->store;
         auto running =
             std::make_shared<BackupZip>(record(QStringLiteral("Gamma"), QStringLiteral("2025-03-07T00:00:00.000")));
         running->is_processing = true;
@@ -251,9 +250,9 @@ private slots:
                           QStringLiteral("sum the REPORT totals"), true));
         seedBackup(QStringLiteral("v2 misc"),
                    record(QStringLiteral("misc"), QStringLiteral("2025-01-03T00:00:00.000"), QString(), true));
-        loadAndWait();
+        loadAndWait(m_backups->store);
         Host host;
-        BackupHistoryPage *page = openPage(host);
+        BackupHistoryPage *page = openPage(host, m_backups->store);
 
         search(page, text, mode, filter);
         QVERIFY(!dialog(QStringLiteral("searchBackupsDialog")));
@@ -268,9 +267,9 @@ private slots:
         seedBackup(QStringLiteral("v0 A"), record(QStringLiteral("Alpha"), QStringLiteral("2025-01-01T00:00:00.000")));
         seedBackup(QStringLiteral("v1 B"), record(QStringLiteral("Beta"), QStringLiteral("2025-01-02T00:00:00.000"),
                                                   QStringLiteral("alpha in the prompt")));
-        loadAndWait();
+        loadAndWait(m_backups->store);
         Host host;
-        BackupHistoryPage *page = openPage(host);
+        BackupHistoryPage *page = openPage(host, m_backups->store);
         QVERIFY(!page->searchButton()->isSearchApplied());
         search(page, QStringLiteral("alpha"), QStringLiteral("Label"), QStringLiteral("All"));
         QTRY_COMPARE(shownLabels(page), QStringList{"Alpha"});
@@ -299,7 +298,7 @@ private slots:
 
         // A new page starts without a search.
         host.navigator->pop();
-        page = openPage(host);
+        page = openPage(host, m_backups->store);
         QCOMPARE(shownLabels(page), (QStringList{"Beta", "Alpha"}));
     }
 
@@ -308,11 +307,11 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("project"));
         TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "old");
-        QCOMPARE(backUp(BackupPathOption{1, QStringLiteral("Proj"), {folder}, {}, {}}), QString());
+        QCOMPARE(m_backups->backUp(BackupPathOption{1, QStringLiteral("Proj"), {folder}, {}, {}}), QString());
         TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "edited");
         TestSupport::writeFile(folder + QStringLiteral("/new.txt"), "new");
         Host host;
-        BackupHistoryPage *page = openPage(host);
+        BackupHistoryPage *page = openPage(host, m_backups->store);
 
         pressAction(card(page, QStringLiteral("Proj.zip")), "restoreBackup");
         QDialog *confirm = dialogTitled(QStringLiteral("Confirm Restore"));
@@ -349,9 +348,9 @@ private slots:
         seedBackup(QStringLiteral("v0 A"), record(QStringLiteral("A"), QStringLiteral("2025-01-01T00:00:00.000")));
         seedBackup(QStringLiteral("v1 B"), record(QStringLiteral("B"), QStringLiteral("2025-01-02T00:00:00.000")));
         TestSupport::writeFile(root() + QStringLiteral("/v1 B/Taken.zip"), "other");
-        loadAndWait();
+        loadAndWait(m_backups->store);
         Host host;
-        BackupHistoryPage *page = openPage(host);
+        BackupHistoryPage *page = openPage(host, m_backups->store);
 
         pressAction(card(page, QStringLiteral("A")), "editLabel");
         auto *edit = qobject_cast<EditLabelDialog *>(dialog(QStringLiteral("editLabelDialog")));
@@ -385,6 +384,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/v0 A")));
         QVERIFY(!dialog());
     }
+
+private:
+    std::unique_ptr<Backups> m_backups;
 };
 
 QTEST_MAIN(TestBackupHistoryPage)

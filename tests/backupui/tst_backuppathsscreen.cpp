@@ -67,12 +67,8 @@ class TestBackupPathsScreen : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        Theme::applyScaleAndThemes();
-        showBackupOutcomes(BackupCreator::instance());
-    }
-    void init() { resetBackups(); }
+    void initTestCase() { Theme::applyScaleAndThemes(); }
+    void init() { renewBackups(m_backups); }
 
     // The program closes and starts again: a pinned tab comes back with its stored id and keeps its
     // option; any other tab starts from the default.
@@ -91,7 +87,7 @@ private slots:
         // The file as the last run left it: the tab bound to B.
         loadSettings({option(1, QStringLiteral("A"), {"/a"}), option(2, QStringLiteral("B"), {"/b"}, {7})}, 1);
         {
-            TabBackupButton button(7);
+            TabBackupButton button(m_backups->store, m_backups->creator, 7);
             QCOMPARE(button.currentOptionId(), std::optional<qint64>(pinned ? 2 : 1));
             QCOMPARE(BackupPathStore::findBackupPathOptionForTab(7)->id, pinned ? 2 : 1);
         } // the program closes
@@ -104,7 +100,7 @@ private slots:
     {
         loadSettings({option(1, QStringLiteral("A"), {"/a"}), option(2, QStringLiteral("B"), {"/b"}, {9})}, 1);
         Host host;
-        auto *button = new TabBackupButton(7, &host.window);
+        auto *button = new TabBackupButton(m_backups->store, m_backups->creator, 7, &host.window);
         QCOMPARE(button->currentOptionId(), std::optional<qint64>(1));
         QVERIFY(highlighted(button->button()));
         QCOMPARE(BackupPathStore::backupPathSettings()->option(1)->browser_id_using_this, QList<qint64>{7});
@@ -151,7 +147,7 @@ private slots:
     {
         loadSettings({option(1, QStringLiteral("Mine"), {"/a"}), option(2, QStringLiteral("Shared"), {"/b"}, {9})}, 1);
         Host host;
-        TabBackupButton button(7);
+        TabBackupButton button(m_backups->store, m_backups->creator, 7);
         button.openBackupPaths();
         auto *screen = top<BackupPathsScreen>(host);
 
@@ -181,7 +177,7 @@ private slots:
     {
         loadSettings({option(1, QStringLiteral("First"), {"/first"}, {7, 9})}, std::nullopt);
         Host host;
-        host.navigator->push(new BackupPathsScreen(7, 1, {}));
+        host.navigator->push(new BackupPathsScreen(m_backups->store, m_backups->creator, 7, 1, {}));
         auto *screen = top<BackupPathsScreen>(host);
 
         screen->findChild<QToolButton *>(QStringLiteral("addNewPath"))->click();
@@ -222,7 +218,7 @@ private slots:
     {
         loadSettings({}, std::nullopt);
         Host host;
-        host.navigator->push(new BackupPathsScreen(7, std::nullopt, {}));
+        host.navigator->push(new BackupPathsScreen(m_backups->store, m_backups->creator, 7, std::nullopt, {}));
         top<BackupPathsScreen>(host)->findChild<QToolButton *>(QStringLiteral("addNewPath"))->click();
         auto *editor = top<BackupPathEditorDialog>(host);
         QVERIFY(editor);
@@ -259,14 +255,14 @@ private slots:
                       option(3, QStringLiteral("Gone"), {dir.filePath(QStringLiteral("gone"))})},
                      std::nullopt);
         Host host;
-        host.navigator->push(new BackupPathsScreen(7, std::nullopt, {}));
+        host.navigator->push(new BackupPathsScreen(m_backups->store, m_backups->creator, 7, std::nullopt, {}));
         auto *screen = top<BackupPathsScreen>(host);
 
         action(tile(screen, QStringLiteral("Gone")), "manualBackup")->click();
         QCOMPARE(SnackBar::currentText(), QStringLiteral("Folder not found: ") + dir.filePath(QStringLiteral("gone")));
 
         // While one backup runs, its tile shows a spinner and no Manual Backup can start.
-        BackupStore &store = BackupStore::instance();
+        BackupStore &store = m_backups->store;
         store.beginOptionBackup(1);
         QTRY_VERIFY(!action(tile(screen, QStringLiteral("One")), "manualBackup"));
         QVERIFY(tile(screen, QStringLiteral("One"))->findChild<QWidget *>(QStringLiteral("backupRunning")));
@@ -280,6 +276,9 @@ private slots:
         QCOMPARE(store.backupList().size(), 1);
         QCOMPARE(store.backupList().first()->user_prompt, QStringLiteral("Manual Backup"));
     }
+
+private:
+    std::unique_ptr<BackupTestSupport::Backups> m_backups;
 };
 
 QTEST_MAIN(TestBackupPathsScreen)

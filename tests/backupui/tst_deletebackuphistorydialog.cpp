@@ -14,7 +14,7 @@ using namespace BackupUiTestSupport;
 
 namespace {
 // `plain` backups that are not collected (one a day from Jan 1) and `starred` collected ones.
-void seed(int plain, int starred)
+void seed(BackupStore &store, int plain, int starred)
 {
     BackupZip r;
     for (int i = 1; i <= plain + starred; ++i) {
@@ -23,7 +23,7 @@ void seed(int plain, int starred)
         LocalTime::parseIso(QStringLiteral("2025-01-%1T00:00:00.000").arg(i, 2, 10, QLatin1Char('0')), &r.created_time);
         seedBackup(QStringLiteral("v%1 B").arg(i), r);
     }
-    loadAndWait();
+    loadAndWait(store);
 }
 
 DeleteBackupHistoryDialog *openDialog(BackupHistoryPage *page)
@@ -44,13 +44,13 @@ class TestDeleteBackupHistoryDialog : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { Theme::applyScaleAndThemes(); }
-    void init() { resetBackups(); }
+    void init() { renewBackups(m_backups); }
 
     void keepLatestDeletesTheOldestOfTheScope()
     {
-        seed(3, 1);
+        seed(m_backups->store, 3, 1);
         Host host;
-        host.navigator->push(new BackupHistoryPage);
+        host.navigator->push(new BackupHistoryPage(m_backups->store));
         auto *page = top<BackupHistoryPage>(host);
         DeleteBackupHistoryDialog *d = openDialog(page);
         QVERIFY(d);
@@ -69,7 +69,7 @@ private slots:
 
         QVERIFY(!dialog(QStringLiteral("deleteBackupHistoryDialog")));
         QCOMPARE(SnackBar::currentText(), QStringLiteral("Kept latest 1 non-collected items and deleted others"));
-        QStringList left = labels(BackupStore::instance().backupList());
+        QStringList left = labels(m_backups->store.backupList());
         left.sort();
         QCOMPARE(left, (QStringList{"day 3", "day 4"}));
         QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/v1 B")));
@@ -78,9 +78,9 @@ private slots:
 
     void fieldsFollowTheForm()
     {
-        seed(2, 0);
+        seed(m_backups->store, 2, 0);
         Host host;
-        host.navigator->push(new BackupHistoryPage);
+        host.navigator->push(new BackupHistoryPage(m_backups->store));
         DeleteBackupHistoryDialog *d = openDialog(top<BackupHistoryPage>(host));
         // Only non-collected backups: that scope is chosen and the other is unavailable.
         QVERIFY(d->scopeOption(0, true)->isChecked());
@@ -115,13 +115,13 @@ private slots:
         // Keeping as many as there are deletes nothing.
         d->deleteButton()->click();
         QCOMPARE(SnackBar::currentText(), QStringLiteral("Kept latest 2 non-collected items and deleted others"));
-        QCOMPARE(BackupStore::instance().backupList().size(), 2);
+        QCOMPARE(m_backups->store.backupList().size(), 2);
     }
 
     void withoutBackupsNothingCanBeDeleted()
     {
         Host host;
-        DeleteBackupHistoryDialog d(&host.window, 0, {});
+        DeleteBackupHistoryDialog d(&host.window, m_backups->store, 0, {});
         d.show();
         for (int tab : {0, 1}) {
             QVERIFY(!d.scopeOption(tab, false)->isEnabled());
@@ -130,6 +130,9 @@ private slots:
         }
         QVERIFY(!d.deleteButton()->isEnabled());
     }
+
+private:
+    std::unique_ptr<Backups> m_backups;
 };
 
 QTEST_MAIN(TestDeleteBackupHistoryDialog)

@@ -56,16 +56,25 @@ struct Bench
     FakePage page;
     qint64 nowUs = 0;
     QStringList backups; // "prompt@tab"
+    AnswerBackups::Waiter waitForBackups; // none: no backup is running
     RecordingAnswerHandlers recorded;
     RecordingAnswerHandlers *handlers = &recorded;
-    PageEventHandler handler{&page, recorded, nullptr, [this] { return nowUs; }};
+    PageEventHandler handler{&page, recorded, answerBackups(), nullptr, [this] { return nowUs; }};
 
-    Bench()
+    AnswerBackups answerBackups()
     {
-        handler.setBackupStarterForTesting([this](const QString &prompt, QObject *context, qint64 tabId) {
+        AnswerBackups tabBackups;
+        tabBackups.start = [this](const QString &prompt, QObject *context, qint64 tabId) {
             QVERIFY(context == &page.page);
             backups.append(prompt + u'@' + QString::number(tabId));
-        });
+        };
+        tabBackups.whenDone = [this](qint64 tabId, QObject *context, std::function<void()> then) {
+            if (waitForBackups)
+                waitForBackups(tabId, context, std::move(then));
+            else
+                then();
+        };
+        return tabBackups;
     }
 
     void answer(const char *status, const QString &prompt, double atSeconds, const char *blocks = "[]")
@@ -270,10 +279,10 @@ private slots:
     {
         Bench bench;
         std::function<void()> pending;
-        bench.handler.setBackupWaiterForTesting([&](qint64 tabId, QObject *, std::function<void()> then) {
+        bench.waitForBackups = [&](qint64 tabId, QObject *, std::function<void()> then) {
             QCOMPARE(tabId, 7);
             pending = std::move(then);
-        });
+        };
         bench.answer("false", u"p"_s, 0);
         bench.answer("true", u"p"_s, 4, R"([{"filePath":"/p/a.py","targetString":"x"}])");
         QCOMPARE(bench.page.statuses.last(), AnsweringStatus::answered);

@@ -234,8 +234,14 @@ private slots:
     // menu, and scripts reaching the active tab.
     void tabsFollowTheirPages()
     {
-        BrowserTabManager manager(m_services);
+        // The area tells the active tab that it is there, and that it goes.
         ActiveTabScriptTarget activeTab;
+        BrowserAreaServices services = m_services;
+        services.areaBuilt = [&activeTab](BrowserTabManager *area) { activeTab.setBrowserArea(area); };
+        services.areaGone = [&activeTab](BrowserTabManager *area) { activeTab.forgetBrowserArea(area); };
+        auto area = std::make_unique<BrowserTabManager>(services);
+        BrowserTabManager &manager = *area;
+        QCOMPARE(activeTab.browserArea(), area.get());
         manager.resize(900, 700);
         manager.show();
         BrowserTabModel *model = manager.model();
@@ -268,6 +274,10 @@ private slots:
         QTRY_COMPARE(PinnedTabsStore::pinnedTabs().constFirst().url, m_base + u"/b"_s);
         manager.tabStrip()->header(1)->handleTabMenuChoice(TabHeader::MenuChoice::pin);
         QVERIFY(!PinnedTabsStore::isPinnedTab(1));
+
+        area.reset();
+        QVERIFY(!activeTab.browserArea());
+        QVERIFY(!activeTab.hasActiveWebView());
     }
 };
 

@@ -3,6 +3,7 @@
 #include "account/VersionCheck.h"
 #include "account/ui/AccountRoutes.h"
 #include "account/ui/SignInPage.h"
+#include "send/NativeChannel.h"
 #include "send/ui/ShortcutRoutes.h"
 #include "shell/StartupServices.h"
 #include "shell/ui/LanguagePage.h"
@@ -24,6 +25,7 @@ struct VersionCheckStartup : StartupServices
 struct FirstRunPages : Pages
 {
     StartupServices &startup;
+    NativeChannel runnerChannel;
     int tutorialTickMs = 1000;
 
     explicit FirstRunPages(StartupServices &s) : startup(s) {}
@@ -34,7 +36,7 @@ struct FirstRunPages : Pages
     void openAccountOrSignIn(QWidget *context) override { AccountRoutes::openAccountOrSignIn(*this, context); }
     void openShortcutSetupPage(QWidget *from, bool openedFromSettings) override
     {
-        ShortcutRoutes::openSetupPage(*this, from, openedFromSettings);
+        ShortcutRoutes::openSetupPage(*this, runnerChannel.app(), from, openedFromSettings);
     }
     void openShortcutTutorialGuide(QWidget *from, bool openedFromSettings) override
     {

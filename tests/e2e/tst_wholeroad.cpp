@@ -137,7 +137,7 @@ class TestWholeRoad : public QObject
     int m_tabId = 0;
 
     Navigator *navigator() const { return m_window->root()->navigator(); }
-    BrowserTabManager *tabs() const { return BrowserTabManager::instance(); }
+    BrowserTabManager *tabs() const { return GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs); }
     WebViewPage *chatPage() const { return tabs() ? tabs()->webViewStateOfTab(m_tabId) : nullptr; }
 
     QVariant evaluateInMainWorld(const QString &script)
@@ -386,7 +386,7 @@ private slots:
         // The page drops the blocks' last line break; the files keep one.
         QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readFile(m_newFile), m_created.toUtf8() + '\n', kLong);
         QCOMPARE(TestSupport::readFile(m_sentFile), m_updated.toUtf8() + '\n');
-        QTRY_VERIFY(!BackupStore::instance().isAnyBackupRunning());
+        QTRY_VERIFY(!m_program->backups().isAnyBackupRunning());
         const QMap<QString, QByteArray> entries = TestSupport::zipEntries(zipsUnder(backups).constFirst());
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.constBegin().value(), m_original);
@@ -440,6 +440,7 @@ private slots:
     {
         m_window.reset();
         // A new run: only what was stored remains.
+        m_program.reset();
         currentSession().resetForTesting();
         GoogleAccountClient::resetForTesting();
         UserPreferences::resetToDefaults();
@@ -447,11 +448,11 @@ private slots:
         InsertSettingsStore::resetForTesting();
         InsertPermission::resetForTesting();
         BackupPathStore::resetForTesting();
-        BackupStore::instance().resetForTesting();
         PinnedTabsStore::resetForTesting();
         DefaultUrlStore::resetForTesting();
         CommandStores::resetForTesting();
         ShortcutKeySettingsStore::resetForTesting();
+        m_program = std::make_unique<Program>(qApp);
 
         newWindow();
         QSignalSpy loaded(m_window->root(), &RootApp::loaded);

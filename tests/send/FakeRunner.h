@@ -20,10 +20,10 @@ public:
 class FakeRunner
 {
 public:
-    FakeRunner()
+    explicit FakeRunner(NativeChannel &channel) : m_channel(channel)
     {
-        NativeChannel::runner().setMethodCallHandler([this](const QString &method, const QVariant &arguments,
-                                                            const ChannelEndpoint::Responder &respond) {
+        m_channel.runner().setMethodCallHandler([this](const QString &method, const QVariant &arguments,
+                                                       const ChannelEndpoint::Responder &respond) {
             const QString value = arguments.toMap()
                                       .value(method == QLatin1String("restoreClipboard") ? QStringLiteral("content")
                                                                                          : QStringLiteral("shortcut"))
@@ -37,7 +37,7 @@ public:
                 respond(ChannelReply::ok());
         });
     }
-    ~FakeRunner() { NativeChannel::runner().setMethodCallHandler({}); }
+    ~FakeRunner() { m_channel.runner().setMethodCallHandler({}); }
 
     QStringList restores() const
     {
@@ -53,7 +53,7 @@ public:
     void request(const QString &method, const QVariant &arguments)
     {
         reply.reset();
-        NativeChannel::runner().invokeMethod(method, arguments, [this](const ChannelReply &r) { reply = r; });
+        m_channel.runner().invokeMethod(method, arguments, [this](const ChannelReply &r) { reply = r; });
     }
 
     QList<QPair<QString, QString>> calls;
@@ -61,4 +61,7 @@ public:
     bool holdReplies = false;
     QString failingMethod;
     std::optional<ChannelReply> reply;
+
+private:
+    NativeChannel &m_channel;
 };

@@ -29,9 +29,10 @@ class TestContentSender : public QObject
     Q_OBJECT
 
     QTemporaryDir m_tmp;
+    NativeChannel m_channel;
     FakeScriptTarget m_activeTab;
     FakeClipboard m_clipboardText;
-    ContentSender m_sender{m_activeTab, m_clipboardText};
+    ContentSender m_sender{m_activeTab, m_clipboardText, m_channel.app()};
     FakeScriptTarget *m_target = &m_activeTab;
     FakeClipboard *m_clipboard = &m_clipboardText;
 
@@ -142,7 +143,7 @@ private slots:
         QFETCH(QStringList, scripts);
         m_target->scripts.clear();
         m_clipboard->value = clipboard.isNull() ? std::nullopt : std::optional<QString>(clipboard.toString());
-        FakeRunner runner;
+        FakeRunner runner(m_channel);
 
         run(Request(request), argument);
         QCOMPARE(m_target->scripts, scripts);

@@ -85,16 +85,15 @@ private slots:
 
     void insertContentButtonSendsOnEveryClick()
     {
-        auto *actions = new RecordingActions;
-        SendActions::setInstance(actions);
-        InsertContentButton button(QStringLiteral("/p/a.cpp"), 20);
+        RecordingActions recording;
+        RecordingActions *actions = &recording;
+        InsertContentButton button(recording, QStringLiteral("/p/a.cpp"), 20);
         button.show();
         QTest::mouseClick(&button, Qt::LeftButton);
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(actions->sends.size(), 2);
         QCOMPARE(actions->sends.at(0).first, QStringLiteral("/p/a.cpp"));
         QCOMPARE(actions->sends.at(0).second, PressedShortCutKeyPurpose::all);
-        SendActions::setInstance(new SendActions);
     }
 
     void openerHandsOverDocumentsOnly_data()

@@ -20,9 +20,10 @@ class TestNativeChannel : public QObject
 {
     Q_OBJECT
 
+    NativeChannel m_channel;
     FakeScriptTarget m_activeTab;
     FakeClipboard m_clipboardText;
-    ContentSender m_sender{m_activeTab, m_clipboardText};
+    ContentSender m_sender{m_activeTab, m_clipboardText, m_channel.app()};
     FakeClipboard *m_clipboard = &m_clipboardText;
 
     // Gives the app a known backup, so a row can show it unchanged.
@@ -41,8 +42,8 @@ private slots:
         const PendingShortcutHandoff handoff = [](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
             s_pending = {int(purpose), timestamp};
         };
-        NativeRequestChannel::createChannel(m_sender, handoff);
-        NativeRequestChannel::createChannel(m_sender, handoff);
+        NativeRequestChannel::createChannel(m_channel.app(), m_sender, handoff);
+        NativeRequestChannel::createChannel(m_channel.app(), m_sender, handoff);
         QVERIFY(NativeRequestChannel::channelHandlerRegistered());
     }
 
@@ -116,7 +117,7 @@ private slots:
         QFETCH(QStringList, restores);
 
         m_clipboard->value.reset();
-        FakeRunner runner;
+        FakeRunner runner(m_channel);
         seedBackup(runner);
         runner.request(method, arguments);
         QTRY_VERIFY(runner.reply.has_value());
@@ -130,7 +131,7 @@ private slots:
     void replyWaitsForTheRestoreAnswer()
     {
         m_clipboard->value.reset();
-        FakeRunner runner;
+        FakeRunner runner(m_channel);
         runner.holdReplies = true;
         runner.request(QStringLiteral("userWannaSendEntityContent"),
                        QVariantMap{{QStringLiteral("backupContent"), QStringLiteral("USER")}});
@@ -146,7 +147,7 @@ private slots:
 
     void failedRestoreStillAnswersTheRunner()
     {
-        FakeRunner runner;
+        FakeRunner runner(m_channel);
         runner.failingMethod = QStringLiteral("restoreClipboard");
         runner.request(QStringLiteral("sendAllCode"), QVariantMap{{QStringLiteral("timestamp"), 1}});
         QTRY_VERIFY(runner.reply.has_value());
@@ -156,9 +157,9 @@ private slots:
     void shortcutsReachTheRunnerInOrder()
     {
         ShortcutKeySettingsStore::resetForTesting();
-        FakeRunner runner;
+        FakeRunner runner(m_channel);
         bool done = false;
-        ShortcutKeySettingsStore::sendShortcutsToWindows([&done] { done = true; });
+        ShortcutKeySettingsStore::sendShortcutsToWindows(m_channel.app(), [&done] { done = true; });
         QTRY_VERIFY(done);
         QVERIFY(runner.calls.isEmpty()); // nothing loaded, nothing sent
 
@@ -167,7 +168,7 @@ private slots:
         ShortcutKeySettingsStore::updateShortcutSettings(keys);
         runner.failingMethod = QStringLiteral("updateFolderShortcut");
         done = false;
-        ShortcutKeySettingsStore::sendShortcutsToWindows([&done] { done = true; });
+        ShortcutKeySettingsStore::sendShortcutsToWindows(m_channel.app(), [&done] { done = true; });
         QTRY_VERIFY(done);
         const QList<QPair<QString, QString>> expected{
             {"updateFileShortcut", "Alt + Shift + C"},
@@ -181,10 +182,10 @@ private slots:
 
     void callWithoutHandlerIsNotImplemented()
     {
-        NativeChannel::runner().setMethodCallHandler({});
+        m_channel.runner().setMethodCallHandler({});
         std::optional<ChannelReply> reply;
-        NativeChannel::app().invokeMethod(QStringLiteral("restoreClipboard"), {},
-                                          [&reply](const ChannelReply &r) { reply = r; });
+        m_channel.app().invokeMethod(QStringLiteral("restoreClipboard"), {},
+                                     [&reply](const ChannelReply &r) { reply = r; });
         QTRY_VERIFY(reply.has_value());
         QCOMPARE(reply->kind, ChannelReply::Kind::notImplemented);
     }

@@ -54,9 +54,10 @@ bool shownIn(QWidget *widget, QWidget *card)
 // The shortcut pages lead on to each other as in the program.
 struct ShortcutPages : Pages
 {
+    NativeChannel channel;
     void openShortcutSetupPage(QWidget *from, bool openedFromSettings) override
     {
-        ShortcutRoutes::openSetupPage(*this, from, openedFromSettings);
+        ShortcutRoutes::openSetupPage(*this, channel.app(), from, openedFromSettings);
     }
     void openShortcutTutorialGuide(QWidget *from, bool openedFromSettings) override
     {
@@ -123,14 +124,14 @@ private slots:
             QSKIP("needs xdotool");
         TestLog::setSink(captureLog);
         ShortcutKeySettingsStore::loadShortcutSettings();
-        NativeChannel::app().setMethodCallHandler(
+        m_pages.channel.app().setMethodCallHandler(
             [this](const QString &method, const QVariant &, const ChannelEndpoint::Responder &respond) {
                 m_requests.append(method);
                 respond(ChannelReply::ok());
             });
-        m_runner = new X11Runner(NativeChannel::runner(), &ShortcutKeySettingsStore::currentShortcutSettings, this);
+        m_runner = new X11Runner(m_pages.channel.runner(), &ShortcutKeySettingsStore::currentShortcutSettings, this);
         QVERIFY(m_runner->isActive());
-        ShortcutKeySettingsStore::sendShortcutsToWindows();
+        ShortcutKeySettingsStore::sendShortcutsToWindows(m_pages.channel.app());
         QTRY_COMPARE(m_runner->grabbedKeys(),
                      QStringList({"Alt + 1", "Alt + 2", "Alt + 3", "Ctrl + 3", "Ctrl + 4", "Ctrl + 5"}));
 

@@ -48,7 +48,8 @@ class TestX11Runner : public QObject
     QProcess m_editor;
     FakeScriptTarget m_activeTab;
     QtClipboardAccess m_clipboard;
-    ContentSender m_sender{m_activeTab, m_clipboard};
+    NativeChannel m_channel;
+    ContentSender m_sender{m_activeTab, m_clipboard, m_channel.app()};
     FakeScriptTarget *m_target = &m_activeTab;
     X11Runner *m_runner = nullptr;
 
@@ -67,7 +68,7 @@ class TestX11Runner : public QObject
     {
         // What the drive watcher does when the editor's save arrives.
         QVERIFY(TestSupport::writeFile(path(name), content));
-        matchPendingRequest(path(name), LocalTime::now().usecsSinceEpoch(), true);
+        matchPendingRequest(m_sender, path(name), LocalTime::now().usecsSinceEpoch(), true);
     }
 
     void pressAndWait(const QString &keys)
@@ -92,18 +93,18 @@ private slots:
         xdotool({"search", "--sync", "--name", "tavrelune-test-editor", "windowfocus", "--sync"});
 
         AppConfig::setOverride(QStringLiteral("instructionLabel"), QStringLiteral("LBL"));
-        SendActions::setInstance(&m_sender);
-        NativeRequestChannel::createChannel(m_sender, [](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
-            s_pending = {purpose, timestamp};
-            PendingShortcutRequest &request = PendingShortcutRequest::current();
-            request.purpose = purpose;
-            request.timestamp = timestamp;
-        });
+        NativeRequestChannel::createChannel(m_channel.app(), m_sender,
+                                            [](PressedShortCutKeyPurpose purpose, qint64 timestamp) {
+                                                s_pending = {purpose, timestamp};
+                                                PendingShortcutRequest &request = PendingShortcutRequest::current();
+                                                request.purpose = purpose;
+                                                request.timestamp = timestamp;
+                                            });
         ShortcutKeySettingsStore::loadShortcutSettings();
-        m_runner = new X11Runner(NativeChannel::runner(), &ShortcutKeySettingsStore::currentShortcutSettings, this);
+        m_runner = new X11Runner(m_channel.runner(), &ShortcutKeySettingsStore::currentShortcutSettings, this);
         QVERIFY(m_runner->isActive());
         bool sent = false;
-        ShortcutKeySettingsStore::sendShortcutsToWindows([&sent] { sent = true; });
+        ShortcutKeySettingsStore::sendShortcutsToWindows(m_channel.app(), [&sent] { sent = true; });
         QTRY_VERIFY(sent);
         QTRY_COMPARE(m_runner->grabbedKeys(),
                      QStringList({"Alt + 1", "Alt + 2", "Alt + 3", "Ctrl + 3", "Ctrl + 4", "Ctrl + 5"}));
@@ -174,11 +175,11 @@ private slots:
     void keysWithoutModifierAreNotHeld()
     {
         std::optional<ChannelReply> reply;
-        NativeChannel::app().invokeMethod(QStringLiteral("updateSnippetShortcut"),
-                                          QVariantMap{{QStringLiteral("shortcut"), QStringLiteral("C")}},
-                                          [&reply](const ChannelReply &r) { reply = r; });
-        NativeChannel::app().invokeMethod(QStringLiteral("updateAllCodeShortcut"),
-                                          QVariantMap{{QStringLiteral("shortcut"), QStringLiteral("F9")}});
+        m_channel.app().invokeMethod(QStringLiteral("updateSnippetShortcut"),
+                                     QVariantMap{{QStringLiteral("shortcut"), QStringLiteral("C")}},
+                                     [&reply](const ChannelReply &r) { reply = r; });
+        m_channel.app().invokeMethod(QStringLiteral("updateAllCodeShortcut"),
+                                     QVariantMap{{QStringLiteral("shortcut"), QStringLiteral("F9")}});
         QTRY_VERIFY(reply.has_value());
         QTRY_COMPARE(m_runner->grabbedKeys(), QStringList({"Alt + 1", "Alt + 2", "Alt + 3", "F9", "Ctrl + 5"}));
     }

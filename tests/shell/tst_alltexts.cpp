@@ -7,9 +7,12 @@
 #include "apply/ui/ActionHistoryPanel.h"
 #include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/InsertSettingsDialog.h"
+#include "backup/BackupCreator.h"
 #include "backup/BackupPathStore.h"
+#include "backup/BackupStore.h"
 #include "backup/ui/BackupHistoryPage.h"
 #include "backup/ui/BackupPathsScreen.h"
+#include "send/SendActions.h"
 #include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LanguagePage.h"
@@ -24,6 +27,7 @@
 
 namespace {
 ApplyUi s_noScreens;
+SendActions s_noSend;
 QStringList s_missing;
 void captureLog(const QString &line)
 {
@@ -71,10 +75,14 @@ private slots:
              [&] {
                  return new AccountPage(m_pages, QStringLiteral("User"), QStringLiteral("user@example.com"), true);
              }},
-            {"projects", [&] { return new ProjectsPanel(m_watcher, 320, 600); }},
-            {"history", [] { return new ActionHistoryPanel(s_noScreens); }},
-            {"backup paths", [] { return new BackupPathsScreen(1, std::nullopt, [](auto) {}); }},
-            {"backup history", [] { return new BackupHistoryPage; }},
+            {"projects", [&] { return new ProjectsPanel(m_watcher, s_noSend, 320, 600); }},
+            {"history",
+             [] {
+                 return new ActionHistoryPanel({s_noScreens, s_noSend, {}});
+             }},
+            {"backup paths",
+             [&] { return new BackupPathsScreen(m_backups, m_backupCreator, 1, std::nullopt, [](auto) {}); }},
+            {"backup history", [&] { return new BackupHistoryPage(m_backups); }},
             {"insert settings",
              [] {
                  auto *host = new QWidget;
@@ -98,7 +106,9 @@ private slots:
 private:
     Pages m_pages;
     StartupServices m_startup;
-    DriveWatcher m_watcher;
+    DriveWatcher m_watcher{s_noSend};
+    BackupStore m_backups;
+    BackupCreator m_backupCreator{m_backups};
 };
 
 QTEST_MAIN(TestAllTexts)

@@ -1,6 +1,7 @@
 #include "TestLog.h"
 #include "common/AppConfig.h"
 #include "common/ExternalBrowser.h"
+#include "send/NativeChannel.h"
 #include "send/ui/ShortcutRoutes.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/GlobalKeys.h"
@@ -24,9 +25,10 @@ void capture(const QString &message)
 // The walk-through's next page is the real shortcut set-up.
 struct WalkThroughPages : Pages
 {
+    NativeChannel runnerChannel;
     void openShortcutSetupPage(QWidget *from, bool openedFromSettings) override
     {
-        ShortcutRoutes::openSetupPage(*this, from, openedFromSettings);
+        ShortcutRoutes::openSetupPage(*this, runnerChannel.app(), from, openedFromSettings);
     }
 };
 

@@ -76,13 +76,14 @@ class TestDriveWatcher : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
+    RecordingSendActions m_send;
     std::unique_ptr<DriveWatcher> m_watcher;
     EventLog m_log;
 
     // With a request pending (unless `purpose` is none), so the new worker forwards from the start.
     void startWatching(PressedShortCutKeyPurpose purpose)
     {
-        m_watcher = std::make_unique<DriveWatcher>();
+        m_watcher = std::make_unique<DriveWatcher>(m_send);
         if (purpose != PressedShortCutKeyPurpose::none)
             m_watcher->startPendingShortcutRequest(purpose, kRequestUsecs * 1000);
         m_watcher->setWatchedFolders({m_dir.path()});
@@ -94,11 +95,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        SendActions::setInstance(new RecordingSendActions);
-        ExtensionFilter::apply(ExtensionSettings::defaults());
-    }
+    void initTestCase() { ExtensionFilter::apply(ExtensionSettings::defaults()); }
     void init()
     {
         RecordingSendActions::calls.clear();
@@ -126,8 +123,8 @@ private slots:
         QFETCH(qint64, receiptOffsetUsecs);
         QFETCH(bool, completes);
         // Nanoseconds below the microsecond are cut, not rounded.
-        DriveWatcher().startPendingShortcutRequest(PressedShortCutKeyPurpose::all, kRequestUsecs * 1000 + 999);
-        matchPendingRequest(QStringLiteral("/p/a.cpp"), kRequestUsecs + receiptOffsetUsecs, false);
+        DriveWatcher(m_send).startPendingShortcutRequest(PressedShortCutKeyPurpose::all, kRequestUsecs * 1000 + 999);
+        matchPendingRequest(m_send, QStringLiteral("/p/a.cpp"), kRequestUsecs + receiptOffsetUsecs, false);
         QCOMPARE(RecordingSendActions::calls, completes ? QStringList{QStringLiteral("all /p/a.cpp")} : QStringList());
         QCOMPARE(PendingShortcutRequest::current().timestamp.has_value(), !completes);
     }
@@ -147,8 +144,8 @@ private slots:
     {
         QFETCH(int, purpose);
         QFETCH(QStringList, calls);
-        DriveWatcher().startPendingShortcutRequest(PressedShortCutKeyPurpose(purpose), kRequestUsecs * 1000);
-        matchPendingRequest(QStringLiteral("/p/a.cpp"), kRequestUsecs, false);
+        DriveWatcher(m_send).startPendingShortcutRequest(PressedShortCutKeyPurpose(purpose), kRequestUsecs * 1000);
+        matchPendingRequest(m_send, QStringLiteral("/p/a.cpp"), kRequestUsecs, false);
         QCOMPARE(RecordingSendActions::calls, calls);
         const PendingShortcutRequest &r = PendingShortcutRequest::current();
         QVERIFY(r.purpose == PressedShortCutKeyPurpose::none && !r.timestamp && !r.matchedPath);
@@ -157,9 +154,10 @@ private slots:
     void refusedExtensionLeavesTheRequestPending()
     {
         LocalTime::setClockForTesting([] { return kRequestUsecs; });
-        DriveWatcher().startPendingShortcutRequest(PressedShortCutKeyPurpose::all, kRequestUsecs * 1000);
-        DriveWatcher::handleWatcherEvent({QStringLiteral("/p/tool.exe"), 2});
-        DriveWatcher::handleWatcherEvent({QStringLiteral("/p/a.cpp"), 1});
+        DriveWatcher watcher(m_send);
+        watcher.startPendingShortcutRequest(PressedShortCutKeyPurpose::all, kRequestUsecs * 1000);
+        watcher.handleWatcherEvent({QStringLiteral("/p/tool.exe"), 2});
+        watcher.handleWatcherEvent({QStringLiteral("/p/a.cpp"), 1});
         QVERIFY(RecordingSendActions::calls.isEmpty());
         QVERIFY(PendingShortcutRequest::current().timestamp);
     }
@@ -260,7 +258,7 @@ private slots:
         const QString project = m_dir.filePath(QStringLiteral("proj"));
         QDir().mkpath(project);
         writeActiveWorkspace({project});
-        DriveWatcher watcher;
+        DriveWatcher watcher(m_send);
         ProjectsPanelState state(watcher);
         state.init();
         ProjectTreeModel *tree = state.treeModel();
@@ -270,10 +268,10 @@ private slots:
 
         const QString file = project + QStringLiteral("/new.txt");
         QVERIFY(TestSupport::writeFile(file, "x"));
-        DriveWatcher::handleWatcherEvent({file, 1});
+        watcher.handleWatcherEvent({file, 1});
         QTRY_VERIFY(tree->hasFileRow(file));
         QVERIFY(QFile::remove(file));
-        DriveWatcher::handleWatcherEvent({file, 4});
+        watcher.handleWatcherEvent({file, 4});
         QTRY_VERIFY(!tree->hasFileRow(file));
     }
 
@@ -283,7 +281,7 @@ private slots:
         QDir().mkpath(project + QStringLiteral("/src"));
         QVERIFY(TestSupport::writeFile(project + QStringLiteral("/src/old.txt"), "x"));
         writeActiveWorkspace({project});
-        DriveWatcher driveWatcher;
+        DriveWatcher driveWatcher(m_send);
         ProjectsPanelState state(driveWatcher);
         state.init();
         DriveWatcher *watcher = &driveWatcher;

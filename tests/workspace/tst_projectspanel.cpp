@@ -64,7 +64,8 @@ class TestProjectsPanel : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
-    DriveWatcher m_watcher;
+    RecordingSendActions m_send;
+    DriveWatcher m_watcher{m_send};
     std::unique_ptr<ProjectsPanel> m_panel;
 
     QString makeProject(const QString &name, const QStringList &files = {})
@@ -79,7 +80,7 @@ private:
     ProjectsPanel *showPanel(const QStringList &projects)
     {
         writeWorkspaces(projects);
-        m_panel = std::make_unique<ProjectsPanel>(m_watcher, 320, 600);
+        m_panel = std::make_unique<ProjectsPanel>(m_watcher, m_send, 320, 600);
         m_panel->resize(320, 600);
         m_panel->show();
         [&] { QTRY_VERIFY(!m_panel->state()->loading()); }();
@@ -107,7 +108,6 @@ private:
     }
 
 private slots:
-    void initTestCase() { SendActions::setInstance(new RecordingSendActions); }
     void init()
     {
         TestSupport::clearDataFolder();
@@ -248,11 +248,12 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(QString, call);
+        const FileTreeMenus menus(m_send);
         setSignInStatus(0);
-        FileTreeMenus::handleFolderMenuChoice(value, QStringLiteral("/p"));
+        menus.handleFolderMenuChoice(value, QStringLiteral("/p"));
         QVERIFY(RecordingSendActions::calls.isEmpty());
         setSignInStatus(201);
-        FileTreeMenus::handleFolderMenuChoice(value, QStringLiteral("/p"));
+        menus.handleFolderMenuChoice(value, QStringLiteral("/p"));
         QCOMPARE(RecordingSendActions::calls, QStringList{call});
     }
 

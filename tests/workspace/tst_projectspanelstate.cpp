@@ -157,7 +157,8 @@ private slots:
     }
 
 private:
-    DriveWatcher m_watcher; // told the monitored folders; never started here
+    SendActions m_send;
+    DriveWatcher m_watcher{m_send}; // told the monitored folders; never started here
 };
 
 QTEST_GUILESS_MAIN(TestProjectsPanelState)

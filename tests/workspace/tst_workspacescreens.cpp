@@ -82,7 +82,8 @@ class TestWorkspaceScreens : public QObject
 {
     Q_OBJECT
 private:
-    DriveWatcher m_watcher;
+    SendActions m_send;
+    DriveWatcher m_watcher{m_send};
     QTemporaryDir m_dir;
     std::unique_ptr<Navigator> m_nav;
     QWidget *m_home = nullptr;
@@ -104,7 +105,7 @@ private:
         GlobalKeys::set(GlobalKeys::navigator, m_nav.get());
         m_home = new QWidget;
         auto *column = new QVBoxLayout(m_home);
-        m_panel = new ProjectsPanel(m_watcher, 360, 600, m_home);
+        m_panel = new ProjectsPanel(m_watcher, m_send, 360, 600, m_home);
         column->addWidget(m_panel);
         m_nav->push(m_home);
         m_nav->resize(400, 600);

@@ -67,7 +67,7 @@ public:
         m_window.setWindowTitle(QStringLiteral("Tavrelune"));
         auto *row = new QHBoxLayout(&m_window);
         row->setContentsMargins(8, 8, 8, 8);
-        m_panel = new ProjectsPanel(m_watcher, 300, 440);
+        m_panel = new ProjectsPanel(m_watcher, m_send, 300, 440);
         m_panel->setFixedWidth(300);
         row->addWidget(m_panel);
         auto *chat = new QWidget;
@@ -109,10 +109,12 @@ public:
         m_chat->moveCursor(QTextCursor::Start);
     }
     QWidget *window() { return &m_window; }
+    SendActions &send() { return m_send; }
 
 private:
     QString m_project;
-    DriveWatcher m_watcher; // never started: the pictures need no watching
+    SendActions m_send;             // the pictures send nothing
+    DriveWatcher m_watcher{m_send}; // never started: the pictures need no watching
     QWidget m_window;
     ProjectsPanel *m_panel = nullptr;
     QPlainTextEdit *m_chat = nullptr;
@@ -257,7 +259,7 @@ int main(int argc, char **argv)
         ProjectFileTree *tree = scene.tree();
         const QRect rect = tree->visualRect(row);
         const QPoint at = tree->viewport()->mapToGlobal(rect.center());
-        QMenu *menu = FileTreeMenus::fileRowMenu(tree, mainFile, at);
+        QMenu *menu = FileTreeMenus(scene.send()).fileRowMenu(tree, mainFile, at);
         waitFor([menu] { return menu->isVisible(); });
         ok = save(scene.window(), out, QStringLiteral("ui_buttons.jpg")) && ok;
         menu->close();

@@ -4,7 +4,6 @@
 #include "apply/ui/ActionHistoryListing.h"
 #include "apply/ui/ElidedTextButton.h"
 #include "apply/ui/PromptDialog.h"
-#include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/PageIcons.h"
 #include "send/ui/InsertContentButton.h"
 #include "shell/Translate.h"
@@ -35,7 +34,8 @@ QLocale enUs()
 class SiteIcon : public QLabel
 {
 public:
-    explicit SiteIcon(const QString &url) : m_url(url)
+    SiteIcon(const QString &url, std::function<void(const QString &)> showUrlInTab)
+        : m_url(url), m_showUrlInTab(std::move(showUrlInTab))
     {
         setObjectName(QStringLiteral("siteIcon"));
         const int side = UiMetrics::px(24);
@@ -68,13 +68,14 @@ protected:
         if (event->button() == Qt::RightButton) {
             QGuiApplication::clipboard()->setText(m_url);
         } else if (event->button() == Qt::LeftButton) {
-            if (BrowserTabManager *tabs = BrowserTabManager::instance())
-                tabs->showUrlInTab(m_url);
+            if (m_showUrlInTab)
+                m_showUrlInTab(m_url);
         }
     }
 
 private:
     QString m_url;
+    std::function<void(const QString &)> m_showUrlInTab;
 };
 
 ElidedTextButton *textButton(const QString &text, std::function<void()> onPressed, const char *name = nullptr)
@@ -131,10 +132,11 @@ QToolButton *iconButton(const QString &icon, const QString &tooltip, std::functi
 } // namespace
 
 ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
-                                     std::function<void(bool)> onExpansionChanged, QObject *context, ApplyUi &ui,
-                                     HistoryActions::Refresh refresh, QWidget *parent)
+                                     std::function<void(bool)> onExpansionChanged, QObject *context,
+                                     const HistoryCardServices &services, HistoryActions::Refresh refresh,
+                                     QWidget *parent)
     : QWidget(parent), m_entry(entry), m_rows(ActionHistoryListing::cardRows(entry)), m_expanded(expanded),
-      m_onExpansionChanged(std::move(onExpansionChanged)), m_context(context), m_ui(ui),
+      m_onExpansionChanged(std::move(onExpansionChanged)), m_context(context), m_services(services),
       m_refresh(std::move(refresh))
 {
     setObjectName(QStringLiteral("actionHistoryCard"));
@@ -186,7 +188,7 @@ QWidget *ActionHistoryCard::buildTitle()
     auto *row = new QHBoxLayout(title);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(UiMetrics::px(4));
-    row->addWidget(new SiteIcon(m_entry.url));
+    row->addWidget(new SiteIcon(m_entry.url, m_services.showUrlInTab));
     ElidedTextButton *time = textButton(timeText(), {}, "entryTime");
     time->setTextColor(Theme::current().textColor);
     UiKit::withStyledTooltip(time, timeTooltip(), 300);
@@ -200,7 +202,7 @@ QWidget *ActionHistoryCard::buildTitle()
         undoAll = undoAll || option == ButtonOption::created || option == ButtonOption::updated;
     }
     QObject *context = m_context;
-    ApplyUi &ui = m_ui;
+    ApplyUi &ui = m_services.ui;
     const QList<CodeBlockInfoPtr> rows = m_rows;
     const HistoryActions::Refresh refresh = m_refresh;
     if (saveAll) {
@@ -258,7 +260,7 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change)
     auto *fileRow = new QHBoxLayout(fileLine);
     fileRow->setContentsMargins(0, 0, 0, 0);
     fileRow->setSpacing(UiMetrics::px(4));
-    fileRow->addWidget(new InsertContentButton(change->filePath, Theme::current().iconSize));
+    fileRow->addWidget(new InsertContentButton(m_services.send, change->filePath, Theme::current().iconSize));
     const QString path = change->filePath;
     ElidedTextButton *label = textButton(
         ActionHistoryListing::shortestUniquePathSuffix(*change, m_rows), [path] { openWithDefaultApp(path); },
@@ -269,7 +271,7 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change)
     column->addWidget(fileLine);
 
     QObject *context = m_context;
-    ApplyUi &ui = m_ui;
+    ApplyUi &ui = m_services.ui;
     const HistoryActions::Refresh refresh = m_refresh;
     auto *actions = new ActionRow;
     actions->setObjectName(QStringLiteral("changeActions"));

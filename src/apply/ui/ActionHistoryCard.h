@@ -7,6 +7,18 @@
 #include <functional>
 
 class QLabel;
+class SendActions;
+
+// What the history's cards reach outside the history. All of it outlives the cards.
+struct HistoryCardServices
+{
+    // The history actions' questions and failures.
+    ApplyUi &ui;
+    // A file's content into the chat box.
+    SendActions &send;
+    // An entry's site in a browser tab; none: the site icon only copies.
+    std::function<void(const QString &url)> showUrlInTab;
+};
 
 // One history entry as a collapsible card: where and when it came from, and when expanded, its
 // prompt and one block of buttons per changed file.
@@ -14,10 +26,11 @@ class ActionHistoryCard : public QWidget
 {
     Q_OBJECT
 public:
-    // `context` is what the history actions report their failures on, through `ui`; `refresh`
-    // rebuilds the panel.
+    // `context` is what the history actions report their failures on, through `services.ui`;
+    // `refresh` rebuilds the panel.
     ActionHistoryCard(const ActionBlock &entry, bool expanded, std::function<void(bool)> onExpansionChanged,
-                      QObject *context, ApplyUi &ui, HistoryActions::Refresh refresh, QWidget *parent = nullptr);
+                      QObject *context, const HistoryCardServices &services, HistoryActions::Refresh refresh,
+                      QWidget *parent = nullptr);
 
     const ActionBlock &entry() const { return m_entry; }
     const QList<CodeBlockInfoPtr> &rows() const { return m_rows; }
@@ -42,7 +55,7 @@ private:
     bool m_expanded;
     std::function<void(bool)> m_onExpansionChanged;
     QObject *m_context;
-    ApplyUi &m_ui;
+    const HistoryCardServices m_services;
     HistoryActions::Refresh m_refresh;
     QWidget *m_title = nullptr;
     QWidget *m_body = nullptr;

@@ -20,8 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-ActionHistoryPanel::ActionHistoryPanel(ApplyUi &ui, QWidget *parent)
-    : QWidget(parent), m_shownCount(ActionHistoryListing::pageSize), m_ui(ui)
+ActionHistoryPanel::ActionHistoryPanel(HistoryCardServices services, QWidget *parent)
+    : QWidget(parent), m_shownCount(ActionHistoryListing::pageSize), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("actionHistoryPanel"));
     GlobalKeys::set(GlobalKeys::actionHistoryPanel, this);
@@ -121,7 +121,7 @@ void ActionHistoryPanel::rebuild()
                 if (it != self->m_entryExpansion.end())
                     it->expanded = expanded;
             },
-            this, m_ui, refresh, list);
+            this, m_services, refresh, list);
         column->addWidget(card);
     }
     if (listed == 0) {

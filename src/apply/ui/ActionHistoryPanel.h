@@ -1,12 +1,12 @@
 #pragma once
 
 #include "apply/CodeBlockInfo.h"
+#include "apply/ui/ActionHistoryCard.h"
 
 #include <QHash>
 #include <QWidget>
 #include <memory>
 
-class ActionHistoryCard;
 class ElidedTextButton;
 class HistorySearchHeader;
 class QScrollArea;
@@ -14,14 +14,12 @@ struct ActionBlock;
 
 // The home's pane of the action history: newest first, a page of cards at a time, with a search
 // over prompts and file paths. Registered under GlobalKeys::actionHistoryPanel.
-class ApplyUi;
-
 class ActionHistoryPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // The cards' actions show their questions and failures through `ui`.
-    explicit ActionHistoryPanel(ApplyUi &ui, QWidget *parent = nullptr);
+    // What the cards' buttons reach outside the history.
+    explicit ActionHistoryPanel(HistoryCardServices services, QWidget *parent = nullptr);
 
     int shownCount() const { return m_shownCount; }
     QString searchText() const { return m_searchText; }
@@ -60,5 +58,5 @@ private:
     HistorySearchHeader *m_header = nullptr;
     QScrollArea *m_scroll = nullptr;
     ElidedTextButton *m_more = nullptr;
-    ApplyUi &m_ui;
+    const HistoryCardServices m_services;
 };

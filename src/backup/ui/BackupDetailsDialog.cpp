@@ -22,8 +22,9 @@ QString allLines(const QStringList &paths)
 }
 } // namespace
 
-BackupDetailsDialog::BackupDetailsDialog(const BackupZipPtr &record, const Actions &actions, QWidget *parent)
-    : QWidget(parent), m_record(record), m_actions(actions), m_detailsCollected(record->collected),
+BackupDetailsDialog::BackupDetailsDialog(BackupStore &store, const BackupZipPtr &record, const Actions &actions,
+                                         QWidget *parent)
+    : QWidget(parent), m_store(store), m_record(record), m_actions(actions), m_detailsCollected(record->collected),
       m_rebuild(new DeferredCall(this, [this] { rebuild(); }))
 {
     setObjectName(QStringLiteral("backupDetails"));
@@ -34,7 +35,7 @@ BackupDetailsDialog::BackupDetailsDialog(const BackupZipPtr &record, const Actio
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(UiKit::dialogFrame(header, m_scroll));
     // A rename or a new mark reaches the record while this page is open.
-    connect(&BackupStore::instance(), &BackupStore::backupListChanged, m_rebuild, &DeferredCall::schedule);
+    connect(&store, &BackupStore::backupListChanged, m_rebuild, &DeferredCall::schedule);
     rebuild();
 }
 
@@ -83,7 +84,7 @@ void BackupDetailsDialog::rebuild()
 
 void BackupDetailsDialog::restore()
 {
-    BackupUi::confirmRestore(this, m_record, [this] {
+    BackupUi::confirmRestore(this, m_store, m_record, [this] {
         if (m_actions.onRestore)
             m_actions.onRestore();
     });
@@ -92,7 +93,7 @@ void BackupDetailsDialog::restore()
 void BackupDetailsDialog::toggleCollected()
 {
     // A failing save is logged by the store; the flag stays flipped in memory.
-    BackupStore::instance().toggleCollected(m_record);
+    m_store.toggleCollected(m_record);
     m_detailsCollected = m_record->collected;
     rebuild();
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+class BackupStore;
 class DeferredCall;
 class QScrollArea;
 
@@ -19,7 +20,8 @@ public:
         std::function<void()> onRestore, onEditLabel, onDelete;
     };
 
-    BackupDetailsDialog(const BackupZipPtr &record, const Actions &actions, QWidget *parent = nullptr);
+    BackupDetailsDialog(BackupStore &store, const BackupZipPtr &record, const Actions &actions,
+                        QWidget *parent = nullptr);
 
     bool detailsCollected() const { return m_detailsCollected; }
 
@@ -29,6 +31,7 @@ public:
 private:
     void rebuild();
 
+    BackupStore &m_store;
     BackupZipPtr m_record;
     Actions m_actions;
     bool m_detailsCollected = false;

@@ -72,10 +72,9 @@ private:
 };
 } // namespace
 
-BackupHistoryButton::BackupHistoryButton(QWidget *parent) : QWidget(parent)
+BackupHistoryButton::BackupHistoryButton(BackupStore &store, QWidget *parent) : QWidget(parent), m_store(store)
 {
     setObjectName(QStringLiteral("backupHistoryButton"));
-    BackupStore &store = BackupStore::instance();
     store.loadBackups();
 
     m_pulseController = new QVariantAnimation(this);
@@ -101,7 +100,7 @@ BackupHistoryButton::BackupHistoryButton(QWidget *parent) : QWidget(parent)
             [this](bool loading) { m_stack->setCurrentWidget(loading ? m_spinner : m_button); });
     connect(&store, &BackupStore::backupProgress, this, &BackupHistoryButton::onProgress);
     connect(&store, &BackupStore::processingBackupOptionIdsChanged, this, [this] {
-        if (!BackupStore::instance().isAnyBackupRunning()) {
+        if (!m_store.isAnyBackupRunning()) {
             m_progress.clear();
             m_button->update();
         }
@@ -125,7 +124,7 @@ void BackupHistoryButton::rebuild()
     // A spinner as large as an icon; rebuilt so it follows the scale.
     delete m_spinner->findChild<Spinner *>();
     m_spinner->layout()->addWidget(new Spinner(m_spinner, icon));
-    m_stack->setCurrentWidget(BackupStore::instance().isLoadingBackups() ? m_spinner : m_button);
+    m_stack->setCurrentWidget(m_store.isLoadingBackups() ? m_spinner : m_button);
 }
 
 void BackupHistoryButton::startBackupHistoryPulse()
@@ -170,7 +169,7 @@ double BackupHistoryButton::backupProgress() const
 
 void BackupHistoryButton::onProgress(const QString &zipPath, qint64 done, qint64 total)
 {
-    if (!BackupStore::instance().isAnyBackupRunning())
+    if (!m_store.isAnyBackupRunning())
         return;
     m_progress.insert(zipPath, {done, total});
     m_button->update();
@@ -179,5 +178,5 @@ void BackupHistoryButton::onProgress(const QString &zipPath, qint64 done, qint64
 void BackupHistoryButton::openHistoryPage()
 {
     if (Navigator *navigator = appNavigator())
-        navigator->push(new BackupHistoryPage);
+        navigator->push(new BackupHistoryPage(m_store));
 }

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QWidget>
 
+class BackupStore;
 class QStackedLayout;
 class QToolButton;
 class QVariantAnimation;
@@ -15,7 +16,8 @@ class BackupHistoryButton : public QWidget
 {
     Q_OBJECT
 public:
-    explicit BackupHistoryButton(QWidget *parent = nullptr);
+    // Shows `store`'s records and backups; the history page it opens is built on it.
+    explicit BackupHistoryButton(BackupStore &store, QWidget *parent = nullptr);
 
     // Restarts the pulse from its beginning.
     void startBackupHistoryPulse();
@@ -35,6 +37,7 @@ public:
 private:
     void onProgress(const QString &zipPath, qint64 done, qint64 total);
 
+    BackupStore &m_store;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_spinner = nullptr;
     QToolButton *m_button = nullptr;

@@ -7,12 +7,12 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-BackupHistoryHeaderButton::BackupHistoryHeaderButton(QWidget *page) : QWidget(page)
+BackupHistoryHeaderButton::BackupHistoryHeaderButton(BackupStore &store, QWidget *page) : QWidget(page)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    m_button = UiKit::compactIconButton(BackupUi::kDeleteIcon,
-                                        [page] { (new DeleteBackupHistoryDialog(page, 0, [](int) {}))->open(); });
+    m_button = UiKit::compactIconButton(
+        BackupUi::kDeleteIcon, [&store, page] { (new DeleteBackupHistoryDialog(page, store, 0, [](int) {}))->open(); });
     m_button->setObjectName(QStringLiteral("deleteBackupHistory"));
     row->addWidget(m_button);
 }

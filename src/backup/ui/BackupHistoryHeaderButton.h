@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class BackupStore;
 class QToolButton;
 
 // The history page's entry to the Delete Backup History dialog.
@@ -9,7 +10,8 @@ class BackupHistoryHeaderButton : public QWidget
 {
     Q_OBJECT
 public:
-    explicit BackupHistoryHeaderButton(QWidget *page);
+    // The dialog it opens deletes from `store`.
+    BackupHistoryHeaderButton(BackupStore &store, QWidget *page);
 
     QToolButton *button() const { return m_button; }
 

@@ -25,14 +25,13 @@ namespace {
 QPointer<BackupHistoryPage> s_current;
 } // namespace
 
-BackupHistoryPage::BackupHistoryPage(QWidget *parent)
-    : QWidget(parent), m_rebuild(new DeferredCall(this, [this] { rebuildNow(); }))
+BackupHistoryPage::BackupHistoryPage(BackupStore &store, QWidget *parent)
+    : QWidget(parent), m_store(store), m_rebuild(new DeferredCall(this, [this] { rebuildNow(); }))
 {
     setObjectName(QStringLiteral("backupHistoryPage"));
     s_current = this;
-    BackupStore &store = BackupStore::instance();
 
-    m_headerButton = new BackupHistoryHeaderButton(this);
+    m_headerButton = new BackupHistoryHeaderButton(store, this);
     m_searchButton = new BackupSearchButton(
         &m_searchDraft, [this] { return m_searchMode; }, m_favoriteFilterMode,
         [this](SearchMode mode) {
@@ -64,7 +63,7 @@ BackupHistoryPage::~BackupHistoryPage()
 {
     // Another history page may have taken over the watch meanwhile.
     if (s_current == this || !s_current)
-        BackupStore::instance().stopWatchingBackupsFolder();
+        m_store.stopWatchingBackupsFolder();
 }
 
 BackupHistoryPage *BackupHistoryPage::current()
@@ -79,17 +78,15 @@ void BackupHistoryPage::rebuildBackupHistoryPage()
 
 QList<BackupZipPtr> BackupHistoryPage::shownList() const
 {
-    return BackupSearch::historyList(BackupStore::instance().backupList(), m_searchText, m_searchMode,
-                                     m_favoriteFilterMode);
+    return BackupSearch::historyList(m_store.backupList(), m_searchText, m_searchMode, m_favoriteFilterMode);
 }
 
 void BackupHistoryPage::rebuildNow()
 {
-    const BackupStore &store = BackupStore::instance();
     QWidget *body = nullptr;
-    if (store.isLoadingBackups()) {
+    if (m_store.isLoadingBackups()) {
         body = BackupUi::centred({BackupUi::iconSpinner()});
-    } else if (store.backupList().isEmpty()) {
+    } else if (m_store.backupList().isEmpty()) {
         const QString text = translate(QStringLiteral("No backup history yet!"));
         QLabel *icon = UiKit::themedIcon(BackupUi::kHistoryIcon, 150);
         UiKit::withStyledTooltip(icon, text);
@@ -125,7 +122,7 @@ QWidget *BackupHistoryPage::buildList(const QList<BackupZipPtr> &shown)
 
 void BackupHistoryPage::restoreFromCard(const BackupZipPtr &record)
 {
-    BackupUi::confirmRestore(this, record, [this, record] { restoreBackup(record); });
+    BackupUi::confirmRestore(this, m_store, record, [this, record] { restoreBackup(record); });
 }
 
 void BackupHistoryPage::restoreBackup(const BackupZipPtr &record)
@@ -140,7 +137,7 @@ void BackupHistoryPage::restoreBackup(const BackupZipPtr &record)
                                    Qt::AlignHCenter);
     progress->open();
     QPointer<BackupDialog> shown(progress);
-    BackupRestore::restoreBackup(*record, this, [shown](bool ok, const QString &message) {
+    BackupRestore::restoreBackup(m_store, *record, this, [shown](bool ok, const QString &message) {
         if (shown)
             shown->close();
         if (ok)
@@ -152,7 +149,7 @@ void BackupHistoryPage::restoreBackup(const BackupZipPtr &record)
 
 void BackupHistoryPage::toggleCollected(const BackupZipPtr &record)
 {
-    BackupStore::instance().toggleCollected(record);
+    m_store.toggleCollected(record);
 }
 
 void BackupHistoryPage::viewDetails(const BackupZipPtr &record)
@@ -164,7 +161,7 @@ void BackupHistoryPage::viewDetails(const BackupZipPtr &record)
     actions.onRestore = [this, record] { restoreBackup(record); };
     actions.onEditLabel = [this, record] { editLabel(record); };
     actions.onDelete = [this, record] { confirmDelete(record); };
-    auto *details = new BackupDetailsDialog(record, actions);
+    auto *details = new BackupDetailsDialog(m_store, record, actions);
     // The page lies beneath the details, so it outlives them.
     connect(details, &QObject::destroyed, this, &BackupHistoryPage::rebuildBackupHistoryPage);
     navigator->push(details);
@@ -173,7 +170,7 @@ void BackupHistoryPage::viewDetails(const BackupZipPtr &record)
 void BackupHistoryPage::editLabel(const BackupZipPtr &record)
 {
     QPointer<BackupHistoryPage> page(this);
-    (new EditLabelDialog(this, record, [page] {
+    (new EditLabelDialog(this, m_store, record, [page] {
         if (page)
             page->rebuildBackupHistoryPage();
     }))->open();
@@ -187,7 +184,7 @@ void BackupHistoryPage::confirmDelete(const BackupZipPtr &record)
                           translate(QStringLiteral("Delete")), BackupDialog::ButtonKind::destructive,
                           [this, record](BackupDialog *dialog) {
                               // A failed delete is logged by the store; the confirmation stays, as nothing changed.
-                              if (!BackupStore::instance().deleteBackup(record))
+                              if (!m_store.deleteBackup(record))
                                   return;
                               rebuildBackupHistoryPage();
                               dialog->close();

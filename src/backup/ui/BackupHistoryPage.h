@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class BackupDialog;
+class BackupStore;
 class DeferredCall;
 class BackupSearchButton;
 class QScrollArea;
@@ -17,7 +18,7 @@ class BackupHistoryPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit BackupHistoryPage(QWidget *parent = nullptr);
+    explicit BackupHistoryPage(BackupStore &store, QWidget *parent = nullptr);
     ~BackupHistoryPage() override;
 
     // The open page, if any.
@@ -46,6 +47,7 @@ private:
     void rebuildNow();
     QWidget *buildList(const QList<BackupZipPtr> &shown);
 
+    BackupStore &m_store;
     QString m_searchDraft; // the search field's text, applied or not
     QString m_searchText;
     SearchMode m_searchMode = SearchMode::both;

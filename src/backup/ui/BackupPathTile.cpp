@@ -24,14 +24,14 @@ namespace {
 constexpr int kTurnMs = 200;
 } // namespace
 
-BackupPathTile::BackupPathTile(const BackupPathOption &option, BackupPathsScreen *screen, QWidget *parent)
-    : QWidget(parent), m_option(option), m_screen(screen), m_expanded(screen->isExpanded(option.id))
+BackupPathTile::BackupPathTile(const BackupPathOption &option, BackupPathsScreen *screen, const BackupStore &store,
+                               BackupCreator &creator, QWidget *parent)
+    : QWidget(parent), m_option(option), m_screen(screen), m_creator(creator), m_expanded(screen->isExpanded(option.id))
 {
     setObjectName(QStringLiteral("backupPathTile"));
     const ThemeData &t = Theme::current();
     const BackupPathSettings *settings = BackupPathStore::backupPathSettings();
     const bool isDefault = settings && settings->defaultOptionId == option.id;
-    const BackupStore &store = BackupStore::instance();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -190,5 +190,5 @@ void BackupPathTile::useOrCancel()
 void BackupPathTile::manualBackup()
 {
     // The screen outlives this tile's rebuilds, so it is the one whose closing silences failures.
-    BackupCreator::instance().manualBackup(m_option, m_screen);
+    m_creator.manualBackup(m_option, m_screen);
 }

@@ -4,7 +4,9 @@
 
 #include <QWidget>
 
+class BackupCreator;
 class BackupPathsScreen;
+class BackupStore;
 class QToolButton;
 class QVariantAnimation;
 
@@ -14,7 +16,9 @@ class BackupPathTile : public QWidget
 {
     Q_OBJECT
 public:
-    BackupPathTile(const BackupPathOption &option, BackupPathsScreen *screen, QWidget *parent = nullptr);
+    // `store` says whether the option's backup is running; `creator` makes its manual backup.
+    BackupPathTile(const BackupPathOption &option, BackupPathsScreen *screen, const BackupStore &store,
+                   BackupCreator &creator, QWidget *parent = nullptr);
 
     const BackupPathOption &option() const { return m_option; }
     bool isCurrent() const;
@@ -33,6 +37,7 @@ private:
 
     BackupPathOption m_option;
     BackupPathsScreen *m_screen;
+    BackupCreator &m_creator;
     bool m_expanded = false;
     QWidget *m_paths = nullptr;
     QToolButton *m_arrow = nullptr;

@@ -19,9 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-BackupPathsScreen::BackupPathsScreen(qint64 tabId, OptionId currentOptionId,
+BackupPathsScreen::BackupPathsScreen(BackupStore &store, BackupCreator &creator, qint64 tabId, OptionId currentOptionId,
                                      std::function<void(OptionId)> onCurrentOptionChanged, QWidget *parent)
-    : QWidget(parent), m_tabId(tabId), m_currentOptionId(currentOptionId),
+    : QWidget(parent), m_store(store), m_creator(creator), m_tabId(tabId), m_currentOptionId(currentOptionId),
       m_onCurrentOptionChanged(std::move(onCurrentOptionChanged)),
       m_rebuild(new DeferredCall(this, [this] { rebuild(); }))
 {
@@ -43,8 +43,7 @@ BackupPathsScreen::BackupPathsScreen(qint64 tabId, OptionId currentOptionId,
     column->addWidget(UiKit::dialogFrame(header, m_scroll));
 
     // The tiles follow the running backups: a spinner in place of Manual Backup.
-    connect(&BackupStore::instance(), &BackupStore::processingBackupOptionIdsChanged, m_rebuild,
-            &DeferredCall::schedule);
+    connect(&store, &BackupStore::processingBackupOptionIdsChanged, m_rebuild, &DeferredCall::schedule);
     reload();
     rebuild();
 }
@@ -125,7 +124,7 @@ void BackupPathsScreen::rebuild()
         list->setContentsMargins(0, 0, 0, 0);
         list->setSpacing(UiMetrics::px(12));
         for (const BackupPathOption &option : settings->options)
-            list->addWidget(UiKit::appCard(new BackupPathTile(option, this)));
+            list->addWidget(UiKit::appCard(new BackupPathTile(option, this, m_store, m_creator)));
         list->addStretch(1);
     }
     body->setObjectName(QStringLiteral("pathsBody"));

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+class BackupCreator;
+class BackupStore;
 class DeferredCall;
 class QScrollArea;
 
@@ -16,9 +18,10 @@ class BackupPathsScreen : public QWidget
 public:
     using OptionId = std::optional<qint64>;
 
-    // `onCurrentOptionChanged` hands the tab's new option to its Create Backup button.
-    BackupPathsScreen(qint64 tabId, OptionId currentOptionId, std::function<void(OptionId)> onCurrentOptionChanged,
-                      QWidget *parent = nullptr);
+    // `onCurrentOptionChanged` hands the tab's new option to its Create Backup button; the tiles
+    // show `store`'s running backups and start manual ones with `creator`.
+    BackupPathsScreen(BackupStore &store, BackupCreator &creator, qint64 tabId, OptionId currentOptionId,
+                      std::function<void(OptionId)> onCurrentOptionChanged, QWidget *parent = nullptr);
 
     qint64 tabId() const { return m_tabId; }
     OptionId currentOptionId() const { return m_currentOptionId; }
@@ -37,6 +40,8 @@ private:
     void reload();
     void rebuild();
 
+    BackupStore &m_store;
+    BackupCreator &m_creator;
     qint64 m_tabId;
     OptionId m_currentOptionId;
     std::function<void(OptionId)> m_onCurrentOptionChanged;

@@ -56,9 +56,10 @@ QWidget *centred(const QList<QWidget *> &children)
     return box;
 }
 
-void confirmRestore(QWidget *host, const BackupZipPtr &record, std::function<void()> onRestore)
+void confirmRestore(QWidget *host, const BackupStore &store, const BackupZipPtr &record,
+                    std::function<void()> onRestore)
 {
-    const QString blocked = BackupRestore::restoreBlockedMessage();
+    const QString blocked = BackupRestore::restoreBlockedMessage(store);
     if (!blocked.isEmpty()) {
         showErrorSnackBar(blocked);
         return;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class BackupStore;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -43,7 +44,8 @@ using UiKit::valueText;
 // The children stacked in the middle of the available space.
 QWidget *centred(const QList<QWidget *> &children);
 
-// Refused while a backup is being made; otherwise asks "Confirm Restore" and runs `onRestore`.
-void confirmRestore(QWidget *host, const BackupZipPtr &record, std::function<void()> onRestore);
+// Refused while `store` is making a backup; otherwise asks "Confirm Restore" and runs `onRestore`.
+void confirmRestore(QWidget *host, const BackupStore &store, const BackupZipPtr &record,
+                    std::function<void()> onRestore);
 
 } // namespace BackupUi

@@ -38,9 +38,9 @@ QLabel *note(const QString &text)
 }
 } // namespace
 
-DeleteBackupHistoryDialog::DeleteBackupHistoryDialog(QWidget *parent, int initialTabIndex,
+DeleteBackupHistoryDialog::DeleteBackupHistoryDialog(QWidget *parent, BackupStore &store, int initialTabIndex,
                                                      std::function<void(int)> onTabChanged)
-    : BackupDialog(parent, translate(QStringLiteral("Delete Backup History"))), m_form(BackupStore::instance()),
+    : BackupDialog(parent, translate(QStringLiteral("Delete Backup History"))), m_form(store),
       m_onTabChanged(std::move(onTabChanged))
 {
     setObjectName(QStringLiteral("deleteBackupHistoryDialog"));

@@ -16,7 +16,8 @@ class DeleteBackupHistoryDialog : public BackupDialog
 {
     Q_OBJECT
 public:
-    DeleteBackupHistoryDialog(QWidget *parent, int initialTabIndex, std::function<void(int)> onTabChanged);
+    DeleteBackupHistoryDialog(QWidget *parent, BackupStore &store, int initialTabIndex,
+                              std::function<void(int)> onTabChanged);
 
     const DeleteBackupHistoryForm &form() const { return m_form; }
     QTabBar *tabBar() const { return m_tabs; }

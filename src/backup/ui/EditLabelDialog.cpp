@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-EditLabelDialog::EditLabelDialog(QWidget *host, const BackupZipPtr &record, std::function<void()> onRenamed)
-    : BackupDialog(host, translate(QStringLiteral("Edit Label"))), m_record(record), m_onRenamed(std::move(onRenamed))
+EditLabelDialog::EditLabelDialog(QWidget *host, BackupStore &store, const BackupZipPtr &record,
+                                 std::function<void()> onRenamed)
+    : BackupDialog(host, translate(QStringLiteral("Edit Label"))), m_store(store), m_record(record),
+      m_onRenamed(std::move(onRenamed))
 {
     setObjectName(QStringLiteral("editLabelDialog"));
     content()->addWidget(BackupUi::fieldLabel(translate(QStringLiteral("Label"))));
@@ -27,7 +29,7 @@ void EditLabelDialog::save()
     const QString name = m_field->text().trimmed();
     if (name.isEmpty())
         return;
-    BackupStore::instance().renameBackup(m_record, name, this, [this](const QString &message) {
+    m_store.renameBackup(m_record, name, this, [this](const QString &message) {
         if (!message.isEmpty()) {
             showErrorSnackBar(message);
             return;

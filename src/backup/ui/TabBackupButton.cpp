@@ -13,8 +13,8 @@
 #include <QPointer>
 #include <QToolButton>
 
-TabBackupButton::TabBackupButton(qint64 tabId, QWidget *parent)
-    : QWidget(parent), m_tabId(tabId),
+TabBackupButton::TabBackupButton(BackupStore &store, BackupCreator &creator, qint64 tabId, QWidget *parent)
+    : QWidget(parent), m_store(store), m_creator(creator), m_tabId(tabId),
       m_currentOptionId(BackupPathStore::bindTabToDefaultOption(tabId, PinnedTabsStore::isPinnedTab(int(tabId))))
 {
     setObjectName(QStringLiteral("tabBackupButton"));
@@ -53,13 +53,14 @@ void TabBackupButton::openBackupPaths()
         return;
     // The tab may close while the screen is open.
     QPointer<TabBackupButton> self(this);
-    navigator->push(new BackupPathsScreen(m_tabId, m_currentOptionId, [self](std::optional<qint64> id) {
-        if (self)
-            self->setCurrentOptionId(id);
-    }));
+    navigator->push(
+        new BackupPathsScreen(m_store, m_creator, m_tabId, m_currentOptionId, [self](std::optional<qint64> id) {
+            if (self)
+                self->setCurrentOptionId(id);
+        }));
 }
 
-QWidget *createTabBackupButton(int tabId, QWidget *parent)
+QWidget *createTabBackupButton(BackupStore &store, BackupCreator &creator, int tabId, QWidget *parent)
 {
-    return new TabBackupButton(tabId, parent);
+    return new TabBackupButton(store, creator, tabId, parent);
 }

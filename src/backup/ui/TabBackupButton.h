@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <optional>
 
+class BackupCreator;
+class BackupStore;
 class QToolButton;
 
 // A browser tab's Create Backup button. Its creation binds the tab to the default backup path
@@ -12,7 +14,8 @@ class TabBackupButton : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TabBackupButton(qint64 tabId, QWidget *parent = nullptr);
+    // The Backup Paths screen it opens is built on `store` and `creator`.
+    TabBackupButton(BackupStore &store, BackupCreator &creator, qint64 tabId, QWidget *parent = nullptr);
     ~TabBackupButton() override;
 
     qint64 tabId() const { return m_tabId; }
@@ -25,10 +28,12 @@ public:
 private:
     void rebuild();
 
+    BackupStore &m_store;
+    BackupCreator &m_creator;
     qint64 m_tabId;
     std::optional<qint64> m_currentOptionId;
     QToolButton *m_button = nullptr;
 };
 
 // For the browser's URL bar row.
-QWidget *createTabBackupButton(int tabId, QWidget *parent);
+QWidget *createTabBackupButton(BackupStore &store, BackupCreator &creator, int tabId, QWidget *parent);

@@ -3,19 +3,15 @@
 #include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/WebViewPage.h"
 
-namespace {
-WebViewPage *webViewOf(int tabId)
+WebViewPage *ActiveTabScriptTarget::webViewOf(int tabId) const
 {
-    BrowserTabManager *manager = BrowserTabManager::instance();
-    return manager ? manager->webViewStateOfTab(tabId) : nullptr;
+    return m_area ? m_area->webViewStateOfTab(tabId) : nullptr;
 }
 
-int currentTabId()
+int ActiveTabScriptTarget::currentTabId() const
 {
-    BrowserTabManager *manager = BrowserTabManager::instance();
-    return manager ? manager->currentTabId() : 0;
+    return m_area ? m_area->currentTabId() : 0;
 }
-} // namespace
 
 bool ActiveTabScriptTarget::hasActiveWebView() const
 {

@@ -67,11 +67,15 @@ BrowserTabManager::BrowserTabManager(const BrowserAreaServices &services, QWidge
     connect(m_model, &BrowserTabModel::currentTabChanged, this, &BrowserTabManager::showCurrentPage);
 
     QTimer::singleShot(0, m_model, &BrowserTabModel::initBrowser);
+    if (m_services.areaBuilt)
+        m_services.areaBuilt(this);
 }
 
-BrowserTabManager *BrowserTabManager::instance()
+BrowserTabManager::~BrowserTabManager()
 {
-    return GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs);
+    // Before the tabs go: nothing outside reaches a half-destroyed area.
+    if (m_services.areaGone)
+        m_services.areaGone(this);
 }
 
 void BrowserTabManager::createPage(const BrowserTab &tab)

@@ -26,11 +26,10 @@ public:
     // Builds the page of a tab; the default builds a TabPage.
     using PageFactory = std::function<QWidget *(const BrowserTab &tab, BrowserTabManager *manager)>;
 
+    // Tells `services.areaBuilt` once built and `services.areaGone` when destroyed.
     explicit BrowserTabManager(const BrowserAreaServices &services, QWidget *parent = nullptr,
                                PageFactory pageFactory = {});
-
-    // The manager registered under GlobalKeys::browserTabs, or null.
-    static BrowserTabManager *instance();
+    ~BrowserTabManager() override;
 
     const BrowserAreaServices &services() const { return m_services; }
     BrowserTabModel *model() const { return m_model; }

@@ -35,9 +35,9 @@ QString shimSource()
 }
 } // namespace
 
-PageBridge *PageBridge::attach(WebViewPage *page, AnswerHandlers &handlers)
+PageBridge *PageBridge::attach(WebViewPage *page, AnswerHandlers &handlers, AnswerBackups backups)
 {
-    return new PageBridge(page, handlers);
+    return new PageBridge(page, handlers, std::move(backups));
 }
 
 PageBridge *PageBridge::of(const WebViewPage *page)
@@ -45,7 +45,7 @@ PageBridge *PageBridge::of(const WebViewPage *page)
     return page->findChild<PageBridge *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-PageBridge::PageBridge(WebViewPage *page, AnswerHandlers &handlers) : QObject(page), m_page(page)
+PageBridge::PageBridge(WebViewPage *page, AnswerHandlers &handlers, AnswerBackups backups) : QObject(page), m_page(page)
 {
     qCDebug(lcBrowser).noquote() << QStringLiteral("onWebViewCreated");
     const int id = page->tabId();
@@ -53,7 +53,7 @@ PageBridge::PageBridge(WebViewPage *page, AnswerHandlers &handlers) : QObject(pa
     m_injector = new PageScriptInjector(
         id, PageScript::_buildJsForBrowser(id),
         [page](const QString &script, std::function<void()> done) { page->evaluate(script, std::move(done)); }, this);
-    m_handler = new PageEventHandler(this, handlers, this);
+    m_handler = new PageEventHandler(this, handlers, std::move(backups), this);
 
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("pageBridge"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/AnswerBackups.h"
 #include "browser/PageEventTarget.h"
 
 #include <QObject>
@@ -19,8 +20,9 @@ class PageBridge : public QObject, public PageEventTarget
 {
     Q_OBJECT
 public:
-    // Sets up a page before its first load; its answers and block buttons go to `handlers`.
-    static PageBridge *attach(WebViewPage *page, AnswerHandlers &handlers);
+    // Sets up a page before its first load; its answers and block buttons go to `handlers` once
+    // the tab's backups (started through `backups`) have ended.
+    static PageBridge *attach(WebViewPage *page, AnswerHandlers &handlers, AnswerBackups backups);
     static PageBridge *of(const WebViewPage *page);
 
     PageScriptInjector *injector() const { return m_injector; }
@@ -36,7 +38,7 @@ public:
     void showInsertedEntities(const InsertedEntityEvent &event) override;
 
 private:
-    PageBridge(WebViewPage *page, AnswerHandlers &handlers);
+    PageBridge(WebViewPage *page, AnswerHandlers &handlers, AnswerBackups backups);
 
     QPointer<WebViewPage> m_page;
     PageScriptInjector *m_injector = nullptr;

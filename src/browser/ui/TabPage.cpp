@@ -62,6 +62,7 @@ void TabPage::build()
         if (model)
             model->openNewTab(false, url);
     };
+    callbacks.tabs = model;
     const QUrl address(m_typed ? normalizeUrlInput(m_url) : m_url);
     m_webViewPage = new WebViewPage(id, address, callbacks, m_services, this);
     layout()->addWidget(m_webViewPage);

@@ -1,9 +1,9 @@
 #include "browser/ui/WebViewPage.h"
 
+#include "browser/BrowserTabModel.h"
 #include "browser/FaviconLinks.h"
 #include "browser/NewWindowPolicy.h"
 #include "browser/PinnedTabsStore.h"
-#include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/PageBridge.h"
 #include "browser/ui/PopupLayer.h"
 #include "browser/ui/TabWebPage.h"
@@ -96,7 +96,7 @@ WebViewPage::WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, const 
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
 
     if (m_services.answerHandlers)
-        PageBridge::attach(this, *m_services.answerHandlers);
+        PageBridge::attach(this, *m_services.answerHandlers, m_services.answerBackups);
     if (!url.isEmpty())
         m_page->load(url);
 }
@@ -281,14 +281,13 @@ void WebViewPage::setAnsweringStatus(AnsweringStatus status)
 
 void WebViewPage::refreshTabStatus()
 {
-    BrowserTabManager *manager = BrowserTabManager::instance();
-    if (!manager || manager->currentTabId() == 0)
+    BrowserTabModel *model = m_callbacks.tabs;
+    if (!model || model->currentTabId() == 0)
         return;
-    BrowserTabModel *model = manager->model();
     TabHeaderState *header = model->openTabHeaderState(m_tabId);
     if (!header)
         return;
-    if (manager->currentTabId() == m_tabId) {
+    if (model->currentTabId() == m_tabId) {
         switch (m_answeringStatus) {
         case AnsweringStatus::answered: {
             m_answeredHighlight = true;
@@ -298,10 +297,10 @@ void WebViewPage::refreshTabStatus()
             connect(timer, &QTimer::timeout, this, [this, timer] {
                 timer->deleteLater();
                 m_answeredHighlight = false;
-                BrowserTabManager *m = BrowserTabManager::instance();
-                if (TabHeaderState *h = m ? m->model()->openTabHeaderState(m_tabId) : nullptr) {
+                BrowserTabModel *tabs = m_callbacks.tabs;
+                if (TabHeaderState *h = tabs ? tabs->openTabHeaderState(m_tabId) : nullptr) {
                     h->answeringStatus = AnsweringStatus::idle;
-                    m->model()->notifyHeaderChanged(m_tabId);
+                    tabs->notifyHeaderChanged(m_tabId);
                 }
             });
             timer->start(kAnsweredHighlightMs);

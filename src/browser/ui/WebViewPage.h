@@ -35,6 +35,8 @@ public:
         std::function<void(const QString &title)> onPageTitle;
         std::function<void(const std::optional<QString> &iconUrl, const QString &pageUrl)> onPageIcon;
         std::function<void(const QString &url)> onOpenNewTab;
+        // The tabs whose header shows this page's answering status; none: no header follows it.
+        QPointer<BrowserTabModel> tabs;
     };
 
     WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, const BrowserAreaServices &services,

@@ -11,8 +11,9 @@
 #include <QPainter>
 #include <numbers>
 
-InsertContentButton::InsertContentButton(const QString &filePath, std::optional<double> iconSize, QWidget *parent)
-    : QWidget(parent), m_filePath(filePath), m_iconSize(int(iconSize.value_or(24) + 0.5))
+InsertContentButton::InsertContentButton(SendActions &send, const QString &filePath, std::optional<double> iconSize,
+                                         QWidget *parent)
+    : QWidget(parent), m_send(send), m_filePath(filePath), m_iconSize(int(iconSize.value_or(24) + 0.5))
 {
     setCursor(Qt::PointingHandCursor);
     UiKit::withStyledTooltip(this, translate(QStringLiteral("Insert content into AI")), 500);
@@ -57,5 +58,5 @@ void InsertContentButton::mouseReleaseEvent(QMouseEvent *event)
     // A click during a turn starts the turn again; the send is not waited for.
     m_spin.stop();
     m_spin.start();
-    SendActions::instance().sendFileToChat(m_filePath, PressedShortCutKeyPurpose::all);
+    m_send.sendFileToChat(m_filePath, PressedShortCutKeyPurpose::all);
 }

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <optional>
 
+class SendActions;
+
 // A file's icon that sends the file's whole content to the chat box when clicked, turning once.
 class InsertContentButton : public QWidget
 {
@@ -12,9 +14,9 @@ class InsertContentButton : public QWidget
 public:
     static constexpr int kSpinMs = 500;
 
-    // `iconSize` in logical pixels; 24 when not given.
-    explicit InsertContentButton(const QString &filePath, std::optional<double> iconSize = {},
-                                 QWidget *parent = nullptr);
+    // Sends through `send`, which outlives the button. `iconSize` in logical pixels; 24 when not given.
+    InsertContentButton(SendActions &send, const QString &filePath, std::optional<double> iconSize = {},
+                        QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
     double angle() const { return m_angle; }
@@ -24,6 +26,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    SendActions &m_send;
     QString m_filePath;
     int m_iconSize;
     double m_angle = 0;

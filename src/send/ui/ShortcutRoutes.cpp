@@ -7,10 +7,10 @@
 
 namespace ShortcutRoutes {
 
-void openSetupPage(Pages &pages, QWidget *from, bool openedFromSettings)
+void openSetupPage(Pages &pages, ChannelEndpoint &runnerChannel, QWidget *from, bool openedFromSettings)
 {
     if (Navigator *navigator = navigatorOf(from))
-        navigator->push(new ShortcutSetupPage(pages, openedFromSettings));
+        navigator->push(new ShortcutSetupPage(pages, runnerChannel, openedFromSettings));
 }
 
 void openTutorialGuide(Pages &pages, QWidget *from, bool openedFromSettings)

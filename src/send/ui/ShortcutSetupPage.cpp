@@ -276,8 +276,9 @@ private:
     QLabel *m_usage = nullptr;
 };
 
-ShortcutSetupPage::ShortcutSetupPage(Pages &pages, bool openedFromSettings, QWidget *parent)
-    : QWidget(parent), m_pages(pages), m_openedFromSettings(openedFromSettings)
+ShortcutSetupPage::ShortcutSetupPage(Pages &pages, ChannelEndpoint &runnerChannel, bool openedFromSettings,
+                                     QWidget *parent)
+    : QWidget(parent), m_pages(pages), m_runnerChannel(runnerChannel), m_openedFromSettings(openedFromSettings)
 {
     setObjectName(QStringLiteral("shortcutSetupPage"));
     QToolButton *back = UiKit::closeButton(
@@ -472,7 +473,7 @@ void ShortcutSetupPage::saveShortcutSetup()
     if (!ShortcutKeySettingsStore::updateShortcutSettings(check.settings, &error))
         qCWarning(lcSend).noquote() << error; // the keys are current for this run all the same
     // The runner lets go of the old keys and takes the new ones now.
-    ShortcutKeySettingsStore::sendShortcutsToWindows();
+    ShortcutKeySettingsStore::sendShortcutsToWindows(m_runnerChannel);
 
     if (!check.changed) {
         if (m_openedFromSettings) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ChannelEndpoint;
 class Pages;
 class QPropertyAnimation;
 class QScrollArea;
@@ -23,8 +24,9 @@ public:
     static constexpr int kScrollMs = 300;
     static constexpr int kScrollDelayMs = 100;
 
-    // `pages` opens the guide that follows on the new-user path.
-    ShortcutSetupPage(Pages &pages, bool openedFromSettings, QWidget *parent = nullptr);
+    // `pages` opens the guide that follows on the new-user path; a save hands the new keys to the
+    // runner through `runnerChannel`, the app's end of its channel.
+    ShortcutSetupPage(Pages &pages, ChannelEndpoint &runnerChannel, bool openedFromSettings, QWidget *parent = nullptr);
 
     bool isLoading() const { return m_loading; }
     bool openedFromSettings() const { return m_openedFromSettings; }
@@ -50,6 +52,7 @@ private:
     int scrollTargetFor(QWidget *row) const;
 
     Pages &m_pages;
+    ChannelEndpoint &m_runnerChannel;
     bool m_openedFromSettings;
     bool m_loading = true;
     ShortcutSetupForm m_form;

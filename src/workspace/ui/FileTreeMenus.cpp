@@ -12,11 +12,12 @@
 #include "workspace/ui/ProjectsPanel.h"
 
 #include <QMenu>
+#include <functional>
 
 namespace {
 
 QMenu *buildMenu(QWidget *parent, const QList<FileTreeMenus::Entry> &entries,
-                 void (*handle)(const QString &, const QString &), const QString &path, const QPoint &globalPos)
+                 std::function<void(const QString &value)> handle, const QPoint &globalPos)
 {
     const ThemeData &theme = Theme::current();
     auto *menu = new QMenu(parent);
@@ -32,8 +33,7 @@ QMenu *buildMenu(QWidget *parent, const QList<FileTreeMenus::Entry> &entries,
         widest = qMax(widest, metrics.horizontalAdvance(label));
     }
     menu->setMaximumWidth(int(1.5 * widest) + 5 * iconSize);
-    QObject::connect(menu, &QMenu::triggered, menu,
-                     [handle, path](QAction *action) { handle(action->data().toString(), path); });
+    QObject::connect(menu, &QMenu::triggered, menu, [handle](QAction *action) { handle(action->data().toString()); });
     menu->popup(globalPos);
     return menu;
 }
@@ -65,41 +65,48 @@ QList<FileTreeMenus::Entry> FileTreeMenus::folderMenuEntries(bool isProjectFolde
     return entries;
 }
 
-QMenu *FileTreeMenus::fileRowMenu(QWidget *parent, const QString &path, const QPoint &globalPos)
+// The menus copy the handlers (the send side outlives every menu), not the tree's FileTreeMenus.
+QMenu *FileTreeMenus::fileRowMenu(QWidget *parent, const QString &path, const QPoint &globalPos) const
 {
-    return buildMenu(parent, fileMenuEntries(), &handleFileMenuChoice, path, globalPos);
+    const FileTreeMenus menus = *this;
+    return buildMenu(
+        parent, fileMenuEntries(), [menus, path](const QString &value) { menus.handleFileMenuChoice(value, path); },
+        globalPos);
 }
 
-QMenu *FileTreeMenus::folderRowMenu(QWidget *parent, const QString &path, const QPoint &globalPos)
+QMenu *FileTreeMenus::folderRowMenu(QWidget *parent, const QString &path, const QPoint &globalPos) const
 {
     const ProjectsPanelState *state = ProjectsPanelState::current();
     const bool isProject =
         state && state->activeWorkspace() && state->activeWorkspace()->importedProjectFolderPaths.contains(path);
-    return buildMenu(parent, folderMenuEntries(isProject), &handleFolderMenuChoice, path, globalPos);
+    const FileTreeMenus menus = *this;
+    return buildMenu(
+        parent, folderMenuEntries(isProject),
+        [menus, path](const QString &value) { menus.handleFolderMenuChoice(value, path); }, globalPos);
 }
 
-void FileTreeMenus::handleFileMenuChoice(const QString &value, const QString &path)
+void FileTreeMenus::handleFileMenuChoice(const QString &value, const QString &path) const
 {
     if (value == QLatin1String("pasteFilePath"))
-        SendActions::instance().pastePathIntoChat(path);
+        m_send.pastePathIntoChat(path);
     else if (value == QLatin1String("pasteContent"))
-        SendActions::instance().sendFileToChat(path, PressedShortCutKeyPurpose::all);
+        m_send.sendFileToChat(path, PressedShortCutKeyPurpose::all);
     else if (value == QLatin1String("openFile"))
         openWithDefaultApp(path);
 }
 
-void FileTreeMenus::handleFolderMenuChoice(const QString &value, const QString &path)
+void FileTreeMenus::handleFolderMenuChoice(const QString &value, const QString &path) const
 {
     if (!isSignedIn())
         return;
     if (value == QLatin1String("directoryTree")) {
-        SendActions::instance().sendFolderStructureToChat(path);
+        m_send.sendFolderStructureToChat(path);
     } else if (value == QLatin1String("fileContents")) {
-        SendActions::instance().sendFolderFilesToChat(path);
+        m_send.sendFolderFilesToChat(path);
     } else if (value == QLatin1String("deleteFolder")) {
         if (auto *panel = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel))
             panel->deleteProject(path);
     } else if (value == QLatin1String("pasteFolderPath")) {
-        SendActions::instance().pastePathIntoChat(path);
+        m_send.pastePathIntoChat(path);
     }
 }

@@ -6,11 +6,15 @@
 
 class QMenu;
 class QWidget;
+class SendActions;
 
-// The right-click menus of the project tree. Each entry returns its value; the handlers act on it.
+// The right-click menus of the project tree. Each entry returns its value; the handlers act on it,
+// sending through `send`.
 class FileTreeMenus
 {
 public:
+    explicit FileTreeMenus(SendActions &send) : m_send(send) {}
+
     struct Entry
     {
         QString value;
@@ -23,10 +27,13 @@ public:
     static QList<Entry> folderMenuEntries(bool isProjectFolder);
 
     // Open at the pointer and return at once; the menu deletes itself when it closes.
-    static QMenu *fileRowMenu(QWidget *parent, const QString &path, const QPoint &globalPos);
-    static QMenu *folderRowMenu(QWidget *parent, const QString &path, const QPoint &globalPos);
+    QMenu *fileRowMenu(QWidget *parent, const QString &path, const QPoint &globalPos) const;
+    QMenu *folderRowMenu(QWidget *parent, const QString &path, const QPoint &globalPos) const;
 
-    static void handleFileMenuChoice(const QString &value, const QString &path);
+    void handleFileMenuChoice(const QString &value, const QString &path) const;
     // Acts only while signed in.
-    static void handleFolderMenuChoice(const QString &value, const QString &path);
+    void handleFolderMenuChoice(const QString &value, const QString &path) const;
+
+private:
+    SendActions &m_send;
 };

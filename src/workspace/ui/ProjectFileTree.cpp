@@ -15,8 +15,8 @@
 #include <QToolTip>
 #include <QVariantAnimation>
 
-ProjectFileTree::ProjectFileTree(ProjectTreeModel *model, QWidget *parent)
-    : QTreeView(parent), m_model(model), m_delegate(new ProjectTreeDelegate(this))
+ProjectFileTree::ProjectFileTree(ProjectTreeModel *model, SendActions &send, QWidget *parent)
+    : QTreeView(parent), m_model(model), m_send(send), m_menus(send), m_delegate(new ProjectTreeDelegate(this))
 {
     setObjectName(QStringLiteral("projectFileTree"));
     setModel(model);
@@ -157,21 +157,21 @@ void ProjectFileTree::handleClick(Qt::MouseButton button, const QPoint &viewport
         if (left)
             m_model->setFolderExpanded(index, !index.data(ProjectTreeModel::ExpandedRole).toBool());
         else
-            FileTreeMenus::folderRowMenu(this, path, globalPos);
+            m_menus.folderRowMenu(this, path, globalPos);
         break;
     case Hit::FileIcon:
         // The send starts with the spin; it does not wait for it.
         spinFileIcon(path, !left);
         if (left)
-            SendActions::instance().sendFileToChat(path, PressedShortCutKeyPurpose::all);
+            m_send.sendFileToChat(path, PressedShortCutKeyPurpose::all);
         else
-            SendActions::instance().pastePathIntoChat(path);
+            m_send.pastePathIntoChat(path);
         break;
     case Hit::FileName:
         if (left)
             openWithDefaultApp(path);
         else
-            FileTreeMenus::fileRowMenu(this, path, globalPos);
+            m_menus.fileRowMenu(this, path, globalPos);
         break;
     }
 }
@@ -287,8 +287,8 @@ void ProjectFileTree::contextMenuEvent(QContextMenuEvent *event)
     const QPoint at = viewport()->mapToGlobal(QPoint(row.left() + UiMetrics::px(24), row.bottom()));
     const QString path = current.data(ProjectTreeModel::PathRole).toString();
     if (current.data(ProjectTreeModel::IsFolderRole).toBool())
-        FileTreeMenus::folderRowMenu(this, path, at);
+        m_menus.folderRowMenu(this, path, at);
     else
-        FileTreeMenus::fileRowMenu(this, path, at);
+        m_menus.fileRowMenu(this, path, at);
     event->accept();
 }

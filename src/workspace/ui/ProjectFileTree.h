@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/ui/FileTreeMenus.h"
+
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QTimer>
@@ -8,6 +10,7 @@
 class ProjectTreeDelegate;
 class ProjectTreeModel;
 class QVariantAnimation;
+class SendActions;
 
 // The project folders of the active workspace as one tree. A click on a folder opens or closes
 // it; on a file, the icon sends the file (left) or its path (right) to the chat, the name opens it
@@ -19,7 +22,8 @@ class ProjectFileTree : public QTreeView
 public:
     enum class Hit { None, Folder, FileIcon, FileName };
 
-    explicit ProjectFileTree(ProjectTreeModel *model, QWidget *parent = nullptr);
+    // The icon clicks and the row menus send through `send`, which outlives the tree.
+    ProjectFileTree(ProjectTreeModel *model, SendActions &send, QWidget *parent = nullptr);
 
     ProjectTreeModel *treeModel() const { return m_model; }
 
@@ -50,6 +54,8 @@ private:
     void scrollToRevealed(const QPersistentModelIndex &index);
 
     ProjectTreeModel *m_model;
+    SendActions &m_send;
+    FileTreeMenus m_menus;
     ProjectTreeDelegate *m_delegate;
     QHash<QString, QVariantAnimation *> m_spins;
     bool m_applyingModel = false;

@@ -25,7 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, double width, double height, QWidget *parent)
+ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, SendActions &send, double width, double height, QWidget *parent)
     : QWidget(parent), m_state(new ProjectsPanelState(watcher, this)), m_width(width), m_height(height)
 {
     setObjectName(QStringLiteral("projectsPanel"));
@@ -44,7 +44,7 @@ ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, double width, double height,
     m_header->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     column->addWidget(m_header);
 
-    m_tree = new ProjectFileTree(m_state->treeModel(), this);
+    m_tree = new ProjectFileTree(m_state->treeModel(), send, this);
     column->addWidget(m_tree, 1);
 
     UiKit::TextOptions centred;

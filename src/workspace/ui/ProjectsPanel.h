@@ -9,6 +9,7 @@ class ProjectsPanelState;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
+class SendActions;
 
 // The left column of the home layout: the active workspace's label and buttons, then one file
 // tree per project folder. Registered under GlobalKeys::projectsPanel while it exists; when it
@@ -17,8 +18,9 @@ class ProjectsPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // `watcher` follows the active workspace's monitored folders; it outlives the panel.
-    ProjectsPanel(DriveWatcher &watcher, double width, double height, QWidget *parent = nullptr);
+    // `watcher` follows the active workspace's monitored folders; the tree sends through `send`.
+    // Both outlive the panel.
+    ProjectsPanel(DriveWatcher &watcher, SendActions &send, double width, double height, QWidget *parent = nullptr);
     ~ProjectsPanel() override;
 
     ProjectsPanelState *state() const { return m_state; }
