@@ -65,7 +65,7 @@ int BenchCommands::history(Args &args)
     report.count("file_bytes", encoded.size(), QStringLiteral("bytes"));
     report.phase("encode", encodedSample);
 
-    // The program's save: the list is copied to JSON on the UI thread, encoded and written in a worker.
+    // The program's save: the list is copied on the UI thread, encoded and written in a worker.
     ActionHistory::actionBlocksHistory() = entries;
     const Measure saving;
     QElapsedTimer onUiThread;

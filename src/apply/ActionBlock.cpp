@@ -1,18 +1,23 @@
 #include "apply/ActionBlock.h"
 
 #include "apply/JsonFields.h"
+#include "common/Utf8Json.h"
 
-OrderedJson ActionBlock::toJson() const
+void ActionBlock::appendJson(QByteArray &out) const
 {
-    OrderedJson changes = OrderedJson::array();
-    for (const CodeBlockInfoPtr &change : codeBlockInfos)
-        changes.push_back(change->toJson());
-    OrderedJson json = OrderedJson::object();
-    json["prompt"] = stdstr(prompt);
-    json["url"] = stdstr(url);
-    json["time"] = stdstr(time.toIsoString());
-    json["code_block_infos"] = std::move(changes);
-    return json;
+    out += "{\"prompt\":";
+    Utf8Json::appendString(out, prompt);
+    out += ",\"url\":";
+    Utf8Json::appendString(out, url);
+    out += ",\"time\":";
+    Utf8Json::appendString(out, time.toIsoString());
+    out += ",\"code_block_infos\":[";
+    for (qsizetype i = 0; i < codeBlockInfos.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        codeBlockInfos[i]->appendJson(out);
+    }
+    out += "]}";
 }
 
 ActionBlock ActionBlock::fromJson(const OrderedJson &json)

@@ -13,7 +13,8 @@ struct ActionBlock
     LocalTime time;
     QList<CodeBlockInfoPtr> codeBlockInfos;
 
-    OrderedJson toJson() const;
+    // Appends the entry's JSON as the history file holds it: compact, keys in this order.
+    void appendJson(QByteArray &out) const;
     // Throws JsonFieldError on a wrong type and on a "time" that is no date.
     static ActionBlock fromJson(const OrderedJson &json);
     // For diagnostics only.

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QPromise>
+#include <QThread>
 #include <QtConcurrent>
 #include <deque>
 #include <memory>
@@ -85,52 +86,77 @@ Decoded decodeHistory(const QString &path)
     return decoded;
 }
 
-std::optional<QByteArray> encodeEntry(const ActionBlock &entry)
+// The entries' JSON in runs, encoded side by side a few runs ahead of the one taken: the first
+// runs are written while later ones are still being encoded, and only a few are held at once.
+// Each run is its entries' JSON with the commas between them (a leading one for every run but
+// the first), so the file is "[", the runs in order, and "]".
+class EncodedRuns
 {
-    try {
-        return JsonFile::dump(entry.toJson());
-    } catch (const std::exception &) {
-        return std::nullopt;
+public:
+    explicit EncodedRuns(const QList<ActionBlock> &entries) : m_entries(entries)
+    {
+        const int threads = std::max(1, QThread::idealThreadCount());
+        m_count = std::min<qsizetype>(entries.size(), 16 * threads);
+        m_ahead = 2 * threads;
+        m_runs.reserve(m_count);
+        while (m_runs.size() < std::min(m_count, m_ahead))
+            startNext();
     }
-}
+    // Runs not started yet are not needed; the running ones hold their own copy of the entries.
+    ~EncodedRuns()
+    {
+        for (QFuture<QByteArray> &run : m_runs)
+            run.cancel();
+    }
+    EncodedRuns(const EncodedRuns &) = delete;
+    EncodedRuns &operator=(const EncodedRuns &) = delete;
 
-const char kInvalidText[] = "an entry holds text that is not valid UTF-8";
+    qsizetype count() const { return m_count; }
+    // Run `i`, once it is encoded; runs are taken in order, each once.
+    QByteArray take(qsizetype i)
+    {
+        const QByteArray bytes = m_runs[i].result();
+        m_runs[i] = QFuture<QByteArray>();
+        if (m_runs.size() < m_count)
+            startNext();
+        return bytes;
+    }
 
-// Each entry's JSON, encoded side by side; throws on text that is not valid UTF-8.
-QList<QByteArray> encodeParts(const QList<ActionBlock> &entries)
+private:
+    void startNext()
+    {
+        const qsizetype r = m_runs.size();
+        const qsizetype from = m_entries.size() * r / m_count;
+        const qsizetype to = m_entries.size() * (r + 1) / m_count;
+        m_runs.append(QtConcurrent::run([entries = m_entries, from, to]() {
+            QByteArray out;
+            for (qsizetype i = from; i < to; ++i) {
+                if (i > 0)
+                    out += ',';
+                entries[i].appendJson(out);
+            }
+            return out;
+        }));
+    }
+
+    const QList<ActionBlock> m_entries;
+    qsizetype m_count = 0;
+    qsizetype m_ahead = 0;
+    QList<QFuture<QByteArray>> m_runs;
+};
+
+FileResult writeEntries(const QString &path, const QList<ActionBlock> &entries)
 {
-    const QList<std::optional<QByteArray>> encoded = QtConcurrent::blockingMapped(entries, encodeEntry);
-    QList<QByteArray> parts;
-    parts.reserve(encoded.size());
-    for (const std::optional<QByteArray> &part : encoded) {
-        if (!part)
-            throw std::runtime_error(kInvalidText);
-        parts.append(*part);
-    }
-    return parts;
-}
-
-// The file is the entries' JSON between "[", "," and "]", the same bytes as dumping the whole list
-// at once. The parts are written as they are, never joined into a second copy of the file.
-bool writeParts(const QString &path, const QList<ActionBlock> &entries, QString *error)
-{
-    QList<QByteArray> parts;
-    try {
-        parts = encodeParts(entries);
-    } catch (const std::exception &e) {
-        *error = QString::fromUtf8(e.what());
-        return false;
-    }
-    QList<QByteArrayView> pieces;
-    pieces.reserve(2 * parts.size() + 1);
-    pieces.append("[");
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            pieces.append(",");
-        pieces.append(parts[i]);
-    }
-    pieces.append("]");
-    return JsonFile::writePieces(path, pieces).succeeded(error);
+    EncodedRuns runs(entries);
+    return JsonFile::writeProduced(path, [&runs](const AtomicFileWriter::Sink &sink, QString *) {
+        if (!sink({"["}))
+            return false;
+        for (qsizetype i = 0; i < runs.count(); ++i) {
+            if (!sink({runs.take(i)}))
+                return false;
+        }
+        return sink({"]"});
+    });
 }
 
 QString encodeAndWrite(const QList<ActionBlock> &entries, const ActionHistory::Writer &writer)
@@ -140,16 +166,14 @@ QString encodeAndWrite(const QList<ActionBlock> &entries, const ActionHistory::W
     if (path.isEmpty())
         return error;
     bool written = false;
-    if (writer) {
-        QByteArray bytes;
-        try {
-            bytes = ActionHistory::encodeEntries(entries);
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        }
-        written = writer(path, bytes, &error);
-    } else {
-        written = writeParts(path, entries, &error);
+    try {
+        if (writer)
+            written = writer(path, ActionHistory::encodeEntries(entries), &error);
+        else
+            written = writeEntries(path, entries).succeeded(&error);
+    } catch (const std::exception &e) {
+        // Out of memory while encoding: the file stays as it was.
+        return QString::fromUtf8(e.what());
     }
     if (!written)
         return error.isEmpty() ? QStringLiteral("write failed: ") + path : error;
@@ -262,18 +286,10 @@ QFuture<void> ActionHistory::trimActionHistory()
 
 QByteArray ActionHistory::encodeEntries(const QList<ActionBlock> &entries)
 {
-    const QList<QByteArray> parts = encodeParts(entries);
-    qsizetype size = 2 + parts.size();
-    for (const QByteArray &part : parts)
-        size += part.size();
-    QByteArray bytes;
-    bytes.reserve(size);
-    bytes += '[';
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            bytes += ',';
-        bytes += parts[i];
-    }
+    EncodedRuns runs(entries);
+    QByteArray bytes("[");
+    for (qsizetype i = 0; i < runs.count(); ++i)
+        bytes += runs.take(i);
     bytes += ']';
     return bytes;
 }

@@ -27,8 +27,7 @@ public:
     // Writes "[]" and empties the list; throws std::runtime_error when the write fails.
     static void createDefaultHistory(const QString &file);
 
-    // The file's bytes for these entries, as a save writes them, encoded side by side; throws on
-    // text that is not valid UTF-8.
+    // The file's bytes for these entries, as a save writes them, encoded side by side.
     static QByteArray encodeEntries(const QList<ActionBlock> &entries);
     // The entries of a file's bytes, parsed and decoded side by side; none when the bytes are not a
     // clean history (a load then judges the file as a whole, as every store does).

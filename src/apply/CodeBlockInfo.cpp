@@ -1,6 +1,7 @@
 #include "apply/CodeBlockInfo.h"
 
 #include "apply/JsonFields.h"
+#include "common/Utf8Json.h"
 
 void CodeBlockInfo::markWritten()
 {
@@ -26,18 +27,24 @@ void CodeBlockInfo::recordWrite(const UpsertResult &written)
     entityPathExist = true;
 }
 
-OrderedJson CodeBlockInfo::toJson() const
+void CodeBlockInfo::appendJson(QByteArray &out) const
 {
-    OrderedJson json = OrderedJson::object();
-    json["file_path"] = stdstr(filePath);
-    json["target_string"] = stdstr(targetString);
-    json["entity_path_exist"] = entityPathExist;
-    json["url"] = stdstr(url);
-    json["time_generated_this_code_block_for_summary"] = stdstr(timeGenerated.toIsoString());
-    json["button_option"] = stdstr(buttonOptionName(buttonOption));
-    json["old_content"] = stdstr(oldContent);
-    json["diff_info"] = diffInfo.toJson();
-    return json;
+    out += "{\"file_path\":";
+    Utf8Json::appendString(out, filePath);
+    out += ",\"target_string\":";
+    Utf8Json::appendString(out, targetString);
+    out += entityPathExist ? ",\"entity_path_exist\":true" : ",\"entity_path_exist\":false";
+    out += ",\"url\":";
+    Utf8Json::appendString(out, url);
+    out += ",\"time_generated_this_code_block_for_summary\":";
+    Utf8Json::appendString(out, timeGenerated.toIsoString());
+    out += ",\"button_option\":";
+    Utf8Json::appendString(out, buttonOptionName(buttonOption));
+    out += ",\"old_content\":";
+    Utf8Json::appendString(out, oldContent);
+    out += ",\"diff_info\":";
+    diffInfo.appendJson(out);
+    out += '}';
 }
 
 CodeBlockInfo CodeBlockInfo::fromJson(const OrderedJson &json)

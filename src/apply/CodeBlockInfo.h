@@ -26,7 +26,8 @@ struct CodeBlockInfo
     // may have appeared, changed or gone since the change was built), then marks it written.
     void recordWrite(const UpsertResult &written);
 
-    OrderedJson toJson() const;
+    // Appends the change's JSON as the history file holds it: compact, keys in this order.
+    void appendJson(QByteArray &out) const;
     // A null value gives a change with every default. Throws JsonFieldError on a wrong type.
     static CodeBlockInfo fromJson(const OrderedJson &json);
 };

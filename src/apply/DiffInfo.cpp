@@ -3,25 +3,27 @@
 #include "apply/DiffMatchPatch.h"
 #include "apply/JsonFields.h"
 #include "apply/LineDiff.h"
+#include "common/Utf8Json.h"
 
 #include <QChar>
 
-OrderedJson DiffInfo::toJson() const
+void DiffInfo::appendJson(QByteArray &out) const
 {
-    OrderedJson numbers = OrderedJson::array();
-    for (int n : diffNumber)
-        numbers.push_back(n);
-    OrderedJson list = OrderedJson::array();
-    for (const Diff &diff : diffs) {
-        OrderedJson entry = OrderedJson::object();
-        entry["operation"] = diff.operation;
-        entry["text"] = stdstr(diff.text);
-        list.push_back(std::move(entry));
+    out += "{\"diff_number\":[";
+    for (qsizetype i = 0; i < diffNumber.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += QByteArray::number(diffNumber[i]);
     }
-    OrderedJson json = OrderedJson::object();
-    json["diff_number"] = std::move(numbers);
-    json["diffs"] = std::move(list);
-    return json;
+    out += "],\"diffs\":[";
+    for (qsizetype i = 0; i < diffs.size(); ++i) {
+        out += i > 0 ? ",{\"operation\":" : "{\"operation\":";
+        out += QByteArray::number(diffs[i].operation);
+        out += ",\"text\":";
+        Utf8Json::appendString(out, diffs[i].text);
+        out += '}';
+    }
+    out += "]}";
 }
 
 DiffInfo DiffInfo::fromJson(const OrderedJson &json)

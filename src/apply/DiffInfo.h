@@ -11,7 +11,8 @@ struct DiffInfo
 
     bool operator==(const DiffInfo &other) const = default;
 
-    OrderedJson toJson() const;
+    // Appends the diff's JSON as the history file holds it: compact, keys in this order.
+    void appendJson(QByteArray &out) const;
     // Throws JsonFieldError on a value of the wrong type.
     static DiffInfo fromJson(const OrderedJson &json);
 };

@@ -106,6 +106,12 @@ FileWriteResult AtomicFileWriter::write(const QString &path, const QByteArray &b
 
 FileWriteResult AtomicFileWriter::write(const QString &path, const QList<QByteArrayView> &pieces, Mode mode)
 {
+    return writeProduced(
+        path, [&pieces](const Sink &sink, QString *) { return sink(pieces); }, mode);
+}
+
+FileWriteResult AtomicFileWriter::writeProduced(const QString &path, const Producer &produce, Mode mode)
+{
     if (path.isEmpty())
         return failure(ENOENT, QFileDevice::OpenError);
     // Through a link to the file it names, so the link stays a link.
@@ -144,9 +150,12 @@ FileWriteResult AtomicFileWriter::write(const QString &path, const QList<QByteAr
         return failure(errno,
                        errno == EACCES || errno == EPERM ? QFileDevice::PermissionsError : QFileDevice::OpenError);
 
-    auto abandon = [&](int error, QFileDevice::FileError kind) {
+    auto discard = [&] {
         ::close(fd);
         ::unlink(tempName.constData());
+    };
+    auto abandon = [&](int error, QFileDevice::FileError kind) {
+        discard();
         return failure(error, kind);
     };
     if (exists) {
@@ -156,8 +165,29 @@ FileWriteResult AtomicFileWriter::write(const QString &path, const QList<QByteAr
         if (::geteuid() == 0)
             (void)::fchown(fd, old.st_uid, old.st_gid);
     }
-    if (!writeAll(fd, pieces))
-        return abandon(errno, QFileDevice::WriteError);
+    int writeError = 0;
+    const Sink sink = [&](const QList<QByteArrayView> &pieces) {
+        if (writeError == 0 && !writeAll(fd, pieces))
+            writeError = errno;
+        return writeError == 0;
+    };
+    QString why;
+    bool produced = false;
+    try {
+        produced = produce(sink, &why);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    if (writeError != 0)
+        return abandon(writeError, QFileDevice::WriteError);
+    if (!produced) {
+        // The bytes could not be made: no system call failed, the producer says why.
+        discard();
+        FileWriteResult failed;
+        failed.error = why;
+        return failed;
+    }
     // The data and what is needed to read it back (the size); the rename and the folder's sync
     // below make the name durable.
     if (::fdatasync(fd) != 0)

@@ -7,6 +7,7 @@
 #include <QFileDevice>
 #include <QList>
 #include <QString>
+#include <functional>
 
 // The outcome of one write: on failure `os` holds the step's error and `error` the system's text.
 struct FileWriteResult : FileResult
@@ -30,6 +31,15 @@ public:
     // The same for a file made of pieces, written one after the other with large gathering
     // writes, so a caller that builds its bytes in parts never joins them first.
     static FileWriteResult write(const QString &path, const QList<QByteArrayView> &pieces, Mode mode = Mode::replace);
+
+    // Takes the next pieces of the file, in order; false when they could not be written (the
+    // write then fails with the system's error).
+    using Sink = std::function<bool(const QList<QByteArrayView> &pieces)>;
+    // Makes the file's bytes while it is written: hands each run of pieces to the sink as soon as
+    // it is ready, and returns false (with `why`) to leave the target as it was.
+    using Producer = std::function<bool(const Sink &sink, QString *why)>;
+    // The same atomic write for bytes that are still being made, so the disk works meanwhile.
+    static FileWriteResult writeProduced(const QString &path, const Producer &produce, Mode mode = Mode::replace);
 
     // Holds one path for a read-then-write step: two writers of the same file (two tabs
     // answering at once) take turns, so each sees what the other wrote. Keyed by where the path

@@ -1,7 +1,5 @@
 #include "common/JsonFile.h"
 
-#include "common/AtomicFileWriter.h"
-
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -327,11 +325,16 @@ FileResult JsonFile::writeStreamed(const QString &path, const Producer &produce)
 
 FileResult JsonFile::writePieces(const QString &path, const QList<QByteArrayView> &pieces)
 {
+    return writeProduced(path, [&pieces](const AtomicFileWriter::Sink &sink, QString *) { return sink(pieces); });
+}
+
+FileResult JsonFile::writeProduced(const QString &path, const AtomicFileWriter::Producer &produce)
+{
     if (isUnkept(path) && read(path).status == Status::Unreadable) {
         if (FileResult kept = keepUnreadableCopy(path); !kept)
             return kept;
     }
-    return AtomicFileWriter::write(path, pieces);
+    return AtomicFileWriter::writeProduced(path, produce);
 }
 
 FileResult JsonFile::keepUnreadableCopy(const QString &path, QString *copyPath)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AtomicFileWriter.h"
 #include "common/FileResult.h"
 
 #include <QByteArray>
@@ -52,6 +53,8 @@ public:
     // A big store made of pieces, written one after the other without joining them first, through
     // the atomic file writer: flushed to disk before it replaces the file, and the folder after.
     static FileResult writePieces(const QString &path, const QList<QByteArrayView> &pieces);
+    // The same for pieces still being made while the first ones are written.
+    static FileResult writeProduced(const QString &path, const AtomicFileWriter::Producer &produce);
 
     // Replaces a file that a store could not use by its defaults: a non-blank file is first kept as
     // "NAME.unreadable-<yyyyMMdd-HHmmss>" beside itself. When it cannot be kept, the file is left as

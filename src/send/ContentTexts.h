@@ -25,12 +25,6 @@ public:
     static QString jsonStringLiteral(const QString &text);
     // Appends the inside of `text`'s literal (no quotation marks) in one pass.
     static void appendJsonEscaped(QString &out, QStringView text);
-    // The same for a file's bytes, straight from UTF-8 to the literal's UTF-8: the bytes are
-    // judged as strict UTF-8 on the way (false, `out` as it was, when they are not), so a file
-    // read for the chat box is never decoded to UTF-16 first.
-    static bool appendUtf8JsonEscaped(QByteArray &out, QByteArrayView utf8);
-    // Appends `utf8` when it is strict UTF-8; false, `out` as it was, otherwise.
-    static bool appendValidUtf8(QByteArray &out, QByteArrayView utf8);
     // pasteContentIntoTextarea({ text:LITERAL, appendToEnd: BOOL})
     static QString pasteScript(const QString &literal, bool appendToEnd);
     // The same call for `text`, escaped straight into one buffer: big texts are never copied whole

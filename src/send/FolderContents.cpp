@@ -2,6 +2,7 @@
 
 #include "common/FileText.h"
 #include "common/LogCategories.h"
+#include "common/Utf8Json.h"
 #include "send/ContentTexts.h"
 #include "send/DirectoryListing.h"
 
@@ -112,7 +113,8 @@ Block readBlock(const QString &path, const QByteArray &tail, bool escaped, qsize
         for (int back = 0; back < 3 && cut < end && cut > p && (uchar(*cut) & 0xc0) == 0x80; ++back)
             --cut;
         const QByteArrayView piece(p, cut - p);
-        valid = escaped ? ContentTexts::appendUtf8JsonEscaped(part, piece) : ContentTexts::appendValidUtf8(part, piece);
+        valid = escaped ? Utf8Json::appendEscaped(part, piece, Utf8Json::LineSeparators::escaped)
+                        : Utf8Json::appendValid(part, piece);
         p = cut;
         if (valid && part.size() >= partBytes && p < end)
             block.parts.append(std::exchange(part, QByteArray()));

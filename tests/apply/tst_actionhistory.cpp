@@ -80,6 +80,57 @@ private slots:
         QCOMPARE(readFile(historyPath()), kTwoEntries);
     }
 
+    // Entries are encoded in runs on several threads and written as the runs finish: the file is
+    // still what the JSON library writes for the same values (every awkward text included, the
+    // commas between runs in place), and it reads back to the same entries.
+    void awkwardTextsSaveAsTheLibraryWrites()
+    {
+        const QStringList texts{QString(), QStringLiteral("quote \" and back\\slash"),
+                                QStringLiteral("\x01\x1f\x7f\t\n\r\b\f/"), QStringLiteral("\uFEFFbom, 😀, \u2028, é中"),
+                                QStringLiteral("lone ") + QChar(0xd800) + QStringLiteral(" halves ") + QChar(0xdc00)};
+        QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
+        for (int i = 0; i < 70; ++i) {
+            ActionBlock entry = entryAt(1000000 * i + 7, texts[i % texts.size()]);
+            entry.url = texts[(i + 1) % texts.size()];
+            if (i % 9 == 0) {
+                entry.codeBlockInfos.clear();
+            } else {
+                CodeBlockInfo &change = *entry.codeBlockInfos[0];
+                change.targetString = texts[(i + 2) % texts.size()];
+                change.oldContent = texts[(i + 3) % texts.size()];
+                change.entityPathExist = i % 2 == 0;
+                change.buttonOption = ButtonOption(i % 5);
+                if (i % 4 != 0) {
+                    change.diffInfo.diffNumber = {1, i};
+                    change.diffInfo.diffs = {{DIFF_DELETE, texts[(i + 4) % texts.size()]},
+                                             {DIFF_EQUAL, QString()},
+                                             {DIFF_INSERT, texts[i % texts.size()]}};
+                }
+                entry.codeBlockInfos.append(std::make_shared<CodeBlockInfo>(change));
+            }
+            history.append(entry);
+        }
+        const QFuture<void> save = ActionHistory::saveActionHistory();
+        QVERIFY(settle(save));
+        QCOMPARE(failureOf(save), QString());
+        const QByteArray bytes = readFile(historyPath());
+        bool parsed = false;
+        QCOMPARE(JsonFile::dump(JsonFile::parse(bytes, nullptr, &parsed)), bytes);
+        QVERIFY(parsed);
+        QCOMPARE(ActionHistory::encodeEntries(history), bytes);
+
+        const std::optional<QList<ActionBlock>> loaded = ActionHistory::decodeEntries(bytes);
+        QVERIFY(loaded && loaded->size() == history.size());
+        QCOMPARE(ActionHistory::encodeEntries(*loaded), bytes);
+        QCOMPARE((*loaded)[4].prompt, QStringLiteral("lone ? halves ?"));
+        QCOMPARE((*loaded)[3].prompt, texts[3]);
+        QCOMPARE((*loaded)[1].codeBlockInfos[1]->diffInfo.diffs, history[1].codeBlockInfos[1]->diffInfo.diffs);
+
+        history.clear();
+        QVERIFY(settle(ActionHistory::saveActionHistory()));
+        QCOMPARE(readFile(historyPath()), QByteArray("[]"));
+    }
+
     void readerDefaults()
     {
         const qint64 now = 1741356309123456;
@@ -184,8 +235,8 @@ private slots:
         QVERIFY(first.isFinished() && second.isFinished());
         QCOMPARE(failureOf(first), QStringLiteral("disk full"));
         QCOMPARE(failureOf(second), QString());
-        QCOMPARE(written, (QStringList{QStringLiteral("1 none"), QStringLiteral("2 updated"),
-                                       QStringLiteral("3 updated")}));
+        QCOMPARE(written,
+                 (QStringList{QStringLiteral("1 none"), QStringLiteral("2 updated"), QStringLiteral("3 updated")}));
         QCOMPARE(storedHistory().size(), size_t(3));
     }
 };

@@ -73,6 +73,53 @@ private slots:
         QCOMPARE(entriesOf(m_dir.path()), QStringList{QStringLiteral("pieces.json")});
     }
 
+    // Bytes made while they are written: a producer that gives up, or a disk that refuses a later
+    // piece (the producer carrying on regardless), leaves the original and no temporary file, and
+    // says why: the producer's words, or the system's.
+    void producedWriteFailsCleanly_data()
+    {
+        QTest::addColumn<bool>("diskRefuses");
+        QTest::newRow("producer gives up") << false;
+        QTest::newRow("disk refuses a later piece") << true;
+    }
+    void producedWriteFailsCleanly()
+    {
+        QFETCH(bool, diskRefuses);
+        const QString path = at(QStringLiteral("made.json"));
+        QVERIFY(writeFile(path, "original"));
+        const QByteArray piece(32 * 1024, 'p');
+        int calls = 0;
+        FileWriteResult result;
+        {
+            const FileSizeLimit limit(48 * 1024);
+            result = AtomicFileWriter::writeProduced(path, [&](const AtomicFileWriter::Sink &sink, QString *why) {
+                for (int i = 0; i < 3; ++i) {
+                    ++calls;
+                    if (!sink({piece}) && !diskRefuses)
+                        return false;
+                    if (i == 0 && !diskRefuses) {
+                        *why = QStringLiteral("encoding failed");
+                        return false;
+                    }
+                }
+                return true;
+            });
+        }
+        QVERIFY(!result.ok);
+        QCOMPARE(calls, diskRefuses ? 3 : 1);
+        QCOMPARE(result.os.code, diskRefuses ? EFBIG : 0);
+        QCOMPARE(result.error,
+                 diskRefuses ? QString::fromLocal8Bit(std::strerror(EFBIG)) : QStringLiteral("encoding failed"));
+        QCOMPARE(readFile(path), QByteArray("original"));
+        QCOMPARE(entriesOf(m_dir.path()), QStringList{QStringLiteral("made.json")});
+
+        result = AtomicFileWriter::writeProduced(path, [&](const AtomicFileWriter::Sink &sink, QString *) {
+            return sink({"a", "b"}) && sink({}) && sink({"c"});
+        });
+        QVERIFY(result.ok && result.replaced);
+        QCOMPARE(readFile(path), QByteArray("abc"));
+    }
+
     // The mode stays, and a link stays a link: the file it points at gets the new content.
     void keepsModeAndLinks()
     {

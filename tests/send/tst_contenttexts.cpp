@@ -1,3 +1,4 @@
+#include "common/Utf8Json.h"
 #include "send/ContentTexts.h"
 
 #include <QJsonArray>
@@ -23,10 +24,11 @@ class TestContentTexts : public QObject
             expected += literal.toUtf8();
         }
         QByteArray escaped("before ");
-        QVERIFY2(ContentTexts::appendUtf8JsonEscaped(escaped, bytes) == valid, bytes.toHex().constData());
+        QVERIFY2(Utf8Json::appendEscaped(escaped, bytes, Utf8Json::LineSeparators::escaped) == valid,
+                 bytes.toHex().constData());
         QCOMPARE(escaped, expected);
         QByteArray plain("before ");
-        QVERIFY2(ContentTexts::appendValidUtf8(plain, bytes) == valid, bytes.toHex().constData());
+        QVERIFY2(Utf8Json::appendValid(plain, bytes) == valid, bytes.toHex().constData());
         QCOMPARE(plain, valid ? "before " + bytes : QByteArray("before "));
     }
 
@@ -102,7 +104,7 @@ private slots:
         QRandomGenerator random(7);
         for (int round = 0; round < 20000; ++round) {
             QByteArray bytes;
-            const int size = random.bounded(1, 9);
+            const int size = random.bounded(1, 25);
             for (int i = 0; i < size; ++i)
                 bytes += char(pool[random.bounded(int(sizeof pool))]);
             checkUtf8Literal(bytes);

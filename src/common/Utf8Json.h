@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringView>
+
+// JSON string contents written straight as UTF-8 bytes, for texts too big to go through a JSON
+// value first (a folder's files for the chat box, the action history).
+class Utf8Json
+{
+public:
+    enum class LineSeparators {
+        escaped, // U+2028 and U+2029 as \u2028 and \u2029: the text goes into a script's literal
+        asIs,    // as the JSON library writes its files
+    };
+
+    // Appends the inside of `utf8`'s string literal (no quotation marks) in one pass: the bytes are
+    // judged as strict UTF-8 on the way (false, `out` as it was, when they are not), so a file is
+    // never decoded to UTF-16 first. Control characters without a short form become \u00xx.
+    static bool appendEscaped(QByteArray &out, QByteArrayView utf8, LineSeparators separators);
+    // Appends `utf8` when it is strict UTF-8; false, `out` as it was, otherwise.
+    static bool appendValid(QByteArray &out, QByteArrayView utf8);
+    // Appends `text` as a quoted JSON string, byte for byte as the JSON library dumps the same
+    // text converted with QString::toUtf8 (which turns a lone surrogate half into "?").
+    static void appendString(QByteArray &out, QStringView text);
+};
