@@ -166,8 +166,14 @@ private slots:
         Window w(m_pages, m_loaders);
         QTRY_VERIFY(!w.home->initialising());
         QWidget *browser = w.home->browserArea();
+        auto *toggle = w.home->findChild<SummaryPanelToggle *>();
+        QVERIFY(toggle);
+        const QSize toggleBefore = toggle->size();
         LiveAppearance::setScaleFactor(1.2);
         QCOMPARE(w.home->sidebar()->geometry(), QRect(0, 0, 50, 800)); // 42 × 1.2
+        // The summary toggle grows with its button, so the button is never cut.
+        QCOMPARE(toggle->size(), toggle->findChild<QToolButton *>()->size());
+        QVERIFY(toggle->width() > toggleBefore.width());
         QCOMPARE(browser->geometry(), QRect(53, 0, 1200 - 53, 800));  // after a 2 × 1.2 separator
         LiveAppearance::setLanguage(LocaleCode::ar);
         QCOMPARE(w.home->sidebar()->geometry(), QRect(1150, 0, 50, 800));

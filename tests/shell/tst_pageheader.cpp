@@ -3,6 +3,7 @@
 #include "shell/UserPreferences.h"
 #include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Theme.h"
+#include "shell/UiMetrics.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -20,6 +21,7 @@ private slots:
     {
         UserPreferences::language = LocaleCode::en;
         LiveAppearance::applyLayoutDirection();
+        LiveAppearance::setScaleFactor(1.0);
     }
 
     void partsFitTheWindow_data()
@@ -76,6 +78,19 @@ private slots:
         if (width > 400)
             for (const QRect &r : std::as_const(parts))
                 QVERIFY(qAbs(r.center().y() - parts.constFirst().center().y()) <= 1);
+    }
+
+    // The header's insets follow a live scale change, as the parts inside it do.
+    void insetsFollowTheScale()
+    {
+        AllowedPathsEditorDialog page(std::nullopt, {}, {});
+        auto *header = page.findChild<QWidget *>(QStringLiteral("pageHeader"));
+        QVERIFY(header);
+        const int before = header->layout()->contentsMargins().left();
+        LiveAppearance::setScaleFactor(1.5);
+        QCOMPARE(header->layout()->contentsMargins().left(), UiMetrics::px(16));
+        QVERIFY(header->layout()->contentsMargins().left() > before);
+        QCOMPARE(header->layout()->spacing(), UiMetrics::px(8));
     }
 };
 

@@ -60,6 +60,8 @@ void SummaryPanelToggle::rebuild()
     UiKit::withStyledTooltip(
         m_button,
         shown ? translate(QStringLiteral("Hide Summary Panel")) : translate(QStringLiteral("Show Summary Panel")), 500);
+    // The button has already taken the new scale's size (deeper widgets hear a change first).
+    setFixedSize(m_button->size());
     const int diameter = qMax(1, UiMetrics::px(4));
     m_dot->setGeometry(width() - diameter - diameter, diameter, diameter, diameter);
     m_dot->setVisible(m_hasNewEntries);

@@ -561,8 +561,12 @@ QWidget *dialogHeaderBar(QWidget *leading, QWidget *title, const QList<QWidget *
     if (auto *label = qobject_cast<QLabel *>(title); label && !dynamic_cast<ElidedLabel *>(label))
         label->setWordWrap(true);
     auto *layout = new HeaderLayout(leading, title, actions, bar);
-    layout->setContentsMargins(UiMetrics::px(16), UiMetrics::px(8), UiMetrics::px(16), UiMetrics::px(8));
-    layout->setSpacing(UiMetrics::px(8));
+    const auto metrics = [layout] {
+        layout->setContentsMargins(UiMetrics::px(16), UiMetrics::px(8), UiMetrics::px(16), UiMetrics::px(8));
+        layout->setSpacing(UiMetrics::px(8));
+    };
+    metrics();
+    LiveAppearance::onAppearanceChange(bar, metrics);
     // As tall as its rows need at its width; the page's body takes the height left over.
     bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return bar;
