@@ -1,9 +1,11 @@
-# tavrelune_add_test(NAME SOURCES ... [LIBS ...] [GUI] [WEBENGINE] [X11] [KEYRING])
+# tavrelune_add_test(NAME SOURCES ... [LIBS ...] [GUI] [WEBENGINE] [X11] [KEYRING] [PROGRAM_SANDBOX])
 #   core tests run anywhere; GUI tests offscreen; WEBENGINE tests offscreen, serially, without the
 #   sandbox; X11 tests under Xvfb; KEYRING tests inside a session bus with an unlocked keyring.
+#   PROGRAM_SANDBOX: the harness leaves the web engine's sandbox alone and the test sets it up as
+#   the program does (so a run as root shows whether the program's own set-up works).
 # Every test gets a fresh temporary HOME (see run-test.sh).
 function(tavrelune_add_test NAME)
-    cmake_parse_arguments(T "GUI;WEBENGINE;X11;KEYRING" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI;WEBENGINE;X11;KEYRING;PROGRAM_SANDBOX" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${NAME} ${T_SOURCES})
     set(kind core)
     if(T_GUI OR T_WEBENGINE OR T_X11)
@@ -28,8 +30,11 @@ function(tavrelune_add_test NAME)
     target_include_directories(${NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
     add_test(NAME ${NAME}
         COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/run-test.sh ${kind} "${wrap}" $<TARGET_FILE:${NAME}>)
-    set_tests_properties(${NAME} PROPERTIES LABELS ${kind}
-        ENVIRONMENT "TAVRELUNE_TEST_BUILD_DIR=${PROJECT_BINARY_DIR};TAVRELUNE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    set(env "TAVRELUNE_TEST_BUILD_DIR=${PROJECT_BINARY_DIR};TAVRELUNE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(T_PROGRAM_SANDBOX)
+        list(APPEND env "TAVRELUNE_TEST_PROGRAM_SANDBOX=1")
+    endif()
+    set_tests_properties(${NAME} PROPERTIES LABELS ${kind} ENVIRONMENT "${env}")
     if(T_TIMEOUT)
         set_tests_properties(${NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
     else()

@@ -19,15 +19,22 @@ unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
 # No settings of the developer's leak into tests.
 for v in $(env | grep -o '^TAVRELUNE_[A-Z_]*' | grep -v -e '^TAVRELUNE_TEST_' -e '^TAVRELUNE_SOURCE_DIR'); do unset "$v"; done
 
+# The web engine's sandbox is off for tests (CI runs as root), except where a test sets it up as
+# the program does.
+unset QTWEBENGINE_DISABLE_SANDBOX QTWEBENGINE_CHROMIUM_FLAGS
+no_sandbox=1
+[ "${TAVRELUNE_TEST_PROGRAM_SANDBOX:-}" = 1 ] && no_sandbox=""
 case "$kind" in
     core) ;;
     gui) export QT_QPA_PLATFORM=offscreen ;;
     webengine)
-        export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
-        export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox --disable-background-networking --disable-component-update"
+        export QT_QPA_PLATFORM=offscreen
+        export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update"
         ;;
-    x11) export QTWEBENGINE_DISABLE_SANDBOX=1 ;;
 esac
+if [ -n "$no_sandbox" ] && { [ "$kind" = webengine ] || [ "$kind" = x11 ]; }; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
 
 run() {
     if [ "$kind" = x11 ]; then

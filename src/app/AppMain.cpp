@@ -1,6 +1,7 @@
 #include "app/AppMain.h"
 
 #include "app/Program.h"
+#include "app/WebEngineSandbox.h"
 
 #include "shell/ui/FocusRing.h"
 #include "shell/ui/MainWindow.h"
@@ -37,6 +38,7 @@ int sayAlreadyRunning(QApplication &app)
 int runTavrelune(int argc, char *argv[])
 {
     DebugLog::install();
+    WebEngineSandbox::prepare();
     // The embedded browser shares GL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 #include "InProcessStandin.h"
 #include "RedirectBrowser.h"
 #include "Screenshots.h"
+#include "StandInPages.h"
 #include "account/SessionStore.h"
 #include "account/ui/AccountPage.h"
 #include "account/ui/AccountRoutes.h"
@@ -10,7 +11,6 @@
 #include "common/AppConfig.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/Pages.h"
 #include "shell/ui/SnackBar.h"
 
 #include <QClipboard>
@@ -38,7 +38,7 @@ void click(QWidget *page, const char *name)
 }
 
 // The account pages as the program builds them; the tutorial and the home by name.
-struct AccountPages : Pages
+struct AccountPages : StandInPages
 {
     QWidget *createSignInPage() override { return new SignInPage(*this); }
     // The walk-through's last step, reached at once: its Continue finishes the tutorial.

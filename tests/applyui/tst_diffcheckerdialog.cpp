@@ -10,7 +10,6 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
-#include <QFontInfo>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -229,9 +228,14 @@ private slots:
         QCOMPARE(right.elements()[last.firstElement].kind, DiffPaneRows::ElementKind::mark);
         const DiffPaneRows &left = dialog->leftColumn()->rows();
         QCOMPARE(left.elements()[left.rows().last().firstElement].kind, DiffPaneRows::ElementKind::empty);
-        // Code lines up in columns: both sides draw in a monospace font.
-        for (const DiffScrollPane *pane : {dialog->leftColumn(), dialog->rightColumn()})
-            QVERIFY(QFontInfo(pane->font()).fixedPitch());
+        // Code lines up in columns: on both sides, narrow and wide characters take the same room
+        // (what the user sees, whatever fontconfig says of the face).
+        for (const DiffScrollPane *pane : {dialog->leftColumn(), dialog->rightColumn()}) {
+            const QFontMetricsF metrics(pane->font());
+            const qreal wide = metrics.horizontalAdvance(QStringLiteral("WWWWWWWWWW"));
+            for (const char *line : {"iiiiiiiiii", "          ", "..........", "{}[]()|;:,", "mmmmmmmmmm"})
+                QCOMPARE(metrics.horizontalAdvance(QLatin1String(line)), wide);
+        }
     }
 
     void navigatorStopsAtChangesFarApartAndLandsBelowTheTop()

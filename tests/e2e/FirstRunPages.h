@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StandInPages.h"
 #include "account/VersionCheck.h"
 #include "account/ui/AccountRoutes.h"
 #include "account/ui/SignInPage.h"
@@ -7,7 +8,6 @@
 #include "send/ui/ShortcutRoutes.h"
 #include "shell/StartupServices.h"
 #include "shell/ui/LanguagePage.h"
-#include "shell/ui/Pages.h"
 #include "shell/ui/TutorialPage.h"
 #include "shell/ui/UpdateRequiredPage.h"
 
@@ -22,7 +22,7 @@ struct VersionCheckStartup : StartupServices
 
 // The road from the first page to the home as the program builds it: language, update notice,
 // sign-in, the walk-through and the account pages. The home is the shell's own, without panels.
-struct FirstRunPages : Pages
+struct FirstRunPages : StandInPages
 {
     StartupServices &startup;
     NativeChannel runnerChannel;

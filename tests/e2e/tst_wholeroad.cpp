@@ -9,6 +9,8 @@
 #include "account/ui/GoogleAccountClient.h"
 #include "account/ui/SignInPage.h"
 #include "account/ui/SignInPanel.h"
+#include "app/Program.h"
+#include "app/WebEngineSandbox.h"
 #include "apply/ActionHistory.h"
 #include "apply/CommandStores.h"
 #include "apply/InsertPermission.h"
@@ -37,8 +39,6 @@
 #include "common/AppConfig.h"
 #include "send/ShortcutKeySettingsStore.h"
 #include "shell/UserPreferences.h"
-#include "shell/ui/SettingsPage.h"
-#include "app/Program.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomePage.h"
 #include "shell/ui/HomeSidebar.h"
@@ -47,6 +47,7 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/RootApp.h"
+#include "shell/ui/SettingsPage.h"
 #include "shell/ui/SummaryPanelToggle.h"
 #include "workspace/ProjectTreeModel.h"
 #include "workspace/ui/ProjectFileTree.h"
@@ -125,6 +126,12 @@ class TestWholeRoad : public QObject
 {
     Q_OBJECT
 
+public:
+    // Before the web engine starts, as the program does: for root, the page sandbox goes off here
+    // and nowhere else (the harness leaves it alone for this test).
+    static void initMain() { WebEngineSandbox::prepare(); }
+
+private:
     QProcess m_standin;
     RedirectBrowser m_browser;
     QTemporaryDir m_projectDir;

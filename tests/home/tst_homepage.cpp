@@ -1,4 +1,5 @@
 #include "Screenshots.h"
+#include "StandInPages.h"
 #include "TestSupport.h"
 #include "shell/HomeLoaders.h"
 #include "shell/LayoutRepository.h"
@@ -7,7 +8,6 @@
 #include "shell/ui/HomePage.h"
 #include "shell/ui/HomeSidebar.h"
 #include "shell/ui/LiveAppearance.h"
-#include "shell/ui/Pages.h"
 #include "shell/ui/SummaryPanelToggle.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -47,7 +47,7 @@ OrderedJson layoutOnDisk()
 }
 
 // Tinted stand-ins for the panels, counted as they are created.
-struct PanelPages : Pages
+struct PanelPages : StandInPages
 {
     QWidget *createProjectsPanel(QWidget *p) override { return panel("projects", &s_projectsCreated, p); }
     QWidget *createHistoryPanel(QWidget *p) override

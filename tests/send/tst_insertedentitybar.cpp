@@ -111,10 +111,14 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(int, verdict);
+        // A folder of its own per row: an executable made read-only cannot be written again by a
+        // user who is not root.
+        QTemporaryDir dir;
         for (const char *file : {"notes.txt", "run.sh", "app.Desktop"})
-            QVERIFY(TestSupport::writeFile(m_tmp.filePath(QString::fromLatin1(file)), "x"));
-        QFile::setPermissions(m_tmp.filePath(QStringLiteral("run.sh")), QFile::ReadOwner | QFile::ExeOwner);
-        const QString path = name.isEmpty() ? QStringLiteral("notes.txt") : m_tmp.filePath(name);
+            QVERIFY(TestSupport::writeFile(dir.filePath(QString::fromLatin1(file)), "x"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("dir"))));
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("run.sh")), QFile::ReadOwner | QFile::ExeOwner));
+        const QString path = name.isEmpty() ? QStringLiteral("notes.txt") : dir.filePath(name);
         QCOMPARE(int(EntityOpener::check(path)), verdict);
     }
 };

@@ -1,5 +1,6 @@
 #include "Screenshots.h"
 #include "ShortcutFields.h"
+#include "StandInPages.h"
 #include "TestLog.h"
 #include "TestSupport.h"
 #include "backup/ui/BackupDialog.h"
@@ -12,7 +13,6 @@
 #include "send/ui/TutorialPicture.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/Pages.h"
 #include "shell/ui/SnackBar.h"
 
 #include <QCheckBox>
@@ -52,7 +52,7 @@ bool shownIn(QWidget *widget, QWidget *card)
 
 // The Setup Shortcut Keys page on a real X display, with the runner holding the keys it saves.
 // The shortcut pages lead on to each other as in the program.
-struct ShortcutPages : Pages
+struct ShortcutPages : StandInPages
 {
     NativeChannel channel;
     void openShortcutSetupPage(QWidget *from, bool openedFromSettings) override

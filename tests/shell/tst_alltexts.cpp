@@ -1,3 +1,4 @@
+#include "StandInPages.h"
 #include "TestLog.h"
 #include "TestSupport.h"
 #include "account/ui/AccountPage.h"
@@ -16,7 +17,6 @@
 #include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LanguagePage.h"
-#include "shell/ui/Pages.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UpdateRequiredPage.h"
 #include "workspace/DriveWatcher.h"
@@ -104,7 +104,7 @@ private slots:
     }
 
 private:
-    Pages m_pages;
+    StandInPages m_pages;
     StartupServices m_startup;
     DriveWatcher m_watcher{s_noSend};
     BackupStore m_backups;

@@ -1,3 +1,4 @@
+#include "StandInPages.h"
 #include "TestSupport.h"
 #include "account/VersionCheck.h"
 #include "shell/StartupServices.h"
@@ -6,7 +7,6 @@
 #include "shell/ui/LanguageTile.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/Pages.h"
 #include "shell/ui/RootApp.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/UpdateRequiredPage.h"
@@ -39,7 +39,7 @@ QWidget *named(const char *name)
 }
 
 // The real language page; the pages after it by name.
-struct FirstPages : Pages
+struct FirstPages : StandInPages
 {
     StartupServices &startup;
     explicit FirstPages(StartupServices &s) : startup(s) {}

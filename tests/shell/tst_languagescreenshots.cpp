@@ -1,10 +1,10 @@
 #include "Screenshots.h"
+#include "StandInPages.h"
 #include "account/ui/SignInPage.h"
 #include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LanguagePage.h"
 #include "shell/ui/LanguageTile.h"
-#include "shell/ui/Pages.h"
 #include "shell/ui/RootApp.h"
 #include "shell/ui/Theme.h"
 
@@ -87,7 +87,7 @@ private slots:
     }
 
 private:
-    Pages m_pages;
+    StandInPages m_pages;
     StartupServices m_startup;
 };
 

@@ -1,10 +1,10 @@
+#include "StandInPages.h"
 #include "TestSupport.h"
 #include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/Pages.h"
 #include "shell/ui/RootApp.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/UiKit.h"
@@ -33,7 +33,7 @@ QWidget *page(const char *name)
     return w;
 }
 
-struct NamedPages : Pages
+struct NamedPages : StandInPages
 {
     QWidget *createLanguagePage() override { return page("language"); }
     QWidget *createUpdateRequiredPage() override { return page("update"); }

@@ -1,3 +1,4 @@
+#include "StandInPages.h"
 #include "TestLog.h"
 #include "common/AppConfig.h"
 #include "common/ExternalBrowser.h"
@@ -6,7 +7,6 @@
 #include "shell/UserPreferences.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/Navigator.h"
-#include "shell/ui/Pages.h"
 #include "shell/ui/TutorialPage.h"
 
 #include <QLabel>
@@ -23,7 +23,7 @@ void capture(const QString &message)
 } // namespace
 
 // The walk-through's next page is the real shortcut set-up.
-struct WalkThroughPages : Pages
+struct WalkThroughPages : StandInPages
 {
     NativeChannel runnerChannel;
     void openShortcutSetupPage(QWidget *from, bool openedFromSettings) override

@@ -5,13 +5,15 @@
 #include <QString>
 #include <QWidget>
 
-// Screenshots of the main steps of GUI tests, kept in <build>/screenshots as CI artefacts.
+// Screenshots of the main steps of GUI tests, kept in <build>/screenshots as CI artefacts, or in
+// TAVRELUNE_TEST_SCREENSHOTS for a run that may not write the build folder.
 namespace Screenshots {
 
 inline QString folder()
 {
-    const QString build = qEnvironmentVariable("TAVRELUNE_TEST_BUILD_DIR", QDir::tempPath());
-    const QString dir = build + QStringLiteral("/screenshots");
+    QString dir = qEnvironmentVariable("TAVRELUNE_TEST_SCREENSHOTS");
+    if (dir.isEmpty())
+        dir = qEnvironmentVariable("TAVRELUNE_TEST_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     return dir;
 }

@@ -61,10 +61,36 @@ DiffScrollPane::DiffScrollPane(const DiffLineModel *model, DiffPaneRows rows, QW
     m_thumb = new DiffHorizontalThumb(horizontalScrollBar(), this);
 }
 
+namespace {
+// Columns of code line up when every printable ASCII character advances alike. Fontconfig's
+// fixed-pitch flag is no guide: it is missing on faces such as Noto Sans Mono, which do.
+bool asciiAdvancesEqual(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal space = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (char c = '!'; c <= '~'; ++c) {
+        if (metrics.horizontalAdvance(QLatin1Char(c)) != space)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 QFont DiffScrollPane::codeFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(Theme::current().bodyMedium.pixelSize());
+    if (asciiAdvancesEqual(font))
+        return font;
+    // The system's monospace choice is not; a face that is, when one is installed.
+    for (const QString &family : QFontDatabase::families()) {
+        if (!QFontDatabase::isFixedPitch(family))
+            continue;
+        QFont fixed = font;
+        fixed.setFamilies({family});
+        if (asciiAdvancesEqual(fixed))
+            return fixed;
+    }
     return font;
 }
 

@@ -17,7 +17,8 @@ class DiffScrollPane : public QAbstractScrollArea
 public:
     DiffScrollPane(const DiffLineModel *model, DiffPaneRows rows, QWidget *parent = nullptr);
 
-    // Code in the system's monospace font, at the theme's body size.
+    // Code in the system's monospace font, at the theme's body size; in a face whose ASCII
+    // characters all advance alike when the system's choice is not one.
     static QFont codeFont();
 
     void setPartner(DiffScrollPane *partner);
