@@ -596,8 +596,9 @@ private slots:
         const QList<QString> before = zipsUnder(backups);
         QCOMPARE(TestSupport::readFile(m_sentFile), m_original);
         const QString changed = u"def greet():\n    return 'hello again'"_s;
-        const QJsonObject answer{{u"text"_s, u"Greets again."_s},
-                                 {u"blocks"_s, QJsonArray{QJsonObject{{u"path"_s, m_sentFile}, {u"content"_s, changed}}}}};
+        const QJsonObject answer{
+            {u"text"_s, u"Greets again."_s},
+            {u"blocks"_s, QJsonArray{QJsonObject{{u"path"_s, m_sentFile}, {u"content"_s, changed}}}}};
         QCOMPARE(postToStandin(u"/demo/scripted-answer"_s, QJsonDocument(answer).toJson()), 200);
         evaluateInMainWorld(u"document.getElementById('prompt').value = 'Greet again.';"
                             "document.getElementById('send').click()"_s,
