@@ -1,6 +1,7 @@
 #include "app/AppMain.h"
 
 #include "app/Program.h"
+#include "app/StartMessages.h"
 #include "app/WebEngineSandbox.h"
 
 #include "shell/ui/FocusRing.h"
@@ -22,15 +23,8 @@ namespace {
 // Another process runs this data folder and did not answer; this one says so and leaves.
 int sayAlreadyRunning(QApplication &app)
 {
-    UserPreferences::readLanguageOnly();
-    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tavrelune"),
-                                translate(QStringLiteral("Tavrelune is already running.")), QMessageBox::Ok);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    if (UserPreferences::language == LocaleCode::ar)
-        box->setLayoutDirection(Qt::RightToLeft);
+    QMessageBox *box = StartMessages::openAlreadyRunning();
     QObject::connect(box, &QMessageBox::finished, &app, &QCoreApplication::quit);
-    box->open();
     return app.exec();
 }
 } // namespace
@@ -50,7 +44,8 @@ int runTavrelune(int argc, char *argv[])
 
     // Before any store is read: a second program on the same data folder hands over and leaves.
     InstanceLock instanceLock(DataFolder::root());
-    switch (instanceLock.acquire()) {
+    const InstanceLock::Outcome lockOutcome = instanceLock.acquire();
+    switch (lockOutcome) {
     case InstanceLock::Outcome::Held:
         break;
     case InstanceLock::Outcome::Handed:
@@ -74,6 +69,8 @@ int runTavrelune(int argc, char *argv[])
         window.activateWindow();
     };
     bringToFront();
+    if (lockOutcome == InstanceLock::Outcome::Unavailable)
+        StartMessages::openRunningWithoutLock(instanceLock.error(), &window);
     QObject::connect(&instanceLock, &InstanceLock::showRequested, &window, bringToFront);
     return app.exec();
 }

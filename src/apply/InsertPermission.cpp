@@ -131,8 +131,11 @@ bool InsertPermission::isUsedByOtherTab(const AllowedPathSet &set, qint64 tabId)
 
 void InsertPermission::releaseTabInsertPermission(TabInsertPermission &state, bool keepBinding)
 {
-    if (registeredTabs().value(state.tabId) == &state)
-        registeredTabs().remove(state.tabId);
+    // A page rebuilt for the same id (the spare renewed) registers its state before the old one
+    // goes: the binding is then the new owner's, and the old state leaves it alone.
+    if (registeredTabs().value(state.tabId) != &state)
+        return;
+    registeredTabs().remove(state.tabId);
     if (keepBinding)
         return;
     InsertSettingsStore::removeBrowserFromAllowedPaths(state.tabId);

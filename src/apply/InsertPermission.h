@@ -21,7 +21,8 @@ public:
     static void deleteAllowedPathSet(TabInsertPermission &state, qint64 setId);
     // A set that another tab than `tabId` uses must not be deleted.
     static bool isUsedByOtherTab(const AllowedPathSet &set, qint64 tabId);
-    // The tab's button goes away; a pinned tab that outlives this run keeps its binding.
+    // The tab's button goes away; a pinned tab that outlives this run keeps its binding, and so does
+    // a tab whose id a newer state has registered since.
     static void releaseTabInsertPermission(TabInsertPermission &state, bool keepBinding = false);
 
     // Whether the answer's change may be written without asking. Decided from the tab's own

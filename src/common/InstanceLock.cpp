@@ -4,11 +4,17 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kAnswerWaitMs = 2000;
@@ -19,7 +25,13 @@ InstanceLock::InstanceLock(const QString &folder, QObject *parent) : QObject(par
 {
 }
 
-InstanceLock::~InstanceLock() = default;
+InstanceLock::~InstanceLock()
+{
+    // The file stays: removing it would let a later start lock a new file while an earlier one
+    // still holds the old.
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
 
 QString InstanceLock::serverName() const
 {
@@ -42,28 +54,37 @@ InstanceLock::Outcome InstanceLock::acquire()
         m_error = QStringLiteral("no data folder");
         return Outcome::Unavailable;
     }
-    auto lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(QLatin1String(kFileName)));
-    // Only a dead owner makes a lock stale: a program that has run for days still holds it.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_lock = std::move(lock);
+    const QByteArray path = QFile::encodeName(QDir(m_folder).filePath(QLatin1String(kFileName)));
+    // An existing file is opened as it is; a missing one is created empty. Nothing is written to it.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_lockFd = fd;
         listen();
         return Outcome::Held;
     }
-    if (lock->error() != QLockFile::LockFailedError) {
-        m_error = lock->error() == QLockFile::PermissionError ? QStringLiteral("no permission to create the lock file")
-                                                              : QStringLiteral("the lock file cannot be used");
-        return Outcome::Unavailable;
-    }
+    const int reason = errno;
+    if (fd >= 0)
+        ::close(fd);
+    const bool held = fd >= 0 && reason == EWOULDBLOCK;
+    if (askRunningToShow())
+        return Outcome::Handed;
+    if (held)
+        return Outcome::Unreachable;
+    m_error = QString::fromLocal8Bit(std::strerror(reason));
+    return Outcome::Unavailable;
+}
+
+bool InstanceLock::askRunningToShow()
+{
     QLocalSocket socket;
     socket.connectToServer(serverName());
     if (socket.waitForConnected(kAnswerWaitMs) && socket.write(kShowRequest) == kShowRequest.size() &&
         socket.waitForBytesWritten(kAnswerWaitMs)) {
         socket.disconnectFromServer();
-        return Outcome::Handed;
+        return true;
     }
     m_error = socket.errorString();
-    return Outcome::Unreachable;
+    return false;
 }
 
 void InstanceLock::listen()

@@ -2,14 +2,14 @@
 
 #include <QObject>
 #include <QString>
-#include <memory>
 
 class QLocalServer;
-class QLockFile;
 
 // One program per data folder: two processes writing the same stores lose each other's changes.
-// The first start holds a lock file in the folder and listens for later starts; a later start asks
-// it to show its window and leaves without touching any store.
+// The first start holds a lock on a file in the folder and listens for later starts; a later start
+// asks it to show its window and leaves without touching any store. The lock is the system's
+// (flock) on a file that stays in place, so taking it writes nothing: a full disk cannot refuse it,
+// and a program that dies lets go of it at once.
 class InstanceLock : public QObject
 {
     Q_OBJECT
@@ -18,7 +18,8 @@ public:
         Held,        // this process runs the data folder
         Handed,      // another process runs it and was asked to show its window
         Unreachable, // another process runs it but did not answer
-        Unavailable, // no lock could be made (see error()); going on is the caller's choice
+        Unavailable, // no lock could be had (see error()) and no process answered; going on is the
+                     // caller's choice
     };
 
     static constexpr const char *kFileName = "tavrelune.lock";
@@ -36,9 +37,10 @@ signals:
 private:
     void listen();
     QString serverName() const;
+    bool askRunningToShow();
 
     QString m_folder;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
     QString m_error;
 };

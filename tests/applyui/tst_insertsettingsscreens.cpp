@@ -266,6 +266,21 @@ private slots:
 
     // The program closes and starts again: a pinned tab comes back with its stored id and keeps
     // the set it used; any other tab starts from the default.
+    // A page rebuilt under the same id (the spare renewed) builds its button before the old one
+    // goes; the old one's going leaves the new binding alone, and the last one's unbinds.
+    void oldButtonOfARebuiltTabLeavesTheNewBindingAlone()
+    {
+        loadSettings({set(1, QStringLiteral("default"))}, 1);
+        auto old = std::make_unique<InsertPermissionButton>(kTab, PathPickers{});
+        {
+            InsertPermissionButton renewed(kTab, {});
+            old.reset();
+            QCOMPARE(saved().find(1)->browserIdUsingThis, QList<qint64>{kTab});
+            QVERIFY(renewed.isLit());
+        }
+        QVERIFY(saved().find(1)->browserIdUsingThis.isEmpty());
+    }
+
     void aPinnedTabKeepsItsSetAcrossARestart_data()
     {
         QTest::addColumn<bool>("pinned");

@@ -96,6 +96,21 @@ private slots:
         PinnedTabsStore::resetForTesting();
     }
 
+    // A page rebuilt under the same id (the spare renewed) builds its button before the old one
+    // goes; the old one's going leaves the new binding alone, and the last one's unbinds.
+    void oldButtonOfARebuiltTabLeavesTheNewBindingAlone()
+    {
+        loadSettings({option(1, QStringLiteral("A"), {"/a"})}, 1);
+        auto old = std::make_unique<TabBackupButton>(m_backups->store, m_backups->creator, 7, PathPickers{});
+        {
+            TabBackupButton renewed(m_backups->store, m_backups->creator, 7, {});
+            old.reset();
+            QCOMPARE(BackupPathStore::findBackupPathOptionForTab(7)->id, 1);
+            QCOMPARE(savedTabs(1), QList<qint64>{7});
+        }
+        QVERIFY(savedTabs(1).isEmpty());
+    }
+
     void tabButtonBindsTheTabAndTheScreenChangesIt()
     {
         loadSettings({option(1, QStringLiteral("A"), {"/a"}), option(2, QStringLiteral("B"), {"/b"}, {9})}, 1);

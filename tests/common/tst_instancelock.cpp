@@ -1,13 +1,20 @@
 #include "TestSupport.h"
+#include "app/StartMessages.h"
 #include "common/DataFolder.h"
 #include "common/InstanceLock.h"
+#include "shell/UserPreferences.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 namespace {
 QString outcomeName(InstanceLock::Outcome outcome)
@@ -59,6 +66,41 @@ bool laterStartHandsOver(InstanceLock &running, const QString &folder)
     return startOther(later, QStringLiteral("--try"), folder) == QLatin1String("handed") &&
            (shown.count() > 0 || shown.wait(10000)) && ended(later, 10000);
 }
+// A small tmpfs for the test's lifetime, filled to the last byte. Mounting needs root.
+class FullDisk
+{
+public:
+    explicit FullDisk(const QString &at) : m_at(at)
+    {
+        m_error = ::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, "size=64k") == 0
+                      ? QString()
+                      : QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~FullDisk()
+    {
+        if (m_error.isEmpty())
+            ::umount2(QFile::encodeName(m_at).constData(), MNT_DETACH);
+    }
+    QString error() const { return m_error; }
+
+    // Writes until the system says the disk is full; false when it never does.
+    bool fill()
+    {
+        QFile filler(m_at + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray block(4096, 'x');
+        for (int i = 0; i < 1024; ++i) {
+            if (filler.write(block) < 0 || !filler.flush())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QString m_at;
+    QString m_error;
+};
 } // namespace
 
 class TestInstanceLock : public QObject
@@ -101,6 +143,74 @@ private slots:
         QVERIFY(ended(second, 10000));
     }
 
+    // Taking the lock writes nothing, so a data folder on a full disk still has one holder, and a
+    // later start still hands over to it.
+    void fullDiskStillGivesOneHolder_data()
+    {
+        QTest::addColumn<bool>("leftByEarlierRun");
+        QTest::newRow("no lock file yet") << false;
+        QTest::newRow("lock file of an earlier run") << true;
+    }
+    void fullDiskStillGivesOneHolder()
+    {
+        QFETCH(bool, leftByEarlierRun);
+        QTemporaryDir dir;
+        FullDisk disk(dir.path());
+        if (!disk.error().isEmpty())
+            QSKIP(qPrintable(QStringLiteral("mounting a small tmpfs needs root: ") + disk.error()));
+        const QString folder = dir.filePath(QStringLiteral("tavrelune"));
+        QVERIFY(QDir().mkpath(folder));
+        if (leftByEarlierRun)
+            QVERIFY(TestSupport::writeFile(QDir(folder).filePath(QLatin1String(InstanceLock::kFileName)), "4242\n"));
+        QVERIFY2(disk.fill(), "the tmpfs never filled up");
+
+        InstanceLock first(folder);
+        QCOMPARE(outcomeName(first.acquire()), QStringLiteral("held"));
+        QVERIFY(laterStartHandsOver(first, folder));
+    }
+
+    // No lock can be had and nobody answers: the caller is told why, and goes on at its own risk.
+    void lockThatCannotBeMadeIsUnavailable()
+    {
+        QTemporaryDir dir;
+        // Even root cannot open a folder as the lock file.
+        QVERIFY(QDir(dir.path()).mkdir(QLatin1String(InstanceLock::kFileName)));
+        InstanceLock lock(dir.path());
+        QCOMPARE(outcomeName(lock.acquire()), QStringLiteral("unavailable"));
+        QVERIFY(!lock.error().isEmpty());
+    }
+
+    // Said in the language the user chose last time, before any store is loaded; the system's
+    // reason is shown as it stands.
+    void runningWithoutLockIsSaidInTheChosenLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expectedStart");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("es") << QStringLiteral("es") << QStringLiteral("Tavrelune no pudo bloquear") << Qt::LeftToRight;
+        QTest::newRow("ar") << QStringLiteral("ar") << QStringLiteral("تعذّر على Tavrelune") << Qt::RightToLeft;
+    }
+    void runningWithoutLockIsSaidInTheChosenLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, expectedStart);
+        QFETCH(Qt::LayoutDirection, direction);
+        TestSupport::clearDataFolder();
+        QVERIFY(TestSupport::writeFile(TestSupport::dataPath(QLatin1String(UserPreferences::kFileName)),
+                                       "{\"language\":\"" + language.toUtf8() + "\"}"));
+        const QString reason = QStringLiteral("No space left on device <b>%s</b>");
+        QPointer<QMessageBox> box = StartMessages::openRunningWithoutLock(reason);
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QVERIFY2(box->text().startsWith(expectedStart), qPrintable(box->text()));
+        QVERIFY(box->text().contains(QStringLiteral("(") + reason + QStringLiteral(")")));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->layoutDirection(), direction);
+        box->close();
+        QTRY_VERIFY(!box);
+        UserPreferences::language = LocaleCode::en;
+    }
+
     // The program itself: a second start on a running data folder hands over and leaves before it
     // creates or reads any store.
     void secondProgramLeavesTheStoresAlone()
@@ -126,7 +236,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (argc == 3 && (qstrcmp(argv[1], "--try") == 0 || qstrcmp(argv[1], "--hold") == 0))
         return otherProcess(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     TestInstanceLock test;

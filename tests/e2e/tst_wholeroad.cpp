@@ -30,6 +30,7 @@
 #include "browser/DefaultUrlStore.h"
 #include "browser/PageScriptInjector.h"
 #include "browser/PinnedTabsStore.h"
+#include "browser/ui/AiPlatformTile.h"
 #include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/PageBridge.h"
 #include "browser/ui/StartPage.h"
@@ -147,13 +148,14 @@ private:
     BrowserTabManager *tabs() const { return GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs); }
     WebViewPage *chatPage() const { return tabs() ? tabs()->webViewStateOfTab(m_tabId) : nullptr; }
 
-    QVariant evaluateInMainWorld(const QString &script)
+    QVariant evaluateInMainWorld(const QString &script) { return evaluateInMainWorld(script, chatPage()); }
+    QVariant evaluateInMainWorld(const QString &script, WebViewPage *page)
     {
-        if (!chatPage())
+        if (!page)
             return {};
         // Shared, so an answer that comes after the wait gave up lands nowhere harmful.
         auto result = std::make_shared<std::optional<QVariant>>();
-        chatPage()->page()->runJavaScript(script, [result](const QVariant &v) { *result = v; });
+        page->page()->runJavaScript(script, [result](const QVariant &v) { *result = v; });
         waitFor([&result] { return result->has_value(); }, kLong);
         return result->value_or(QVariant());
     }
@@ -238,6 +240,10 @@ private slots:
         m_sentFile = m_project + u"/app.py"_s;
         m_newFile = m_project + u"/main.py"_s;
         QVERIFY(TestSupport::writeFile(m_sentFile, m_original));
+
+        // Two start page services lead to the demo chat, so the default service can be switched.
+        AppConfig::setOverride(u"claudeStartUrl"_s, m_chatUrl);
+        AppConfig::setOverride(u"geminiStartUrl"_s, m_chatUrl + u"?second"_s);
 
         QApplication::setApplicationName(u"Tavrelune"_s);
         QApplication::setOrganizationName(u"tavrelune"_s);
@@ -479,6 +485,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(chatPage(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(chatPage()->currentUrl(), m_chatUrl, kLong);
         QTRY_VERIFY_WITH_TIMEOUT(PageBridge::of(chatPage())->injector()->injected(), kLong);
+        // The pinned tab comes back with its backup option and its allowed-path set, lit.
+        QVERIFY(chatPage()->findChild<TabBackupButton *>()->currentOptionId().has_value());
+        QCOMPARE(BackupPathStore::findBackupPathOptionForTab(m_tabId)->allowed_folders, QStringList{m_project});
+        QVERIFY(chatPage()->findChild<InsertPermissionButton *>()->isLit());
+        const AllowedPathSet *set = InsertSettingsStore::insertSettings()->allowedPathSetForBrowser(m_tabId);
+        QVERIFY(set);
+        QCOMPARE(chatPage()->findChild<InsertPermissionButton *>()->selectedPathId(), set->id);
 
         auto *history = GlobalKeys::state<ActionHistoryPanel>(GlobalKeys::actionHistoryPanel);
         QTRY_COMPARE_WITH_TIMEOUT(history->cards().size(), 1, 10000);
@@ -529,6 +542,84 @@ private slots:
         QTRY_VERIFY(topPage<AccountPage>(navigator()));
         shot(u"road-14-account-ar"_s);
         QCOMPARE(loads.count(), 0);
+    }
+
+    // The chat tab's option and set become every new tab's defaults; the start page's default
+    // service is switched away and back, each time rebuilding the spare tab under the same id; the
+    // next "+" tab is backed up before its answer changes the file.
+    void aNewTabAfterTheDefaultServiceSwitchedIsBackedUpFirst()
+    {
+        // Back from the account page the last step left open.
+        while (!qobject_cast<HomePage *>(navigator()->top()) && navigator()->top())
+            navigator()->pop();
+        auto *home = qobject_cast<HomePage *>(navigator()->top());
+        QVERIFY(home);
+        QTest::mouseClick(chatPage()->findChild<TabBackupButton *>()->button(), Qt::LeftButton);
+        QTRY_VERIFY(topPage<BackupPathsScreen>(navigator()));
+        QVERIFY(clickTool(navigator()->top()->findChild<BackupPathTile *>(), u"defaultOption"_s));
+        QTRY_VERIFY(BackupPathStore::backupPathSettings()->defaultOptionId.has_value());
+        QVERIFY(clickTool(navigator()->top(), u"arrow_back"_s));
+        QTRY_COMPARE(navigator()->top(), static_cast<QWidget *>(home));
+        QTest::mouseClick(chatPage()->findChild<InsertPermissionButton *>()->button(), Qt::LeftButton);
+        QTRY_VERIFY(topPage<InsertSettingsDialog>(navigator()));
+        auto *insertSettings = topPage<InsertSettingsDialog>(navigator());
+        QVERIFY(clickTool(insertSettings->cards().constFirst(), u"defaultToggle"_s));
+        QTRY_VERIFY(InsertSettingsStore::insertSettings()->defaultAllowedPathId.has_value());
+        QVERIFY(clickTool(insertSettings, u"pageBack"_s));
+        QTRY_COMPARE(navigator()->top(), static_cast<QWidget *>(home));
+
+        tabs()->model()->openStartPageTab();
+        QTRY_VERIFY(tabs()->pageOfTab(tabs()->currentTabId()) &&
+                    tabs()->pageOfTab(tabs()->currentTabId())->findChild<StartPage *>());
+        StartPage *start = tabs()->pageOfTab(tabs()->currentTabId())->findChild<StartPage *>();
+        const auto tileFor = [start](const QString &url) -> AiPlatformTile * {
+            for (AiPlatformTile *tile : start->findChildren<AiPlatformTile *>()) {
+                if (tile->platform().startUrl == url)
+                    return tile;
+            }
+            return nullptr;
+        };
+        for (const QString &url : QStringList{m_chatUrl, m_chatUrl + u"?second"_s, m_chatUrl}) {
+            QVERIFY(tileFor(url));
+            QTest::mouseClick(tileFor(url)->nameButton(), Qt::LeftButton);
+            QCOMPARE(DefaultUrlStore::userDefaultUrl(), std::optional<QString>(url));
+            // The replaced spare's page goes once the event loop turns.
+            QTRY_VERIFY(tabs()->model()->spareTab() && tabs()->pageOfTab(tabs()->model()->spareTab()->id));
+            QTest::qWait(200);
+        }
+
+        const int newTab = tabs()->model()->spareTab()->id;
+        QVERIFY(clickTool(tabs()->tabStrip(), u"add"_s));
+        QTRY_COMPARE(tabs()->currentTabId(), newTab);
+        WebViewPage *page = tabs()->webViewStateOfTab(newTab);
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(page->currentUrl(), m_chatUrl, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(PageBridge::of(page)->injector()->injected(), kLong);
+        QVERIFY(page->findChild<TabBackupButton *>()->currentOptionId().has_value());
+        QVERIFY(page->findChild<InsertPermissionButton *>()->isLit());
+        QVERIFY2(BackupPathStore::findBackupPathOptionForTab(newTab), "the new tab is bound to the default option");
+
+        const QString backups = TestSupport::dataPath(u"backups"_s);
+        const QList<QString> before = zipsUnder(backups);
+        QCOMPARE(TestSupport::readFile(m_sentFile), m_original);
+        const QString changed = u"def greet():\n    return 'hello again'"_s;
+        const QJsonObject answer{
+            {u"text"_s, u"Greets again."_s},
+            {u"blocks"_s, QJsonArray{QJsonObject{{u"path"_s, m_sentFile}, {u"content"_s, changed}}}}};
+        QCOMPARE(postToStandin(u"/demo/scripted-answer"_s, QJsonDocument(answer).toJson()), 200);
+        evaluateInMainWorld(u"document.getElementById('prompt').value = 'Greet again.';"
+                            "document.getElementById('send').click()"_s,
+                            page);
+
+        QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readFile(m_sentFile), changed.toUtf8() + '\n', kLong);
+        QTRY_VERIFY(!m_program->backups().isAnyBackupRunning());
+        QList<QString> added = zipsUnder(backups);
+        for (const QString &zip : before)
+            added.removeOne(zip);
+        QCOMPARE(added.size(), 1);
+        const QMap<QString, QByteArray> entries = TestSupport::zipEntries(added.constFirst());
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.constBegin().value(), m_original);
     }
 };
 

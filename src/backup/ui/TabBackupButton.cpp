@@ -10,8 +10,19 @@
 #include "shell/ui/UiKit.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPointer>
 #include <QToolButton>
+
+namespace {
+// The live button of each tab id. A page rebuilt for the same id (the spare renewed) builds its
+// button before the old one goes; the binding is then the new button's, so only it may unbind.
+QHash<qint64, const TabBackupButton *> &owners()
+{
+    static QHash<qint64, const TabBackupButton *> s_owners;
+    return s_owners;
+}
+} // namespace
 
 TabBackupButton::TabBackupButton(BackupStore &store, BackupCreator &creator, qint64 tabId, PathPickers pickers,
                                  QWidget *parent)
@@ -24,11 +35,15 @@ TabBackupButton::TabBackupButton(BackupStore &store, BackupCreator &creator, qin
     m_button = UiKit::compactIconButton(
         BackupUi::kBackupIcon, [this] { openBackupPaths(); }, translate(QStringLiteral("Create Backup")));
     row->addWidget(m_button);
+    owners().insert(m_tabId, this);
     rebuild();
 }
 
 TabBackupButton::~TabBackupButton()
 {
+    if (owners().value(m_tabId) != this)
+        return;
+    owners().remove(m_tabId);
     // A pinned tab still pinned goes away only with the program: it comes back with its option.
     if (!PinnedTabsStore::isPinnedTab(int(m_tabId)))
         BackupPathStore::unbindClosedTab(m_tabId);

@@ -10,7 +10,8 @@ class BackupStore;
 class QToolButton;
 
 // A browser tab's Create Backup button. Its creation binds the tab to the default backup path
-// option and its destruction unbinds it; it is highlighted while the tab has an option, and opens
+// option and its destruction unbinds it, unless a newer button of the same tab id holds the binding by
+// then; it is highlighted while the tab has an option, and opens
 // the Backup Paths screen.
 class TabBackupButton : public QWidget
 {
