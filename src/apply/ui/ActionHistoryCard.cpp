@@ -108,7 +108,7 @@ protected:
         int full = m_row->contentsMargins().left() + m_row->contentsMargins().right();
         int shown = 0;
         for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            full += child->sizeHint().width();
+            full += qMax(child->sizeHint().width(), child->minimumWidth()); // icon buttons have a fixed size
             ++shown;
         }
         full += m_row->spacing() * qMax(0, shown - 1);

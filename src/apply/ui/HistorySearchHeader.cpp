@@ -6,24 +6,39 @@
 #include "shell/UiMetrics.h"
 #include "shell/ui/HistorySideToggle.h"
 #include "shell/ui/Theme.h"
+#include "shell/ui/FlowRowLayout.h"
 #include "shell/ui/UiKit.h"
 #include "shell/ui/LiveAppearance.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
 namespace {
+// One row of size45; in a panel too narrow for it, the buttons wrap below the first item.
 QWidget *rowPage(const QList<QWidget *> &items, int stretchIndex)
 {
     auto *page = new QWidget;
-    auto *row = new QHBoxLayout(page);
-    row->setContentsMargins(UiMetrics::px(8), 0, UiMetrics::px(4), 0);
-    row->setSpacing(UiMetrics::px(2));
+    auto *row = new FlowRowLayout(page);
+    const auto metrics = [row] {
+        row->setContentsMargins(UiMetrics::px(8), 0, UiMetrics::px(4), 0);
+        row->setSpacing(UiMetrics::px(2));
+        row->setMinimumRowHeight(UiMetrics::px(45));
+    };
+    metrics();
+    LiveAppearance::onAppearanceChange(page, metrics);
     for (int i = 0; i < items.size(); ++i) {
-        row->addWidget(items[i], i == stretchIndex ? 1 : 0);
+        FlowRowLayout::Options options;
+        if (i == stretchIndex) {
+            options.stretch = 1;
+            // A title keeps its whole text while the row has room for it and the buttons.
+            if (auto *label = qobject_cast<QLabel *>(items[i]))
+                options.minimumWidth = FlowRowLayout::textWidthUpTo(label, 0.5);
+        }
+        row->addWidget(items[i], options);
     }
     return page;
 }
@@ -41,6 +56,7 @@ HistorySearchHeader::HistorySearchHeader(bool expandAll, std::function<void()> t
     titleStyle.font = t.bodyLarge;
     titleStyle.font->setBold(true);
     titleStyle.wrap = false;
+    titleStyle.elide = true;
     QLabel *title = UiKit::themedText(translate(QStringLiteral("History")), titleStyle);
     title->setObjectName(QStringLiteral("historyTitle"));
     QToolButton *search = UiKit::compactIconButton(
@@ -78,7 +94,9 @@ HistorySearchHeader::HistorySearchHeader(bool expandAll, std::function<void()> t
     auto *column = new QHBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_pages);
-    setFixedHeight(UiMetrics::px(45));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     // Texts in the new language; a search typed so far stays.
     LiveAppearance::onLanguageChange(this, [this, title, search, confirmButton, inputBack, resultsBack] {
         const QString hint = translate(QStringLiteral("Search history by file name or prompt"));
@@ -89,7 +107,6 @@ HistorySearchHeader::HistorySearchHeader(bool expandAll, std::function<void()> t
         UiKit::withStyledTooltip(inputBack, translate(QStringLiteral("Back")));
         UiKit::withStyledTooltip(resultsBack, translate(QStringLiteral("Back")));
     });
-    LiveAppearance::onAppearanceChange(this, [this] { setFixedHeight(UiMetrics::px(45)); });
 }
 
 void HistorySearchHeader::setExpandAll(bool expandAll)

@@ -50,8 +50,16 @@ QWidget *centred(const QList<QWidget *> &children)
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->addStretch(1);
-    for (QWidget *child : children)
-        column->addWidget(child, 0, Qt::AlignHCenter);
+    for (QWidget *child : children) {
+        // A wrapping text takes the whole width and centres its lines: placed at its preferred
+        // width instead, it gets the height of fewer lines than it then needs and is cut.
+        if (auto *label = qobject_cast<QLabel *>(child); label && label->wordWrap()) {
+            label->setAlignment(Qt::AlignCenter);
+            column->addWidget(label);
+        } else {
+            column->addWidget(child, 0, Qt::AlignHCenter);
+        }
+    }
     column->addStretch(1);
     return box;
 }

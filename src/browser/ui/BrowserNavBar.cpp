@@ -5,6 +5,7 @@
 #include "browser/ui/UrlTextController.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/FlowRowLayout.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 #include "shell/ui/LiveAppearance.h"
@@ -21,8 +22,7 @@ BrowserNavBar::BrowserNavBar(UrlTextController *text, QWebEnginePage *page, bool
                              std::function<void(const QString &)> load, QWidget *parent)
     : QWidget(parent), m_text(text), m_page(page), m_allowUrlEntry(allowUrlEntry), m_load(std::move(load))
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(UiMetrics::px(4), 0, 0, 0);
+    auto *row = new FlowRowLayout(this);
     row->setSpacing(0);
     m_back = UiKit::compactIconButton(
         QStringLiteral("arrow_back"),
@@ -46,9 +46,9 @@ BrowserNavBar::BrowserNavBar(UrlTextController *text, QWebEnginePage *page, bool
         },
         translate(QStringLiteral("Refresh Page")), this);
     LiveAppearance::onAppearanceChange(this, [this] { refresh(); });
-    row->addWidget(m_back);
-    row->addWidget(m_forward);
-    row->addWidget(m_refresh);
+    row->addWidget(m_back, {});
+    row->addWidget(m_forward, {});
+    row->addWidget(m_refresh, {});
 
     m_address = new QLineEdit(this);
     m_address->setObjectName(QStringLiteral("addressBox"));
@@ -57,7 +57,8 @@ BrowserNavBar::BrowserNavBar(UrlTextController *text, QWebEnginePage *page, bool
     m_address->setCursor(Qt::PointingHandCursor);
     m_address->installEventFilter(this);
     m_address->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    row->addWidget(m_address, 1);
+    // The address keeps room for a few characters; below that it takes a row of its own.
+    row->addWidget(m_address, {.stretch = 1, .minimumWidth = [](int) { return UiMetrics::px(96); }, .aloneWhenWrapped = true});
     row->setContentsMargins(UiMetrics::px(4), UiMetrics::px(4), 0, UiMetrics::px(4));
 
     if (m_text) {

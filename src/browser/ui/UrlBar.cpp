@@ -5,17 +5,22 @@
 #include "browser/ui/WebViewPage.h"
 #include "common/LogCategories.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/FlowRowLayout.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 
 UrlBar::UrlBar(WebViewPage *page, QWidget *parent) : QWidget(parent)
 {
     qCDebug(lcBrowser).noquote() << QStringLiteral("build url bar");
-    setFixedHeight(UiMetrics::px(45));
-    auto *row = new QHBoxLayout(this);
+    // One row of size45 while it fits; in a narrow tab the buttons wrap below instead of covering
+    // the address.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    auto *row = new FlowRowLayout(this);
     row->setContentsMargins(0, 0, UiMetrics::px(4), 0);
     row->setSpacing(0);
+    row->setMinimumRowHeight(UiMetrics::px(45));
     QPointer<WebViewPage> target(page);
     m_navBar = new BrowserNavBar(
         page->urlText(), page->page(), true,
@@ -24,9 +29,12 @@ UrlBar::UrlBar(WebViewPage *page, QWidget *parent) : QWidget(parent)
                 target->loadUrlInTab(address);
         },
         this);
-    row->addWidget(m_navBar, 1);
+    const auto navBarInOneRow = [bar = m_navBar](int) {
+        return static_cast<FlowRowLayout *>(bar->layout())->oneRowWidth();
+    };
+    row->addWidget(m_navBar, {.stretch = 1, .minimumWidth = navBarInOneRow});
     m_favouriteToggle = new FavouriteToggle(page, this);
-    row->addWidget(m_favouriteToggle);
+    row->addWidget(m_favouriteToggle, {});
 }
 
 void UrlBar::refresh()

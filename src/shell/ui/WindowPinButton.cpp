@@ -23,13 +23,22 @@ WindowPinButton::WindowPinButton(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("windowPinButton"));
     m_button = UiKit::compactIconButton(
         kIcon, [this] { toggleWindowPin([this] { rebuild(); }); }, {}, this);
-    setFixedSize(m_button->size());
     const int iconSize = int(Theme::current().iconSize + 0.5);
     m_spinner = new Spinner(this, iconSize);
-    m_spinner->move((width() - iconSize) / 2, (height() - iconSize) / 2);
+    fitButton();
     applyWindowPin();
     LiveAppearance::onLanguageChange(this, [this] { rebuild(); });
-    LiveAppearance::onAppearanceChange(this, [this] { rebuild(); });
+    // The button has grown or shrunk with the new scale by now; the box follows it.
+    LiveAppearance::onAppearanceChange(this, [this] {
+        fitButton();
+        rebuild();
+    });
+}
+
+void WindowPinButton::fitButton()
+{
+    setFixedSize(m_button->size());
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
 }
 
 void WindowPinButton::rebuild()

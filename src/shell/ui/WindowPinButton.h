@@ -28,6 +28,7 @@ public:
 private:
     void applyWindowPin();
     void rebuild();
+    void fitButton();
 
     static inline bool s_isPinned = false;
     bool m_isBusy = false;

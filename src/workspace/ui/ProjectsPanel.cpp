@@ -106,7 +106,8 @@ QWidget *ProjectsPanel::buildHeaderRow()
     const QString label = workspace ? workspace->label : QString();
     QLabel *title = UiKit::themedText(label, titleStyle, row);
     title->setObjectName(QStringLiteral("workspaceLabel"));
-    title->setMinimumWidth(UiMetrics::px(40));
+    // A short name shows whole (the header scrolls instead); a long one is cut past a limit.
+    title->setMinimumWidth(qMin(title->fontMetrics().horizontalAdvance(label) + 1, UiMetrics::px(160)));
     UiKit::withStyledTooltip(title, label);
     layout->addWidget(title, 1);
 
