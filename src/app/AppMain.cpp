@@ -2,6 +2,7 @@
 
 #include "app/Program.h"
 
+#include "backup/ui/InterruptedRestoreNotice.h"
 #include "shell/ui/FocusRing.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Theme.h"
@@ -50,6 +51,7 @@ int runTavrelune(int argc, char *argv[])
     InstanceLock instanceLock(DataFolder::root());
     switch (instanceLock.acquire()) {
     case InstanceLock::Outcome::Held:
+        InterruptedRestoreNotice::resumeAtStart(&app);
         break;
     case InstanceLock::Outcome::Handed:
         return 0;
