@@ -25,6 +25,7 @@ void (*RestoreSwap::s_betweenRenames)() = nullptr;
 namespace {
 const QString kStagingMark = QStringLiteral(".tavrelune-restore-");
 const QString kRecordPrefix = QStringLiteral("restore-swap-");
+const QString kAsideMark = QStringLiteral(".before-restore-");
 // Staging made by this process is never older than it; a leftover of a killed run is.
 const QDateTime kProcessStart = QDateTime::currentDateTimeUtc();
 
@@ -64,8 +65,7 @@ QString uniqueSuffix()
 // A replaced folder or file kept beside its place, under a name the user sees in a file manager.
 QString visibleAside(const QString &target)
 {
-    const QString stem = target + QStringLiteral(".before-restore-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = target + kAsideMark + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = stem;
     for (int n = 2; present(aside); ++n)
         aside = stem + QLatin1Char('-') + QString::number(n);
@@ -233,7 +233,14 @@ bool isOwnStage(const RestoreStage &stage)
         !PathRules::baseName(stage.staged).contains(kStagingMark))
         return false;
     const QString home = stage.merge ? stage.target : PathRules::dirName(stage.target);
-    return PathRules::dirName(stage.staged) == home;
+    if (PathRules::dirName(stage.staged) != home)
+        return false;
+    if (stage.aside.isEmpty())
+        return true;
+    if (!stage.trashInfo.isEmpty())
+        return Trash::holds(stage.aside);
+    return PathRules::dirName(stage.aside) == PathRules::dirName(stage.target) &&
+           PathRules::baseName(stage.aside).startsWith(PathRules::baseName(stage.target) + kAsideMark);
 }
 
 struct ReadRecord
@@ -407,8 +414,8 @@ void RestoreSwap::finish()
         if (stage.merge)
             QDir(stage.staged).removeRecursively();
     }
-    if (!m_recordPath.isEmpty())
-        QFile::remove(m_recordPath);
+    if (!m_recordPath.isEmpty() && !QFile::remove(m_recordPath))
+        qCWarning(lcBackup).noquote() << QStringLiteral("Cannot delete the restore record ") + m_recordPath;
 }
 
 QStringList RestoreSwap::keptBeside() const

@@ -78,6 +78,16 @@ QString readLink(const QString &path)
     return n < 0 ? QString() : QString::fromLocal8Bit(target, qsizetype(n));
 }
 
+// Bytes that do not compress.
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 seed = 1;
+    for (char &c : bytes)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    return bytes;
+}
+
 // Lowers the largest file this process may write, as a full disk would stop a write.
 struct FileSizeLimit
 {
@@ -553,11 +563,7 @@ private slots:
     {
         const QString folder = QDir::homePath() + QStringLiteral("/work/project");
         // Bytes that do not compress, so the zip outgrows the limit too.
-        QByteArray large(300000, Qt::Uninitialized);
-        quint32 seed = 1;
-        for (char &c : large)
-            c = char((seed = seed * 1103515245u + 12345u) >> 24);
-        TestSupport::writeFile(folder + QStringLiteral("/large.bin"), large);
+        TestSupport::writeFile(folder + QStringLiteral("/large.bin"), noise(300000));
         QString failure;
         {
             const FileSizeLimit limit(100000);
@@ -822,11 +828,7 @@ private slots:
     void aFullDiskDuringABackupSaysWhy()
     {
         const QString folder = QDir::homePath() + QStringLiteral("/full/project");
-        QByteArray large(3000000, Qt::Uninitialized);
-        quint32 seed = 7;
-        for (char &c : large)
-            c = char((seed = seed * 1103515245u + 12345u) >> 24);
-        TestSupport::writeFile(folder + QStringLiteral("/large.bin"), large);
+        TestSupport::writeFile(folder + QStringLiteral("/large.bin"), noise(3000000));
         const QString root = BackupTestSupport::root();
         QVERIFY(QDir().mkpath(root));
         const TmpfsMount mount(root, QStringLiteral("1m"));
