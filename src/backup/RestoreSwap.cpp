@@ -108,8 +108,9 @@ bool moveAside(RestoreStage &stage, const std::function<FileResult()> &record, F
     return false;
 }
 
-// Sends an entry of a folder that stays in place to the Trash, or keeps it beside itself.
-void discard(const QString &path)
+// Sends an entry of a folder that stays in place to the Trash, or keeps it beside itself (added to
+// `keptBeside`).
+void discard(const QString &path, QStringList *keptBeside)
 {
     RestoreStage stage;
     stage.target = path;
@@ -118,10 +119,12 @@ void discard(const QString &path)
     if (!moveAside(
             stage, [] { return FileResult::success(); }, &error))
         qCWarning(lcBackup).noquote() << error.error + QStringLiteral(" while restoring");
+    else if (stage.trashInfo.isEmpty())
+        keptBeside->append(stage.aside);
 }
 
 // Moves every staged file of a folder that stays in place into it, replacing files of the same name.
-bool mergeInto(const QString &staged, const QString &target, FileResult *error)
+bool mergeInto(const QString &staged, const QString &target, QStringList *keptBeside, FileResult *error)
 {
     // Listed first: the files leave the staging folder as they are moved.
     QStringList moved;
@@ -139,7 +142,7 @@ bool mergeInto(const QString &staged, const QString &target, FileResult *error)
         if (!RestoreSwap::makeFolderInside(folder, target, error))
             return false;
         if (QFileInfo(destination).isDir() && !QFileInfo(destination).isSymLink())
-            discard(destination);
+            discard(destination, keptBeside);
         if (!renamePath(from, destination)) {
             *error =
                 FileResult::failure(QStringLiteral("Cannot write ") + destination, errno, QFileDevice::RenameError);
@@ -151,7 +154,7 @@ bool mergeInto(const QString &staged, const QString &target, FileResult *error)
 
 // A folder that stays in place: what it holds besides the data folder is replaced (when it is not
 // one of the never-emptied folders), then the staged files are moved in one by one.
-bool mergeStage(const RestoreStage &stage, const QString &kept, FileResult *error)
+bool mergeStage(const RestoreStage &stage, const QString &kept, QStringList *keptBeside, FileResult *error)
 {
     if (stage.emptyFirst) {
         const QFileInfoList entries =
@@ -160,10 +163,10 @@ bool mergeStage(const RestoreStage &stage, const QString &kept, FileResult *erro
         for (const QFileInfo &entry : entries) {
             const QString path = PathRules::join(stage.target, entry.fileName());
             if (path != stage.staged && !RestoreSwap::holdsKept(path, kept))
-                discard(path);
+                discard(path, keptBeside);
         }
     }
-    return mergeInto(stage.staged, stage.target, error);
+    return mergeInto(stage.staged, stage.target, keptBeside, error);
 }
 
 // Puts a replaced folder or file back where it was; false when it is still away.
@@ -389,7 +392,7 @@ FileResult RestoreSwap::swapIn()
     }
     // Folders that stay in place take their files one by one, once every other swap has happened.
     for (RestoreStage &stage : stages) {
-        if (stage.merge && !mergeStage(stage, m_kept, &error))
+        if (stage.merge && !mergeStage(stage, m_kept, &m_keptInside, &error))
             return error;
     }
     releaseTrashSlots();
@@ -420,7 +423,7 @@ void RestoreSwap::finish()
 
 QStringList RestoreSwap::keptBeside() const
 {
-    QStringList out;
+    QStringList out = m_keptInside;
     for (const RestoreStage &stage : stages) {
         if (!stage.aside.isEmpty() && stage.trashInfo.isEmpty() && present(stage.aside))
             out.append(stage.aside);
@@ -439,7 +442,7 @@ bool RestoreSwap::resume(Resumed *resumed)
         resumed->targets.append(stage.target);
         if (stage.merge) {
             FileResult error;
-            if (present(stage.staged) && !mergeInto(stage.staged, stage.target, &error))
+            if (present(stage.staged) && !mergeInto(stage.staged, stage.target, &m_keptInside, &error))
                 qCWarning(lcBackup).noquote() << error.error;
             QDir(stage.staged).removeRecursively();
             continue;

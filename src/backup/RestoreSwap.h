@@ -76,4 +76,5 @@ private:
     QString m_kept;
     QString m_recordPath;
     bool m_recordNeeded = false; // a swap that could not be put back is left to the next start
+    QStringList m_keptInside;    // entries a merged folder replaced, kept beside themselves
 };
