@@ -388,6 +388,9 @@ FileResult RestoreSwap::swapIn()
                 m_recordNeeded = true;
         }
         releaseTrashSlots();
+        // Put back whole: should this run end now, the next start only clears the staging.
+        if (const FileResult saved = m_recordNeeded ? FileResult::success() : saveRecord("staging"); !saved)
+            qCWarning(lcBackup).noquote() << saved.error;
         return error;
     }
     // Folders that stay in place take their files one by one, once every other swap has happened.

@@ -13,6 +13,8 @@ void InterruptedRestoreNotice::resumeAtStart(QObject *context)
     if (resumed.isEmpty())
         return;
     QTimer::singleShot(0, context, [resumed] {
+        // The stored language, whether or not the start-up steps have read the preferences yet.
+        UserPreferences::readLanguageOnly();
         QStringList lines;
         for (const RestoreSwap::Resumed &one : resumed) {
             const QString folders = one.targets.join(QStringLiteral(", "));
