@@ -4,6 +4,7 @@
 #include "app/StartMessages.h"
 #include "app/WebEngineSandbox.h"
 
+#include "backup/ui/InterruptedRestoreNotice.h"
 #include "shell/ui/FocusRing.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Theme.h"
@@ -47,6 +48,7 @@ int runTavrelune(int argc, char *argv[])
     const InstanceLock::Outcome lockOutcome = instanceLock.acquire();
     switch (lockOutcome) {
     case InstanceLock::Outcome::Held:
+        InterruptedRestoreNotice::resumeAtStart(&app);
         break;
     case InstanceLock::Outcome::Handed:
         return 0;

@@ -1,6 +1,7 @@
 #include "backup/BackupRestore.h"
 
 #include "backup/BackupStore.h"
+#include "backup/RestoreSwap.h"
 #include "common/DataFolder.h"
 #include "common/LogCategories.h"
 #include "common/PathRules.h"
@@ -146,10 +147,10 @@ bool verifyEntry(const QString &name, QuaZipFile &file, FileResult *error)
 struct Part
 {
     qsizetype from = 0;
-    qsizetype to = -1;     // -1: to the end of the list, wherever the directory ends
-    QSet<QString> found;   // the recorded entries met (checking)
-    QSet<QString> links;   // the targets stored as links (checking)
-    QSet<QString> folders; // the folders made and checked (writing)
+    qsizetype to = -1;                        // -1: to the end of the list, wherever the directory ends
+    QSet<QString> found;                      // the recorded entries met (checking)
+    QSet<QString> links;                      // the targets stored as links (checking)
+    QSet<QString> folders;                    // the folders made and checked (writing)
     FileResult error = FileResult::success(); // until an entry goes wrong
 };
 
@@ -227,11 +228,6 @@ struct Targets
     }
 };
 
-QString uniqueSuffix()
-{
-    return QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
-
 // The mode and type an entry was stored with; 0 when the archive kept none.
 quint32 entryMode(const QuaZipFileInfo64 &info)
 {
@@ -243,26 +239,11 @@ bool isLinkEntry(const QuaZipFileInfo64 &info)
     return S_ISLNK(entryMode(info));
 }
 
-// Where one recorded folder or file is rebuilt before it is swapped in. A folder is staged beside
-// itself (same file system, so the swap is a rename); a folder that must never be moved away
-// ("/", the home or data folder, a folder holding the data folder) is staged inside itself and its
-// files are moved in one by one, leaving what the backup does not hold.
-struct Stage
-{
-    QString target; // the recorded folder or file, where it really is
-    QString staged; // the rebuilt folder or file
-    bool isFolder = false;
-    bool merge = false;      // moved in file by file
-    bool emptyFirst = false; // a merged folder holding the data folder: the rest of it is replaced
-    bool existed = false;
-    QString setAside; // where the replaced folder or file went during the swap
-    bool trashed = false;
-    bool swapped = false;
-};
-
 struct Plan
 {
-    QList<Stage> stages;
+    explicit Plan(const QString &kept) : swap(kept) {}
+
+    RestoreSwap swap;
     QHash<QString, qsizetype> stageOfFolder; // recorded folder -> stage
     QHash<QString, qsizetype> stageOfFile;   // normalised recorded file -> stage
 
@@ -271,21 +252,11 @@ struct Plan
     {
         *recordedFolder = targets.folderOf(target);
         if (!recordedFolder->isEmpty()) {
-            const Stage &stage = stages.at(stageOfFolder.value(*recordedFolder));
+            const RestoreStage &stage = swap.stages.at(stageOfFolder.value(*recordedFolder));
             return PathRules::join(stage.staged, PathRules::relative(target, *recordedFolder));
         }
         const auto file = stageOfFile.constFind(PathRules::normalize(target));
-        return file == stageOfFile.cend() ? QString() : stages.at(*file).staged;
-    }
-
-    void discardStaging() const
-    {
-        for (const Stage &stage : stages) {
-            if (stage.isFolder)
-                QDir(stage.staged).removeRecursively();
-            else
-                QFile::remove(stage.staged);
-        }
+        return file == stageOfFile.cend() ? QString() : swap.stages.at(*file).staged;
     }
 };
 
@@ -295,52 +266,53 @@ bool isProtected(const QString &folder, const QStringList &protectedFolders)
                        [&](const QString &p) { return samePlace(folder, p); });
 }
 
-// Whether `path` is the kept folder or holds it.
-bool holdsKept(const QString &path, const QString &kept)
+// A mounted folder cannot be renamed away; its parent lies on another file system.
+bool isMountPoint(const QString &folder)
 {
-    if (kept.isEmpty())
-        return false;
-    if (PathRules::isSameOrUnder(kept, path))
-        return true;
-    const QFileInfo info(path);
-    const QString canonical = info.isSymLink() ? QString() : info.canonicalFilePath();
-    return !canonical.isEmpty() && PathRules::isSameOrUnder(QFileInfo(kept).canonicalFilePath(), canonical);
+    struct stat own;
+    struct stat parent;
+    return ::lstat(QFile::encodeName(folder).constData(), &own) == 0 &&
+           ::lstat(QFile::encodeName(PathRules::dirName(folder)).constData(), &parent) == 0 &&
+           (own.st_dev != parent.st_dev || own.st_ino == parent.st_ino);
 }
 
+// Where each recorded folder and file is rebuilt before it is swapped in. A folder is staged beside
+// itself (same file system, so the swap is a rename); a folder that must never be moved away
+// ("/", the home or data folder, a folder holding the data folder) is staged inside itself and its
+// files are moved in one by one, leaving what the backup does not hold. The staging folders are
+// recorded before the first is made.
 bool makeStaging(const Targets &targets, const QStringList &protectedFolders, const QString &kept, Plan *plan,
                  FileResult *error)
 {
     for (const QString &folder : targets.folders) {
-        Stage stage;
+        RestoreStage stage;
         stage.isFolder = true;
         // A recorded folder reached through a link is rebuilt where it really is.
         const QFileInfo info(folder);
         stage.target = info.isSymLink() && info.isDir() ? info.canonicalFilePath() : folder;
         stage.existed = QFileInfo(stage.target).isDir();
         const bool isProtectedFolder = isProtected(stage.target, protectedFolders);
-        stage.merge = stage.existed && (isProtectedFolder || holdsKept(stage.target, kept));
+        stage.merge = stage.existed && (isProtectedFolder || RestoreSwap::holdsKept(stage.target, kept));
         stage.emptyFirst = stage.merge && !isProtectedFolder;
+        if (stage.existed && !stage.merge && isMountPoint(stage.target)) {
+            *error = FileResult::failure(QStringLiteral("Cannot replace ") + stage.target +
+                                             QStringLiteral(", which is a mount point"),
+                                         EBUSY, QFileDevice::RenameError);
+            return false;
+        }
         const QString parent = PathRules::dirName(stage.target);
         if (!stage.merge && !QDir().mkpath(parent)) {
             *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + parent);
             return false;
         }
-        stage.staged = stage.merge
-                           ? PathRules::join(stage.target, QStringLiteral(".tavrelune-restore-") + uniqueSuffix())
-                           : PathRules::join(parent, QLatin1Char('.') + PathRules::baseName(stage.target) +
-                                                         QStringLiteral(".tavrelune-restore-") + uniqueSuffix());
-        if (::mkdir(QFile::encodeName(stage.staged).constData(), 0700) != 0) {
-            *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + stage.staged, errno,
-                                         QFileDevice::WriteError);
-            return false;
-        }
-        plan->stageOfFolder.insert(folder, plan->stages.size());
-        plan->stages.append(stage);
+        stage.staged = RestoreSwap::stagingPath(stage.target, stage.merge);
+        plan->stageOfFolder.insert(folder, plan->swap.stages.size());
+        plan->swap.stages.append(stage);
     }
     for (const QString &file : targets.files) {
         if (!targets.folderOf(file).isEmpty() || plan->stageOfFile.contains(PathRules::normalize(file)))
             continue;
-        Stage stage;
+        RestoreStage stage;
         stage.target = file;
         stage.existed = QFileInfo::exists(file) || QFileInfo(file).isSymLink();
         const QString parent = PathRules::dirName(file);
@@ -348,27 +320,20 @@ bool makeStaging(const Targets &targets, const QStringList &protectedFolders, co
             *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + parent);
             return false;
         }
-        stage.staged = PathRules::join(parent, QLatin1Char('.') + PathRules::baseName(file) +
-                                                   QStringLiteral(".tavrelune-restore-") + uniqueSuffix());
-        plan->stageOfFile.insert(PathRules::normalize(file), plan->stages.size());
-        plan->stages.append(stage);
+        stage.staged = RestoreSwap::stagingPath(file, false);
+        plan->stageOfFile.insert(PathRules::normalize(file), plan->swap.stages.size());
+        plan->swap.stages.append(stage);
     }
-    return true;
-}
-
-// Creates `folder` inside the staging folder `inside`, refusing a link that leads out of it.
-bool makeFolderInside(const QString &folder, const QString &inside, FileResult *error)
-{
-    QString existing = folder;
-    while (!QFileInfo::exists(existing) && PathRules::isUnder(existing, inside))
-        existing = PathRules::dirName(existing);
-    if (!PathRules::isSameOrUnder(QFileInfo(existing).canonicalFilePath(), QFileInfo(inside).canonicalFilePath())) {
-        *error = FileResult::failure(QStringLiteral("Refusing to write through a link: ") + folder);
+    if (const FileResult recorded = plan->swap.recordStaging(); !recorded) {
+        *error = recorded;
         return false;
     }
-    if (!QDir().mkpath(folder)) {
-        *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + folder);
-        return false;
+    for (const RestoreStage &stage : std::as_const(plan->swap.stages)) {
+        if (stage.isFolder && ::mkdir(QFile::encodeName(stage.staged).constData(), 0700) != 0) {
+            *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + stage.staged, errno,
+                                         QFileDevice::WriteError);
+            return false;
+        }
     }
     return true;
 }
@@ -404,7 +369,7 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
 {
     const QString folder = PathRules::dirName(staged);
     if (!readyFolders->contains(folder)) {
-        if (!makeFolderInside(folder, stagingRoot, error))
+        if (!RestoreSwap::makeFolderInside(folder, stagingRoot, error))
             return false;
         readyFolders->insert(folder);
     }
@@ -458,161 +423,6 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
     return true;
 }
 
-bool renamePath(const QString &from, const QString &to)
-{
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// Sends `path` to the Trash, or removes it where there is none.
-void discard(const QString &path)
-{
-    if (QFile::moveToTrash(path))
-        return;
-    const QFileInfo info(path);
-    const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
-    if (!removed)
-        qCWarning(lcBackup).noquote() << QStringLiteral("Cannot delete ") + path + QStringLiteral(" while restoring");
-}
-
-// Moves every staged file of a folder that stays in place into it, replacing files of the same name.
-bool mergeInto(const QString &staged, const QString &target, FileResult *error)
-{
-    // Listed first: the files leave the staging folder as they are moved.
-    QStringList moved;
-    QDirIterator it(staged, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!info.isDir() || info.isSymLink())
-            moved.append(it.filePath());
-    }
-    for (const QString &from : std::as_const(moved)) {
-        const QString destination = PathRules::join(target, PathRules::relative(from, staged));
-        const QString folder = PathRules::dirName(destination);
-        if (!makeFolderInside(folder, target, error))
-            return false;
-        if (QFileInfo(destination).isDir() && !QFileInfo(destination).isSymLink())
-            discard(destination);
-        if (!renamePath(from, destination)) {
-            *error =
-                FileResult::failure(QStringLiteral("Cannot write ") + destination, errno, QFileDevice::RenameError);
-            return false;
-        }
-    }
-    return true;
-}
-
-// A folder that stays in place: what it holds besides the data folder is replaced (when it is not
-// one of the never-emptied folders), then the staged files are moved in one by one.
-bool mergeStage(const Stage &stage, const QString &kept, FileResult *error)
-{
-    if (stage.emptyFirst) {
-        const QFileInfoList entries =
-            QDir(stage.target)
-                .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-        for (const QFileInfo &entry : entries) {
-            const QString path = PathRules::join(stage.target, entry.fileName());
-            if (path != stage.staged && !holdsKept(path, kept))
-                discard(path);
-        }
-    }
-    return mergeInto(stage.staged, stage.target, error);
-}
-
-// Puts a replaced folder or file back where it was (undoing a swap that could not finish).
-void putBack(Stage &stage)
-{
-    if (stage.setAside.isEmpty())
-        return;
-    if (renamePath(stage.setAside, stage.target) && stage.trashed) {
-        // The Trash's record of it goes too.
-        const QString trash = PathRules::dirName(PathRules::dirName(stage.setAside));
-        QFile::remove(trash + QStringLiteral("/info/") + PathRules::baseName(stage.setAside) +
-                      QStringLiteral(".trashinfo"));
-    }
-    stage.setAside.clear();
-}
-
-// Swaps every staged folder and file in. The replaced ones go to the Trash, or are set aside to be
-// removed; when one cannot be swapped, those swapped before are put back and nothing has changed.
-bool swapIn(Plan &plan, const QString &kept, FileResult *error)
-{
-    qsizetype done = 0;
-    for (; done < plan.stages.size(); ++done) {
-        Stage &stage = plan.stages[done];
-        // A recorded single file the archive has no entry for is left as it is.
-        if (stage.merge ||
-            (!stage.isFolder && !QFileInfo::exists(stage.staged) && !QFileInfo(stage.staged).isSymLink()))
-            continue;
-        if (stage.existed) {
-            QString inTrash;
-            if (QFile::moveToTrash(stage.target, &inTrash)) {
-                stage.setAside = inTrash;
-                stage.trashed = true;
-            } else {
-                const QString aside = stage.staged + QStringLiteral("-old");
-                if (!renamePath(stage.target, aside)) {
-                    *error = FileResult::failure(QStringLiteral("Cannot replace ") + stage.target, errno,
-                                                 QFileDevice::RenameError);
-                    break;
-                }
-                stage.setAside = aside;
-            }
-        }
-        if (stage.isFolder) {
-            // The rebuilt folder takes the replaced one's mode; a new one gets the usual mode.
-            const QString from = stage.setAside.isEmpty() ? PathRules::dirName(stage.target) : stage.setAside;
-            struct stat st;
-            mode_t mode = 0755;
-            if (!stage.setAside.isEmpty() && ::lstat(QFile::encodeName(from).constData(), &st) == 0)
-                mode = st.st_mode & 07777;
-            else {
-                const mode_t mask = ::umask(0);
-                ::umask(mask);
-                mode = 0777 & ~mask;
-            }
-            ::chmod(QFile::encodeName(stage.staged).constData(), mode);
-        }
-        if (!renamePath(stage.staged, stage.target)) {
-            *error =
-                FileResult::failure(QStringLiteral("Cannot replace ") + stage.target, errno, QFileDevice::RenameError);
-            putBack(stage);
-            break;
-        }
-        stage.swapped = true;
-    }
-    if (done < plan.stages.size()) {
-        for (qsizetype i = done - 1; i >= 0; --i) {
-            Stage &stage = plan.stages[i];
-            if (stage.swapped && renamePath(stage.target, stage.staged))
-                putBack(stage);
-        }
-        return false;
-    }
-    // Folders that stay in place take their files one by one, once every other swap has happened.
-    for (Stage &stage : plan.stages) {
-        if (stage.merge && !mergeStage(stage, kept, error))
-            return false;
-    }
-    return true;
-}
-
-void removeSetAside(const Plan &plan)
-{
-    for (const Stage &stage : plan.stages) {
-        if (stage.merge)
-            QDir(stage.staged).removeRecursively();
-        if (stage.setAside.isEmpty() || stage.trashed)
-            continue;
-        const QFileInfo info(stage.setAside);
-        const bool removed = info.isDir() && !info.isSymLink() ? QDir(stage.setAside).removeRecursively()
-                                                               : QFile::remove(stage.setAside);
-        if (!removed)
-            qCWarning(lcBackup).noquote()
-                << QStringLiteral("Cannot delete ") + stage.setAside + QStringLiteral(" after restoring");
-    }
-}
 } // namespace
 
 QString BackupRestore::restoreBlockedMessage(const BackupStore &store)
@@ -641,11 +451,19 @@ void BackupRestore::restoreBackup(BackupStore &store, const BackupZip &record, Q
             if (result.missing)
                 done(false, translateWith(QStringLiteral("Backup File Not Found %s"), {{QStringLiteral("%s"), label}}));
             else if (result.ok)
-                done(true, translateWith(QStringLiteral("Restored %s successfully"), {{QStringLiteral("%s"), label}}));
+                done(true, successMessage(label, result.keptBeside));
             else
                 done(false, fillInOrder(translate(QStringLiteral("Error restoring %s: %s")), QStringLiteral("%s"),
                                         {label, result.error}));
         });
+}
+
+QString BackupRestore::successMessage(const QString &label, const QStringList &keptBeside)
+{
+    if (keptBeside.isEmpty())
+        return translateWith(QStringLiteral("Restored %s successfully"), {{QStringLiteral("%s"), label}});
+    return fillInOrder(translate(QStringLiteral("Restored %s successfully. What it replaced is kept at %s")),
+                       QStringLiteral("%s"), {label, keptBeside.join(QStringLiteral(", "))});
 }
 
 BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &request)
@@ -702,10 +520,10 @@ BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &re
     }
 
     // Everything is rebuilt beside the recorded folders and files first; they change only in the swap.
-    Plan plan;
     const QString &kept = request.keptFolder;
+    Plan plan(kept);
     if (!makeStaging(targets, request.protectedFolders, kept, &plan, &error)) {
-        plan.discardStaging();
+        plan.swap.discardStaging();
         return outcome(error);
     }
     // A failure stops every part at its next entry.
@@ -722,9 +540,9 @@ BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &re
             const QString staged = plan.stagedPath(targets, target, &recordedFolder);
             const QString stagingRoot = recordedFolder.isEmpty()
                                             ? PathRules::dirName(staged)
-                                            : plan.stages.at(plan.stageOfFolder.value(recordedFolder)).staged;
+                                            : plan.swap.stages.at(plan.stageOfFolder.value(recordedFolder)).staged;
             const bool ok = name.endsWith(QLatin1Char('/'))
-                                ? makeFolderInside(staged, stagingRoot, &part.error)
+                                ? RestoreSwap::makeFolderInside(staged, stagingRoot, &part.error)
                                 : stageEntry(file, info, staged, target, stagingRoot, &part.folders, &part.error);
             if (!ok)
                 failed = true;
@@ -732,13 +550,15 @@ BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &re
         });
     error = firstError(written);
     if (!error) {
-        plan.discardStaging();
+        plan.swap.discardStaging();
         return outcome(error);
     }
-    if (!swapIn(plan, kept, &error)) {
-        plan.discardStaging();
+    if (error = plan.swap.swapIn(); !error) {
+        plan.swap.discardStaging();
         return outcome(error);
     }
-    removeSetAside(plan);
-    return outcome(FileResult::success());
+    plan.swap.finish();
+    BackupRestoreResult restored = outcome(FileResult::success());
+    restored.keptBeside = plan.swap.keptBeside();
+    return restored;
 }

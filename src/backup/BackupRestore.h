@@ -22,15 +22,19 @@ struct BackupRestoreRequest
 
 struct BackupRestoreResult : FileResult
 {
-    bool missing = false; // there is no archive at `zipPath`
+    bool missing = false;   // there is no archive at `zipPath`
+    QStringList keptBeside; // replaced folders and files kept beside their place (there was no Trash)
 };
 
 // Puts the folders and files of a backup back as they were, with their modes and links. The archive
 // is checked whole first (every recorded entry present, every CRC good, every target inside the
 // recorded folders and files), then every recorded folder and file is rebuilt in a staging folder
 // beside it and only when all are written are they swapped in by renames; a failure before that
-// changes nothing. What was replaced goes to the Trash (removed where there is none). "/", the home
-// folder, the data folder and folders holding it are never moved: their files are replaced one by one.
+// changes nothing. What was replaced goes to the Trash, or where there is none stays beside its place
+// under a visible name. The swap is recorded in the data folder (see RestoreSwap), so a crash at any
+// moment is finished or put back at the next start. "/", the home folder, the data folder and
+// folders holding it are never moved: their files are replaced one by one; a mounted folder is not
+// replaced at all.
 class BackupRestore
 {
 public:
@@ -43,6 +47,9 @@ public:
     // carries the outcome back.
     static void restoreBackup(BackupStore &store, const BackupZip &record, QObject *context,
                               std::function<void(bool ok, const QString &message)> done);
+
+    // The success text: names where the replaced folders and files are kept when not in the Trash.
+    static QString successMessage(const QString &label, const QStringList &keptBeside);
 
     // The worker itself.
     static BackupRestoreResult restoreArchive(const BackupRestoreRequest &request);

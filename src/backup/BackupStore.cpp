@@ -2,6 +2,7 @@
 
 #include "backup/BackupFolderWatcher.h"
 #include "backup/BackupPathGuard.h"
+#include "backup/RestoreSwap.h"
 #include "common/DataFolder.h"
 #include "common/LogCategories.h"
 #include "common/PathRules.h"
@@ -136,6 +137,14 @@ void BackupStore::loadBackups()
         } else {
             adoptLoaded(result.records);
             pruneBackupsWithoutZip();
+            // A restore that was killed while staging left its staging beside the backed-up folders.
+            if (!m_stagingSwept) {
+                m_stagingSwept = true;
+                QStringList places;
+                for (const BackupZip &record : result.records)
+                    places << record.allowed_folders << record.allowed_files;
+                QThreadPool::globalInstance()->start([places] { RestoreSwap::removeLeftoverStaging(places); });
+            }
         }
         m_loading = false;
         emit isLoadingBackupsChanged(false);

@@ -99,5 +99,6 @@ private:
     BackupFolderWatcher *m_watcher = nullptr;
     QHash<QString, int> m_recordEvents; // record file -> events seen, so only the latest read is taken
     bool m_leftoversRemoved = false;
+    bool m_stagingSwept = false;
     QThreadPool m_recordWriter; // one thread: record saves land in the order asked
 };

@@ -170,13 +170,24 @@ FileResult zipError(const QString &what, int code)
     return FileResult::failure(what + QStringLiteral(" (zip error ") + QString::number(code) + QLatin1Char(')'));
 }
 
-FileResult entryWriteError(const QString &name, const QuaZipFile &entry)
+// The zip library reports only its own code for a failed write; the archive's file, or the
+// system call that failed just before (a write cut short by a full disk sets no error on the file),
+// says why.
+FileResult entryWriteError(const QuaZip &zip, const QString &path, const QuaZipFile &entry)
 {
-    return FileResult::failure(QStringLiteral("Cannot write ") + name + QStringLiteral(": ") + entry.errorString());
+    const int code = errno;
+    const auto *file = qobject_cast<const QFileDevice *>(zip.getIoDevice());
+    const QString what = QStringLiteral("Cannot write ") + (file ? file->fileName() : QString()) +
+                         QStringLiteral(" while adding ") + path;
+    if (file && file->error() != QFileDevice::NoError)
+        return FileResult::failure(what, *file, code);
+    if (code == ENOSPC || code == EFBIG || code == EDQUOT || code == EIO)
+        return FileResult::failure(what, code, QFileDevice::WriteError);
+    return FileResult::failure(what + QStringLiteral(": ") + entry.errorString());
 }
 
 // Writes an entry packed on the pool as it is (QuaZip's raw mode).
-FileResult writePacked(QuaZip &zip, const QString &name, const Packed &packed)
+FileResult writePacked(QuaZip &zip, const QString &name, const QString &path, const Packed &packed)
 {
     QuaZipNewInfo info(name);
     info.dateTime = packed.modified;
@@ -186,7 +197,7 @@ FileResult writePacked(QuaZip &zip, const QString &name, const Packed &packed)
     if (!entry.open(QIODevice::WriteOnly, info, nullptr, packed.crc, packed.method, packed.method ? 6 : 0, true))
         return zipError(QStringLiteral("Cannot add ") + name, entry.getZipError());
     if (entry.write(packed.data) != packed.data.size())
-        return entryWriteError(name, entry);
+        return entryWriteError(zip, path, entry);
     entry.close();
     if (entry.getZipError() != UNZ_OK)
         return zipError(QStringLiteral("Cannot write ") + name, entry.getZipError());
@@ -211,7 +222,7 @@ FileResult writeStreamed(QuaZip &zip, const QString &name, const QString &path, 
         if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
             return FileResult::failure(QStringLiteral("Cannot read ") + path, source, errno);
         if (entry.write(chunk) != chunk.size())
-            return entryWriteError(name, entry);
+            return entryWriteError(zip, path, entry);
     }
     entry.close();
     if (entry.getZipError() != UNZ_OK)
@@ -304,7 +315,8 @@ BackupZipResult BackupZipWorker::zipBackupPaths(const BackupZipRequest &request,
                 }
                 const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
                 const QString name = source.entryName + QLatin1Char('_') + key;
-                status = entry.streamed ? writeStreamed(zip, name, source.path, entry) : writePacked(zip, name, entry);
+                status = entry.streamed ? writeStreamed(zip, name, source.path, entry)
+                                        : writePacked(zip, name, source.path, entry);
                 if (!status)
                     break;
                 map.insert(key, source.path);
@@ -315,8 +327,12 @@ BackupZipResult BackupZipWorker::zipBackupPaths(const BackupZipRequest &request,
         }
         if (zip.isOpen()) {
             zip.close();
-            if (status && zip.getZipError() != UNZ_OK)
-                status = zipError(QStringLiteral("Cannot finish the archive"), zip.getZipError());
+            if (status && zip.getZipError() != UNZ_OK) {
+                const int code = errno;
+                status = file.error() != QFileDevice::NoError
+                             ? FileResult::failure(QStringLiteral("Cannot write ") + zipPath, file, code)
+                             : zipError(QStringLiteral("Cannot finish the archive"), zip.getZipError());
+            }
         }
     }
     if (status && !file.commit()) {

@@ -5,19 +5,23 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupStore.h"
 #include "backup/BackupZipWorker.h"
+#include "backup/RestoreSwap.h"
 #include "common/PathRules.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
+#include <optional>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +76,16 @@ QString readLink(const QString &path)
     char target[4096];
     const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
     return n < 0 ? QString() : QString::fromLocal8Bit(target, qsizetype(n));
+}
+
+// Bytes that do not compress.
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 seed = 1;
+    for (char &c : bytes)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    return bytes;
 }
 
 // Lowers the largest file this process may write, as a full disk would stop a write.
@@ -385,8 +399,8 @@ private slots:
 
         const Restored result = restore(*record);
         QVERIFY(!result.ok);
-        QCOMPARE(result.message, QStringLiteral("Error restoring P.zip: The backup archive is damaged at ") +
-                                     folder + QStringLiteral("/thelink"));
+        QCOMPARE(result.message, QStringLiteral("Error restoring P.zip: The backup archive is damaged at ") + folder +
+                                     QStringLiteral("/thelink"));
         QCOMPARE(tree(folder), edited);
     }
 
@@ -549,17 +563,17 @@ private slots:
     {
         const QString folder = QDir::homePath() + QStringLiteral("/work/project");
         // Bytes that do not compress, so the zip outgrows the limit too.
-        QByteArray large(300000, Qt::Uninitialized);
-        quint32 seed = 1;
-        for (char &c : large)
-            c = char((seed = seed * 1103515245u + 12345u) >> 24);
-        TestSupport::writeFile(folder + QStringLiteral("/large.bin"), large);
+        TestSupport::writeFile(folder + QStringLiteral("/large.bin"), noise(300000));
         QString failure;
         {
             const FileSizeLimit limit(100000);
             failure = backUp(option(1, QStringLiteral("P"), {folder}));
         }
-        QVERIFY2(failure.startsWith(QStringLiteral("Zip creation failed: ")), qPrintable(failure));
+        // The system's reason and the file being added, not the zip library's code.
+        QVERIFY2(failure.startsWith(QStringLiteral("Zip creation failed: Cannot write ")) &&
+                     failure.endsWith(QStringLiteral(" while adding ") + folder +
+                                      QStringLiteral("/large.bin: File too large")),
+                 qPrintable(failure));
         const QString root = BackupTestSupport::root();
         QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 
@@ -649,7 +663,217 @@ private slots:
         QCOMPARE(lastRecord()->key_id_value_original_path.size(), 20000);
     }
 
+    // A Trash that cannot be made (here the home Trash is a file) is not mistaken for one: the
+    // replaced tree stays beside the folder under a visible name, and the success text says where.
+    void withoutATrashTheOldTreeIsKeptBesideAndNamed()
+    {
+        const QString base = QDir::homePath() + QStringLiteral("/kept");
+        const QString folder = base + QStringLiteral("/project");
+        const BrokenTrash broken;
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "backed up");
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "latest work");
+
+        const Restored result = restore(*lastRecord());
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(tree(folder), (QMap<QString, QByteArray>{{QStringLiteral("a.txt"), "backed up"}}));
+        const QStringList beside = QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(beside.size(), 2);
+        QVERIFY2(beside.at(1).startsWith(QStringLiteral("project.before-restore-")), qPrintable(beside.join(',')));
+        const QString kept = base + QLatin1Char('/') + beside.at(1);
+        QCOMPARE(tree(kept), (QMap<QString, QByteArray>{{QStringLiteral("a.txt"), "latest work"}}));
+        QCOMPARE(result.message, QStringLiteral("Restored P.zip successfully. What it replaced is kept at ") + kept);
+        QVERIFY(!QFileInfo::exists(QDir::currentPath() + QStringLiteral("/files/project")));
+        QDir(base).removeRecursively();
+    }
+
+    // Run in a child process by the test below: backs up, edits, and is killed in the middle of the
+    // swap, with the folder moved away and its rebuilt copy not yet in place.
+    void childKilledBetweenRenames()
+    {
+        if (qEnvironmentVariableIsEmpty("TAVRELUNE_TEST_SWAP_CHILD"))
+            QSKIP("run as a child of aSwapCutBetweenRenamesIsFinishedAtTheNextStart");
+        const QString folder = QDir::homePath() + QStringLiteral("/cut/project");
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "backed up");
+        TestSupport::writeFile(folder + QStringLiteral("/sub/b.txt"), "b");
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "latest work");
+        TestSupport::writeFile(folder + QStringLiteral("/new.txt"), "new");
+        RestoreSwap::s_betweenRenames = [] { ::kill(::getpid(), SIGKILL); };
+        restore(*lastRecord());
+        QFAIL("the restore went past the swap");
+    }
+
+    void aSwapCutBetweenRenamesIsFinishedAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("withTrash");
+        QTest::newRow("Trash") << true;
+        QTest::newRow("no Trash") << false;
+    }
+
+    // A kill between the two renames leaves the folder missing at its path; the next start puts the
+    // rebuilt copy in place, tells once where the old tree is, and leaves nothing hidden.
+    void aSwapCutBetweenRenamesIsFinishedAtTheNextStart()
+    {
+        QFETCH(bool, withTrash);
+        const QString base = QDir::homePath() + QStringLiteral("/cut");
+        const QString folder = base + QStringLiteral("/project");
+        const QString trash =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+        QDir(trash).removeRecursively();
+        std::optional<BrokenTrash> broken;
+        if (!withTrash)
+            broken.emplace();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVRELUNE_TEST_SWAP_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childKilledBetweenRenames")});
+        QVERIFY(child.waitForFinished(120000));
+        QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAllStandardOutput().constData());
+        QVERIFY(!QFileInfo::exists(folder));
+
+        const QList<RestoreSwap::Resumed> resumed = RestoreSwap::resumeLeftSwaps();
+        QCOMPARE(resumed.size(), 1);
+        QVERIFY(resumed.first().completed);
+        QCOMPARE(resumed.first().targets, QStringList{folder});
+        QCOMPARE(tree(folder), (QMap<QString, QByteArray>{{QStringLiteral("a.txt"), "backed up"},
+                                                          {QStringLiteral("sub/b.txt"), "b"}}));
+        const QMap<QString, QByteArray> latest{{QStringLiteral("a.txt"), "latest work"},
+                                               {QStringLiteral("new.txt"), "new"},
+                                               {QStringLiteral("sub/b.txt"), "b"}};
+        const QStringList beside = QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (withTrash) {
+            QCOMPARE(beside, QStringList{QStringLiteral("project")});
+            QCOMPARE(resumed.first().keptBeside, QStringList());
+            QCOMPARE(tree(trash + QStringLiteral("/files/project")), latest);
+            QVERIFY(QFileInfo::exists(trash + QStringLiteral("/info/project.trashinfo")));
+            QDir(trash).removeRecursively();
+        } else {
+            QCOMPARE(beside.size(), 2);
+            QCOMPARE(resumed.first().keptBeside, QStringList{base + QLatin1Char('/') + beside.at(1)});
+            QCOMPARE(tree(resumed.first().keptBeside.first()), latest);
+        }
+        // Told once: the record is gone.
+        QCOMPARE(RestoreSwap::resumeLeftSwaps().size(), 0);
+        QDir(base).removeRecursively();
+    }
+
+    // What killed runs left: staging of a restore stopped while staging (named in its record or, from
+    // a run before records, by its name alone). Only those go; names that are not quite theirs, and
+    // staging newer than this run, stay.
+    void leftoverStagingIsRemovedAtStart()
+    {
+        const QString base = QDir::homePath() + QStringLiteral("/left");
+        const QString folder = base + QStringLiteral("/project");
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "a");
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
+        const QString recorded = base + QStringLiteral("/.project.tavrelune-restore-00000000000a");
+        const QStringList gone{base + QStringLiteral("/.project.tavrelune-restore-0123456789ab"),
+                               folder + QStringLiteral("/.tavrelune-restore-0123456789ab"), recorded};
+        const QStringList stay{base + QStringLiteral("/.project.tavrelune-restore-0123456789ab-old"),
+                               base + QStringLiteral("/.other.tavrelune-restore-0123456789ab"),
+                               base + QStringLiteral("/project.tavrelune-restore-0123456789ab"),
+                               folder + QStringLiteral("/tavrelune-restore-0123456789ab")};
+        for (const QString &path : gone + stay) {
+            TestSupport::writeFile(path + QStringLiteral("/x.txt"), "x");
+            const struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+            QVERIFY(::utimes(QFile::encodeName(path).constData(), old) == 0);
+        }
+        const QString fresh = base + QStringLiteral("/.project.tavrelune-restore-fedcba987654");
+        TestSupport::writeFile(fresh + QStringLiteral("/x.txt"), "a restore running now");
+        const QByteArray record = "{\"phase\":\"staging\",\"stages\":[{\"target\":\"" + QFile::encodeName(folder) +
+                                  "\",\"staged\":\"" + QFile::encodeName(recorded) +
+                                  "\",\"folder\":true,\"merge\":false,\"existed\":true}]}";
+        TestSupport::writeFile(TestSupport::dataFolder() + QStringLiteral("/restore-swap-0123456789ab.json"), record);
+
+        QCOMPARE(RestoreSwap::resumeLeftSwaps().size(), 0);
+        QVERIFY(!QFileInfo::exists(recorded));
+        QVERIFY(!QFileInfo::exists(TestSupport::dataFolder() + QStringLiteral("/restore-swap-0123456789ab.json")));
+        BackupTestSupport::Backups nextRun;
+        BackupTestSupport::loadAndWait(nextRun.store);
+        for (const QString &path : gone)
+            QTRY_VERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString &path : stay + QStringList{fresh, folder + QStringLiteral("/a.txt")})
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QDir(base).removeRecursively();
+    }
+
+    // A folder that is a mount point cannot be renamed away: the restore refuses it before it
+    // changes anything, with the system's reason, and leaves no Trash inside it.
+    void aMountedFolderIsRefusedUpFront()
+    {
+        const QString base = QDir::homePath() + QStringLiteral("/mounted");
+        const QString folder = base + QStringLiteral("/project");
+        QVERIFY(QDir().mkpath(folder));
+        const TmpfsMount mount(folder, QStringLiteral("1m"));
+        if (!mount.mounted)
+            QSKIP("needs root and a tmpfs mount");
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "backed up");
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "latest work");
+
+        const Restored result = restore(*lastRecord());
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, QStringLiteral("Error restoring P.zip: Cannot replace ") + folder +
+                                     QStringLiteral(", which is a mount point: Device or resource busy"));
+        QCOMPARE(tree(folder), (QMap<QString, QByteArray>{{QStringLiteral("a.txt"), "latest work"}}));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("project")});
+    }
+
+    // A backup that fills its disk says so in the system's words, with the file it was adding.
+    void aFullDiskDuringABackupSaysWhy()
+    {
+        const QString folder = QDir::homePath() + QStringLiteral("/full/project");
+        TestSupport::writeFile(folder + QStringLiteral("/large.bin"), noise(3000000));
+        const QString root = BackupTestSupport::root();
+        QVERIFY(QDir().mkpath(root));
+        const TmpfsMount mount(root, QStringLiteral("1m"));
+        if (!mount.mounted)
+            QSKIP("needs root and a tmpfs mount");
+        const QString failure = backUp(option(1, QStringLiteral("P"), {folder}));
+        QVERIFY2(failure.startsWith(QStringLiteral("Zip creation failed: Cannot write ") + root) &&
+                     failure.endsWith(QStringLiteral(" while adding ") + folder +
+                                      QStringLiteral("/large.bin: No space left on device")),
+                 qPrintable(failure));
+    }
+
 private:
+    // A small tmpfs over `folder` while it lives (root only; `mounted` says whether it could be made).
+    struct TmpfsMount
+    {
+        QString folder;
+        bool mounted = false;
+        TmpfsMount(const QString &at, const QString &size) : folder(at)
+        {
+            if (::getuid() != 0)
+                return;
+            mounted = QProcess::execute(QStringLiteral("mount"),
+                                        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                         QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder}) == 0;
+        }
+        ~TmpfsMount()
+        {
+            if (mounted)
+                QProcess::execute(QStringLiteral("umount"), {folder});
+            QDir(PathRules::dirName(folder)).removeRecursively();
+        }
+    };
+
+    // The home Trash made a file while it lives, so no Trash can be made.
+    struct BrokenTrash
+    {
+        QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+        BrokenTrash()
+        {
+            QDir(path).removeRecursively();
+            TestSupport::writeFile(path, "not a folder");
+        }
+        ~BrokenTrash() { QFile::remove(path); }
+    };
     QString backUp(const BackupPathOption &o, const QString &prompt = QStringLiteral("p"))
     {
         return m_backups->backUp(o, prompt);

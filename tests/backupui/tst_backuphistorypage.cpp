@@ -7,10 +7,12 @@
 #include "backup/ui/BackupOutcomeSnackBars.h"
 #include "backup/ui/BackupSearchButton.h"
 #include "backup/ui/EditLabelDialog.h"
+#include "backup/ui/InterruptedRestoreNotice.h"
 #include "backup/ui/SearchBackupsDialog.h"
 #include "shell/ui/Theme.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -341,6 +343,42 @@ private slots:
         QTRY_COMPARE(TestSupport::readFile(folder + QStringLiteral("/a.txt")), QByteArray("old"));
         QTRY_VERIFY(!dialog());
         QVERIFY(top<BackupDetailsDialog>(host)); // stays open
+    }
+
+    // A restore cut short between its renames is finished at start, and the user is told once,
+    // in a message naming the folder.
+    void anInterruptedRestoreIsFinishedAndToldOnce()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("project"));
+        const QString staged = dir.filePath(QStringLiteral(".project.tavrelune-restore-0123456789ab"));
+        TestSupport::writeFile(staged + QStringLiteral("/a.txt"), "restored");
+        const QByteArray record = "{\"phase\":\"swapping\",\"stages\":[{\"target\":\"" + QFile::encodeName(folder) +
+                                  "\",\"staged\":\"" + QFile::encodeName(staged) +
+                                  "\",\"folder\":true,\"merge\":false,\"existed\":false}]}";
+        TestSupport::writeFile(TestSupport::dataFolder() + QStringLiteral("/restore-swap-0123456789ab.json"), record);
+        QObject context;
+        const auto notices = [] {
+            QList<QMessageBox *> boxes;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                    boxes.append(box);
+            }
+            return boxes;
+        };
+
+        InterruptedRestoreNotice::resumeAtStart(&context);
+        QCOMPARE(TestSupport::readFile(folder + QStringLiteral("/a.txt")), QByteArray("restored"));
+        QVERIFY(!QFileInfo::exists(staged));
+        QTRY_COMPARE(notices().size(), 1);
+        QCOMPARE(notices().first()->text(), QStringLiteral("The restore of ") + folder +
+                                                QStringLiteral(" was interrupted and has been completed."));
+        notices().first()->close();
+        QTRY_COMPARE(notices().size(), 0);
+
+        InterruptedRestoreNotice::resumeAtStart(&context);
+        QTest::qWait(50);
+        QCOMPARE(notices().size(), 0);
     }
 
     void editLabelAndDelete()

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "common/FileResult.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One recorded folder or file of a restore: rebuilt at `staged`, then swapped in for `target`.
+struct RestoreStage
+{
+    QString target; // the recorded folder or file, where it really is
+    QString staged; // the rebuilt folder or file
+    bool isFolder = false;
+    bool merge = false;      // a folder that stays in place and takes the staged files one by one
+    bool emptyFirst = false; // a merged folder holding the data folder: the rest of it is replaced
+    bool existed = false;
+    QString aside;     // where the replaced folder or file goes: a Trash slot or a visible name beside it
+    QString trashInfo; // the Trash's record of it, when `aside` is in the Trash
+    bool swapped = false;
+};
+
+// The swap of a restore, recorded in the data folder while it may leave anything behind: from
+// before the first staging folder is made (so a killed run's staging folders are known) and, once
+// every staged copy is complete, with where each replaced folder or file goes, before the first
+// rename. The next start finishes a swap it finds recorded, or puts it back where it cannot.
+class RestoreSwap
+{
+public:
+    explicit RestoreSwap(const QString &keptFolder = {});
+
+    QList<RestoreStage> stages;
+
+    // Records the staging folders and files before any is made.
+    FileResult recordStaging();
+    // Swaps every staged folder and file in. The replaced ones go to the Trash or, where there is
+    // none, beside themselves under a visible name; when one cannot be swapped, those swapped before
+    // are put back and nothing has changed.
+    FileResult swapIn();
+    // After a failure: removes what was staged, and the record once nothing depends on it.
+    void discardStaging();
+    // After a swap: removes what is left of the staging and the record.
+    void finish();
+    // The replaced folders and files that are kept beside their place (there was no Trash).
+    QStringList keptBeside() const;
+
+    // What a start found of a restore that did not end.
+    struct Resumed
+    {
+        QStringList targets;
+        bool completed = false; // finished, or put back where it could not be
+        QStringList keptBeside;
+    };
+    // Acts on every swap record left in the data folder by a run that did not end.
+    static QList<Resumed> resumeLeftSwaps();
+    // Removes the staging folders and files beside (and, for folders, inside) `places` that carry
+    // the restore's name, that no swap record names and that are older than this run (so never
+    // the staging of a restore running now).
+    static void removeLeftoverStaging(const QStringList &places);
+
+    // Creates `folder` inside `inside`, refusing a link that leads out of it.
+    static bool makeFolderInside(const QString &folder, const QString &inside, FileResult *error);
+    // Whether `path` is the kept folder or holds it.
+    static bool holdsKept(const QString &path, const QString &kept);
+    // The name a staging folder or file gets beside `target`; inside it for a merged folder.
+    static QString stagingPath(const QString &target, bool inside);
+
+    // Tests stop the process here, between moving the old folder away and renaming the new one in.
+    static void (*s_betweenRenames)();
+
+private:
+    FileResult saveRecord(const char *phase);
+    bool resume(Resumed *resumed);
+    void releaseTrashSlots();
+
+    QString m_kept;
+    QString m_recordPath;
+    bool m_recordNeeded = false; // a swap that could not be put back is left to the next start
+    QStringList m_keptInside;    // entries a merged folder replaced, kept beside themselves
+};
