@@ -40,7 +40,9 @@ QFuture<void> AppliedAnswerHandlers::saveBlockFromPage(const AnswerTab &tab, con
             promise->finish();
             return;
         }
-        AnswerApplier::saveBlockFromPage(m_ui, tab, block).then(QtFuture::Launch::Sync, [promise] { promise->finish(); });
+        AnswerApplier::saveBlockFromPage(m_ui, tab, block).then(QtFuture::Launch::Sync, [promise] {
+            promise->finish();
+        });
     });
     return done;
 }

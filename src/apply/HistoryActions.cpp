@@ -273,8 +273,9 @@ QFuture<void> HistoryActions::undoFromHistory(ApplyUi &ui, QObject *context, con
                                               Refresh refresh)
 {
     return restoreFromHistory(ui, context, change)
-        .then(uiThread(),
-              [&ui, refresh](bool undone) { return undone ? saveAndRefresh(ui, refresh) : QtFuture::makeReadyFuture(); })
+        .then(
+            uiThread(),
+            [&ui, refresh](bool undone) { return undone ? saveAndRefresh(ui, refresh) : QtFuture::makeReadyFuture(); })
         .unwrap();
 }
 

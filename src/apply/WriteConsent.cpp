@@ -40,8 +40,9 @@ QFuture<bool> WriteConsent::judge(ApplyUi &ui, const QString &path, Intent inten
     if (intent == Intent::remove) {
         return ui.confirmChangedFile(
             translate(QStringLiteral("Delete Outside Projects")),
-            translateWith(QStringLiteral("%v is outside the project folders of the active workspace. Delete it anyway?"),
-                          {{QStringLiteral("%v"), path}}),
+            translateWith(
+                QStringLiteral("%v is outside the project folders of the active workspace. Delete it anyway?"),
+                {{QStringLiteral("%v"), path}}),
             translate(QStringLiteral("Delete")));
     }
     return ui.confirmChangedFile(

@@ -488,16 +488,22 @@ private slots:
         QTest::addColumn<QString>("reason"); // "": asked about
         const QString plain = QStringLiteral("the path is not a plain absolute path");
         const QString data = QStringLiteral("the path leads into the program's data folder");
-        QTest::newRow("the program's own settings") << "~/insert_setting.json" << "~/insert_setting.json" << data;
-        QTest::newRow("through a link to the data folder")
-            << "@/A/datalink/user_preference.json" << "~/user_preference.json" << data;
-        QTest::newRow("dot-dot") << "@/A/../outside/victim.txt" << "@/outside/victim.txt" << plain;
-        QTest::newRow("dot") << "@/A/./victim.txt" << "@/A/victim.txt" << plain;
-        QTest::newRow("relative") << "sub/relative.txt" << "sub/relative.txt" << plain;
-        QTest::newRow("trailing slash") << "@/A/victim.txt/" << "@/A/victim.txt" << plain;
+        QTest::newRow("the program's own settings") << "~/insert_setting.json"
+                                                    << "~/insert_setting.json" << data;
+        QTest::newRow("through a link to the data folder") << "@/A/datalink/user_preference.json"
+                                                           << "~/user_preference.json" << data;
+        QTest::newRow("dot-dot") << "@/A/../outside/victim.txt"
+                                 << "@/outside/victim.txt" << plain;
+        QTest::newRow("dot") << "@/A/./victim.txt"
+                             << "@/A/victim.txt" << plain;
+        QTest::newRow("relative") << "sub/relative.txt"
+                                  << "sub/relative.txt" << plain;
+        QTest::newRow("trailing slash") << "@/A/victim.txt/"
+                                        << "@/A/victim.txt" << plain;
         QTest::newRow("NUL") << QStringLiteral("@/A/vic") + QChar(u'\0') + QStringLiteral("tim.txt") << "@/A/vic"
                              << plain;
-        QTest::newRow("outside the projects") << "!/outside/victim.txt" << "!/outside/victim.txt" << QString();
+        QTest::newRow("outside the projects") << "!/outside/victim.txt"
+                                              << "!/outside/victim.txt" << QString();
     }
     void historyCardsJudgeTheirPaths()
     {
@@ -566,8 +572,8 @@ private slots:
             change->buttonOption = state;
             // What the checks for a changed file expect to find, so only the path can stop the write.
             const QString current = QString::fromUtf8(before);
-            const bool undoes = state == ButtonOption::updated || (state == ButtonOption::created &&
-                                                                  QByteArray(name).startsWith("Undo"));
+            const bool undoes = state == ButtonOption::updated ||
+                                (state == ButtonOption::created && QByteArray(name).startsWith("Undo"));
             change->targetString = undoes ? current : QStringLiteral("evil\n");
             change->oldContent = undoes ? QStringLiteral("evil\n") : current;
             if (state == ButtonOption::create && planted)

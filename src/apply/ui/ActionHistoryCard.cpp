@@ -218,7 +218,8 @@ QWidget *ActionHistoryCard::buildTitle()
     if (undoAll) {
         row->addWidget(iconButton(
             QStringLiteral("undo"), translate(QStringLiteral("Undo All")),
-            [&ui, context, written, refresh] { HistoryActions::undoAllFromHistory(ui, context, written, refresh); }, "undoAll"));
+            [&ui, context, written, refresh] { HistoryActions::undoAllFromHistory(ui, context, written, refresh); },
+            "undoAll"));
     }
     m_arrow = UiKit::themedIcon(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
     row->addWidget(m_arrow);
