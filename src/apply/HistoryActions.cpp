@@ -160,12 +160,22 @@ QList<CodeBlockInfoPtr> inStates(const QList<CodeBlockInfoPtr> &changes, ButtonO
 }
 
 // Save All and Undo All: the action on each change in turn, then one save when any succeeded.
+// Paths that may never be written are told about together first and left out.
 QFuture<void> forAll(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
                      QFuture<bool> (*action)(ApplyUi &, QObject *, const CodeBlockInfoPtr &),
                      const HistoryActions::Refresh &refresh)
 {
     QPointer<QObject> guard(context);
-    return eachInTurn(changes,
+    QStringList paths;
+    for (const CodeBlockInfoPtr &change : changes)
+        paths.append(change->filePath);
+    const QStringList refused = WriteConsent::refuseUnwritable(ui, paths);
+    QList<CodeBlockInfoPtr> writable;
+    for (const CodeBlockInfoPtr &change : changes) {
+        if (!refused.contains(change->filePath))
+            writable.append(change);
+    }
+    return eachInTurn(writable,
                       [&ui, guard, action](const CodeBlockInfoPtr &change) { return action(ui, guard, change); })
         .then(uiThread(),
               [&ui, refresh](bool any) { return any ? saveAndRefresh(ui, refresh) : QtFuture::makeReadyFuture(); })

@@ -1,9 +1,12 @@
 #include "apply/WriteConsent.h"
 
 #include "apply/ApplyUi.h"
+#include "apply/PathList.h"
 #include "common/PathGuard.h"
 #include "shell/Translate.h"
 #include "workspace/WorkspaceStore.h"
+
+#include <algorithm>
 
 bool WriteConsent::isInsideProjects(const QString &path)
 {
@@ -22,13 +25,36 @@ void WriteConsent::showRefusal(ApplyUi &ui, const QString &path, const QString &
                          4000);
 }
 
+QStringList WriteConsent::refuseUnwritable(ApplyUi &ui, const QStringList &paths)
+{
+    QList<std::pair<PathGuard::Verdict, QStringList>> byReason;
+    QStringList refused;
+    for (const QString &path : paths) {
+        const PathGuard::Verdict verdict = PathGuard::judgeAnywhere(path);
+        if (verdict == PathGuard::Verdict::allowed)
+            continue;
+        refused.append(path);
+        auto group =
+            std::find_if(byReason.begin(), byReason.end(), [verdict](const auto &g) { return g.first == verdict; });
+        if (group == byReason.end())
+            byReason.append({verdict, {path}});
+        else
+            group->second.append(path);
+    }
+    QStringList lines;
+    for (const auto &[verdict, group] : std::as_const(byReason)) {
+        lines.append(translateWith(QStringLiteral("%s cannot be written: %r"),
+                                   {{QStringLiteral("%s"), PathList::shown(group, QStringLiteral(", "))},
+                                    {QStringLiteral("%r"), translate(PathGuard::reasonText(verdict))}}));
+    }
+    if (!lines.isEmpty())
+        ui.showErrorSnackBar(lines.join(QLatin1Char('\n')), 4000);
+    return refused;
+}
+
 bool WriteConsent::mayEverWrite(ApplyUi &ui, const QString &path)
 {
-    const PathGuard::Verdict verdict = PathGuard::judgeAnywhere(path);
-    if (verdict == PathGuard::Verdict::allowed)
-        return true;
-    showRefusal(ui, path, PathGuard::reasonText(verdict));
-    return false;
+    return refuseUnwritable(ui, {path}).isEmpty();
 }
 
 QFuture<bool> WriteConsent::judge(ApplyUi &ui, const QString &path, Intent intent)

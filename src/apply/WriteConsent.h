@@ -18,6 +18,9 @@ public:
     static QFuture<bool> judge(ApplyUi &ui, const QString &path, Intent intent = Intent::write);
     // The refusal part alone: shows why and gives false for a path that may never be written.
     static bool mayEverWrite(ApplyUi &ui, const QString &path);
+    // Of many paths, the ones that may never be written, shown in one snack bar (one line per
+    // reason): a bar replaces the one before, so one per path would show only the last.
+    static QStringList refuseUnwritable(ApplyUi &ui, const QStringList &paths);
     // Shows why `path` is not written; `reason` is English, untranslated.
     static void showRefusal(ApplyUi &ui, const QString &path, const QString &reason);
 

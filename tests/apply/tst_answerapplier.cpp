@@ -595,6 +595,35 @@ private slots:
         }
     }
 
+    // Save All over several unsafe paths says so in one bar (a bar replaces the one before) and
+    // still writes the safe ones.
+    void saveAllTellsEveryRefusalAtOnce()
+    {
+        FakeApplyUi ui;
+        QList<CodeBlockInfoPtr> changes;
+        const QStringList paths = {DataFolder::file(QStringLiteral("insert_setting.json")), QStringLiteral("rel.txt"),
+                                   at(QStringLiteral("src/fine.txt")), at(QStringLiteral("A/../x.txt"))};
+        for (const QString &path : paths) {
+            auto change = std::make_shared<CodeBlockInfo>();
+            change->filePath = path;
+            change->targetString = QStringLiteral("evil\n");
+            change->buttonOption = ButtonOption::create;
+            changes.append(change);
+        }
+        const QByteArray settings = readFile(paths[0]);
+        finish(HistoryActions::saveAllFromHistory(ui, &m_page, changes, {}));
+        QCOMPARE(ui.snackBars,
+                 QStringList{paths[0] +
+                             QStringLiteral(" cannot be written: the path leads into the program's data "
+                                            "folder\n") +
+                             paths[1] + QStringLiteral(", ") + paths[3] +
+                             QStringLiteral(" cannot be written: the path is not a plain absolute path")});
+        QCOMPARE(readFile(paths[0]), settings);
+        QCOMPARE(readFile(paths[2]), QByteArray("evil\n"));
+        QCOMPARE(changes[2]->buttonOption, ButtonOption::created);
+        QCOMPARE(changes[0]->buttonOption, ButtonOption::create);
+    }
+
     // Outside the projects, a confirmed card writes and records as usual.
     void historyCardOutsideTheProjectsWritesWhenConfirmed()
     {
