@@ -676,6 +676,37 @@ private slots:
             QVERIFY(change->buttonOption == ButtonOption::create || change->buttonOption == ButtonOption::update);
     }
 
+    // Recording ahead costs few history saves: one for a small answer, as many as the batches,
+    // which grow, for a large one; none more when every write went as recorded.
+    void historySavesPerAnswer_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("one file") << 1 << 1;
+        QTest::newRow("a first batch") << 8 << 1;
+        QTest::newRow("one more") << 9 << 2;
+        QTest::newRow("many") << 100 << 4; // 8, 16, 32, 44
+    }
+    void historySavesPerAnswer()
+    {
+        QFETCH(int, files);
+        QFETCH(int, saves);
+        FakeApplyUi ui;
+        int written = 0;
+        ActionHistory::setWriterForTesting([&written](const QString &, const QByteArray &, QString *) {
+            ++written;
+            return true;
+        });
+        QList<AnswerCodeBlock> blocks;
+        for (int i = 0; i < files; ++i)
+            blocks.append({at(QStringLiteral("src/s%1.txt").arg(i)), QStringLiteral("s\n"), QString()});
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer(blocks)));
+        ActionHistory::setWriterForTesting(nullptr);
+        QCOMPARE(written, saves);
+        QCOMPARE(ui.summaryMarks, files);
+        QCOMPARE(ui.refreshes, 1);
+    }
+
     // A history that cannot be saved is told once, with the system's reason, until a save works
     // again; the answers are still written.
     void failedHistorySaveIsToldOnce()
