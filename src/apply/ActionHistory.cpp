@@ -24,6 +24,7 @@ struct State
     QList<ActionBlock> history;
     std::deque<PendingSave> saves;
     bool saving = false;
+    bool failureTold = false;
     ActionHistory::Writer writer;
 };
 
@@ -192,6 +193,7 @@ void startNextSave()
         return encodeAndWrite(entries, writer);
     }).then(QCoreApplication::instance(), [promise = save.promise](const QString &error) {
         if (error.isEmpty()) {
+            state().failureTold = false;
             promise->finish();
         } else {
             qCWarning(lcApply).noquote() << QStringLiteral("Error saving action history: ") + error;
@@ -321,6 +323,11 @@ std::optional<QList<ActionBlock>> ActionHistory::decodeEntries(const QByteArray 
     return entries;
 }
 
+bool ActionHistory::claimFailureNotice()
+{
+    return !std::exchange(state().failureTold, true);
+}
+
 void ActionHistory::setWriterForTesting(Writer writer)
 {
     state().writer = std::move(writer);
@@ -331,4 +338,5 @@ void ActionHistory::resetForTesting()
     State &s = state();
     s.history.clear();
     s.writer = nullptr;
+    s.failureTold = false;
 }

@@ -24,6 +24,8 @@ public:
     static QFuture<void> saveActionHistory();
     static QFuture<void> appendActionBlock(const ActionBlock &block);
     static QFuture<void> trimActionHistory();
+    // True once after a save failed, until a save succeeds again: the failure is told only once.
+    static bool claimFailureNotice();
     // Writes "[]" and empties the list; throws std::runtime_error when the write fails.
     static void createDefaultHistory(const QString &file);
 

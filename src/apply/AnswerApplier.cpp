@@ -7,6 +7,7 @@
 #include "apply/HistoryActions.h"
 #include "apply/InsertPermission.h"
 #include "apply/PathList.h"
+#include "apply/WriteConsent.h"
 #include "common/FileText.h"
 #include "shell/Translate.h"
 
@@ -69,20 +70,39 @@ ActionBlock singleWrite(const LocalTime &time, const CodeBlockInfoPtr &change)
     return ActionBlock{QString(), QString(), time, {change}};
 }
 
-// One automatic application in progress: its changes are written strictly one after the other.
+// One automatic application in progress: its changes are written strictly one after the other,
+// in batches. Each batch is recorded in the history as written before any of it is written, so a
+// crash can leave a recorded write that did not happen (harmless to undo) but never a written file
+// that the history does not know of. A small answer costs one history save, as before; batches
+// grow, so a large one costs few.
 struct Application
 {
+    // A change of the current batch: the pending state it had before it was recorded as written.
+    struct Ahead
+    {
+        CodeBlockInfoPtr change;
+        ButtonOption state;
+        bool existed;
+    };
+
     ApplyUi *ui = nullptr;
     QList<CodeBlockInfoPtr> changes;
-    QList<CodeBlockInfoPtr> result;
     AnswerTab tab;
+    std::optional<ActionBlock> entry; // recorded as the writes go; none: the caller records
+    bool recorded = false;            // the entry is in the history
+    bool stale = false;               // the history on disk differs from what happened
     qsizetype next = 0;
+    qsizetype batchSize = 8;
+    QList<Ahead> batch;
+    qsizetype nextInBatch = 0;
     QStringList withoutPermission; // the tab's auto-insert is off
     QStringList refused;           // outside the tab's allowed paths, or an unsafe path
     QStringList failed;
     QString failure; // the system's reason of the first failed write
     QPromise<QList<CodeBlockInfoPtr>> promise;
 };
+
+constexpr qsizetype kLargestBatch = 128;
 
 // One message per kind of trouble, however many blocks it hit.
 void reportTrouble(const Application &run)
@@ -102,34 +122,111 @@ void reportTrouble(const Application &run)
             4000);
 }
 
-void applyNext(const std::shared_ptr<Application> &run)
+void applyNext(const std::shared_ptr<Application> &run);
+
+// The history as it will be once the batch is written; the writes wait for it, whether it was
+// saved or not (a failed save is told and the history is kept in memory).
+void recordAhead(const std::shared_ptr<Application> &run)
 {
-    while (run->next < run->changes.size()) {
+    if (!run->entry) {
+        applyNext(run);
+        return;
+    }
+    QFuture<void> save;
+    if (!run->recorded) {
+        run->recorded = true;
+        ActionBlock entry = *run->entry;
+        entry.codeBlockInfos = run->changes; // shared: later states reach the history in place
+        save = ActionHistory::appendActionBlock(entry);
+    } else {
+        save = ActionHistory::saveActionHistory();
+    }
+    AnswerApplier::tellIfUnsaved(*run->ui, save)
+        .then(uiThread(),
+              [run] {
+                  run->stale = false;
+                  applyNext(run);
+              })
+        .onFailed(uiThread(), [run] {
+            run->stale = true;
+            applyNext(run);
+        });
+}
+
+// The next changes the tab's permission allows, recorded as written.
+bool startBatch(const std::shared_ptr<Application> &run)
+{
+    run->batch.clear();
+    run->nextInBatch = 0;
+    while (run->next < run->changes.size() && run->batch.size() < run->batchSize) {
         const CodeBlockInfoPtr change = run->changes[run->next++];
         const InsertPermission::Decision decision = InsertPermission::judgeWrite(run->tab.tabId, *change);
         if (decision != InsertPermission::Decision::allowed) {
             (decision == InsertPermission::Decision::off ? run->withoutPermission : run->refused)
-                .append(change->filePath);
-            run->result.append(change); // stays pending
+                .append(change->filePath); // stays pending
             continue;
         }
-        FileOperations::upsertFile(*run->ui, run->tab.context, change->filePath, change->targetString)
-            .then(uiThread(), [run, change](const UpsertResult &written) {
-                if (written.success) {
-                    change->recordWrite(written);
-                    run->result.append(change);
-                } else {
-                    if (run->failed.isEmpty())
-                        run->failure = written.reason;
-                    run->failed.append(change->filePath);
-                }
-                applyNext(run);
-            });
+        run->batch.append({change, change->buttonOption, change->entityPathExist});
+        change->markWritten();
+    }
+    run->batchSize = std::min(run->batchSize * 2, kLargestBatch);
+    return !run->batch.isEmpty();
+}
+
+void applyNext(const std::shared_ptr<Application> &run)
+{
+    if (run->nextInBatch >= run->batch.size()) {
+        if (startBatch(run)) {
+            recordAhead(run);
+            return;
+        }
+        reportTrouble(*run);
+        run->promise.addResult(run->changes);
+        run->promise.finish();
         return;
     }
-    reportTrouble(*run);
-    run->promise.addResult(run->result);
-    run->promise.finish();
+    const Application::Ahead ahead = run->batch[run->nextInBatch++];
+    const CodeBlockInfoPtr change = ahead.change;
+    FileOperations::upsertFile(*run->ui, run->tab.context, change->filePath, change->targetString)
+        .then(uiThread(), [run, ahead](const UpsertResult &written) {
+            // Back to what it was, then what really happened; a failed one stays a pending card.
+            CodeBlockInfo &change = *ahead.change;
+            const CodeBlockInfo recorded = change;
+            change.buttonOption = ahead.state;
+            change.entityPathExist = ahead.existed;
+            if (written.success) {
+                change.recordWrite(written);
+            } else {
+                if (run->failed.isEmpty())
+                    run->failure = written.reason;
+                run->failed.append(change.filePath);
+            }
+            run->stale = run->stale || change.buttonOption != recorded.buttonOption ||
+                         change.entityPathExist != recorded.entityPathExist || change.oldContent != recorded.oldContent;
+            applyNext(run);
+        });
+}
+
+std::shared_ptr<Application> startApplication(ApplyUi &ui, const QList<CodeBlockInfoPtr> &changes, const AnswerTab &tab,
+                                              std::optional<ActionBlock> entry)
+{
+    auto run = std::make_shared<Application>();
+    run->ui = &ui;
+    run->changes = changes;
+    run->tab = tab;
+    run->entry = std::move(entry);
+    run->promise.start();
+    applyNext(run);
+    return run;
+}
+
+void showSaveFailure(ApplyUi &ui, const QString &path, const UpsertResult &written)
+{
+    ui.showErrorSnackBar(written.reason.isEmpty()
+                             ? translateWith(QStringLiteral("Failed to save %s."), {{QStringLiteral("%s"), path}})
+                             : translateWith(QStringLiteral("Failed to save %s: %e"),
+                                             {{QStringLiteral("%s"), path}, {QStringLiteral("%e"), written.reason}}),
+                         4000);
 }
 
 } // namespace
@@ -157,17 +254,22 @@ QFuture<void> AnswerApplier::autoApplyAnsweredBlocks(ApplyUi &ui, const AnswerTa
                return changes;
            })
         .then(uiThread(),
-              [&ui, tab](const QList<CodeBlockInfoPtr> &changes) {
+              [&ui, tab, time](const QList<CodeBlockInfoPtr> &changes) {
                   if (changes.isEmpty())
-                      return QtFuture::makeReadyFuture(QList<CodeBlockInfoPtr>());
-                  return applyPendingChanges(ui, changes, tab);
-              })
-        .unwrap()
-        .then(uiThread(),
-              [&ui, tab, time](const QList<CodeBlockInfoPtr> &recorded) {
-                  if (recorded.isEmpty())
                       return QtFuture::makeReadyFuture();
-                  return record(ui, ActionBlock{tab.userPrompt, tab.currentUrl, time, recorded});
+                  const ActionBlock entry{tab.userPrompt, tab.currentUrl, time, {}};
+                  const std::shared_ptr<Application> run = startApplication(ui, changes, tab, entry);
+                  return run->promise.future()
+                      .then(uiThread(),
+                            [&ui, run, entry](const QList<CodeBlockInfoPtr> &all) {
+                                if (!run->recorded)
+                                    return record(ui, ActionBlock{entry.prompt, entry.url, entry.time, all});
+                                // Failures and surprises of the last batch, or a save that failed.
+                                QFuture<void> saved = run->stale ? tellIfUnsaved(ui, ActionHistory::saveActionHistory())
+                                                                 : QtFuture::makeReadyFuture();
+                                return saved.then(uiThread(), [&ui] { ui.refreshActionHistoryPanel(); });
+                            })
+                      .unwrap();
               })
         .unwrap();
 }
@@ -175,14 +277,7 @@ QFuture<void> AnswerApplier::autoApplyAnsweredBlocks(ApplyUi &ui, const AnswerTa
 QFuture<QList<CodeBlockInfoPtr>> AnswerApplier::applyPendingChanges(ApplyUi &ui, const QList<CodeBlockInfoPtr> &changes,
                                                                     const AnswerTab &tab)
 {
-    auto run = std::make_shared<Application>();
-    run->ui = &ui;
-    run->changes = changes;
-    run->tab = tab;
-    run->promise.start();
-    QFuture<QList<CodeBlockInfoPtr>> future = run->promise.future();
-    applyNext(run);
-    return future;
+    return startApplication(ui, changes, tab, std::nullopt)->promise.future();
 }
 
 QFuture<void> AnswerApplier::saveBlockFromPage(ApplyUi &ui, const AnswerTab &tab, const AnswerCodeBlock &block)
@@ -198,14 +293,7 @@ QFuture<void> AnswerApplier::saveBlockFromPage(ApplyUi &ui, const AnswerTab &tab
                       .then(uiThread(),
                             [&ui, change, time](const UpsertResult &written) {
                                 if (!written.success) {
-                                    ui.showErrorSnackBar(
-                                        written.reason.isEmpty()
-                                            ? translateWith(QStringLiteral("Failed to save %s."),
-                                                            {{QStringLiteral("%s"), change->filePath}})
-                                            : translateWith(QStringLiteral("Failed to save %s: %e"),
-                                                            {{QStringLiteral("%s"), change->filePath},
-                                                             {QStringLiteral("%e"), written.reason}}),
-                                        4000);
+                                    showSaveFailure(ui, change->filePath, written);
                                     return QtFuture::makeReadyFuture();
                                 }
                                 change->recordWrite(written);
@@ -230,26 +318,39 @@ QFuture<void> AnswerApplier::openDiffCheckerAndApply(ApplyUi &ui, QObject *conte
     const bool creates = change.buttonOption == ButtonOption::create;
     const QString label = translate(creates ? QStringLiteral("Create") : QStringLiteral("Update"));
     QPointer<QObject> guard(context);
+    // A path that may never be written is refused before the dialog, and judged again on confirm.
+    if (!WriteConsent::mayEverWrite(ui, change.filePath))
+        return QtFuture::makeReadyFuture();
+    auto chosen = std::make_shared<QString>();
     return ui.openDiffChecker(change.filePath, change.timeGenerated, change.diffInfo, label)
         .then(uiThread(),
-              [&ui, change](const std::optional<QString> &chosen) {
-                  if (!chosen)
-                      return QtFuture::makeReadyFuture(std::optional<QString>());
-                  // The file may have been edited while the dialog was open.
-                  return HistoryActions::confirmUnchanged(ui, change, HistoryActions::Touch::overwrite)
-                      .then([chosen](bool go) { return go ? chosen : std::optional<QString>(); });
+              [&ui, change, chosen](const std::optional<QString> &text) {
+                  if (!text)
+                      return QtFuture::makeReadyFuture(false);
+                  *chosen = *text;
+                  return WriteConsent::judge(ui, change.filePath);
               })
         .unwrap()
         .then(uiThread(),
-              [&ui, guard, change](const std::optional<QString> &chosen) {
-                  if (!chosen)
+              [&ui, change](bool go) {
+                  if (!go)
+                      return QtFuture::makeReadyFuture(false);
+                  // The file may have been edited while the dialog was open.
+                  return HistoryActions::confirmUnchanged(ui, change, HistoryActions::Touch::overwrite);
+              })
+        .unwrap()
+        .then(uiThread(),
+              [&ui, guard, change, chosen](bool go) {
+                  if (!go)
                       return QtFuture::makeReadyFuture();
                   const QString text = *chosen;
                   return FileOperations::upsertFile(ui, guard, change.filePath, text)
                       .then(uiThread(),
                             [&ui, change, text](const UpsertResult &written) {
-                                if (!written.success)
+                                if (!written.success) {
+                                    showSaveFailure(ui, change.filePath, written);
                                     return QtFuture::makeReadyFuture();
+                                }
                                 // Recorded as what happened on disk: over an existing file an
                                 // update with the content it replaced, else a creation.
                                 const ButtonOption recordedState = change.buttonOption == ButtonOption::none
@@ -275,5 +376,19 @@ QFuture<void> AnswerApplier::openDiffCheckerAndApply(ApplyUi &ui, QObject *conte
 
 QFuture<void> AnswerApplier::record(ApplyUi &ui, const ActionBlock &block)
 {
-    return ActionHistory::appendActionBlock(block).then(uiThread(), [&ui] { ui.refreshActionHistoryPanel(); });
+    return tellIfUnsaved(ui, ActionHistory::appendActionBlock(block)).then(uiThread(), [&ui] {
+        ui.refreshActionHistoryPanel();
+    });
+}
+
+QFuture<void> AnswerApplier::tellIfUnsaved(ApplyUi &ui, const QFuture<void> &save)
+{
+    return QFuture<void>(save).onFailed(uiThread(), [&ui](const std::exception &e) {
+        if (ActionHistory::claimFailureNotice()) {
+            ui.showError(translate(QStringLiteral("Action History Not Saved")),
+                         translateWith(QStringLiteral("The action history could not be saved: %e"),
+                                       {{QStringLiteral("%e"), QString::fromUtf8(e.what())}}));
+        }
+        throw; // the caller's later steps do not run
+    });
 }

@@ -1,8 +1,10 @@
 #include "apply/HistoryActions.h"
 
 #include "apply/ActionHistory.h"
+#include "apply/AnswerApplier.h"
 #include "apply/ApplyUi.h"
 #include "apply/FileOperations.h"
+#include "apply/WriteConsent.h"
 #include "common/FileText.h"
 #include "common/LogCategories.h"
 #include "shell/Translate.h"
@@ -59,13 +61,26 @@ QFuture<bool> HistoryActions::confirmUnchanged(ApplyUi &ui, const CodeBlockInfo 
 
 namespace {
 
-// Writes `content` over the change's file after the check above; the result of the write, or
+// A recorded path is judged like any other path from an answer, every time it is written: the
+// history file may have been edited, and refused blocks are recorded as they came.
+QFuture<bool> consentedAndUnchanged(ApplyUi &ui, const CodeBlockInfoPtr &change, Touch touch)
+{
+    const auto intent = touch == Touch::remove ? WriteConsent::Intent::remove : WriteConsent::Intent::write;
+    return WriteConsent::judge(ui, change->filePath, intent)
+        .then(uiThread(),
+              [&ui, change, touch](bool go) {
+                  return go ? HistoryActions::confirmUnchanged(ui, *change, touch) : QtFuture::makeReadyFuture(false);
+              })
+        .unwrap();
+}
+
+// Writes `content` over the change's file after the checks above; the result of the write, or
 // nothing when the user declined.
 QFuture<std::optional<UpsertResult>> guardedWrite(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
                                                   const QString &content)
 {
     QPointer<QObject> guard(context);
-    return HistoryActions::confirmUnchanged(ui, *change, Touch::overwrite)
+    return consentedAndUnchanged(ui, change, Touch::overwrite)
         .then(uiThread(),
               [&ui, guard, change, content](bool go) {
                   if (!go)
@@ -89,9 +104,9 @@ void showWriteFailure(ApplyUi &ui, const QPointer<QObject> &context, bool create
                 error);
 }
 
-QFuture<void> saveAndRefresh(const HistoryActions::Refresh &refresh)
+QFuture<void> saveAndRefresh(ApplyUi &ui, const HistoryActions::Refresh &refresh)
 {
-    return ActionHistory::saveActionHistory().then(uiThread(), [refresh] {
+    return AnswerApplier::tellIfUnsaved(ui, ActionHistory::saveActionHistory()).then(uiThread(), [refresh] {
         if (refresh)
             refresh();
     });
@@ -145,14 +160,25 @@ QList<CodeBlockInfoPtr> inStates(const QList<CodeBlockInfoPtr> &changes, ButtonO
 }
 
 // Save All and Undo All: the action on each change in turn, then one save when any succeeded.
+// Paths that may never be written are told about together first and left out.
 QFuture<void> forAll(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
                      QFuture<bool> (*action)(ApplyUi &, QObject *, const CodeBlockInfoPtr &),
                      const HistoryActions::Refresh &refresh)
 {
     QPointer<QObject> guard(context);
-    return eachInTurn(changes,
+    QStringList paths;
+    for (const CodeBlockInfoPtr &change : changes)
+        paths.append(change->filePath);
+    const QStringList refused = WriteConsent::refuseUnwritable(ui, paths);
+    QList<CodeBlockInfoPtr> writable;
+    for (const CodeBlockInfoPtr &change : changes) {
+        if (!refused.contains(change->filePath))
+            writable.append(change);
+    }
+    return eachInTurn(writable,
                       [&ui, guard, action](const CodeBlockInfoPtr &change) { return action(ui, guard, change); })
-        .then(uiThread(), [refresh](bool any) { return any ? saveAndRefresh(refresh) : QtFuture::makeReadyFuture(); })
+        .then(uiThread(),
+              [&ui, refresh](bool any) { return any ? saveAndRefresh(ui, refresh) : QtFuture::makeReadyFuture(); })
         .unwrap();
 }
 
@@ -174,7 +200,7 @@ QFuture<void> writeTarget(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr 
                       return QtFuture::makeReadyFuture();
                   }
                   change->recordWrite(*written);
-                  return saveAndRefresh(refresh);
+                  return saveAndRefresh(ui, refresh);
               })
         .unwrap();
 }
@@ -185,7 +211,7 @@ QFuture<bool> HistoryActions::restoreFromHistory(ApplyUi &ui, QObject *context, 
 {
     QPointer<QObject> guard(context);
     if (change->buttonOption == ButtonOption::created) {
-        return confirmUnchanged(ui, *change, Touch::remove)
+        return consentedAndUnchanged(ui, change, Touch::remove)
             .then(uiThread(),
                   [change](bool go) {
                       if (!go)
@@ -257,8 +283,9 @@ QFuture<void> HistoryActions::undoFromHistory(ApplyUi &ui, QObject *context, con
                                               Refresh refresh)
 {
     return restoreFromHistory(ui, context, change)
-        .then(uiThread(),
-              [refresh](bool undone) { return undone ? saveAndRefresh(refresh) : QtFuture::makeReadyFuture(); })
+        .then(
+            uiThread(),
+            [&ui, refresh](bool undone) { return undone ? saveAndRefresh(ui, refresh) : QtFuture::makeReadyFuture(); })
         .unwrap();
 }
 
@@ -271,6 +298,9 @@ QFuture<void> HistoryActions::saveAllFromHistory(ApplyUi &ui, QObject *context, 
 QFuture<void> HistoryActions::undoAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
                                                  Refresh refresh)
 {
-    return forAll(ui, context, inStates(changes, ButtonOption::created, ButtonOption::updated), restoreFromHistory,
-                  refresh);
+    // Last change first: an answer with several blocks for one file recorded its creation and then
+    // updates of it, and only undoing them all in reverse leaves the file as it was before.
+    QList<CodeBlockInfoPtr> written = inStates(changes, ButtonOption::created, ButtonOption::updated);
+    std::reverse(written.begin(), written.end());
+    return forAll(ui, context, written, restoreFromHistory, refresh);
 }

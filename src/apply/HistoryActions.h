@@ -31,6 +31,9 @@ public:
     static QFuture<void> createFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
     static QFuture<void> writeFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
     static QFuture<void> undoFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
+    // Every write of the history (Create, Update, Save All, Undo, re-apply) is judged like a save
+    // from the page first (WriteConsent).
     static QFuture<void> saveAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes, Refresh refresh);
+    // Undoes the written ones among `changes` (all of one entry's, in entry order), the last first.
     static QFuture<void> undoAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes, Refresh refresh);
 };

@@ -8,12 +8,16 @@
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
 #include "common/DataFolder.h"
+#include "workspace/WorkspaceStore.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <tuple>
 
 using namespace TestSupport;
 
@@ -70,6 +74,11 @@ private slots:
         InsertSettingsStore::resetForTesting();
         InsertPermission::resetForTesting();
         setSignInStatus(201);
+        // The test's folder is the active workspace's project: writes there are not asked about.
+        auto workspace = std::make_shared<Workspace>();
+        workspace->userCurrentlyUsingThisOne = true;
+        workspace->importedProjectFolderPaths = {m_p};
+        WorkspaceStore::userWorkspaces() = {workspace};
 
         InsertSettings settings;
         settings.allowedPaths.append(
@@ -133,7 +142,6 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::newRow("a folder") << QStringLiteral("src");
-        QTest::newRow("a write that fails") << QStringLiteral("src/x.txt/under-a-file.txt");
         QTest::newRow("a file that is not text") << QStringLiteral("src/image.bin");
     }
     void answersThatRecordNothing()
@@ -420,7 +428,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(at(QStringLiteral("src/a.txt"))));
     }
 
-    // An automatic write that fails is not recorded, but the user is told why.
+    // An automatic write that fails stays a pending change to retry, and the user is told why.
     void failedAutomaticWriteSaysWhy()
     {
         FakeApplyUi ui;
@@ -428,7 +436,13 @@ private slots:
         finish(AnswerApplier::autoApplyAnsweredBlocks(ui, 
             tab(), answer({{at(QStringLiteral("src/file/a.txt")), QStringLiteral("a\n"), QString()},
                            {at(QStringLiteral("src/file/b.txt")), QStringLiteral("b\n"), QString()}})));
-        QVERIFY(history().isEmpty());
+        QCOMPARE(history().size(), 1);
+        QCOMPARE(history()[0].codeBlockInfos.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(history()[0].codeBlockInfos[i]->buttonOption, ButtonOption::create);
+            QVERIFY(!history()[0].codeBlockInfos[i]->entityPathExist);
+            QCOMPARE(storedHistory()[0]["code_block_infos"][i]["button_option"], "create");
+        }
         QCOMPARE(ui.snackBars.size(), 1);
         QVERIFY(ui.snackBars[0].startsWith(QStringLiteral("Failed to save ") + at(QStringLiteral("src/file/a.txt")) +
                                            QStringLiteral(", ")));
@@ -462,7 +476,409 @@ private slots:
         // What was written is what is recorded, so Undo and the history's checks agree with the disk.
         QCOMPARE(history().last().codeBlockInfos[0]->targetString, QString::fromUtf8(after));
     }
+
+    // Every write of a history card is judged like the page's own Save button: a path that may
+    // never be written is refused with its reason, one outside the projects is asked about, and
+    // nothing is written or deleted otherwise, whatever the history file says.
+    void historyCardsJudgeTheirPaths_data()
+    {
+        // "@" is the project folder, "~" the data folder, "!" a folder outside the projects.
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("real");   // where a write would land
+        QTest::addColumn<QString>("reason"); // "": asked about
+        const QString plain = QStringLiteral("the path is not a plain absolute path");
+        const QString data = QStringLiteral("the path leads into the program's data folder");
+        QTest::newRow("the program's own settings") << "~/insert_setting.json"
+                                                    << "~/insert_setting.json" << data;
+        QTest::newRow("through a link to the data folder") << "@/A/datalink/user_preference.json"
+                                                           << "~/user_preference.json" << data;
+        QTest::newRow("dot-dot") << "@/A/../outside/victim.txt"
+                                 << "@/outside/victim.txt" << plain;
+        QTest::newRow("dot") << "@/A/./victim.txt"
+                             << "@/A/victim.txt" << plain;
+        QTest::newRow("relative") << "sub/relative.txt"
+                                  << "sub/relative.txt" << plain;
+        QTest::newRow("trailing slash") << "@/A/victim.txt/"
+                                        << "@/A/victim.txt" << plain;
+        QTest::newRow("NUL") << QStringLiteral("@/A/vic") + QChar(u'\0') + QStringLiteral("tim.txt") << "@/A/vic"
+                             << plain;
+        QTest::newRow("outside the projects") << "!/outside/victim.txt"
+                                              << "!/outside/victim.txt" << QString();
+    }
+    void historyCardsJudgeTheirPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, real);
+        QFETCH(QString, reason);
+        const auto expand = [this](const QString &text) -> QString {
+            if (text.startsWith(QLatin1Char('@')))
+                return m_p + text.mid(1);
+            if (text.startsWith(QLatin1Char('~')))
+                return DataFolder::root() + text.mid(1);
+            if (text.startsWith(QLatin1Char('!')))
+                return m_dir.path() + text.mid(1);
+            return QDir::current().filePath(text);
+        };
+        path = path.startsWith(QLatin1String("sub/")) ? path : expand(path);
+        real = expand(real);
+        QVERIFY(QDir().mkpath(at(QStringLiteral("A"))));
+        QVERIFY(QFile::link(DataFolder::root(), at(QStringLiteral("A/datalink"))));
+        const bool planted = !path.startsWith(QLatin1String("sub/")) && !path.contains(QChar(u'\0'));
+        if (planted && !QFileInfo::exists(real))
+            QVERIFY(writeFile(real, "victim\n"));
+        const QByteArray before = readFile(real);
+
+        using Action = std::function<QFuture<void>(FakeApplyUi &, const CodeBlockInfoPtr &)>;
+        const auto dropBool = [](QFuture<bool> f) { return f.then([](bool) {}); };
+        const QList<std::tuple<const char *, ButtonOption, Action>> actions = {
+            {"Create", ButtonOption::create,
+             [this](FakeApplyUi &ui, const CodeBlockInfoPtr &c) {
+                 return HistoryActions::createFromHistory(ui, &m_page, c, {});
+             }},
+            {"Update", ButtonOption::update,
+             [this](FakeApplyUi &ui, const CodeBlockInfoPtr &c) {
+                 return HistoryActions::writeFromHistory(ui, &m_page, c, {});
+             }},
+            {"Created", ButtonOption::created,
+             [this](FakeApplyUi &ui, const CodeBlockInfoPtr &c) {
+                 return HistoryActions::writeFromHistory(ui, &m_page, c, {});
+             }},
+            {"Save All", ButtonOption::update,
+             [this](FakeApplyUi &ui, const CodeBlockInfoPtr &c) {
+                 return HistoryActions::saveAllFromHistory(ui, &m_page, {c}, {});
+             }},
+            {"re-apply", ButtonOption::create,
+             [this, dropBool](FakeApplyUi &ui, const CodeBlockInfoPtr &c) {
+                 return dropBool(HistoryActions::reapplyFromHistory(ui, &m_page, c));
+             }},
+            {"Undo of an update", ButtonOption::updated,
+             [this](FakeApplyUi &ui, const CodeBlockInfoPtr &c) {
+                 return HistoryActions::undoFromHistory(ui, &m_page, c, {});
+             }},
+            {"Undo of a creation", ButtonOption::created,
+             [this](FakeApplyUi &ui, const CodeBlockInfoPtr &c) {
+                 return HistoryActions::undoAllFromHistory(ui, &m_page, {c}, {});
+             }},
+            {"Difference Checker", ButtonOption::update,
+             [this](FakeApplyUi &ui, const CodeBlockInfoPtr &c) {
+                 return AnswerApplier::openDiffCheckerAndApply(ui, &m_page, *c);
+             }},
+        };
+        for (const auto &[name, state, action] : actions) {
+            FakeApplyUi ui;
+            ui.diffCheckerResult = QStringLiteral("evil\n");
+            auto change = std::make_shared<CodeBlockInfo>();
+            change->filePath = path;
+            change->buttonOption = state;
+            // What the checks for a changed file expect to find, so only the path can stop the write.
+            const QString current = QString::fromUtf8(before);
+            const bool undoes = state == ButtonOption::updated ||
+                                (state == ButtonOption::created && QByteArray(name).startsWith("Undo"));
+            change->targetString = undoes ? current : QStringLiteral("evil\n");
+            change->oldContent = undoes ? QStringLiteral("evil\n") : current;
+            if (state == ButtonOption::create && planted)
+                change->buttonOption = ButtonOption::update;
+            change->diffInfo = computeDiffInfo(change->oldContent, change->targetString);
+            finish(action(ui, change));
+            QVERIFY2(readFile(real) == before && QFileInfo::exists(real) == planted, name);
+            if (reason.isEmpty()) {
+                QCOMPARE(ui.snackBars, QStringList());
+                QVERIFY2(ui.questions.size() == 1, name);
+                const bool deletes = QByteArray(name) == "Undo of a creation";
+                QVERIFY2(ui.questions[0].endsWith(deletes ? QStringLiteral("Delete it anyway?")
+                                                          : QStringLiteral("Save it anyway?")),
+                         qPrintable(ui.questions[0]));
+            } else {
+                QVERIFY2(ui.questions.isEmpty(), name);
+                QCOMPARE(ui.snackBars, QStringList{path + QStringLiteral(" cannot be written: ") + reason});
+            }
+        }
+    }
+
+    // Save All over several unsafe paths says so in one bar (a bar replaces the one before) and
+    // still writes the safe ones.
+    void saveAllTellsEveryRefusalAtOnce()
+    {
+        FakeApplyUi ui;
+        QList<CodeBlockInfoPtr> changes;
+        const QStringList paths = {DataFolder::file(QStringLiteral("insert_setting.json")), QStringLiteral("rel.txt"),
+                                   at(QStringLiteral("src/fine.txt")), at(QStringLiteral("A/../x.txt"))};
+        for (const QString &path : paths) {
+            auto change = std::make_shared<CodeBlockInfo>();
+            change->filePath = path;
+            change->targetString = QStringLiteral("evil\n");
+            change->buttonOption = ButtonOption::create;
+            changes.append(change);
+        }
+        const QByteArray settings = readFile(paths[0]);
+        finish(HistoryActions::saveAllFromHistory(ui, &m_page, changes, {}));
+        QCOMPARE(ui.snackBars,
+                 QStringList{paths[0] +
+                             QStringLiteral(" cannot be written: the path leads into the program's data "
+                                            "folder\n") +
+                             paths[1] + QStringLiteral(", ") + paths[3] +
+                             QStringLiteral(" cannot be written: the path is not a plain absolute path")});
+        QCOMPARE(readFile(paths[0]), settings);
+        QCOMPARE(readFile(paths[2]), QByteArray("evil\n"));
+        QCOMPARE(changes[2]->buttonOption, ButtonOption::created);
+        QCOMPARE(changes[0]->buttonOption, ButtonOption::create);
+    }
+
+    // Outside the projects, a confirmed card writes and records as usual.
+    void historyCardOutsideTheProjectsWritesWhenConfirmed()
+    {
+        FakeApplyUi ui;
+        ui.confirmAnswer = true;
+        auto change = std::make_shared<CodeBlockInfo>();
+        change->filePath = m_dir.filePath(QStringLiteral("confirmed/new.txt"));
+        change->targetString = QStringLiteral("mine\n");
+        change->buttonOption = ButtonOption::create;
+        finish(HistoryActions::createFromHistory(ui, &m_page, change, {}));
+        QCOMPARE(readFile(change->filePath), QByteArray("mine\n"));
+        QCOMPARE(change->buttonOption, ButtonOption::created);
+        finish(HistoryActions::undoFromHistory(ui, &m_page, change, {}));
+        QVERIFY(!QFileInfo::exists(change->filePath));
+        QCOMPARE(ui.questions.size(), 2);
+    }
+
+    // Several blocks of one answer for one file: Undo All leaves the file as it was before the
+    // answer, removed when the answer created it.
+    void undoAllUndoesEveryBlockOfAFile_data()
+    {
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<QByteArray>("before"); // "-" for no file
+        QTest::newRow("created, then updated") << 2 << QByteArray("-");
+        QTest::newRow("created, then updated twice") << 3 << QByteArray("-");
+        QTest::newRow("updated twice") << 2 << QByteArray("original\n");
+    }
+    void undoAllUndoesEveryBlockOfAFile()
+    {
+        QFETCH(int, blocks);
+        QFETCH(QByteArray, before);
+        FakeApplyUi ui;
+        const QString path = at(QStringLiteral("src/twice.txt"));
+        if (before != "-")
+            QVERIFY(writeFile(path, before));
+        QList<AnswerCodeBlock> answerBlocks;
+        for (int i = 1; i <= blocks; ++i)
+            answerBlocks.append({path, QStringLiteral("version %1\n").arg(i), QString()});
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer(answerBlocks)));
+        QCOMPARE(readFile(path), QStringLiteral("version %1\n").arg(blocks).toUtf8());
+        QCOMPARE(history().size(), 1);
+        QCOMPARE(history()[0].codeBlockInfos.size(), blocks);
+
+        finish(HistoryActions::undoAllFromHistory(ui, &m_page, history()[0].codeBlockInfos, {}));
+        QCOMPARE(QFileInfo::exists(path), before != "-");
+        if (before != "-")
+            QCOMPARE(readFile(path), before);
+        QVERIFY(ui.questions.isEmpty());
+        for (const CodeBlockInfoPtr &change : history()[0].codeBlockInfos)
+            QVERIFY(change->buttonOption == ButtonOption::create || change->buttonOption == ButtonOption::update);
+    }
+
+    // Recording ahead costs few history saves: one for a small answer, as many as the batches,
+    // which grow, for a large one; none more when every write went as recorded.
+    void historySavesPerAnswer_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("one file") << 1 << 1;
+        QTest::newRow("a first batch") << 8 << 1;
+        QTest::newRow("one more") << 9 << 2;
+        QTest::newRow("many") << 100 << 4; // 8, 16, 32, 44
+    }
+    void historySavesPerAnswer()
+    {
+        QFETCH(int, files);
+        QFETCH(int, saves);
+        FakeApplyUi ui;
+        int written = 0;
+        ActionHistory::setWriterForTesting([&written](const QString &, const QByteArray &, QString *) {
+            ++written;
+            return true;
+        });
+        QList<AnswerCodeBlock> blocks;
+        for (int i = 0; i < files; ++i)
+            blocks.append({at(QStringLiteral("src/s%1.txt").arg(i)), QStringLiteral("s\n"), QString()});
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer(blocks)));
+        ActionHistory::setWriterForTesting(nullptr);
+        QCOMPARE(written, saves);
+        QCOMPARE(ui.summaryMarks, files);
+        QCOMPARE(ui.refreshes, 1);
+    }
+
+    // A history that cannot be saved is told once, with the system's reason, until a save works
+    // again; the answers are still written.
+    void failedHistorySaveIsToldOnce()
+    {
+        const auto full = [](const QString &, const QByteArray &, QString *error) {
+            *error = QStringLiteral("Cannot write action_blocks_history.json: No space left on device");
+            return false;
+        };
+        const auto toldCount = [](const FakeApplyUi &ui) {
+            qsizetype n = 0;
+            for (const FakeApplyUi::Dialog &dialog : ui.dialogs) {
+                if (dialog.title == QStringLiteral("Action History Not Saved")) {
+                    ++n;
+                    if (!dialog.message.endsWith(QStringLiteral("No space left on device")))
+                        return qsizetype(-1);
+                }
+            }
+            return n;
+        };
+        FakeApplyUi ui;
+        ActionHistory::setWriterForTesting(full);
+        for (int i = 0; i < 2; ++i) {
+            const QFuture<void> applied = AnswerApplier::autoApplyAnsweredBlocks(
+                ui, tab(),
+                answer({{at(QStringLiteral("src/a%1.txt").arg(i)), QStringLiteral("a\n"), QString()},
+                        {at(QStringLiteral("src/b%1.txt").arg(i)), QStringLiteral("b\n"), QString()},
+                        {at(QStringLiteral("src/c%1.txt").arg(i)), QStringLiteral("c\n"), QString()}}));
+            QVERIFY(settle(applied));
+            QVERIFY(!failureOf(applied).isEmpty());
+            QCOMPARE(readFile(at(QStringLiteral("src/c%1.txt").arg(i))), QByteArray("c\n"));
+        }
+        QCOMPARE(history().size(), 2);
+        QCOMPARE(toldCount(ui), 1);
+        QCOMPARE(ui.refreshes, 0);
+
+        // A card's save fails the same way: still told only once.
+        const QFuture<void> undone = HistoryActions::undoFromHistory(ui, &m_page, history()[0].codeBlockInfos[0], {});
+        QVERIFY(settle(undone));
+        QCOMPARE(toldCount(ui), 1);
+
+        // Once a save has worked, the next failure is told again.
+        ActionHistory::setWriterForTesting(nullptr);
+        finish(AnswerApplier::record(ui, ActionBlock{QString(), QString(), LocalTime::now(), {}}));
+        ActionHistory::setWriterForTesting(full);
+        QVERIFY(settle(AnswerApplier::record(ui, ActionBlock{QString(), QString(), LocalTime::now(), {}})));
+        QCOMPARE(toldCount(ui), 2);
+        ActionHistory::setWriterForTesting(nullptr);
+    }
+
+    // A process killed while it applies a large answer: after a restart, every file it changed
+    // is in the history as written, and Undo All gives every file back as it was.
+    void killedWhileApplyingLeavesAnUndoableHistory_data()
+    {
+        QTest::addColumn<int>("landed"); // writes seen before the kill
+        QTest::newRow("after the first write") << 1;
+        QTest::newRow("a few batches in") << 20;
+        QTest::newRow("deep in a large batch") << 150;
+    }
+    void killedWhileApplyingLeavesAnUndoableHistory()
+    {
+        QFETCH(int, landed);
+        const QString folder = at(QStringLiteral("big"));
+        QList<QByteArray> original;
+        for (int i = 0; i < kChildFiles; ++i) {
+            // Every other file exists: the answer updates half of them and creates the rest.
+            original.append(i % 2 ? QByteArray() : QByteArray("old ") + QByteArray::number(i) + '\n');
+            if (!original.last().isEmpty())
+                QVERIFY(writeFile(childFile(folder, i), original.last()));
+        }
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--apply-child"), folder});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(child.waitForStarted());
+        int seen = 0;
+        while (seen < landed && child.state() == QProcess::Running) {
+            child.waitForReadyRead(50);
+            seen += int(child.readAllStandardOutput().count('\n'));
+        }
+        QVERIFY2(seen >= landed, "the child ended before the kill");
+        child.kill(); // SIGKILL
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        ActionHistory::resetForTesting();
+        finish(ActionHistory::loadActionHistory());
+        QCOMPARE(history().size(), 1);
+        QHash<QString, CodeBlockInfoPtr> recorded;
+        for (const CodeBlockInfoPtr &change : history()[0].codeBlockInfos) {
+            if (change->buttonOption == ButtonOption::created || change->buttonOption == ButtonOption::updated)
+                recorded.insert(change->filePath, change);
+        }
+        int changed = 0;
+        for (int i = 0; i < kChildFiles; ++i) {
+            const QString path = childFile(folder, i);
+            const QByteArray now = QFileInfo::exists(path) ? readFile(path) : QByteArray();
+            if (now == original[i])
+                continue;
+            ++changed;
+            QVERIFY2(recorded.contains(path), qPrintable(path));
+            QCOMPARE(recorded[path]->targetString.toUtf8(), now);
+        }
+        QVERIFY(changed >= landed);
+        QVERIFY(changed < kChildFiles);
+
+        FakeApplyUi ui;
+        ui.confirmAnswer = true; // a write recorded ahead that never happened is asked about
+        finish(HistoryActions::undoAllFromHistory(ui, &m_page, history()[0].codeBlockInfos, {}));
+        for (int i = 0; i < kChildFiles; ++i) {
+            const QString path = childFile(folder, i);
+            QCOMPARE(QFileInfo::exists(path), !original[i].isEmpty());
+            QCOMPARE(readFile(path), original[i]);
+        }
+    }
+
+public:
+    static constexpr int kChildFiles = 500;
+    static QString childFile(const QString &folder, int i)
+    {
+        return folder + QStringLiteral("/f") + QString::number(i) + QStringLiteral(".txt");
+    }
 };
 
-QTEST_GUILESS_MAIN(TestAnswerApplier)
+namespace {
+
+// Says each landed write on stdout, so the test knows when to kill.
+class LandingUi : public FakeApplyUi
+{
+public:
+    void markSummaryPanelUpdated() override
+    {
+        std::fputs("landed\n", stdout);
+        std::fflush(stdout);
+    }
+};
+
+// The child of the kill test: applies one large answer into `folder` with the test's HOME.
+int applyInChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    setSignInStatus(201);
+    settle(InsertSettingsStore::loadInsertSettings());
+    TabInsertPermission permission;
+    InsertPermission::initInsertPermission(permission, kTab);
+    InsertPermission::selectInsertPermission(permission, InsertSettings::aiProvidedPathId);
+    settle(ActionHistory::loadActionHistory());
+    QList<AnswerCodeBlock> blocks;
+    for (int i = 0; i < TestAnswerApplier::kChildFiles; ++i)
+        blocks.append({TestAnswerApplier::childFile(folder, i),
+                       QStringLiteral("new %1 ").arg(i).repeated(40) + QLatin1Char('\n'), QString()});
+    LandingUi ui;
+    QObject page;
+    const QFuture<void> done = AnswerApplier::autoApplyAnsweredBlocks(
+        ui, AnswerTab{kTab, QStringLiteral("https://chat.example/c/1"), QStringLiteral("many"), &page},
+        AnswerEvent{AnsweringStatus::answered, QString(), blocks});
+    while (!done.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 2 && qstrcmp(argv[1], "--apply-child") == 0)
+        return applyInChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestAnswerApplier test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_answerapplier.moc"

@@ -11,8 +11,10 @@
 #include "shell//HomeLayout.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
+#include "workspace/WorkspaceStore.h"
 
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace ApplyUiTestSupport;
@@ -275,6 +277,36 @@ private slots:
         for (auto *b : rows[1]->findChildren<ElidedTextButton *>(QStringLiteral("diffChecker")))
             diffTexts.append(b->text());
         QCOMPARE(diffTexts, QStringList{QStringLiteral("- 3 + 4")});
+    }
+
+    // Undo All reaches the changes a card's rows hide behind a path's last one: a file the
+    // answer created and then updated is removed.
+    void undoAllReachesEveryChangeOfAPath()
+    {
+        QTemporaryDir dir;
+        auto workspace = std::make_shared<Workspace>();
+        workspace->userCurrentlyUsingThisOne = true;
+        workspace->importedProjectFolderPaths = {dir.path()};
+        WorkspaceStore::userWorkspaces() = {workspace};
+        const QString path = dir.filePath(QStringLiteral("twice.txt"));
+        QVERIFY(TestSupport::writeFile(path, "second\n"));
+        const CodeBlockInfoPtr first = change(path, ButtonOption::created);
+        first->targetString = QStringLiteral("first\n");
+        first->oldContent.clear();
+        const CodeBlockInfoPtr second = change(path, ButtonOption::updated);
+        second->oldContent = QStringLiteral("first\n");
+        second->targetString = QStringLiteral("second\n");
+        history() = {entry(QStringLiteral("p"), at(local(2024, 5, 9)), {first, second})};
+        ActionHistoryPanel panel({m_ui, m_send, {}});
+        ActionHistoryCard *card = panel.cards().first();
+        QCOMPARE(card->rows().size(), 1);
+        auto *undoAll = named<QToolButton>(card, QStringLiteral("undoAll"));
+        QVERIFY(undoAll);
+        undoAll->click();
+        QTRY_VERIFY(!QFileInfo::exists(path));
+        QTRY_COMPARE(first->buttonOption, ButtonOption::create);
+        QCOMPARE(second->buttonOption, ButtonOption::update);
+        WorkspaceStore::userWorkspaces().clear();
     }
 
     // A narrow panel shows a change's actions as icons rather than cut labels.

@@ -9,6 +9,7 @@
 #include "apply/ui/WidgetApplyUi.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
+#include "workspace/WorkspaceStore.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -331,6 +332,11 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("notes.txt"));
         QVERIFY(TestSupport::writeFile(path, "one\ntwo\n"));
+        // Inside the active workspace's project: the write is not asked about.
+        auto workspace = std::make_shared<Workspace>();
+        workspace->userCurrentlyUsingThisOne = true;
+        workspace->importedProjectFolderPaths = {dir.path()};
+        WorkspaceStore::userWorkspaces() = {workspace};
         // A pending update: the file is as the change found it, so nothing is asked.
         auto recorded = change(path, ButtonOption::update);
         recorded->oldContent = QStringLiteral("one\ntwo\n");

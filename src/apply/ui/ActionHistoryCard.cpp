@@ -199,6 +199,11 @@ QWidget *ActionHistoryCard::buildTitle()
     for (const CodeBlockInfoPtr &change : std::as_const(m_rows)) {
         const ButtonOption option = change->buttonOption;
         saveAll = saveAll || option == ButtonOption::create || option == ButtonOption::update;
+    }
+    // Undo All also reaches the earlier changes of a path that the rows hide behind its last one.
+    const QList<CodeBlockInfoPtr> written = ActionHistoryListing::displayableChanges(m_entry);
+    for (const CodeBlockInfoPtr &change : written) {
+        const ButtonOption option = change->buttonOption;
         undoAll = undoAll || option == ButtonOption::created || option == ButtonOption::updated;
     }
     QObject *context = m_context;
@@ -213,7 +218,8 @@ QWidget *ActionHistoryCard::buildTitle()
     if (undoAll) {
         row->addWidget(iconButton(
             QStringLiteral("undo"), translate(QStringLiteral("Undo All")),
-            [&ui, context, rows, refresh] { HistoryActions::undoAllFromHistory(ui, context, rows, refresh); }, "undoAll"));
+            [&ui, context, written, refresh] { HistoryActions::undoAllFromHistory(ui, context, written, refresh); },
+            "undoAll"));
     }
     m_arrow = UiKit::themedIcon(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
     row->addWidget(m_arrow);

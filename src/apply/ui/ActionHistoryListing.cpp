@@ -39,6 +39,16 @@ QList<qsizetype> ActionHistoryListing::matchingEntries(const QList<ActionBlock> 
     return matches;
 }
 
+QList<CodeBlockInfoPtr> ActionHistoryListing::displayableChanges(const ActionBlock &entry)
+{
+    QList<CodeBlockInfoPtr> changes;
+    for (const CodeBlockInfoPtr &change : entry.codeBlockInfos) {
+        if (change && isDisplayable(*change))
+            changes.append(change);
+    }
+    return changes;
+}
+
 QList<CodeBlockInfoPtr> ActionHistoryListing::cardRows(const ActionBlock &entry)
 {
     QList<CodeBlockInfoPtr> rows;

@@ -18,6 +18,8 @@ public:
     // Indexes into `history`, newest first, of the entries with a displayable change whose prompt
     // or a change's path holds `searchText` (ignoring case; "" keeps all).
     static QList<qsizetype> matchingEntries(const QList<ActionBlock> &history, const QString &searchText);
+    // Every displayable change, in entry order, several per path included (what Undo All undoes).
+    static QList<CodeBlockInfoPtr> displayableChanges(const ActionBlock &entry);
     // The card's rows: the displayable changes, one per path (the last one), in entry order.
     static QList<CodeBlockInfoPtr> cardRows(const ActionBlock &entry);
     // The fewest trailing parts of the path that no other row's path ends with.

@@ -1,0 +1,79 @@
+#include "apply/WriteConsent.h"
+
+#include "apply/ApplyUi.h"
+#include "apply/PathList.h"
+#include "common/PathGuard.h"
+#include "shell/Translate.h"
+#include "workspace/WorkspaceStore.h"
+
+#include <algorithm>
+
+bool WriteConsent::isInsideProjects(const QString &path)
+{
+    const WorkspacePtr workspace = WorkspaceStore::activeWorkspace();
+    if (!workspace)
+        return false;
+    // Judged by where the path really leads: a link in a project to elsewhere is outside.
+    return PathGuard::judge(path, PathGuard::Scope{false, workspace->importedProjectFolderPaths, {}}) ==
+           PathGuard::Verdict::allowed;
+}
+
+void WriteConsent::showRefusal(ApplyUi &ui, const QString &path, const QString &reason)
+{
+    ui.showErrorSnackBar(translateWith(QStringLiteral("%s cannot be written: %r"),
+                                       {{QStringLiteral("%s"), path}, {QStringLiteral("%r"), translate(reason)}}),
+                         4000);
+}
+
+QStringList WriteConsent::refuseUnwritable(ApplyUi &ui, const QStringList &paths)
+{
+    QList<std::pair<PathGuard::Verdict, QStringList>> byReason;
+    QStringList refused;
+    for (const QString &path : paths) {
+        const PathGuard::Verdict verdict = PathGuard::judgeAnywhere(path);
+        if (verdict == PathGuard::Verdict::allowed)
+            continue;
+        refused.append(path);
+        auto group =
+            std::find_if(byReason.begin(), byReason.end(), [verdict](const auto &g) { return g.first == verdict; });
+        if (group == byReason.end())
+            byReason.append({verdict, {path}});
+        else
+            group->second.append(path);
+    }
+    QStringList lines;
+    for (const auto &[verdict, group] : std::as_const(byReason)) {
+        lines.append(translateWith(QStringLiteral("%s cannot be written: %r"),
+                                   {{QStringLiteral("%s"), PathList::shown(group, QStringLiteral(", "))},
+                                    {QStringLiteral("%r"), translate(PathGuard::reasonText(verdict))}}));
+    }
+    if (!lines.isEmpty())
+        ui.showErrorSnackBar(lines.join(QLatin1Char('\n')), 4000);
+    return refused;
+}
+
+bool WriteConsent::mayEverWrite(ApplyUi &ui, const QString &path)
+{
+    return refuseUnwritable(ui, {path}).isEmpty();
+}
+
+QFuture<bool> WriteConsent::judge(ApplyUi &ui, const QString &path, Intent intent)
+{
+    if (!mayEverWrite(ui, path))
+        return QtFuture::makeReadyFuture(false);
+    if (isInsideProjects(path))
+        return QtFuture::makeReadyFuture(true);
+    if (intent == Intent::remove) {
+        return ui.confirmChangedFile(
+            translate(QStringLiteral("Delete Outside Projects")),
+            translateWith(
+                QStringLiteral("%v is outside the project folders of the active workspace. Delete it anyway?"),
+                {{QStringLiteral("%v"), path}}),
+            translate(QStringLiteral("Delete")));
+    }
+    return ui.confirmChangedFile(
+        translate(QStringLiteral("Save Outside Projects")),
+        translateWith(QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
+                      {{QStringLiteral("%v"), path}}),
+        translate(QStringLiteral("Save")));
+}

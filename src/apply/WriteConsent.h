@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+
+class ApplyUi;
+
+// Whether a write the user asked for may go to a path that a page or an answer named (the page's
+// Save button, the history's cards, the Difference Checker). A path that may never be written
+// (not plain absolute, into the data folder, through a broken link) is refused with its reason in
+// the error snack bar; a path outside the active workspace's project folders is asked about.
+class WriteConsent
+{
+public:
+    enum class Intent { write, remove };
+
+    // True when the write may go ahead; `ui` must outlive the question.
+    static QFuture<bool> judge(ApplyUi &ui, const QString &path, Intent intent = Intent::write);
+    // The refusal part alone: shows why and gives false for a path that may never be written.
+    static bool mayEverWrite(ApplyUi &ui, const QString &path);
+    // Of many paths, the ones that may never be written, shown in one snack bar (one line per
+    // reason): a bar replaces the one before, so one per path would show only the last.
+    static QStringList refuseUnwritable(ApplyUi &ui, const QStringList &paths);
+    // Shows why `path` is not written; `reason` is English, untranslated.
+    static void showRefusal(ApplyUi &ui, const QString &path, const QString &reason);
+
+    // True when the path lies in one of the active workspace's project folders.
+    static bool isInsideProjects(const QString &path);
+};
