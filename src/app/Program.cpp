@@ -85,7 +85,7 @@ SettingsPageServices settingsPageServices()
         }
         // The store deletes asynchronously and reports no outcome of its own.
         profile->cookieStore()->deleteAllCookies();
-        done({SettingsPageServices::CookieOutcome::cleared, {}});
+        done({SettingsPageServices::CookieOutcome::requested, {}});
     };
     services.shortcutSettingsLoaded = [] { return ShortcutKeySettingsStore::currentShortcutSettings().has_value(); };
     return services;

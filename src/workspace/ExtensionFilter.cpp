@@ -3,6 +3,7 @@
 #include "common/DataFolder.h"
 #include "common/LogCategories.h"
 #include "common/PathRules.h"
+#include "shell/Translate.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -143,22 +144,35 @@ bool ExtensionFilter::writeDefaultExtensionSettings(const QString &path)
     return true;
 }
 
-bool ExtensionFilter::writeExtensionSettings(const ExtensionSettings &settings)
+bool ExtensionFilter::writeExtensionSettings(const ExtensionSettings &settings, QString *error)
 {
-    QString error;
-    const QString path = appDataFile(kFileName, &error);
+    QString err;
+    const QString path = appDataFile(kFileName, &err);
     bool ok = !path.isEmpty();
     if (ok) {
-        ok = JsonFile::writeKeeping(path, settings.toJson(), &s_keepBeforeWrite).succeeded(&error);
+        ok = JsonFile::writeKeeping(path, settings.toJson(), &s_keepBeforeWrite).succeeded(&err);
     }
-    if (!ok)
-        qCWarning(lcWorkspace).noquote() << QStringLiteral("Error saving extension settings: ") + error;
+    if (!ok) {
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("Error saving extension settings: ") + err;
+        if (error)
+            *error = err;
+    }
     return ok;
 }
 
-void ExtensionFilter::saveExtensionSettings()
+bool ExtensionFilter::saveExtensionSettings(QString *error)
 {
-    writeExtensionSettings({sortedAllowedExtensions(), sortedBannedExtensions(), live().mode});
+    return writeExtensionSettings({sortedAllowedExtensions(), sortedBannedExtensions(), live().mode}, error);
+}
+
+QString ExtensionFilter::saveFailedMessage(const QString &error)
+{
+    return translateWith(QStringLiteral("Extension settings cannot be saved: %e"), {{QStringLiteral("%e"), error}});
+}
+
+ExtensionSettings ExtensionFilter::liveSettings()
+{
+    return {live().allowed, live().banned, live().mode};
 }
 
 void ExtensionFilter::setAllowedExtensionsFromText(const QString &text)
@@ -173,10 +187,14 @@ void ExtensionFilter::setBannedExtensionsFromText(const QString &text)
     saveExtensionSettings();
 }
 
-void ExtensionFilter::restoreDefaultExtensionSettings()
+bool ExtensionFilter::restoreDefaultExtensionSettings(QString *error)
 {
+    const ExtensionSettings stored = liveSettings();
     apply(ExtensionSettings::defaults());
-    saveExtensionSettings();
+    if (saveExtensionSettings(error))
+        return true;
+    apply(stored);
+    return false;
 }
 
 QStringList ExtensionFilter::sortedAllowedExtensions()

@@ -17,12 +17,16 @@ public:
     static void loadExtensionSettings();
     static ExtensionSettings readExtensionSettingsFile();
     static bool writeDefaultExtensionSettings(const QString &path);
-    static bool writeExtensionSettings(const ExtensionSettings &settings);
-    static void saveExtensionSettings();
+    // A failure is logged and comes back in `error` with the system's reason.
+    static bool writeExtensionSettings(const ExtensionSettings &settings, QString *error = nullptr);
+    static bool saveExtensionSettings(QString *error = nullptr);
 
     static void setAllowedExtensionsFromText(const QString &text);
     static void setBannedExtensionsFromText(const QString &text);
-    static void restoreDefaultExtensionSettings();
+    // Live filter := defaults, written; on a failure the filter stays as the file holds it.
+    static bool restoreDefaultExtensionSettings(QString *error = nullptr);
+    // The translated words for a failed save, with the system's reason.
+    static QString saveFailedMessage(const QString &error);
 
     static QStringList sortedAllowedExtensions();
     static QStringList sortedBannedExtensions();
@@ -31,4 +35,5 @@ public:
 
     // Replaces the live filter without touching the file.
     static void apply(const ExtensionSettings &settings);
+    static ExtensionSettings liveSettings();
 };

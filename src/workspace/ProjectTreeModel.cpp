@@ -398,7 +398,6 @@ void ProjectTreeModel::monitorFolder(const QString &path)
     m_workspace->monitoredFilePaths.removeIf([&](const QString &p) { return liesUnder(p, path); });
     Workspace::addUnique(m_workspace->monitoredFolderPaths, path);
     refreshNodesUnder(path);
-    WorkspaceStore::saveWorkspaces();
     emit monitoredFoldersChanged();
 }
 

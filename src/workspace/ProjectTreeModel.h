@@ -53,6 +53,7 @@ public:
 
     // Redraws the rows at or under a path (their monitored style may have changed).
     void refreshNodesUnder(const QString &path);
+    // Monitors a folder in place of what lies under it; the caller saves the workspaces.
     void monitorFolder(const QString &path);
     bool isUnderMonitoredFolder(const QString &path) const;
     bool isEntryMonitored(bool isFile, const QString &path) const;

@@ -47,19 +47,16 @@ void ProjectsPanelState::init()
         return;
     }
     Workspace &w = *m_activeWorkspace;
-    const qsizetype before =
-        w.importedProjectFolderPaths.size() + w.monitoredFolderPaths.size() + w.monitoredFilePaths.size();
+    const OrderedJson loaded = w.toJson();
     const auto notFolder = [](const QString &p) { return !QFileInfo(p).isDir(); };
     w.importedProjectFolderPaths.removeIf(notFolder);
     w.monitoredFolderPaths.removeIf(notFolder);
     w.monitoredFilePaths.removeIf([](const QString &p) { return p.isEmpty() || !QFileInfo(p).isFile(); });
-    const bool dropped =
-        before != w.importedProjectFolderPaths.size() + w.monitoredFolderPaths.size() + w.monitoredFilePaths.size();
 
     for (const QString &project : QStringList(w.importedProjectFolderPaths))
         attachProject(project);
-    if (dropped)
-        WorkspaceStore::saveWorkspaces();
+    if (w.toJson() != loaded)
+        save();
     ExtensionFilter::loadExtensionSettings();
 
     m_tree->setProjectFolders(w.importedProjectFolderPaths);
@@ -88,6 +85,8 @@ void ProjectsPanelState::setProjectOrder(const QStringList &paths)
     if (!m_activeWorkspace)
         return;
     m_activeWorkspace->importedProjectFolderPaths = paths;
+    if (!save())
+        return;
     m_tree->setProjectFolders(paths);
     emit changed();
 }
@@ -114,7 +113,8 @@ ProjectsPanelState::AddResult ProjectsPanelState::addProjectFolder(const QString
                 QStringLiteral("The descendant relationship is detected with previous monitor folder: ") + *nested};
     w.importedProjectFolderPaths.append(path);
     attachProject(path);
-    WorkspaceStore::saveWorkspaces();
+    if (!save())
+        return {false, {}, {}}; // said by saveFailed
     m_tree->setProjectFolders(w.importedProjectFolderPaths);
     emit changed();
     return {true, {}, {}};
@@ -131,10 +131,37 @@ void ProjectsPanelState::deleteProject(const QString &path)
             [&](const QString &p) { return p == path || p == normalized || liesUnder(p, path); });
         w.monitoredFilePaths.removeIf([&](const QString &p) { return liesUnder(p, path); });
         m_tree->setProjectFolders(w.importedProjectFolderPaths);
-        WorkspaceStore::saveWorkspaces();
-        publishWatchedFolders();
+        if (save())
+            publishWatchedFolders();
     }
     emit changed();
+}
+
+bool ProjectsPanelState::save()
+{
+    const QStringList shown = m_activeWorkspace ? m_activeWorkspace->importedProjectFolderPaths : QStringList();
+    QString error;
+    if (WorkspaceStore::saveWorkspaces(&error))
+        return true;
+    // The store has put back what the file holds: the projects and their consoles follow it.
+    const QStringList stored = m_activeWorkspace ? m_activeWorkspace->importedProjectFolderPaths : QStringList();
+    for (const QString &project : shown) {
+        if (!stored.contains(project))
+            ProjectConsoleProcesses::killProjectConsoleProcess(project);
+    }
+    for (const QString &project : stored) {
+        if (!shown.contains(project)) {
+            m_tree->expandedPathsByProject()[project];
+            ProjectConsoleProcesses::startProjectConsoleProcess(project);
+        }
+    }
+    m_tree->setProjectFolders(stored);
+    for (const QString &project : stored)
+        m_tree->refreshNodesUnder(project);
+    publishWatchedFolders();
+    emit saveFailed(WorkspaceStore::saveFailedMessage(error));
+    emit changed();
+    return false;
 }
 
 bool ProjectsPanelState::liesUnderMonitoredFolder(const QString &path) const

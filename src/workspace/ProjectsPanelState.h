@@ -44,7 +44,7 @@ public:
     // Removes a project the user confirmed to delete.
     void deleteProject(const QString &path);
     void attachProject(const QString &path);
-    // The project folders in a new order (the same folders); the monitored paths stay.
+    // The project folders in a new order (the same folders), saved; the monitored paths stay.
     void setProjectOrder(const QStringList &paths);
 
     static std::optional<QString> findNestedProject(const QString &path, const QStringList &projects);
@@ -53,9 +53,13 @@ public:
 
 signals:
     void changed();
+    // The workspaces could not be saved: the panel shows what the file holds again. The message
+    // is translated and carries the system's reason.
+    void saveFailed(const QString &message);
 
 private:
     void publishWatchedFolders();
+    bool save();
 
     bool m_loading = true;
     WorkspacePtr m_activeWorkspace;

@@ -2,8 +2,10 @@
 
 #include "common/DataFolder.h"
 #include "common/LogCategories.h"
+#include "shell/Translate.h"
 
 #include <QFileInfo>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -26,6 +28,34 @@ OrderedJson fileJson(const QList<WorkspacePtr> &workspaces)
 QList<WorkspacePtr> defaultList()
 {
     return {WorkspaceStore::defaultWorkspace()};
+}
+
+// The workspaces as the file holds them since the last load or save.
+struct StoredWorkspace
+{
+    WorkspacePtr workspace;
+    Workspace value;
+};
+std::optional<QList<StoredWorkspace>> s_stored;
+
+void rememberStored()
+{
+    QList<StoredWorkspace> stored;
+    for (const WorkspacePtr &w : WorkspaceStore::userWorkspaces())
+        stored.append({w, *w});
+    s_stored = std::move(stored);
+}
+
+void putBackStored()
+{
+    if (!s_stored)
+        return;
+    QList<WorkspacePtr> &list = WorkspaceStore::userWorkspaces();
+    list.clear();
+    for (const StoredWorkspace &stored : *s_stored) {
+        *stored.workspace = stored.value;
+        list.append(stored.workspace);
+    }
 }
 
 } // namespace
@@ -127,6 +157,7 @@ QList<WorkspacePtr> WorkspaceStore::readWorkspaces()
 void WorkspaceStore::loadWorkspaces()
 {
     userWorkspaces() = readWorkspaces();
+    rememberStored();
 }
 
 bool WorkspaceStore::saveWorkspaces(QString *error)
@@ -140,12 +171,19 @@ bool WorkspaceStore::saveWorkspaces(QString *error)
     }
     if (!ok) {
         qCWarning(lcWorkspace).noquote() << QStringLiteral("Error updating workspaces: ") + err;
+        putBackStored();
         if (error)
             *error = err;
         return false;
     }
+    rememberStored();
     qCDebug(lcWorkspace).noquote() << QStringLiteral("UserWorkspaces saved to ") + path;
     return true;
+}
+
+QString WorkspaceStore::saveFailedMessage(const QString &error)
+{
+    return translateWith(QStringLiteral("Workspaces cannot be saved: %e"), {{QStringLiteral("%e"), error}});
 }
 
 WorkspacePtr WorkspaceStore::activeWorkspace()

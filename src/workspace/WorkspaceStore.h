@@ -22,7 +22,11 @@ public:
     // Never fails: anything unusable gives a list holding the default workspace.
     static QList<WorkspacePtr> readWorkspaces();
     static void loadWorkspaces();
+    // On a failure the list and every workspace in it are put back as the file holds them (the
+    // same objects, so the screens that hold them show what is stored), and `error` says why.
     static bool saveWorkspaces(QString *error = nullptr);
+    // The translated words for a failed save, with the system's reason.
+    static QString saveFailedMessage(const QString &error);
 
     static WorkspacePtr activeWorkspace();
 };

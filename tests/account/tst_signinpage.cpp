@@ -165,7 +165,8 @@ private slots:
         QVERIFY(!currentSession().jwt);
     }
 
-    // Cancel closes the listener: the address opened later reaches nobody.
+    // Cancel closes the listener: the address opened later reaches nobody. It is the user's own
+    // act, so the page comes back without a failure.
     void cancelEndsTheSignIn()
     {
         auto *page = new SignInPage(m_pages);
@@ -180,7 +181,9 @@ private slots:
         QCOMPARE(address->text(), m_browser->opened.first().toString(QUrl::FullyEncoded));
         click(page, "cancelButton");
         QVERIFY(!page->panel()->isBusy());
-        QTRY_COMPARE(SnackBar::currentText(), QStringLiteral("Sign-in failed: Exception: Sign-in was cancelled"));
+        QTest::qWait(300); // the cancelled sign-in has reported by now
+        QCOMPARE(SnackBar::currentText(), QString());
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("googleSignInButton"))->isVisible());
         const QUrl back(QUrlQuery(m_browser->opened.first()).queryItemValue(QStringLiteral("redirect_uri")));
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, quint16(back.port()));

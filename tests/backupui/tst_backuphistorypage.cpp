@@ -414,6 +414,20 @@ private slots:
         press(edit, QStringLiteral("Cancel"));
         QVERIFY(!dialog());
 
+        // A delete that fails closes the question and says why; the backup stays listed.
+        const QString zipB = card(page, QStringLiteral("B"))->record()->file_path;
+        QVERIFY(QFile::remove(zipB) && QDir().mkpath(zipB + QStringLiteral("/inside")));
+        pressAction(card(page, QStringLiteral("B")), "deleteBackup");
+        press(dialogTitled(QStringLiteral("Confirm Delete")), QStringLiteral("Delete"));
+        QVERIFY(!dialog());
+        const QString failed = SnackBar::currentText();
+        QVERIFY2(failed.startsWith(QStringLiteral("Backup cannot be deleted: Cannot delete ") + zipB +
+                                   QStringLiteral(": ")) &&
+                     failed.size() > failed.indexOf(zipB) + zipB.size() + 2,
+                 qPrintable(failed));
+        QVERIFY(SnackBar::currentIsError());
+        QCOMPARE(sorted(shownLabels(page)), (QStringList{"B", "Renamed"}));
+
         pressAction(card(page, QStringLiteral("Renamed")), "deleteBackup");
         QDialog *confirm = dialogTitled(QStringLiteral("Confirm Delete"));
         QVERIFY(texts(confirm).contains(QStringLiteral("Are you sure you want to delete Renamed?")));

@@ -203,11 +203,22 @@ private slots:
         sidebar->summaryToggle()->button()->click(); // B
         QCOMPARE(layoutOnDisk()["showHistory"], true);
         QVERIFY(history->isVisible());
-        // Opens wider than its 20 % so a card's action labels are whole.
+        // Opens wider than its 20 % so a card's action labels are whole, for this run only.
         QCOMPARE(history->geometry(), QRect(880, 0, 320, 800));
         QCOMPARE(projects->width(), 240);
+        QCOMPARE(layoutOnDisk()["rightWidthRatio"].get<double>(), 0.2);
         Screenshots::save(&w.window, QStringLiteral("home-history-on-the-right"));
         QCOMPARE(UiKit::styledTooltipMessage(sidebar->summaryToggle()->button()), QStringLiteral("Hide Summary Panel"));
+        // Closing and opening again keeps the stored width; only a drag changes it.
+        sidebar->summaryToggle()->button()->click();
+        sidebar->summaryToggle()->button()->click();
+        QCOMPARE(layoutOnDisk()["rightWidthRatio"].get<double>(), 0.2);
+        HomeDragHandle *handle = w.home->dragHandle(HomeDragHandle::rightWidthHandle);
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(0, 400));
+        QTest::mouseMove(handle, QPoint(-120, 400));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(-120, 400));
+        QVERIFY(qFuzzyCompare(layoutOnDisk()["rightWidthRatio"].get<double>(), 320.0 / 1200 + 0.1));
+        QCOMPARE(history->geometry(), QRect(760, 0, 440, 800));
 
         auto *side = history->findChild<HistorySideToggle *>();
         QCOMPARE(UiKit::styledTooltipMessage(side->button()), QStringLiteral("Show On The Left"));

@@ -156,6 +156,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("error");
         QTest::newRow("cleared") << int(Outcome::cleared) << "Cookies Cleared Successfully" << false;
+        QTest::newRow("asked, no outcome") << int(Outcome::requested) << "Clearing cookies…" << false;
         QTest::newRow("failed") << int(Outcome::failed) << "Failed to clear all cookies." << true;
         QTest::newRow("raised") << int(Outcome::raised) << "Failed to clear all cookies. disk gone" << true;
     }

@@ -469,6 +469,85 @@ private slots:
         QCOMPARE(onDisk.mode, ScrollToFileExtensionMode::onlyBan);
         QVERIFY(onDisk.bannedExtensions.isEmpty());
     }
+
+    // A store whose file cannot be written (a folder stands in its place) says so with the
+    // system's reason, and the screen or panel keeps showing what the file holds.
+    void failedSavesAreShown_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        const QString workspaces = QStringLiteral("Workspaces cannot be saved: ");
+        QTest::newRow("add a project") << "workspaces.json"
+                                       << "addProject" << workspaces;
+        QTest::newRow("delete a project") << "workspaces.json"
+                                          << "deleteProject" << workspaces;
+        QTest::newRow("add a workspace") << "workspaces.json"
+                                         << "addWorkspace" << workspaces;
+        QTest::newRow("reorder projects") << "workspaces.json"
+                                          << "reorder" << workspaces;
+        QTest::newRow("save extensions") << "extension_settings.json"
+                                         << "saveExtensions"
+                                         << "Extension settings cannot be saved: ";
+        QTest::newRow("restore extension defaults") << "extension_settings.json"
+                                                    << "restoreExtensions"
+                                                    << "Extension settings cannot be saved: ";
+    }
+    void failedSavesAreShown()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        const QString a = folder(QStringLiteral("A")), b = folder(QStringLiteral("B"));
+        showHome({{QStringLiteral("1"), QStringLiteral("Work"), true, {a, b}}});
+        ExtensionFilter::apply({{QStringLiteral("ts")}, {}, ScrollToFileExtensionMode::onlyAllow});
+        const QString path = TestSupport::dataPath(file);
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+
+        if (action == QLatin1String("addProject")) {
+            m_panel->addProjectFolderAt(folder(QStringLiteral("C")));
+        } else if (action == QLatin1String("deleteProject")) {
+            m_panel->state()->deleteProject(a);
+        } else if (action == QLatin1String("addWorkspace")) {
+            auto *screen = openFromPanel<EditWorkspacesScreen>("editWorkspacesButton");
+            QVERIFY(screen);
+            screen->findChild<QToolButton *>(QStringLiteral("addWorkspaceButton"))->click();
+            QCOMPARE(WorkspaceStore::userWorkspaces().size(), 1);
+            QTRY_COMPARE(screen->findChildren<QWidget *>(QStringLiteral("workspaceTile")).size(), 1);
+        } else if (action == QLatin1String("reorder")) {
+            auto *screen = openFromPanel<ProjectOrderScreen>("reorderButton");
+            QVERIFY(screen);
+            screen->moveEntry(0, 2);
+            screen->findChild<QToolButton *>(QStringLiteral("backButton"))->click();
+        } else {
+            auto *screen = openFromPanel<ExtensionManagerScreen>("extensionManagerButton");
+            QVERIFY(screen);
+            screen->removeEntry(true, QStringLiteral("ts"));
+            const bool save = action == QLatin1String("saveExtensions");
+            screen
+                ->findChild<QToolButton *>(save ? QStringLiteral("saveButton")
+                                                : QStringLiteral("restoreDefaultsButton"))
+                ->click();
+            QCOMPARE(m_nav->top(), screen); // not closed as if saved
+            // The filter in force is the stored one; the page keeps edits not yet saved.
+            QCOMPARE(ExtensionFilter::sortedAllowedExtensions(), QStringList{QStringLiteral("ts")});
+            QCOMPARE(screen->hasUnsavedExtensionChanges(), save);
+        }
+
+        const QString shown = SnackBar::currentText();
+        QVERIFY2(shown.startsWith(message) && shown.size() > message.size(), qPrintable(shown));
+        QVERIFY(SnackBar::currentIsError());
+        QVERIFY(QFileInfo(path).isDir());
+        if (file == QLatin1String("workspaces.json")) {
+            QCOMPARE(treeRoots(), (QStringList{a, b}));
+            QCOMPARE(m_panel->state()->activeWorkspace()->importedProjectFolderPaths, (QStringList{a, b}));
+            // Each project shown has its console again, and the refused one has none.
+            QVERIFY(!ProjectConsoleProcesses::processesFor(a).isEmpty());
+            QVERIFY(!ProjectConsoleProcesses::processesFor(b).isEmpty());
+            QTRY_VERIFY(ProjectConsoleProcesses::processesFor(m_dir.filePath(QStringLiteral("C"))).isEmpty());
+        }
+    }
 };
 
 QTEST_MAIN(TestWorkspaceScreens)

@@ -174,6 +174,7 @@ void SignInPanel::followSignIn(GoogleSignIn *client)
 
 void SignInPanel::cancelSignIn()
 {
+    m_cancelledHere = true;
     setBusy(false, false);
     // The listener stops at once; the sign-in ends as a cancelled one.
     if (GoogleSignIn *client = GoogleAccountClient::googleSignInClient())
@@ -183,9 +184,14 @@ void SignInPanel::cancelSignIn()
 void SignInPanel::signInWithGoogle()
 {
     setBusy(true, false);
+    m_cancelledHere = false;
     GoogleAccountClient::signInGoogleAccount(this, [this](GoogleSignIn::Result result) {
         if (!result.error.isEmpty())
             return failSignIn(result.error);
+        // The user's own Cancel: back to the page without a word. Declining in the browser, or
+        // no answer in time, is told.
+        if (!result.account && m_cancelledHere)
+            return setBusy(false, false);
         if (!result.account)
             return failSignIn(QStringLiteral("Sign-in was cancelled"));
         if (result.account->idToken.isEmpty())

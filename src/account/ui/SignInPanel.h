@@ -40,6 +40,7 @@ private:
     bool m_busy = true;
     bool m_checking = true;
     bool m_restoreStarted = false;
+    bool m_cancelledHere = false; // the panel's Cancel ended the running sign-in
     QStackedLayout *m_states = nullptr;
     QWidget *m_idle = nullptr;
     QWidget *m_checkingView = nullptr;

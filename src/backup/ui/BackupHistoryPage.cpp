@@ -183,10 +183,12 @@ void BackupHistoryPage::confirmDelete(const BackupZipPtr &record)
                                         {{QStringLiteral("%s"), record->user_label}}),
                           translate(QStringLiteral("Delete")), BackupDialog::ButtonKind::destructive,
                           [this, record](BackupDialog *dialog) {
-                              // A failed delete is logged by the store; the confirmation stays, as nothing changed.
-                              if (!m_store.deleteBackup(record))
-                                  return;
-                              rebuildBackupHistoryPage();
+                              QString error;
+                              const bool deleted = m_store.deleteBackup(record, &error);
                               dialog->close();
+                              rebuildBackupHistoryPage();
+                              if (!deleted)
+                                  showErrorSnackBar(translateWith(QStringLiteral("Backup cannot be deleted: %e"),
+                                                                  {{QStringLiteral("%e"), error}}));
                           });
 }

@@ -189,6 +189,10 @@ void SettingsPage::clearAllCookies()
         case SettingsPageServices::CookieOutcome::cleared:
             showSuccessSnackBar(translate(QStringLiteral("Cookies Cleared Successfully")));
             break;
+        case SettingsPageServices::CookieOutcome::requested:
+            // Said as what was done: no success is claimed that nothing confirmed.
+            showSnackBar(translate(QStringLiteral("Clearing cookies…")));
+            break;
         case SettingsPageServices::CookieOutcome::failed:
             showErrorSnackBar(translate(QStringLiteral("Failed to clear all cookies.")));
             break;

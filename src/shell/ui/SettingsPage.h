@@ -14,7 +14,8 @@ struct SettingsPageServices
 {
     struct CookieOutcome
     {
-        enum Kind { cleared, failed, raised } kind = cleared;
+        // `requested`: the store was asked and tells no outcome of its own.
+        enum Kind { cleared, requested, failed, raised } kind = cleared;
         QString error; // for `raised`
     };
     // Deletes every cookie of the browser's shared profile and reports how it went.

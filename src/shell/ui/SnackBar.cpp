@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 
@@ -15,7 +16,12 @@ class SnackBarWidget : public QLabel
 {
 public:
     enum class Kind { plain, error, success };
-    SnackBarWidget(const QString &text, Kind kind, QWidget *host) : QLabel(host), m_error(kind == Kind::error)
+    // A small frameless window of its own, kept over the bottom of the host window: painted inside
+    // the host it would lie under any native child window there (a web view gets one when the
+    // engine or an accessibility tool asks for it) and never be seen.
+    SnackBarWidget(const QString &text, Kind kind, QWidget *host)
+        : QLabel(host, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_host(host),
+          m_error(kind == Kind::error)
     {
         const ThemeData &t = Theme::current();
         const bool error = m_error;
@@ -30,6 +36,8 @@ public:
                           .arg(Theme::css(fg), Theme::css(bg), QString::number(UiMetrics::px(14)),
                                QString::number(UiMetrics::px(16))));
         setAttribute(Qt::WA_DeleteOnClose);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setFocusPolicy(Qt::NoFocus);
         host->installEventFilter(this);
         place();
         show();
@@ -41,22 +49,44 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Resize)
+        switch (e->type()) {
+        case QEvent::Resize:
+        case QEvent::Move:
             place();
+            break;
+        case QEvent::Show:
+            place();
+            show();
+            break;
+        case QEvent::Hide:
+            hide(); // a hidden or minimized window takes its bar along
+            break;
+        default:
+            break;
+        }
         return false;
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QLabel::resizeEvent(e);
+        // Round corners without a translucent window, which needs a compositor.
+        QPainterPath outline;
+        const qreal radius = 4;
+        outline.addRoundedRect(QRectF(rect()), radius, radius);
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
     }
 
 private:
     void place()
     {
-        QWidget *host = parentWidget();
         const int margin = UiMetrics::px(8);
-        const int width = host->width() - 2 * margin;
+        const int width = m_host->width() - 2 * margin;
         setFixedWidth(qMax(50, width));
         adjustSize();
-        move(margin, host->height() - height() - margin);
+        move(m_host->mapToGlobal(QPoint(margin, m_host->height() - height() - margin)));
         raise();
     }
+    QWidget *m_host;
     bool m_error;
 };
 

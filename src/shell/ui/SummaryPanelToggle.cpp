@@ -72,13 +72,12 @@ void SummaryPanelToggle::toggleSummaryPanel()
 {
     auto *home = GlobalKeys::state<HomePage>(GlobalKeys::homePage);
     const LayoutRepository &layout = LayoutRepository::current();
-    LayoutRepository::Change change;
-    // Opening: wide enough that the cards' action labels are not cut.
+    // Opening: wide enough that the cards' action labels are not cut, for this run; the stored
+    // width stays the one the user dragged to.
     if (!layout.showHistory && home)
-        change = HomeLayout::widthToOpenHistory(layout, home->width(),
-                                                HomeLayout::historyOpeningWidth * UiMetrics::scale);
-    change.showHistory = !layout.showHistory;
-    LayoutRepository::updateLayout(change);
+        LayoutRepository::widenForSession(HomeLayout::widthToOpenHistory(
+            layout, home->width(), HomeLayout::historyOpeningWidth * UiMetrics::scale));
+    LayoutRepository::updateLayout({.showHistory = !layout.showHistory});
     m_hasNewEntries = false;
     rebuild();
     if (home)

@@ -67,18 +67,20 @@ void EditWorkspacesScreen::addWorkspace()
     w->userCurrentlyUsingThisOne = false;
     w->label = QStringLiteral("New Workspace");
     WorkspaceStore::userWorkspaces().append(w);
-    WorkspaceStore::saveWorkspaces();
+    WorkspaceScreenKit::saveWorkspaces();
     m_rebuild->schedule();
 }
 
 void EditWorkspacesScreen::activateWorkspace(const QString &id)
 {
+    const WorkspacePtr chosenBefore = m_chosen;
     for (const WorkspacePtr &w : WorkspaceStore::userWorkspaces()) {
         w->userCurrentlyUsingThisOne = w->datetimeID == id;
         if (w->userCurrentlyUsingThisOne)
             m_chosen = w;
     }
-    WorkspaceStore::saveWorkspaces();
+    if (!WorkspaceScreenKit::saveWorkspaces())
+        m_chosen = chosenBefore; // still the stored active workspace
     m_rebuild->schedule();
 }
 
@@ -117,7 +119,7 @@ void EditWorkspacesScreen::renameWorkspace(const QString &id, const QString &tex
     w->label = label;
     if (w->userCurrentlyUsingThisOne)
         m_chosen = w;
-    WorkspaceStore::saveWorkspaces();
+    WorkspaceScreenKit::saveWorkspaces();
     m_rebuild->schedule();
 }
 
@@ -152,7 +154,7 @@ void EditWorkspacesScreen::deleteWorkspace(const QString &id)
 {
     WorkspaceStore::userWorkspaces().removeIf([&](const WorkspacePtr &w) { return w->datetimeID == id; });
     m_rebuild->schedule();
-    WorkspaceStore::saveWorkspaces();
+    WorkspaceScreenKit::saveWorkspaces();
 }
 
 void EditWorkspacesScreen::goBack()

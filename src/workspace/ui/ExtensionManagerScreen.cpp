@@ -146,17 +146,26 @@ bool ExtensionManagerScreen::hasUnsavedExtensionChanges() const
 void ExtensionManagerScreen::saveExtensionManager()
 {
     const QString comma = QStringLiteral(",");
+    const ExtensionSettings stored = ExtensionFilter::liveSettings();
     ExtensionFilter::setAllowedExtensionsFromText(m_allowed.join(comma));
     ExtensionFilter::setBannedExtensionsFromText(m_banned.join(comma));
     ExtensionFilter::setMode(m_mode);
-    ExtensionFilter::saveExtensionSettings();
+    QString error;
+    if (!ExtensionFilter::saveExtensionSettings(&error)) {
+        // The filter stays as the file holds it; the page keeps the edits, still unsaved.
+        ExtensionFilter::apply(stored);
+        showErrorSnackBar(ExtensionFilter::saveFailedMessage(error));
+        return;
+    }
     showSuccessSnackBar(translate(QStringLiteral("Settings saved")));
     closePage();
 }
 
 void ExtensionManagerScreen::restoreDefaults()
 {
-    ExtensionFilter::restoreDefaultExtensionSettings();
+    QString error;
+    if (!ExtensionFilter::restoreDefaultExtensionSettings(&error))
+        showErrorSnackBar(ExtensionFilter::saveFailedMessage(error));
     reloadExtensionManagerState();
 }
 

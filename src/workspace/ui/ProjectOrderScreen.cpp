@@ -55,8 +55,9 @@ void ProjectOrderScreen::goBack()
     for (const QString &path : m_paths)
         Workspace::addUnique(order, path);
     if (ProjectsPanelState *panel = ProjectsPanelState::current())
-        panel->setProjectOrder(order);
-    WorkspaceStore::saveWorkspaces();
+        panel->setProjectOrder(order); // saves, and shows a failure
+    else
+        WorkspaceScreenKit::saveWorkspaces();
     if (Navigator *nav = navigatorOf(this))
         nav->remove(this);
 }

@@ -7,6 +7,7 @@
 #include "shell/ui/HomeMessageDialog.h"
 #include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Navigator.h"
+#include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 #include "workspace/ProjectsPanelState.h"
@@ -56,6 +57,7 @@ ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, SendActions &send, PathPicke
     column->addWidget(m_empty, 1);
 
     connect(m_state, &ProjectsPanelState::changed, this, &ProjectsPanel::rebuild);
+    connect(m_state, &ProjectsPanelState::saveFailed, this, [](const QString &message) { showErrorSnackBar(message); });
     // The header is built again in the new language or theme; the tree and its expansion stay.
     LiveAppearance::onLanguageChange(this, [this] {
         m_empty->setText(translate(QStringLiteral("No projects found")));
@@ -177,7 +179,7 @@ void ProjectsPanel::addProjectFolderAt(const QString &path)
     if (path.isEmpty())
         return;
     const ProjectsPanelState::AddResult result = m_state->addProjectFolder(path);
-    if (!result.added)
+    if (!result.added && !result.title.isEmpty()) // a failed save has shown its snack bar
         showHomeMessageDialog(result.title, result.message);
 }
 

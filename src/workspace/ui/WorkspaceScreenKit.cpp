@@ -1,7 +1,9 @@
 #include "workspace/ui/WorkspaceScreenKit.h"
 
+#include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
+#include "workspace/WorkspaceStore.h"
 
 #include <QGuiApplication>
 #include <QToolButton>
@@ -24,6 +26,15 @@ QLabel *pageTitle(const QString &text, bool bold)
     style.font->setBold(bold);
     style.elide = true;
     return UiKit::themedText(text, style);
+}
+
+bool saveWorkspaces()
+{
+    QString error;
+    if (WorkspaceStore::saveWorkspaces(&error))
+        return true;
+    showErrorSnackBar(WorkspaceStore::saveFailedMessage(error));
+    return false;
 }
 
 } // namespace WorkspaceScreenKit

@@ -13,5 +13,8 @@ namespace WorkspaceScreenKit {
 QToolButton *backButton(std::function<void()> onPressed, const QString &tooltip = {});
 // A page title, bold or not.
 QLabel *pageTitle(const QString &text, bool bold);
+// Saves the workspaces; a failure shows its reason in a snack bar and the store holds what the
+// file holds again.
+bool saveWorkspaces();
 
 } // namespace WorkspaceScreenKit
