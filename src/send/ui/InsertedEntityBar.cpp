@@ -123,7 +123,9 @@ void InsertedEntityBar::fitHeight()
     const int oneRow = m_flow.heightOfRows(1);
     const int limit = int(window()->height() * kMaxWindowShare);
     const int height = qMax(oneRow, qMin(all, limit));
-    setVerticalScrollBarPolicy(all > height ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    if (const Qt::ScrollBarPolicy policy = all > height ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        policy != verticalScrollBarPolicy())
+        setVerticalScrollBarPolicy(policy);
     setFixedHeight(height);
 }
 
