@@ -46,12 +46,7 @@ InsertedEntityBar::InsertedEntityBar(ScriptTarget &target, QWidget *parent)
     connect(m_model, &InsertedEntityModel::entitiesChanged, this, &InsertedEntityBar::rebuild);
     // Sizes and the "Open" tooltip follow the theme and the language.
     LiveAppearance::onAppearanceChange(this, [this] { remeasure(); });
-    LiveAppearance::onLanguageChange(this, [this] {
-        for (InsertedEntityChip *chip : std::as_const(m_chips))
-            dropChip(chip);
-        m_chips.clear();
-        remeasure();
-    });
+    LiveAppearance::onLanguageChange(this, [this] { remeasure(); });
     rebuild();
 }
 
@@ -62,6 +57,8 @@ void InsertedEntityBar::onInsertedEntityEvent(const InsertedEntityEvent &event)
 
 void InsertedEntityBar::remeasure()
 {
+    // Chips are made again too: their sizes, names and tooltips were set for the old look.
+    dropAllChips();
     m_nameWidths.clear();
     rebuild();
 }
@@ -74,9 +71,7 @@ void InsertedEntityBar::rebuild()
     if (entities.isEmpty()) {
         m_flow.reset(0, 0, {});
         hide();
-        for (InsertedEntityChip *chip : std::as_const(m_chips))
-            dropChip(chip);
-        m_chips.clear();
+        dropAllChips();
         return;
     }
     m_clearAll->setText(QString::number(entities.size()));
@@ -192,6 +187,13 @@ void InsertedEntityBar::dropChip(InsertedEntityChip *chip)
     chip->hide();
     chip->setObjectName(QString());
     chip->deleteLater();
+}
+
+void InsertedEntityBar::dropAllChips()
+{
+    for (InsertedEntityChip *chip : std::as_const(m_chips))
+        dropChip(chip);
+    m_chips.clear();
 }
 
 void InsertedEntityBar::scrollToItem(int item)

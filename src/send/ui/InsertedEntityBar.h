@@ -52,6 +52,7 @@ private:
     void showRowsInView();
     void scrollToItem(int item);
     void dropChip(InsertedEntityChip *chip);
+    void dropAllChips();
     void remeasure();
     void confirmClearAll();
 
