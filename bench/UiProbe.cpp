@@ -13,13 +13,19 @@
 #include "page/ScriptTarget.h"
 #include "send/ClipboardAccess.h"
 #include "send/ContentSender.h"
+#include "send/FolderContents.h"
 #include "send/NativeChannel.h"
+#include "send/ui/InsertedEntityBar.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <algorithm>
 #include <vector>
 
@@ -159,32 +165,114 @@ public:
     qint64 chars = 0;
 };
 
+// The window of a tab as far as the chips go: the page above, the bar below it.
+struct ChipWindow
+{
+    QWidget window;
+    InsertedEntityBar *bar;
+    bool painted = false;
+    QElapsedTimer sinceReport;
+    double shownMs = -1;  // the first paint with chips in it
+    double placedMs = -1; // every chip has its place
+    explicit ChipWindow(ScriptTarget &target)
+    {
+        window.resize(1280, 800);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addStretch();
+        bar = new InsertedEntityBar(target, &window);
+        column->addWidget(bar);
+        window.show();
+    }
+};
+
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(ChipWindow &w) : m_w(w) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_w.shownMs < 0 && m_w.sinceReport.isValid() && m_w.bar->isVisible() &&
+            m_w.bar->height() > 0)
+            m_w.shownMs = double(m_w.sinceReport.nsecsElapsed()) / 1e6;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ChipWindow &m_w;
+};
+
 int probeSend(Report &report, const QString &folder)
 {
     if (!QFileInfo(folder).isDir())
         return report.fail(QStringLiteral("not a folder: ") + folder);
     const TreeSize input = treeSize(folder);
-    report.text("while", QStringLiteral("the contents of ") + folder + QStringLiteral(" are sent to the chat box"));
+    report.text("while", QStringLiteral("the contents of ") + folder +
+                             QStringLiteral(" are sent to the chat box and the page reports them as chips"));
     report.count("input_files", input.files);
     report.count("input_bytes", input.bytes, QStringLiteral("bytes"));
     DroppingScriptTarget target;
     ClipboardAccess noClipboard;
     NativeChannel noRunner;
     ContentSender sender(target, noClipboard, noRunner.app());
+    // What the page reports once the text is in its chat box: every file sent.
+    bool listed = false;
+    InsertedEntityEvent entities;
+    entities.event = QStringLiteral("textarea_value_is_changed");
+    entities.inserted_entity_content = FolderContents::regularFilesUnder(folder, &listed);
+    if (!listed)
+        return report.fail(QStringLiteral("cannot list ") + folder);
+    ChipWindow chips(target);
+    PaintWatch paints(chips);
+    chips.bar->viewport()->installEventFilter(&paints);
+    QCoreApplication::processEvents();
+
     const qint64 rssBefore = Measure::currentRssKb();
     TickProbe probe;
-    const Sample sample = probeWhile(
-        probe, [&sender, &folder](std::function<void()> done) { sender.sendFolderFilesToChat(folder, done); });
-    report.phase("send", sample);
+    std::optional<Measure> barMeasure;
+    std::optional<Sample> sendSample, barSample;
+    qint64 rssBeforeBar = 0;
+    const Sample sample = probeWhile(probe, [&](std::function<void()> done) {
+        auto sendMeasure = std::make_shared<Measure>();
+        sender.sendFolderFilesToChat(folder, [&, sendMeasure, done] {
+            sendSample = sendMeasure->stop();
+            rssBeforeBar = Measure::currentRssKb();
+            barMeasure.emplace();
+            chips.sinceReport.start();
+            chips.bar->onInsertedEntityEvent(entities);
+            // Done once every chip has its place and the bar has been painted with chips.
+            auto *poll = new QTimer(&chips.window);
+            QObject::connect(poll, &QTimer::timeout, poll, [&, poll, done] {
+                if (chips.placedMs < 0 && chips.bar->isVisible() && chips.bar->allPlaced())
+                    chips.placedMs = double(chips.sinceReport.nsecsElapsed()) / 1e6;
+                if (chips.placedMs >= 0 && chips.shownMs >= 0) {
+                    poll->deleteLater();
+                    barSample = barMeasure->stop();
+                    done();
+                }
+            });
+            poll->start(1);
+        });
+    });
+    report.phase("send", *sendSample);
+    report.phase("chips", *barSample);
+    report.phase("send_and_chips", sample);
     probe.report(report);
     report.count("script_chars", target.chars);
     report.count("evaluations", target.calls);
+    report.count("chip_count", chips.bar->model()->entities().size());
+    report.count("chip_widgets", chips.bar->findChildren<QWidget *>(QStringLiteral("chip")).size());
+    report.number("chips_shown_after_report_ms", chips.shownMs, QStringLiteral("ms"));
+    report.number("chips_placed_after_report_ms", chips.placedMs, QStringLiteral("ms"));
     report.count("rss_before_kb", rssBefore, QStringLiteral("KiB"));
+    // What the bar holds (the chips' list, their places, the widgets in view) once it is built.
+    report.count("chips_rss_kb", Measure::currentRssKb() - rssBeforeBar, QStringLiteral("KiB"));
     // Half a second after the paste (the probe's settling time), the memory the send used is back.
     report.count("rss_after_kb", Measure::currentRssKb(), QStringLiteral("KiB"));
     if (input.bytes > 0)
-        report.number("peak_rss_per_input_byte", double(sample.peakRssKb) * 1024.0 / double(input.bytes));
-    return report.finish(target.calls >= 1);
+        report.number("peak_rss_per_input_byte", double(sendSample->peakRssKb) * 1024.0 / double(input.bytes));
+    return report.finish(target.calls >= 1 &&
+                         chips.bar->model()->entities().size() == entities.inserted_entity_content.size());
 }
 
 int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntries)

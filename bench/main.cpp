@@ -2,11 +2,13 @@
 #include "BenchCommands.h"
 #include "BenchSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 struct Command
@@ -67,8 +69,17 @@ int main(int argc, char **argv)
         std::fputs("tavrelune-bench: cannot create a temporary HOME\n", stderr);
         return 1;
     }
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // The ui-probe builds widgets (the chips of a send); without a display they draw offscreen.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && std::strcmp(argv[1], "ui-probe") == 0) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty())
         return usage(stderr);
     const QString name = args.takeFirst();

@@ -15,8 +15,9 @@
 
 namespace {
 
+// Links are followed: a project folder may be a link, and the tree lists linked sub-folders.
 constexpr uint32_t kMask = IN_CREATE | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF |
-                           IN_DELETE_SELF | IN_EXCL_UNLINK | IN_ONLYDIR | IN_DONT_FOLLOW;
+                           IN_DELETE_SELF | IN_EXCL_UNLINK | IN_ONLYDIR;
 
 bool isSameOrUnder(const QString &path, const QString &folder)
 {
@@ -92,8 +93,9 @@ void InotifyWatcher::setFolders(const QStringList &folders)
     emit watching(roots);
 }
 
-int InotifyWatcher::addWatch(const QString &folder)
+int InotifyWatcher::addWatch(const QString &folder, bool linked)
 {
+    // Watches are kept under the path the project knows; inotify reports the folder it resolves to.
     const int wd = inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), kMask);
     if (wd < 0) {
         if (errno == ENOSPC && !m_limitLogged) {
@@ -103,10 +105,15 @@ int InotifyWatcher::addWatch(const QString &folder)
         }
         return -1;
     }
-    // The same folder reached by a new path (moved back, say) keeps its watch descriptor.
     const QString old = m_pathOfWatch.value(wd);
-    if (!old.isEmpty() && old != folder)
+    if (!old.isEmpty() && old != folder) {
+        // A link to a folder watched already (a loop back up the tree, or the same folder twice)
+        // is not followed: each folder is watched under one path.
+        if (linked)
+            return -1;
+        // The same folder reached by a new path (moved back, say) keeps its watch descriptor.
         m_watchOfPath.remove(old);
+    }
     m_pathOfWatch.insert(wd, folder);
     m_watchOfPath.insert(folder, wd);
     return wd;
@@ -114,15 +121,21 @@ int InotifyWatcher::addWatch(const QString &folder)
 
 void InotifyWatcher::watchTree(const QString &folder)
 {
-    if (addWatch(folder) < 0) {
+    const bool linked = !m_roots.contains(folder) && QFileInfo(folder).isSymLink();
+    if (addWatch(folder, linked) < 0) {
         if (m_roots.contains(folder))
             rewatchRootLater(folder);
         return;
     }
-    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        addWatch(PathRules::normalize(it.next()));
+    QStringList pending{folder};
+    while (!pending.isEmpty()) {
+        QDirIterator it(pending.takeLast(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        while (it.hasNext()) {
+            const QString sub = PathRules::normalize(it.next());
+            if (addWatch(sub, it.fileInfo().isSymLink()) >= 0)
+                pending.append(sub);
+        }
+    }
 }
 
 void InotifyWatcher::unwatchTree(const QString &folder)
@@ -134,6 +147,13 @@ void InotifyWatcher::unwatchTree(const QString &folder)
             m_pathOfWatch.remove(m_watchOfPath.take(path));
         }
     }
+}
+
+void InotifyWatcher::unwatchLink(const QString &link)
+{
+    unwatchTree(link);
+    if (m_roots.contains(link))
+        rewatchRootLater(link);
 }
 
 void InotifyWatcher::rewatchRootLater(const QString &root)
@@ -210,7 +230,12 @@ void InotifyWatcher::readEvents()
                 continue;
             }
             const QString path = PathRules::join(dir, QFile::decodeName(ev->name));
-            const bool isDir = ev->mask & IN_ISDIR;
+            bool isDir = ev->mask & IN_ISDIR;
+            if (!isDir && (ev->mask & (IN_CREATE | IN_MOVED_TO))) {
+                // A link to a folder arrives as a file; it is followed like a folder.
+                const QFileInfo info(path);
+                isDir = info.isSymLink() && info.isDir();
+            }
             if (ev->mask & IN_CREATE) {
                 forward(path, Create);
                 if (isDir)
@@ -218,11 +243,18 @@ void InotifyWatcher::readEvents()
             }
             if (ev->mask & IN_CLOSE_WRITE)
                 forward(path, Modify);
-            if (ev->mask & IN_DELETE)
+            // A followed link that goes leaves its folder alive elsewhere: no watch ends by itself.
+            const bool followedLink = !(ev->mask & IN_ISDIR) && m_watchOfPath.contains(path);
+            if (ev->mask & IN_DELETE) {
                 forward(path, Delete);
+                if (followedLink)
+                    unwatchLink(path);
+            }
             if (ev->mask & IN_MOVED_FROM) {
                 forward(path, Move);
-                if (isDir)
+                if (followedLink)
+                    unwatchLink(path);
+                else if (isDir)
                     unwatchTree(path);
             }
             if (ev->mask & IN_MOVED_TO) {

@@ -18,6 +18,10 @@ class QSocketNotifier;
 //               forwarded whatever the config; watch: the folders to watch, recursively.
 // Events out:   a normalised path and its event type: 1 create, 2 modify, 4 delete, 8 move.
 //
+// Linked folders are followed (a linked project folder, linked sub-folders as the tree lists them);
+// events come under the path through the link. A link back to a folder watched already is not
+// followed, so loops end.
+//
 // A file counts as modified when it is closed after writing or renamed into place, never while it
 // is half written. A move reports the old path, then a create (and for a file a modify) where it
 // arrives.
@@ -47,8 +51,9 @@ private:
     void readEvents();
     void setFolders(const QStringList &folders);
     void watchTree(const QString &folder);
-    int addWatch(const QString &folder);
+    int addWatch(const QString &folder, bool linked = false);
     void unwatchTree(const QString &folder);
+    void unwatchLink(const QString &link);
     void rewatchRootLater(const QString &root);
     void forward(const QString &path, int eventType);
 

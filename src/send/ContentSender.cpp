@@ -180,12 +180,22 @@ void ContentSender::pastePathIntoChat(const QString &text)
 
 void ContentSender::sendFolderFilesToChat(const QString &folder, Done done)
 {
+    // A second click while the folder is still on its way would paste it twice.
+    if (m_foldersSending.contains(folder)) {
+        qCDebug(lcSend).noquote() << QStringLiteral("Already sending the folder ") + folder;
+        finish(done);
+        return;
+    }
+    m_foldersSending.insert(folder);
     const QString label = ContentTexts::instructionLabel();
     // The page call is built on the worker and handed to the page as it is built; the UI thread
     // only passes each piece on. An empty folder still sends its (empty) text.
     SendWorker::run(
         this, [target = &m_target, folder, label] { PasteHandOver::pasteFolder(*target, folder, label, false); },
-        [this, done] { finish(done); });
+        [this, folder, done] {
+            m_foldersSending.remove(folder);
+            finish(done);
+        });
 }
 
 void ContentSender::sendFolderStructureToChat(const QString &folder, Done done)

@@ -3,6 +3,7 @@
 #include "send/SendActions.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -68,4 +69,5 @@ private:
     ScriptTarget &m_target;
     ClipboardAccess &m_clipboard;
     ChannelEndpoint &m_runnerChannel;
+    QSet<QString> m_foldersSending;
 };

@@ -2,19 +2,25 @@
 
 #include "shell/Translate.h"
 
-InsertedEntity InsertedEntity::make(InsertedEntityType type, const QString &path)
+QString InsertedEntity::labelTemplate(InsertedEntityType type)
 {
-    QString label;
     switch (type) {
     case InsertedEntityType::fileContent:
-        label = QStringLiteral("Inserted file content: %s");
-        break;
+        return QStringLiteral("Inserted file content: %s");
     case InsertedEntityType::folderTree:
-        label = QStringLiteral("Inserted folder structure: %s");
-        break;
+        return QStringLiteral("Inserted folder structure: %s");
     case InsertedEntityType::entityPath:
-        label = QStringLiteral("Inserted path: %s");
-        break;
+        return QStringLiteral("Inserted path: %s");
     }
-    return InsertedEntity{type, path, translateWith(label, {{QStringLiteral("%s"), path}})};
+    return {};
+}
+
+InsertedEntity InsertedEntity::make(InsertedEntityType type, const QString &path)
+{
+    return make(type, path, translate(labelTemplate(type)));
+}
+
+InsertedEntity InsertedEntity::make(InsertedEntityType type, const QString &path, const QString &translatedTemplate)
+{
+    return InsertedEntity{type, path, fillPlaceholders(translatedTemplate, {{QStringLiteral("%s"), path}})};
 }

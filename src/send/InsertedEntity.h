@@ -14,6 +14,9 @@ struct InsertedEntity
     QString label; // translated when the chip was made
 
     static InsertedEntity make(InsertedEntityType type, const QString &path);
+    // The same with the label's template already translated (any thread may fill it).
+    static InsertedEntity make(InsertedEntityType type, const QString &path, const QString &translatedTemplate);
+    static QString labelTemplate(InsertedEntityType type);
     // Same type and path; labels do not count.
     bool sameEntity(const InsertedEntity &other) const { return type == other.type && path == other.path; }
 };

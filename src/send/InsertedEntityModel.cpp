@@ -3,8 +3,10 @@
 #include "common/LogCategories.h"
 #include "page/ScriptTarget.h"
 #include "send/ContentTexts.h"
+#include "shell/Translate.h"
 
 #include <QFileInfo>
+#include <QtConcurrent>
 
 InsertedEntityModel::InsertedEntityModel(ScriptTarget &target, QObject *parent) : QObject(parent), m_target(target)
 {
@@ -19,16 +21,16 @@ void InsertedEntityModel::onInsertedEntityEvent(const InsertedEntityEvent &event
     m_debounce.start();
 }
 
-void InsertedEntityModel::refreshInsertedEntities(const InsertedEntityEvent &event)
+QList<InsertedEntity> InsertedEntityModel::entitiesOf(const InsertedEntityEvent &event, const LabelTemplates &labels)
 {
     QList<InsertedEntity> fresh;
     for (const QString &path : event.inserted_entity_content) {
         switch (entityTypeOfPath(path)) {
         case EntityType::file:
-            fresh.append(InsertedEntity::make(InsertedEntityType::fileContent, path));
+            fresh.append(InsertedEntity::make(InsertedEntityType::fileContent, path, labels.fileContent));
             break;
         case EntityType::folder:
-            fresh.append(InsertedEntity::make(InsertedEntityType::folderTree, path));
+            fresh.append(InsertedEntity::make(InsertedEntityType::folderTree, path, labels.folderTree));
             break;
         default:
             break;
@@ -36,9 +38,32 @@ void InsertedEntityModel::refreshInsertedEntities(const InsertedEntityEvent &eve
     }
     for (const QString &path : event.inserted_entity_path) {
         if (!path.isEmpty() && QFileInfo::exists(path))
-            fresh.append(InsertedEntity::make(InsertedEntityType::entityPath, path));
+            fresh.append(InsertedEntity::make(InsertedEntityType::entityPath, path, labels.entityPath));
     }
+    return fresh;
+}
 
+void InsertedEntityModel::refreshInsertedEntities(const InsertedEntityEvent &event)
+{
+    // A send of a big folder is reported as thousands of paths: they are tested off the UI thread,
+    // and only the newest refresh may set the chips.
+    const LabelTemplates labels{translate(InsertedEntity::labelTemplate(InsertedEntityType::fileContent)),
+                                translate(InsertedEntity::labelTemplate(InsertedEntityType::folderTree)),
+                                translate(InsertedEntity::labelTemplate(InsertedEntityType::entityPath))};
+    const quint64 generation = ++m_generation;
+    m_refreshing = true;
+    QtConcurrent::run([event, labels] {
+        return entitiesOf(event, labels);
+    }).then(this, [this, generation](const QList<InsertedEntity> &fresh) {
+        if (generation != m_generation)
+            return;
+        m_refreshing = false;
+        setEntities(fresh);
+    });
+}
+
+void InsertedEntityModel::setEntities(const QList<InsertedEntity> &fresh)
+{
     const bool same = std::equal(fresh.cbegin(), fresh.cend(), m_entities.cbegin(), m_entities.cend(),
                                  [](const InsertedEntity &a, const InsertedEntity &b) { return a.sameEntity(b); });
     if (same)
@@ -47,10 +72,17 @@ void InsertedEntityModel::refreshInsertedEntities(const InsertedEntityEvent &eve
     emit entitiesChanged();
 }
 
+void InsertedEntityModel::dropRefresh()
+{
+    ++m_generation;
+    m_refreshing = false;
+}
+
 void InsertedEntityModel::removeEntity(int index)
 {
     if (index < 0 || index >= m_entities.size())
         return;
+    dropRefresh(); // a report from before the removal must not bring the chip back
     const InsertedEntity removed = m_entities.takeAt(index);
     emit entitiesChanged();
     updateInsertedEntitiesOfTextArea({removed});
@@ -58,6 +90,7 @@ void InsertedEntityModel::removeEntity(int index)
 
 void InsertedEntityModel::clearAll()
 {
+    dropRefresh();
     const QList<InsertedEntity> removed = m_entities;
     m_entities.clear();
     emit entitiesChanged();
@@ -67,6 +100,7 @@ void InsertedEntityModel::clearAll()
 void InsertedEntityModel::forgetPage()
 {
     m_debounce.stop();
+    dropRefresh();
     if (m_entities.isEmpty())
         return;
     m_entities.clear();

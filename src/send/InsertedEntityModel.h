@@ -22,7 +22,10 @@ public:
     const QList<InsertedEntity> &entities() const { return m_entities; }
 
     void onInsertedEntityEvent(const InsertedEntityEvent &event);
+    // Tests the paths on a worker; `entitiesChanged` follows when the chips differ.
     void refreshInsertedEntities(const InsertedEntityEvent &event);
+    // A refresh is under way: `entities` may still change without a new report.
+    bool refreshing() const { return m_refreshing; }
 
     // Both take the chips off at once and ask the page to remove them from the chat box.
     void removeEntity(int index);
@@ -32,6 +35,12 @@ public:
     void forgetPage();
 
     static EntityType entityTypeOfPath(const QString &path);
+    struct LabelTemplates
+    {
+        QString fileContent, folderTree, entityPath; // translated
+    };
+    // The chips of a report, in its order (any thread).
+    static QList<InsertedEntity> entitiesOf(const InsertedEntityEvent &event, const LabelTemplates &labels);
     static QString updateScript(const QList<InsertedEntity> &removed);
     void updateInsertedEntitiesOfTextArea(const QList<InsertedEntity> &removed);
 
@@ -39,7 +48,12 @@ signals:
     void entitiesChanged();
 
 private:
+    void setEntities(const QList<InsertedEntity> &fresh);
+    void dropRefresh();
+
     ScriptTarget &m_target;
+    quint64 m_generation = 0;
+    bool m_refreshing = false;
     QList<InsertedEntity> m_entities;
     QTimer m_debounce;
     InsertedEntityEvent m_pending;

@@ -83,6 +83,8 @@ private slots:
                                  << QStringLiteral("loaded_entries") << QVariant(3);
         QTest::newRow("ui-probe backup") << QStringList{QStringLiteral("ui-probe"), QStringLiteral("backup"), tree}
                                          << QStringLiteral("input_files") << QVariant(30);
+        QTest::newRow("ui-probe send") << QStringList{QStringLiteral("ui-probe"), QStringLiteral("send"), tree}
+                                       << QStringLiteral("chip_count") << QVariant(30);
         QTest::newRow("ui-probe apply") << QStringList{QStringLiteral("ui-probe"),  QStringLiteral("apply"),
                                                        QStringLiteral("--files"),   QStringLiteral("3"),
                                                        QStringLiteral("--history"), QStringLiteral("2")}

@@ -151,6 +151,18 @@ private slots:
         QCOMPARE(runner.restores().size(), request == sendSelectedAndAll && !argument.isEmpty() ? 1 : 0);
     }
 
+    void aFolderOnItsWayIsNotSentAgain()
+    {
+        m_target->scripts.clear();
+        int done = 0;
+        m_sender.sendFolderFilesToChat(path("d"), [&done] { ++done; });
+        m_sender.sendFolderFilesToChat(path("d"), [&done] { ++done; });
+        QTRY_COMPARE(done, 2);
+        QCOMPARE(m_target->scripts.size(), 1);
+        run(folderMenu, path("d")); // once it has arrived, it can be sent again
+        QCOMPARE(m_target->scripts.size(), 2);
+    }
+
     void nothingReachesAPageThatIsNotThere()
     {
         m_target->scripts.clear();

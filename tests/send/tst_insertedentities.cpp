@@ -19,6 +19,13 @@ InsertedEntityEvent eventOf(const QStringList &content, const QStringList &paths
     return event;
 }
 
+// Paths are tested on a worker: the chips are set once it is done.
+bool refreshed(InsertedEntityModel &model, const InsertedEntityEvent &event)
+{
+    model.refreshInsertedEntities(event);
+    return QTest::qWaitFor([&] { return !model.refreshing(); });
+}
+
 QStringList describe(const QList<InsertedEntity> &entities)
 {
     QStringList out;
@@ -79,17 +86,26 @@ private slots:
         QSignalSpy changed(&model, &InsertedEntityModel::entitiesChanged);
         const QString f = m_tmp.filePath(QStringLiteral("f.txt")), d = m_tmp.filePath(QStringLiteral("dir")),
                       gone = m_tmp.filePath(QStringLiteral("gone"));
-        model.refreshInsertedEntities(eventOf({d, gone, f}, {gone, f, d}));
+        QVERIFY(refreshed(model, eventOf({d, gone, f}, {gone, f, d})));
         QCOMPARE(describe(model.entities()),
                  QStringList({"0 Inserted folder structure: " + d, "1 Inserted file content: " + f,
                               "2 Inserted path: " + f, "2 Inserted path: " + d}));
         QCOMPARE(changed.size(), 1);
 
         // The same types and paths again: no redraw.
-        model.refreshInsertedEntities(eventOf({d, f}, {f, gone, d}));
+        QVERIFY(refreshed(model, eventOf({d, f}, {f, gone, d})));
         QCOMPARE(changed.size(), 1);
-        model.refreshInsertedEntities(eventOf({f}, {}));
+        QVERIFY(refreshed(model, eventOf({f}, {})));
         QCOMPARE(changed.size(), 2);
+
+        // Only the newest refresh counts, and none from before a removal brings a chip back.
+        model.refreshInsertedEntities(eventOf({d}, {}));
+        QVERIFY(refreshed(model, eventOf({}, {f})));
+        QCOMPARE(describe(model.entities()), QStringList({"2 Inserted path: " + f}));
+        model.refreshInsertedEntities(eventOf({d}, {}));
+        model.clearAll();
+        QTest::qWait(100);
+        QVERIFY(model.entities().isEmpty());
     }
 
     void burstGivesOneRefreshWithTheLastEvent()
@@ -111,7 +127,7 @@ private slots:
     {
         InsertedEntityModel model(m_activeTab);
         const QString p1 = m_tmp.filePath(QStringLiteral("f.txt")), p2 = m_tmp.filePath(QStringLiteral("dir"));
-        model.refreshInsertedEntities(eventOf({p1, p2}, {p2}));
+        QVERIFY(refreshed(model, eventOf({p1, p2}, {p2})));
         m_target->scripts.clear();
 
         model.removeEntity(1);

@@ -217,6 +217,77 @@ private slots:
         QTRY_VERIFY(log.has(after, InotifyWatcher::Modify));
     }
 
+    // Links are followed where the tree lists them, and events come under the project's own path.
+    void foldersAreWatchedThroughLinks_data()
+    {
+        QTest::addColumn<QStringList>("folders"); // made first
+        QTest::addColumn<QStringList>("links");   // "link=target", made before watching
+        QTest::addColumn<QStringList>("later");   // "link=target", made while watching
+        QTest::addColumn<QString>("root");        // what the workspace names
+        QTest::addColumn<QString>("written");     // the file written, by its real path
+        QTest::addColumn<QString>("reported");    // as the watcher reports it
+        QTest::newRow("plain folder") << QStringList{"proj"} << QStringList() << QStringList() << "proj"
+                                      << "proj/a.txt"
+                                      << "proj/a.txt";
+        QTest::newRow("linked root") << QStringList{"real"} << QStringList{"proj=real"} << QStringList() << "proj"
+                                     << "real/a.txt"
+                                     << "proj/a.txt";
+        QTest::newRow("linked sub-folder")
+            << QStringList{"proj", "outside/deep"} << QStringList{"proj/lib=outside"} << QStringList() << "proj"
+            << "outside/deep/b.txt"
+            << "proj/lib/deep/b.txt";
+        QTest::newRow("link back up: a loop")
+            << QStringList{"proj/sub"} << QStringList{"proj/sub/up=proj"} << QStringList() << "proj"
+            << "proj/sub/c.txt"
+            << "proj/sub/c.txt";
+        QTest::newRow("linked sub-folder made later")
+            << QStringList{"proj", "outside"} << QStringList() << QStringList{"proj/lib=outside"} << "proj"
+            << "outside/d.txt"
+            << "proj/lib/d.txt";
+    }
+    void foldersAreWatchedThroughLinks()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, links);
+        QFETCH(QStringList, later);
+        QFETCH(QString, root);
+        QFETCH(QString, written);
+        QFETCH(QString, reported);
+        QTemporaryDir dir;
+        const auto at = [&dir](const QString &relative) { return dir.filePath(relative); };
+        const auto link = [&](const QString &spec) {
+            const QStringList parts = spec.split(QLatin1Char('='));
+            QVERIFY(QFile::link(at(parts.at(1)), at(parts.at(0))));
+        };
+        for (const QString &folder : folders)
+            QVERIFY(QDir().mkpath(at(folder)));
+        for (const QString &spec : links)
+            link(spec);
+
+        InotifyWatcher worker;
+        worker.start();
+        worker.postMessage(WatcherMessage::config(kRequestUsecs * 1000));
+        QSignalSpy failed(&worker, &InotifyWatcher::failed);
+        worker.postMessage(WatcherMessage::watch({at(root)}));
+        EventLog log;
+        log.follow(&worker);
+        for (const QString &spec : later) {
+            link(spec);
+            QTRY_VERIFY(log.has(at(spec.section(QLatin1Char('='), 0, 0)), InotifyWatcher::Create));
+        }
+
+        QVERIFY(TestSupport::writeFile(at(written), "x"));
+        QTRY_VERIFY(log.has(at(reported), InotifyWatcher::Modify));
+        QVERIFY(QFile::remove(at(written)));
+        QTRY_VERIFY(log.has(at(reported), InotifyWatcher::Delete));
+        // Each folder once, under one path: a loop gives no second report.
+        QTest::qWait(100);
+        QCOMPARE(std::count_if(log.events.cbegin(), log.events.cend(),
+                               [](const auto &e) { return e.second == InotifyWatcher::Modify; }),
+                 1);
+        QVERIFY(failed.isEmpty());
+    }
+
     void newFoldersAreWatchedAsTheyAppear()
     {
         LocalTime::setClockForTesting([] { return kRequestUsecs + 60'000'000; }); // no request completes

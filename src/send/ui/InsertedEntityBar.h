@@ -2,19 +2,27 @@
 
 #include "page/InsertedEntityEvent.h"
 #include "send/InsertedEntityModel.h"
+#include "send/ui/ChipFlowGeometry.h"
+#include "send/ui/InsertedEntityChip.h"
 
+#include <QAbstractScrollArea>
+#include <QHash>
 #include <QPointer>
-#include <QWidget>
+#include <QTimer>
+#include <memory>
 
-class ChipFlowLayout;
 class QMessageBox;
-class QScrollArea;
+class QToolButton;
 class QWebEnginePage;
 class ScriptTarget;
 
 // The chips under a tab's web view: what the chat box holds, each with Open and remove, and
 // "Clear all". Takes no space while there are no chips.
-class InsertedEntityBar : public QWidget
+//
+// A send can put thousands of entities in the chat box, so the bar places chips by arithmetic and
+// keeps widgets only for the rows in view (and one row either side, so Tab can walk on); names
+// are measured in short slices between events.
+class InsertedEntityBar : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
@@ -27,21 +35,36 @@ public:
     // without loading): that is a new chat box.
     void followPage(QWebEnginePage *page);
 
+    // Every chip of the latest report has its place (the bar's full scroll range is known).
+    bool allPlaced() const { return !m_model->refreshing() && m_measured == m_model->entities().size(); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void rebuild();
+    void placeMore();
     void fitHeight();
+    void showRowsInView();
+    void scrollToItem(int item);
+    void dropChip(InsertedEntityChip *chip);
+    void dropAllChips();
+    void remeasure();
     void confirmClearAll();
-    QWidget *chip(int index, const InsertedEntity &entity);
 
     InsertedEntityModel *m_model;
-    QScrollArea *m_scroll;
-    QWidget *m_content;
-    ChipFlowLayout *m_flow;
+    QToolButton *m_clearAll;
+    std::unique_ptr<InsertedEntityChip> m_probe; // never shown: measures the chips' parts
+    InsertedEntityChip::Metrics m_metrics;
+    ChipFlowGeometry m_flow; // item 0 is "Clear all", item i + 1 the chip of entity i
+    qsizetype m_measured = 0;
+    QHash<QString, int> m_nameWidths;
+    QTimer m_placeMore;
+    QHash<int, InsertedEntityChip *> m_chips; // by entity index
     QPointer<QWidget> m_window;
     QPointer<QMessageBox> m_confirm;
 };
