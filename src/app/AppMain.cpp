@@ -2,6 +2,7 @@
 
 #include "app/Program.h"
 
+#include "shell/ui/EnterKey.h"
 #include "shell/ui/FocusRing.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Theme.h"
@@ -60,6 +61,7 @@ int runTavrelune(int argc, char *argv[])
         break;
     }
     FocusRing::install(&app);
+    EnterKey::install(&app);
     Program program;
     std::unique_ptr<MainWindow> created = program.createWindow();
     MainWindow &window = *created;

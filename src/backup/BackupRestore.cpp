@@ -644,7 +644,7 @@ void BackupRestore::restoreBackup(BackupStore &store, const BackupZip &record, Q
                 done(true, translateWith(QStringLiteral("Restored %s successfully"), {{QStringLiteral("%s"), label}}));
             else
                 done(false, fillInOrder(translate(QStringLiteral("Error restoring %s: %s")), QStringLiteral("%s"),
-                                        {label, result.error}));
+                                        {label, translateMessage(result.error)}));
         });
 }
 

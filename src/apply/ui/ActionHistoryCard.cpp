@@ -265,6 +265,7 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change)
     ElidedTextButton *label = textButton(
         ActionHistoryListing::shortestUniquePathSuffix(*change, m_rows), [path] { openWithDefaultApp(path); },
         "fileLabel");
+    label->setTextDirection(Qt::LeftToRight);
     label->setEnabled(change->entityPathExist);
     fileRow->addWidget(label, 1);
     UiKit::withStyledTooltip(fileLine, path, 500);

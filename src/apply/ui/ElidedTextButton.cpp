@@ -31,6 +31,12 @@ void ElidedTextButton::setTextColor(const QColor &color)
     update();
 }
 
+void ElidedTextButton::setTextDirection(Qt::LayoutDirection direction)
+{
+    m_textDirection = direction;
+    update();
+}
+
 QStringList ElidedTextButton::lines(int width) const
 {
     const QFontMetrics fm(font());
@@ -118,8 +124,13 @@ void ElidedTextButton::paintEvent(QPaintEvent *)
     const QStringList shown = lines(area.width());
     // Centred vertically when the button is higher than its lines.
     int y = area.top() + qMax(0, (area.height() - fm.lineSpacing() * int(shown.size())) / 2);
+    const Qt::Alignment side = (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     for (const QString &line : shown) {
-        p.drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        const Qt::LayoutDirection direction = m_textDirection != Qt::LayoutDirectionAuto ? m_textDirection
+                                              : line.isRightToLeft()                     ? Qt::RightToLeft
+                                                                                         : Qt::LeftToRight;
+        p.setLayoutDirection(direction);
+        p.drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()), side | Qt::AlignVCenter, line);
         y += fm.lineSpacing();
     }
 }
