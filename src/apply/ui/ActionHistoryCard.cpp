@@ -56,7 +56,7 @@ public:
         setPixmap(circle);
         setFixedSize(side, side);
         setCursor(Qt::PointingHandCursor);
-        UiKit::withStyledTooltip(this, translateWith(QStringLiteral("Navigate to: %v"), {{QStringLiteral("%v"), url}}),
+        UiKit::withStyledTooltip(this, translateWith(QStringLiteral("Navigate to: %v"), {{QStringLiteral("%v"), leftToRight(url)}}),
                                  500);
     }
 

@@ -37,6 +37,13 @@ void ElidedTextButton::setTextDirection(Qt::LayoutDirection direction)
     update();
 }
 
+Qt::LayoutDirection ElidedTextButton::lineDirection(const QString &line) const
+{
+    if (m_textDirection != Qt::LayoutDirectionAuto)
+        return m_textDirection;
+    return line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
 QStringList ElidedTextButton::lines(int width) const
 {
     const QFontMetrics fm(font());
@@ -126,10 +133,7 @@ void ElidedTextButton::paintEvent(QPaintEvent *)
     int y = area.top() + qMax(0, (area.height() - fm.lineSpacing() * int(shown.size())) / 2);
     const Qt::Alignment side = (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     for (const QString &line : shown) {
-        const Qt::LayoutDirection direction = m_textDirection != Qt::LayoutDirectionAuto ? m_textDirection
-                                              : line.isRightToLeft()                     ? Qt::RightToLeft
-                                                                                         : Qt::LeftToRight;
-        p.setLayoutDirection(direction);
+        p.setLayoutDirection(lineDirection(line));
         p.drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()), side | Qt::AlignVCenter, line);
         y += fm.lineSpacing();
     }

@@ -15,6 +15,8 @@ public:
     // own first letters give, so a path in a prompt keeps its brackets and order in a
     // right-to-left window. The lines stand at the window's start side either way.
     void setTextDirection(Qt::LayoutDirection direction);
+    // The direction one shown line is laid out in.
+    Qt::LayoutDirection lineDirection(const QString &line) const;
     // The text as drawn at the current width.
     QString shownText() const;
 
