@@ -14,8 +14,7 @@ namespace {
 class SwappableTranslator : public QTranslator
 {
 public:
-    QString translate(const char *context, const char *sourceText, const char *disambiguation,
-                      int n) const override
+    QString translate(const char *context, const char *sourceText, const char *disambiguation, int n) const override
     {
         return m_catalogue ? m_catalogue->translate(context, sourceText, disambiguation, n) : QString();
     }

@@ -125,8 +125,8 @@ private slots:
             host.navigator->push(checker);
             QVERIFY(QTest::qWaitForWindowExposed(&host.window));
             QTest::qWait(200);
-            Screenshots::save(&host.window, QStringLiteral("applyui-difference-checker-") +
-                                                UserPreferences::localeName(language));
+            Screenshots::save(&host.window,
+                              QStringLiteral("applyui-difference-checker-") + UserPreferences::localeName(language));
             QCOMPARE_NE(checker->isRightToLeft(), language == LocaleCode::en);
             auto *counts = checker->findChild<QLabel *>(QStringLiteral("diffCounts"));
             auto *fileName = checker->findChild<ElidedTextButton *>(QStringLiteral("diffFileName"));
@@ -161,9 +161,9 @@ private slots:
         QWidget window;
         auto *column = new QVBoxLayout(&window);
         const QString prompt = QStringLiteral("[[/w/myproj/README.md]] is a file. Make the title shorter.");
-        auto *card = new ActionHistoryCard(
-            entry(prompt, LocalTime::now(), {change(QStringLiteral("/w/myproj/README.md"))}), true, [](bool) {},
-            &window, {ui, send, {}}, {});
+        auto *card =
+            new ActionHistoryCard(entry(prompt, LocalTime::now(), {change(QStringLiteral("/w/myproj/README.md"))}),
+                                  true, [](bool) {}, &window, {ui, send, {}}, {});
         column->addWidget(card);
         auto *arabicCard = new ActionHistoryCard(
             entry(QStringLiteral("اجعل العنوان أقصر"), LocalTime::now(), {change(QStringLiteral("/w/a.md"))}), true,

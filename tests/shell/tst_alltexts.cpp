@@ -13,13 +13,13 @@
 #include "backup/ui/BackupHistoryPage.h"
 #include "backup/ui/BackupPathsScreen.h"
 #include "common/AppConfig.h"
+#include "send/SendActions.h"
 #include "send/ShortcutKeySettings.h"
 #include "send/ui/TutorialGuide.h"
-#include "send/SendActions.h"
 #include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
-#include "shell/ui/LanguagePage.h"
 #include "shell/ui/HomeSidebar.h"
+#include "shell/ui/LanguagePage.h"
 #include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Pages.h"
 #include "shell/ui/SettingsPage.h"
@@ -50,7 +50,9 @@ void captureLog(const QString &line)
 bool keptAsItStands(const QString &text)
 {
     static const QStringList s_names = {
-        QStringLiteral("Tavrelune"), QStringLiteral("User"), QStringLiteral("English"),
+        QStringLiteral("Tavrelune"),
+        QStringLiteral("User"),
+        QStringLiteral("English"),
         QStringLiteral("New Workspace"),
     };
     return s_names.contains(text);
@@ -64,8 +66,8 @@ QStringList englishLeftOn(QWidget *screen)
     const auto check = [&](QWidget *widget, const QString &text) {
         if (widget->isVisibleTo(screen) && s_english.match(text.trimmed()).hasMatch() &&
             !keptAsItStands(text.trimmed()))
-            found.append(QLatin1String(widget->metaObject()->className()) + QLatin1Char(' ') +
-                         widget->objectName() + QStringLiteral(": \"") + text + QLatin1Char('"'));
+            found.append(QLatin1String(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName() +
+                         QStringLiteral(": \"") + text + QLatin1Char('"'));
     };
     for (QLabel *label : screen->findChildren<QLabel *>())
         check(label, label->text());
@@ -144,7 +146,8 @@ private slots:
                  page->continueFromTutorial();
                  return page;
              }},
-            {"tutorial guide", [&] { return new TutorialGuide(m_pages, ShortcutKeySettings{}, true, [](auto) { return true; }); }},
+            {"tutorial guide",
+             [&] { return new TutorialGuide(m_pages, ShortcutKeySettings{}, true, [](auto) { return true; }); }},
             {"settings", [] { return new SettingsPage({}); }},
             {"sidebar", [&] { return new HomeSidebar({}, m_pages); }},
         };
@@ -162,10 +165,10 @@ private slots:
                 QVERIFY2(english.isEmpty(),
                          qPrintable(QLatin1String(name) + QLatin1String(": ") + english.join(QLatin1Char('\n'))));
             }
-            if (auto *tutorial = qobject_cast<TutorialPage *>(screen.get()); tutorial && language == int(LocaleCode::es)) {
+            if (auto *tutorial = qobject_cast<TutorialPage *>(screen.get());
+                tutorial && language == int(LocaleCode::es)) {
                 QVERIFY(tutorial->reminder());
-                const QString text =
-                    tutorial->reminder()->findChild<QLabel *>(QStringLiteral("reminderText"))->text();
+                const QString text = tutorial->reminder()->findChild<QLabel *>(QStringLiteral("reminderText"))->text();
                 QVERIFY2(text.startsWith(QStringLiteral("Puede visitar «example.org»")), qPrintable(text));
             }
         }

@@ -75,17 +75,18 @@ private slots:
         const int es = int(LocaleCode::es), hi = int(LocaleCode::hi), ar = int(LocaleCode::ar);
         QTest::newRow("fragment, path, reason") << es << "Cannot write file /w/a b.txt: Permission denied"
                                                 << "No se puede escribir el archivo /w/a b.txt: Permission denied";
-        QTest::newRow("path first in the sentence")
-            << hi << "Cannot write file /w/a.txt: Permission denied" << "फ़ाइल /w/a.txt लिखी नहीं जा सकती: Permission denied";
-        QTest::newRow("the longer fragment wins")
-            << es << "Cannot write /w/x: No space left on device" << "No se puede escribir /w/x: No space left on device";
+        QTest::newRow("path inside the sentence") << hi << "Cannot write file /w/a.txt: Permission denied"
+                                                    << "फ़ाइल /w/a.txt लिखी नहीं जा सकती: Permission denied";
+        QTest::newRow("the longer fragment wins") << es << "Cannot write /w/x: No space left on device"
+                                                  << "No se puede escribir /w/x: No space left on device";
         QTest::newRow("path isolated in Arabic")
             << ar << "Cannot write file /w/a.txt: Permission denied"
             << QStringLiteral("تعذرت كتابة الملف \u2066/w/a.txt\u2069: Permission denied");
         QTest::newRow("a fragment ending in a colon takes the rest")
             << es << "A recorded path lies outside the backed-up folders and files: /w/a: b"
             << "Una ruta registrada está fuera de las carpetas y archivos respaldados: /w/a: b";
-        QTest::newRow("no fragment") << es << "Zip creation failed: disk full" << "Zip creation failed: disk full";
+        QTest::newRow("no fragment") << es << "Zip creation failed: disk full"
+                                     << "Zip creation failed: disk full";
         QTest::newRow("english") << int(LocaleCode::en) << "Cannot write file /w/a: denied"
                                  << "Cannot write file /w/a: denied";
     }

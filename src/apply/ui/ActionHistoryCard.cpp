@@ -56,8 +56,8 @@ public:
         setPixmap(circle);
         setFixedSize(side, side);
         setCursor(Qt::PointingHandCursor);
-        UiKit::withStyledTooltip(this, translateWith(QStringLiteral("Navigate to: %v"), {{QStringLiteral("%v"), leftToRight(url)}}),
-                                 500);
+        UiKit::withStyledTooltip(
+            this, translateWith(QStringLiteral("Navigate to: %v"), {{QStringLiteral("%v"), leftToRight(url)}}), 500);
     }
 
 protected:

@@ -106,17 +106,16 @@ void ProjectTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setPen(theme.textColor);
     // The name runs from its place to the row's far end; a file name reads left to right in
     // either direction.
-    const QRect nameArea = rtl ? QRect(option.rect.left(), option.rect.top(),
-                                       layout.name.right() - option.rect.left(), option.rect.height())
-                               : QRect(layout.name.left(), option.rect.top(),
-                                       option.rect.right() - layout.name.left(), option.rect.height());
-    const QString name = painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight,
-                                                           qMax(0, nameArea.width()));
+    const QRect nameArea = rtl ? QRect(option.rect.left(), option.rect.top(), layout.name.right() - option.rect.left(),
+                                       option.rect.height())
+                               : QRect(layout.name.left(), option.rect.top(), option.rect.right() - layout.name.left(),
+                                       option.rect.height());
+    const QString name =
+        painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, qMax(0, nameArea.width()));
     painter->setLayoutDirection(Qt::LeftToRight);
-    painter->drawText(nameArea,
-                      (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter |
-                          Qt::TextSingleLine,
-                      name);
+    painter->drawText(
+        nameArea, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine,
+        name);
     painter->restore();
 }
 
