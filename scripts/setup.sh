@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
     qt6-networkauth-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
-    qt6-image-formats-plugins
+    qt6-image-formats-plugins qt6-translations-l10n
     nlohmann-json3-dev libquazip1-qt6-dev zlib1g-dev libssl-dev qtkeychain-qt6-dev libgumbo-dev
     libx11-dev libxtst-dev
     fonts-noto-core fonts-noto-cjk fonts-material-design-icons-iconfont fonts-roboto-unhinted

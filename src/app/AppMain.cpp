@@ -5,6 +5,7 @@
 #include "app/WebEngineSandbox.h"
 
 #include "backup/ui/InterruptedRestoreNotice.h"
+#include "shell/ui/EnterKey.h"
 #include "shell/ui/FocusRing.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/Theme.h"
@@ -59,6 +60,7 @@ int runTavrelune(int argc, char *argv[])
         break;
     }
     FocusRing::install(&app);
+    EnterKey::install(&app);
     Program program;
     std::unique_ptr<MainWindow> created = program.createWindow();
     MainWindow &window = *created;

@@ -22,7 +22,6 @@ struct WriteOutcome
     UpsertResult result;
     bool wrote = false;
     bool created = false; // the outcome is that of a creation
-    QString dialogError;  // what the permission dialog would show
 };
 
 WriteOutcome failed(bool created, const QString &error, const QString &reason, const OsError &os)
@@ -30,7 +29,6 @@ WriteOutcome failed(bool created, const QString &error, const QString &reason, c
     qCWarning(lcApply).noquote() << error;
     WriteOutcome outcome;
     outcome.created = created;
-    outcome.dialogError = error;
     const auto type = os.isPermissionError() && !created ? UpsertErrorType::permissionDenied : UpsertErrorType::other;
     outcome.result = {false, error, QString(), type, false, reason, os};
     return outcome;
@@ -100,13 +98,13 @@ void report(ApplyUi &ui, const WriteOutcome &outcome, const QString &path, const
 {
     if (outcome.wrote)
         ui.markSummaryPanelUpdated();
-    const QString &error = outcome.dialogError;
     if (!outcome.wrote && outcome.result.os.isPermissionError() && context) {
         const QString message = outcome.created ? QStringLiteral("Cannot create the file at %v: %e")
                                                 : QStringLiteral("Cannot update the file at %v: %e");
-        ui.showPermissionDenied(
-            translate(QStringLiteral("Permission Denied")),
-            translateWith(message, {{QStringLiteral("%v"), path}, {QStringLiteral("%e"), error}}));
+        // The sentence names the path already: only the system's reason goes after it.
+        ui.showPermissionDenied(translate(QStringLiteral("Permission Denied")),
+                                translateWith(message, {{QStringLiteral("%v"), leftToRight(path)},
+                                                        {QStringLiteral("%e"), outcome.result.reason}}));
     }
 }
 

@@ -94,7 +94,7 @@ QFuture<std::optional<UpsertResult>> guardedWrite(ApplyUi &ui, QObject *context,
 void showFailure(ApplyUi &ui, const QPointer<QObject> &context, const QString &text, const QString &error)
 {
     if (context)
-        ui.showErrorSnackBar(translateWith(text, {{QStringLiteral("%v"), error}}), 2000);
+        ui.showErrorSnackBar(translateWith(text, {{QStringLiteral("%v"), translateMessage(error)}}), 2000);
 }
 
 void showWriteFailure(ApplyUi &ui, const QPointer<QObject> &context, bool creates, const QString &error)

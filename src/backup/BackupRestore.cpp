@@ -454,7 +454,7 @@ void BackupRestore::restoreBackup(BackupStore &store, const BackupZip &record, Q
                 done(true, successMessage(label, result.keptBeside));
             else
                 done(false, fillInOrder(translate(QStringLiteral("Error restoring %s: %s")), QStringLiteral("%s"),
-                                        {label, result.error}));
+                                        {label, translateMessage(result.error)}));
         });
 }
 

@@ -63,3 +63,42 @@ QString fillInOrder(const QString &text, const QString &placeholder, const QStri
     }
     return out;
 }
+
+QString leftToRight(const QString &text)
+{
+    if (UserPreferences::language != LocaleCode::ar || text.isEmpty())
+        return text;
+    return QChar(0x2066) + text + QChar(0x2069);
+}
+
+QString translateMessage(const QString &message)
+{
+    // The fragments the core puts before a path; each is a row of the text table with "%v".
+    static const QStringList s_fragments = {
+        QStringLiteral("Cannot write file %v"),
+        QStringLiteral("Cannot create file %v"),
+        QStringLiteral("Cannot create folder %v"),
+        QStringLiteral("Cannot create the folder %v"),
+        QStringLiteral("Cannot write %v"),
+        QStringLiteral("Cannot replace %v"),
+        QStringLiteral("The backup archive is damaged at %v"),
+        QStringLiteral("A recorded path lies outside the backed-up folders and files: %v"),
+    };
+    const QString separator = QStringLiteral(": ");
+    for (const QString &fragment : s_fragments) {
+        const QStringView prefix = QStringView(fragment).chopped(2);
+        if (!message.startsWith(prefix))
+            continue;
+        QString path = message.mid(prefix.size());
+        QString reason;
+        // The system's reason follows the path after ": " (its own words hold none); a fragment
+        // that ends with ": " takes the rest whole.
+        const qsizetype split = prefix.endsWith(separator) ? -1 : path.lastIndexOf(separator);
+        if (split > 0) {
+            reason = path.mid(split);
+            path.truncate(split);
+        }
+        return fillPlaceholder(translate(fragment), QStringLiteral("%v"), leftToRight(path)) + reason;
+    }
+    return message;
+}

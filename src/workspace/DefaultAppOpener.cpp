@@ -33,7 +33,7 @@ void DefaultAppOpener::open(const QString &path, const ErrorSink &showError)
         return;
     // A relative path would be resolved against wherever the program happens to run.
     if (!PathRules::isAbsolute(path) || !QFileInfo(path).isFile()) {
-        showError(translateWith(QStringLiteral("File not found: %v"), {{QStringLiteral("%v"), path}}));
+        showError(translateWith(QStringLiteral("File not found: %v"), {{QStringLiteral("%v"), leftToRight(path)}}));
         return;
     }
     auto *process = new QProcess;

@@ -103,7 +103,7 @@ std::optional<QString> ProjectsPanelState::findNestedProject(const QString &path
 ProjectsPanelState::AddResult ProjectsPanelState::addProjectFolder(const QString &path)
 {
     if (!m_activeWorkspace)
-        return {false, QStringLiteral("Error"), QStringLiteral("No active workspace")};
+        return {false, translate(QStringLiteral("Error")), translate(QStringLiteral("No active workspace"))};
     Workspace &w = *m_activeWorkspace;
     if (w.importedProjectFolderPaths.contains(path))
         return {false, translate(QStringLiteral("Error")),

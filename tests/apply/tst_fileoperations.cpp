@@ -146,8 +146,10 @@ private slots:
         QCOMPARE(readFile(path), before);
         QCOMPARE(ui.dialogs.size(), 1);
         QCOMPARE(ui.dialogs[0].title, QStringLiteral("Permission Denied"));
+        // The path once, then the system's reason.
         QCOMPARE(ui.dialogs[0].message,
-                 QStringLiteral("Cannot update the file at ") + path + QStringLiteral(": ") + result.error);
+                 QStringLiteral("Cannot update the file at ") + path + QStringLiteral(": ") + result.reason);
+        QCOMPARE(ui.dialogs[0].message.count(path), 1);
 
         // Once the screen that asked is gone there is no dialog.
         context.reset();

@@ -9,12 +9,15 @@
 #include "apply/ui/ActionHistoryPanel.h"
 #include "apply/ui/DiffCheckerDialog.h"
 #include "apply/ui/DiffScrollPane.h"
+#include "apply/ui/ElidedTextButton.h"
 #include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/WidgetApplyUi.h"
 #include "send/SendActions.h"
 #include "shell//ui/Theme.h"
+#include "shell/ui/LiveAppearance.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QTemporaryDir>
 
 using namespace ApplyUiTestSupport;
@@ -98,6 +101,98 @@ private slots:
         QVERIFY(QFile::exists(shot));
         checker->dismiss();
         setSignInStatus(0);
+    }
+
+    void cleanup()
+    {
+        UserPreferences::language = LocaleCode::en;
+        LiveAppearance::applyLayoutDirection();
+    }
+
+    // In Arabic the window is mirrored, but code, file names, paths and counts read left to right:
+    // a reader must never see "# My project" as "My project #" in the change they accept.
+    void codePanesAndCountsPaintAsInEnglish()
+    {
+        const QString oldText = QStringLiteral("# My project\n\nA tiny demo.\n");
+        const QString newText = QStringLiteral("# My project\n\nA tiny demo, now with tests.\n");
+        const auto shoot = [&](LocaleCode language, QList<QImage> *shots) {
+            UserPreferences::language = language;
+            LiveAppearance::applyLayoutDirection();
+            Theme::applyScaleAndThemes();
+            Host host({1200, 600});
+            auto *checker = new DiffCheckerDialog(QStringLiteral("/w/myproj/README.md"), LocalTime::now(),
+                                                  computeDiffInfo(oldText, newText), QStringLiteral("Update"));
+            host.navigator->push(checker);
+            QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+            QTest::qWait(200);
+            Screenshots::save(&host.window,
+                              QStringLiteral("applyui-difference-checker-") + UserPreferences::localeName(language));
+            QCOMPARE_NE(checker->isRightToLeft(), language == LocaleCode::en);
+            auto *counts = checker->findChild<QLabel *>(QStringLiteral("diffCounts"));
+            auto *fileName = checker->findChild<ElidedTextButton *>(QStringLiteral("diffFileName"));
+            QCOMPARE(fileName->lineDirection(fileName->shownText()), Qt::LeftToRight);
+            QCOMPARE(counts->text(), QStringLiteral("- 0 + 1"));
+            QCOMPARE(counts->layoutDirection(), Qt::LeftToRight);
+            *shots = {checker->leftColumn()->viewport()->grab().toImage(),
+                      checker->rightColumn()->viewport()->grab().toImage()};
+        };
+        QList<QImage> english, arabic;
+        shoot(LocaleCode::en, &english);
+        shoot(LocaleCode::ar, &arabic);
+        QCOMPARE(arabic.size(), 2);
+        // The header's Arabic title may make the code a pixel shorter: compare what both show.
+        const auto same = [](const QImage &a, const QImage &b) {
+            const QRect common(QPoint(0, 0), a.size().boundedTo(b.size()));
+            return !common.isEmpty() && a.copy(common) == b.copy(common);
+        };
+        QVERIFY2(same(arabic[0], english[0]), "the old code reads differently in Arabic");
+        QVERIFY2(same(arabic[1], english[1]), "the new code reads differently in Arabic");
+    }
+
+    // The card's prompt starts with a path in brackets: it keeps its order, the file label reads
+    // left to right, and an Arabic prompt still reads right to left.
+    void historyCardKeepsPathsInOrder()
+    {
+        UserPreferences::language = LocaleCode::ar;
+        LiveAppearance::applyLayoutDirection();
+        Theme::applyScaleAndThemes();
+        WidgetApplyUi ui;
+        SendActions send;
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        const QString prompt = QStringLiteral("[[/w/myproj/README.md]] is a file. Make the title shorter.");
+        auto *card =
+            new ActionHistoryCard(entry(prompt, LocalTime::now(), {change(QStringLiteral("/w/myproj/README.md"))}),
+                                  true, [](bool) {}, &window, {ui, send, {}}, {});
+        column->addWidget(card);
+        auto *arabicCard = new ActionHistoryCard(
+            entry(QStringLiteral("اجعل العنوان أقصر"), LocalTime::now(), {change(QStringLiteral("/w/a.md"))}), true,
+            [](bool) {}, &window, {ui, send, {}}, {});
+        column->addWidget(arabicCard);
+        appBackground(&window);
+        window.resize(420, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Screenshots::save(&window, QStringLiteral("applyui-history-card-ar"));
+        QVERIFY(card->isRightToLeft());
+
+        auto *promptButton = card->findChild<ElidedTextButton *>(QStringLiteral("promptButton"));
+        const QString firstLine = promptButton->shownText().split(QLatin1Char('\n')).first();
+        QVERIFY2(firstLine.startsWith(QStringLiteral("[[/w/myproj/")), qPrintable(firstLine));
+        QCOMPARE(promptButton->lineDirection(firstLine), Qt::LeftToRight);
+        auto *arabicPrompt = arabicCard->findChild<ElidedTextButton *>(QStringLiteral("promptButton"));
+        QCOMPARE(arabicPrompt->lineDirection(arabicPrompt->shownText()), Qt::RightToLeft);
+
+        auto *file = named<ElidedTextButton>(card, QStringLiteral("fileLabel"));
+        QVERIFY(file);
+        QCOMPARE(file->shownText(), QStringLiteral("README.md"));
+        QCOMPARE(file->lineDirection(file->shownText()), Qt::LeftToRight);
+        ElidedTextButton *counts = nullptr;
+        for (auto *button : card->findChildren<ElidedTextButton *>(QStringLiteral("diffChecker")))
+            counts = button;
+        QVERIFY(counts);
+        QCOMPARE(counts->text(), QStringLiteral("- 1 + 1"));
+        QCOMPARE(counts->lineDirection(counts->text()), Qt::LeftToRight);
     }
 };
 

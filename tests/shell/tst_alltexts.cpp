@@ -13,15 +13,25 @@
 #include "backup/BackupStore.h"
 #include "backup/ui/BackupHistoryPage.h"
 #include "backup/ui/BackupPathsScreen.h"
+#include "common/AppConfig.h"
 #include "send/SendActions.h"
+#include "send/ShortcutKeySettings.h"
+#include "send/ui/TutorialGuide.h"
 #include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
+#include "shell/ui/HomeSidebar.h"
 #include "shell/ui/LanguagePage.h"
+#include "shell/ui/LiveAppearance.h"
+#include "shell/ui/SettingsPage.h"
 #include "shell/ui/Theme.h"
+#include "shell/ui/TutorialPage.h"
 #include "shell/ui/UpdateRequiredPage.h"
 #include "workspace/DriveWatcher.h"
 #include "workspace/ui/ProjectsPanel.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QtTest>
 #include <functional>
 
@@ -33,6 +43,37 @@ void captureLog(const QString &line)
 {
     if (line.contains(QLatin1String("Text not found in dictionary")))
         s_missing.append(line);
+}
+
+// Texts shown as they stand in every language: names, stored data (the first workspace's label
+// is stored as "New Workspace") and what the test itself put on screen.
+bool keptAsItStands(const QString &text)
+{
+    static const QStringList s_names = {
+        QStringLiteral("Tavrelune"),
+        QStringLiteral("User"),
+        QStringLiteral("English"),
+        QStringLiteral("New Workspace"),
+    };
+    return s_names.contains(text);
+}
+
+// In Arabic, a visible label or button that reads as English words was shown without translate().
+QStringList englishLeftOn(QWidget *screen)
+{
+    static const QRegularExpression s_english(QStringLiteral("^[A-Za-z][A-Za-z .,'!?:&()/-]*[A-Za-z.!?)]$"));
+    QStringList found;
+    const auto check = [&](QWidget *widget, const QString &text) {
+        if (widget->isVisibleTo(screen) && s_english.match(text.trimmed()).hasMatch() &&
+            !keptAsItStands(text.trimmed()))
+            found.append(QLatin1String(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName() +
+                         QStringLiteral(": \"") + text + QLatin1Char('"'));
+    };
+    for (QLabel *label : screen->findChildren<QLabel *>())
+        check(label, label->text());
+    for (QAbstractButton *button : screen->findChildren<QAbstractButton *>())
+        check(button, button->text());
+    return found;
 }
 } // namespace
 
@@ -47,12 +88,18 @@ private slots:
         TestSupport::clearDataFolder();
         QVERIFY(BackupPathStore::loadBackupPathSettings());
         InsertSettingsStore::loadInsertSettings().waitForFinished();
+        // A web site of another host: the tutorial's reminder still finds its sentence.
+        qputenv("TAVRELUNE_WEB_SITE_URL", "https://example.org/");
+        AppConfig::reload();
         TestLog::setSink(captureLog);
     }
     void cleanupTestCase()
     {
         TestLog::setSink(nullptr);
         UserPreferences::language = LocaleCode::en;
+        LiveAppearance::applyLayoutDirection();
+        qunsetenv("TAVRELUNE_WEB_SITE_URL");
+        AppConfig::reload();
     }
 
     void everyScreenFindsItsTexts_data()
@@ -66,6 +113,7 @@ private slots:
     {
         QFETCH(int, language);
         UserPreferences::language = LocaleCode(language);
+        LiveAppearance::applyLayoutDirection();
         Theme::applyScaleAndThemes();
         const QList<std::pair<const char *, std::function<QWidget *()>>> screens{
             {"language", [&] { return new LanguagePage(m_pages, m_startup); }},
@@ -90,6 +138,18 @@ private slots:
                  new InsertSettingsDialog(button, {}, host);
                  return host;
              }},
+            {"tutorial with its reminder",
+             [&] {
+                 auto *page = new TutorialPage(m_pages, 3600 * 1000);
+                 for (int i = 0; i <= 10; ++i)
+                     page->tick();
+                 page->continueFromTutorial();
+                 return page;
+             }},
+            {"tutorial guide",
+             [&] { return new TutorialGuide(m_pages, ShortcutKeySettings{}, true, [](auto) { return true; }); }},
+            {"settings", [] { return new SettingsPage({}); }},
+            {"sidebar", [&] { return new HomeSidebar({}, m_pages); }},
         };
         for (const auto &[name, build] : screens) {
             s_missing.clear();
@@ -100,6 +160,17 @@ private slots:
             QTest::qWait(50); // texts set by the first turns of the event loop
             QVERIFY2(s_missing.isEmpty(),
                      qPrintable(QLatin1String(name) + QLatin1String(": ") + s_missing.join(QLatin1Char('\n'))));
+            if (LocaleCode(language) == LocaleCode::ar) {
+                const QStringList english = englishLeftOn(screen.get());
+                QVERIFY2(english.isEmpty(),
+                         qPrintable(QLatin1String(name) + QLatin1String(": ") + english.join(QLatin1Char('\n'))));
+            }
+            if (auto *tutorial = qobject_cast<TutorialPage *>(screen.get());
+                tutorial && language == int(LocaleCode::es)) {
+                QVERIFY(tutorial->reminder());
+                const QString text = tutorial->reminder()->findChild<QLabel *>(QStringLiteral("reminderText"))->text();
+                QVERIFY2(text.startsWith(QStringLiteral("Puede visitar «example.org»")), qPrintable(text));
+            }
         }
     }
 

@@ -1,7 +1,9 @@
 #include "Screenshots.h"
 #include "backup/ui/BackupDialog.h"
 #include "shell/UserPreferences.h"
+#include "shell/ui/EnterKey.h"
 #include "shell/ui/FocusRing.h"
+#include "shell/ui/LanguageTile.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
@@ -43,7 +45,11 @@ class TestKeyboardAndTheme : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { FocusRing::install(qApp); }
+    void initTestCase()
+    {
+        FocusRing::install(qApp);
+        EnterKey::install(qApp);
+    }
     void cleanup()
     {
         UserPreferences::themeMode = ThemeMode::light;
@@ -112,6 +118,7 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
         QTest::newRow("Escape") << int(Qt::Key_Escape);
     }
     void destructiveQuestionsDefaultToCancel()
@@ -135,6 +142,52 @@ private slots:
         QTest::keyClick(cancel, Qt::Key(key));
         QTRY_VERIFY(!dialog);
         QCOMPARE(acted, 0);
+    }
+
+    // Enter and keypad Enter press the focused button, tile or chip button, as Space does, also
+    // outside a dialog; a check box keeps Enter for its window.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(int, key);
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        int pressed = 0;
+        QPushButton *filled = UiKit::filledButton(QStringLiteral("Continue"));
+        QToolButton *chip = UiKit::compactIconButton(QStringLiteral("close"), [&pressed] { ++pressed; });
+        auto *tile = new LanguageTile(QStringLiteral("English"));
+        auto *check = new QCheckBox(QStringLiteral("Check"));
+        for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{filled, chip, tile, check}) {
+            b->setFocusPolicy(Qt::StrongFocus);
+            row->addWidget(b);
+            if (b != chip)
+                connect(b, &QAbstractButton::clicked, this, [&pressed] { ++pressed; });
+        }
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        int expected = 0;
+        for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{filled, chip, tile}) {
+            b->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), b);
+            QTest::keyClick(b, Qt::Key(key), modifiers);
+            ++expected;
+            QTRY_COMPARE(pressed, expected);
+        }
+        if (key != Qt::Key_Space) {
+            check->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), check);
+            QTest::keyClick(check, Qt::Key(key), modifiers);
+            QCOMPARE(pressed, expected);
+            QVERIFY(!check->isChecked());
+        }
     }
 
     // Text on the success snack bar and on the delete button stays readable in both themes.

@@ -231,6 +231,33 @@ private slots:
         menu->close();
     }
 
+    // Right to left, a row is mirrored: its chevron or icon at the right, the name to its left, and
+    // a child row starts one step further from the right edge than its folder.
+    void rightToLeftRowsAreMirrored()
+    {
+        const QString p = makeProject(QStringLiteral("p"), {QStringLiteral("sub/x.txt")});
+        showPanel({p});
+        m_panel->setLayoutDirection(Qt::RightToLeft);
+        expand(p);
+        expand(p + QStringLiteral("/sub"));
+        ProjectFileTree *tree = m_panel->fileTree();
+        const auto layoutOf = [&](const QString &path) {
+            const QModelIndex index = model()->indexForPath(path);
+            return ProjectTreeDelegate::layoutFor(tree->visualRect(index), index, Qt::RightToLeft);
+        };
+        const auto root = layoutOf(p), sub = layoutOf(p + QStringLiteral("/sub")),
+                   file = layoutOf(p + QStringLiteral("/sub/x.txt"));
+        for (const auto &row : {root, sub, file})
+            QVERIFY(row.name.right() < row.icon.left());
+        QVERIFY(root.icon.right() > tree->viewport()->width() / 2);
+        QVERIFY(sub.icon.right() <= root.icon.right() - tree->indentation());
+        QVERIFY(file.icon.right() < sub.icon.right());
+        QModelIndex hit;
+        QCOMPARE(tree->hitAt(file.icon.center(), &hit), ProjectFileTree::Hit::FileIcon);
+        QCOMPARE(hit, model()->indexForPath(p + QStringLiteral("/sub/x.txt")));
+        QCOMPARE(tree->hitAt(file.name.center()), ProjectFileTree::Hit::FileName);
+    }
+
     void folderChoicesNeedASignIn_data()
     {
         QTest::addColumn<QString>("value");

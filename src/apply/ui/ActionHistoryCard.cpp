@@ -56,8 +56,8 @@ public:
         setPixmap(circle);
         setFixedSize(side, side);
         setCursor(Qt::PointingHandCursor);
-        UiKit::withStyledTooltip(this, translateWith(QStringLiteral("Navigate to: %v"), {{QStringLiteral("%v"), url}}),
-                                 500);
+        UiKit::withStyledTooltip(
+            this, translateWith(QStringLiteral("Navigate to: %v"), {{QStringLiteral("%v"), leftToRight(url)}}), 500);
     }
 
 protected:
@@ -271,6 +271,7 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change)
     ElidedTextButton *label = textButton(
         ActionHistoryListing::shortestUniquePathSuffix(*change, m_rows), [path] { openWithDefaultApp(path); },
         "fileLabel");
+    label->setTextDirection(Qt::LeftToRight);
     label->setEnabled(change->entityPathExist);
     fileRow->addWidget(label, 1);
     UiKit::withStyledTooltip(fileLine, path, 500);

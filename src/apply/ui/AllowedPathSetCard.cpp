@@ -68,13 +68,13 @@ AllowedPathSetCard::AllowedPathSetCard(const AllowedPathSet &set, InsertSettings
     if (!set.allowedFolders.isEmpty()) {
         paths->addWidget(BackupUi::heading(translate(QStringLiteral("Folders"))));
         for (const QString &folder : set.allowedFolders)
-            paths->addWidget(BackupUi::valueText(folder));
+            paths->addWidget(BackupUi::pathText(folder));
     }
     if (!set.allowedFilesPaths.isEmpty()) {
         paths->addSpacing(UiMetrics::px(8));
         paths->addWidget(BackupUi::heading(translate(QStringLiteral("Files"))));
         for (const QString &file : set.allowedFilesPaths)
-            paths->addWidget(BackupUi::valueText(file));
+            paths->addWidget(BackupUi::pathText(file));
     }
     m_paths->setVisible(m_expanded);
     column->addWidget(m_paths);

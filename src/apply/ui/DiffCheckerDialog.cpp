@@ -79,12 +79,14 @@ DiffCheckerDialog::DiffCheckerDialog(const QString &filePath, const LocalTime &t
     QLabel *counts = UiKit::themedText(
         QStringLiteral("- ") + QString::number(deleted) + QStringLiteral(" + ") + QString::number(inserted), plain);
     counts->setObjectName(QStringLiteral("diffCounts"));
+    counts->setLayoutDirection(Qt::LeftToRight); // "- 0 + 1", never "1 + 0 -"
     UiKit::withStyledTooltip(counts, translateWith(QStringLiteral("%d deletion & %i insertion"),
                                                    {{QStringLiteral("%d"), QString::number(deleted)},
                                                     {QStringLiteral("%i"), QString::number(inserted)}}));
     auto *gap = new QWidget;
     gap->setFixedWidth(UiMetrics::px(8));
     auto *fileName = new ElidedTextButton(PathRules::baseName(filePath));
+    fileName->setTextDirection(Qt::LeftToRight);
     fileName->setObjectName(QStringLiteral("diffFileName"));
     fileName->setMinimumWidth(fileName->sizeHint().width());
     UiKit::withStyledTooltip(fileName, filePath);

@@ -51,6 +51,8 @@ DiffScrollPane::DiffScrollPane(const DiffLineModel *model, DiffPaneRows rows, QW
 {
     setObjectName(m_rows.side() == DiffPaneRows::Side::left ? QStringLiteral("leftColumn")
                                                             : QStringLiteral("rightColumn"));
+    // Code reads left to right in every UI language: "# Title" must never show as "Title #".
+    setLayoutDirection(Qt::LeftToRight);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -170,6 +172,7 @@ double DiffScrollPane::viewportTopInWindow() const
 void DiffScrollPane::paintEvent(QPaintEvent *event)
 {
     QPainter p(viewport());
+    p.setLayoutDirection(Qt::LeftToRight);
     p.setFont(font());
     const ThemeData &t = Theme::current();
     const double rowHeight = m_rows.rowHeight();

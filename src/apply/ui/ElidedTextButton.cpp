@@ -31,6 +31,19 @@ void ElidedTextButton::setTextColor(const QColor &color)
     update();
 }
 
+void ElidedTextButton::setTextDirection(Qt::LayoutDirection direction)
+{
+    m_textDirection = direction;
+    update();
+}
+
+Qt::LayoutDirection ElidedTextButton::lineDirection(const QString &line) const
+{
+    if (m_textDirection != Qt::LayoutDirectionAuto)
+        return m_textDirection;
+    return line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
 QStringList ElidedTextButton::lines(int width) const
 {
     const QFontMetrics fm(font());
@@ -118,8 +131,10 @@ void ElidedTextButton::paintEvent(QPaintEvent *)
     const QStringList shown = lines(area.width());
     // Centred vertically when the button is higher than its lines.
     int y = area.top() + qMax(0, (area.height() - fm.lineSpacing() * int(shown.size())) / 2);
+    const Qt::Alignment side = (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     for (const QString &line : shown) {
-        p.drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        p.setLayoutDirection(lineDirection(line));
+        p.drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()), side | Qt::AlignVCenter, line);
         y += fm.lineSpacing();
     }
 }

@@ -11,6 +11,12 @@ public:
     explicit ElidedTextButton(const QString &text, int maxLines = 1, QWidget *parent = nullptr);
 
     void setTextColor(const QColor &color);
+    // Qt::LeftToRight for a path or a file name; by default each line reads in the direction its
+    // own first letters give, so a path in a prompt keeps its brackets and order in a
+    // right-to-left window. The lines stand at the window's start side either way.
+    void setTextDirection(Qt::LayoutDirection direction);
+    // The direction one shown line is laid out in.
+    Qt::LayoutDirection lineDirection(const QString &line) const;
     // The text as drawn at the current width.
     QString shownText() const;
 
@@ -29,5 +35,6 @@ private:
 
     int m_maxLines;
     std::optional<QColor> m_color;
+    Qt::LayoutDirection m_textDirection = Qt::LayoutDirectionAuto;
     bool m_hovered = false;
 };

@@ -46,7 +46,7 @@ QPushButton *BackupDialog::addButton(const QString &text, ButtonKind kind, std::
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
                                   .arg(Theme::css(Theme::current().error), Theme::css(Theme::current().onError)));
     button->setAutoDefault(false);
-    // Enter never deletes: a destructive action is only ever clicked.
+    // Enter alone never deletes: a destructive action is clicked, or pressed once focused.
     if (kind == ButtonKind::emphasised)
         button->setDefault(true);
     connect(button, &QPushButton::clicked, this, [onPressed] {

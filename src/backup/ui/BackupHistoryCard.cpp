@@ -15,7 +15,8 @@ namespace {
 QWidget *pathLines(const QStringList &paths)
 {
     const QStringList lines = BackupDisplay::pathPreview(paths);
-    return BackupUi::valueText(lines.isEmpty() ? translate(QStringLiteral("None")) : lines.join(QLatin1Char('\n')));
+    return lines.isEmpty() ? BackupUi::valueText(translate(QStringLiteral("None")))
+                           : BackupUi::pathText(lines.join(QLatin1Char('\n')));
 }
 
 QToolButton *action(const QString &icon, const QString &tooltip, const std::function<void()> &onPressed,

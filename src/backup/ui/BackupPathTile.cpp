@@ -85,14 +85,14 @@ BackupPathTile::BackupPathTile(const BackupPathOption &option, BackupPathsScreen
     if (!option.allowed_folders.isEmpty()) {
         paths->addWidget(BackupUi::heading(translate(QStringLiteral("Folders"))));
         for (const QString &folder : option.allowed_folders)
-            paths->addWidget(BackupUi::valueText(folder));
+            paths->addWidget(BackupUi::pathText(folder));
     }
     if (!option.allowed_files.isEmpty()) {
         if (!option.allowed_folders.isEmpty())
             paths->addSpacing(UiMetrics::px(8));
         paths->addWidget(BackupUi::heading(translate(QStringLiteral("Files"))));
         for (const QString &file : option.allowed_files)
-            paths->addWidget(BackupUi::valueText(file));
+            paths->addWidget(BackupUi::pathText(file));
     }
     m_paths->setVisible(m_expanded);
     column->addWidget(m_paths);

@@ -2,6 +2,7 @@
 
 #include "backup/ui/BackupUiKit.h"
 #include "backup/ui/SearchBackupsDialog.h"
+#include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Theme.h"
@@ -30,9 +31,8 @@ void BackupSearchButton::rebuild()
 {
     const ThemeData &t = Theme::current();
     const int icon = int(t.iconSize + 0.5);
-    // "Result" is shown as it stands in every language.
     if (m_isSearchApplied) {
-        m_button->setText(QStringLiteral("Result"));
+        m_button->setText(translate(QStringLiteral("Result")));
         m_button->setMinimumWidth(0);
         m_button->setMaximumWidth(QWIDGETSIZE_MAX);
         m_button->setFixedHeight(icon + UiMetrics::px(12));

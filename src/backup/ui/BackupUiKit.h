@@ -38,6 +38,7 @@ using UiKit::bodyScroll;
 using UiKit::fieldLabel;
 using UiKit::heading;
 using UiKit::pageTitle;
+using UiKit::pathText;
 using UiKit::replaceBody;
 using UiKit::valueText;
 

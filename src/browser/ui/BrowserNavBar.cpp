@@ -52,6 +52,7 @@ BrowserNavBar::BrowserNavBar(UrlTextController *text, QWebEnginePage *page, bool
 
     m_address = new QLineEdit(this);
     m_address->setObjectName(QStringLiteral("addressBox"));
+    m_address->setLayoutDirection(Qt::LeftToRight); // an address reads left to right in every language
     m_address->setReadOnly(true);
     m_address->setFocusPolicy(Qt::NoFocus);
     m_address->setCursor(Qt::PointingHandCursor);

@@ -30,7 +30,8 @@ void EntityOpener::open(const QString &path)
         return;
     switch (check(path)) {
     case Verdict::notFound:
-        showErrorSnackBar(translateWith(QStringLiteral("File not found: %v"), {{QStringLiteral("%v"), path}}));
+        showErrorSnackBar(
+            translateWith(QStringLiteral("File not found: %v"), {{QStringLiteral("%v"), leftToRight(path)}}));
         return;
     case Verdict::refused:
         qCWarning(lcSend).noquote() << QStringLiteral("Refused to open a program: ") + path;

@@ -281,8 +281,8 @@ ShortcutSetupPage::ShortcutSetupPage(Pages &pages, ChannelEndpoint &runnerChanne
     : QWidget(parent), m_pages(pages), m_runnerChannel(runnerChannel), m_openedFromSettings(openedFromSettings)
 {
     setObjectName(QStringLiteral("shortcutSetupPage"));
-    QToolButton *back = UiKit::closeButton(
-        nullptr, layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back"));
+    // The kit turns the arrow in a right-to-left window.
+    QToolButton *back = UiKit::closeButton(nullptr, QStringLiteral("arrow_back"));
     back->setObjectName(QStringLiteral("backButton"));
     UiKit::TextOptions titleStyle;
     titleStyle.font = Theme::current().titleLarge;

@@ -59,8 +59,8 @@ TutorialGuide::TutorialGuide(Pages &pages, const ShortcutKeySettings &keys, bool
     setObjectName(QStringLiteral("tutorialGuide"));
     QWidget *leading = nullptr;
     if (openedFromSettings) {
-        leading = UiKit::closeButton(nullptr, layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward")
-                                                                                   : QStringLiteral("arrow_back"));
+        // The kit turns the arrow in a right-to-left window.
+        leading = UiKit::closeButton(nullptr, QStringLiteral("arrow_back"));
         leading->setObjectName(QStringLiteral("backButton"));
     }
     UiKit::TextOptions titleStyle;

@@ -1,5 +1,6 @@
 #include "shell/ui/LiveAppearance.h"
 
+#include "shell/QtTranslations.h"
 #include "shell/ui/Theme.h"
 
 #include <QApplication>
@@ -73,6 +74,7 @@ void applyLayoutDirection()
         UserPreferences::language == LocaleCode::ar ? Qt::RightToLeft : Qt::LeftToRight;
     if (QGuiApplication::layoutDirection() != direction)
         QGuiApplication::setLayoutDirection(direction);
+    QtTranslations::use(UserPreferences::language);
 }
 
 void broadcastLanguageChange()

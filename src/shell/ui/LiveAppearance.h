@@ -23,7 +23,7 @@ bool setLanguage(LocaleCode code);
 bool setGradientTheme(GradientTheme theme);
 bool setScaleFactor(double scale);
 
-// Right to left for Arabic, left to right otherwise.
+// Right to left for Arabic, left to right otherwise; Qt's own texts in the UI language.
 void applyLayoutDirection();
 void broadcastLanguageChange();
 

@@ -138,7 +138,7 @@ void PathListEditor::rebuild()
         column->addWidget(m_options.boldHeadings ? UiKit::heading(heading) : UiKit::fieldLabel(heading));
         for (const QString &path : std::as_const(*paths)) {
             auto *row = new QHBoxLayout;
-            row->addWidget(UiKit::valueText(path), 1);
+            row->addWidget(UiKit::pathText(path), 1);
             QToolButton *remove = UiKit::compactIconButton(m_options.deleteIcon, [this, paths, path] {
                 paths->removeAll(path);
                 rebuild();

@@ -34,10 +34,10 @@ public:
         UiKit::TextOptions bold;
         bold.font = Theme::current().titleMedium;
         column->addWidget(UiKit::themedText(translate(QStringLiteral("Reminder")), bold));
-        // One sentence in the text table, with the web site's host in quotes.
-        const QString english = QStringLiteral("You can visit \"") + webSiteHost() +
-                                QStringLiteral("\" or check the settings page to view the tutorial again.");
-        QLabel *text = UiKit::themedText(translate(english));
+        // The web site's host is filled in after translating, so every host reads in the UI language.
+        QLabel *text = UiKit::themedText(
+            translateWith(QStringLiteral("You can visit \"%s\" or check the settings page to view the tutorial again."),
+                          {{QStringLiteral("%s"), leftToRight(webSiteHost())}}));
         text->setObjectName(QStringLiteral("reminderText"));
         column->addWidget(text);
         QPushButton *next = UiKit::filledButton(translate(QStringLiteral("Continue")));

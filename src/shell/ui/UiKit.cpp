@@ -641,6 +641,16 @@ QLabel *valueText(const QString &text)
     return label;
 }
 
+QLabel *pathText(const QString &path)
+{
+    QLabel *label = valueText(path);
+    // In Arabic "/home/me/project" must not read "home/me/project/".
+    label->setLayoutDirection(Qt::LeftToRight);
+    label->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute |
+                        (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    return label;
+}
+
 QLabel *pageTitle(const QString &text)
 {
     TextOptions style;

@@ -75,6 +75,8 @@ QLabel *heading(const QString &text);
 QLabel *fieldLabel(const QString &text);
 // Plain text (paths, prompts and labels come from outside), wrapped to the width it gets.
 QLabel *valueText(const QString &text);
+// valueText for paths: laid out left to right in every language, at the window's start side.
+QLabel *pathText(const QString &path);
 
 // The scrolling body of a page, and its contents replaced on a rebuild (keeping the scroll offset).
 QScrollArea *bodyScroll();

@@ -107,7 +107,7 @@ ProjectFileTree::Hit ProjectFileTree::hitAt(const QPoint &viewportPos, QModelInd
         return Hit::None;
     if (at.data(ProjectTreeModel::IsFolderRole).toBool())
         return Hit::Folder;
-    const ProjectTreeDelegate::RowLayout layout = ProjectTreeDelegate::layoutFor(visualRect(at), at);
+    const ProjectTreeDelegate::RowLayout layout = ProjectTreeDelegate::layoutFor(visualRect(at), at, layoutDirection());
     if (layout.icon.contains(viewportPos))
         return Hit::FileIcon;
     if (layout.name.contains(viewportPos))

@@ -32,7 +32,8 @@ QFont ProjectTreeDelegate::fontFor(const QModelIndex &index)
     return font;
 }
 
-ProjectTreeDelegate::RowLayout ProjectTreeDelegate::layoutFor(const QRect &rowRect, const QModelIndex &index)
+ProjectTreeDelegate::RowLayout ProjectTreeDelegate::layoutFor(const QRect &rowRect, const QModelIndex &index,
+                                                              Qt::LayoutDirection direction)
 {
     const bool folder = index.data(ProjectTreeModel::IsFolderRole).toBool();
     const int size = iconSize();
@@ -45,6 +46,13 @@ ProjectTreeDelegate::RowLayout ProjectTreeDelegate::layoutFor(const QRect &rowRe
     const int available = qMax(0, rowRect.right() - x);
     const int width = qMin(metrics.horizontalAdvance(index.data().toString()), available);
     layout.name = QRect(x, rowRect.top(), width, rowRect.height());
+    if (direction == Qt::RightToLeft) {
+        const auto mirror = [&rowRect](const QRect &r) {
+            return QRect(rowRect.left() + rowRect.right() - r.right(), r.top(), r.width(), r.height());
+        };
+        layout.icon = mirror(layout.icon);
+        layout.name = mirror(layout.name);
+    }
     return layout;
 }
 
@@ -58,12 +66,14 @@ void ProjectTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     else if (option.state & QStyle::State_MouseOver)
         painter->fillRect(option.rect, theme.hover);
 
-    const RowLayout layout = layoutFor(option.rect, index);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const RowLayout layout = layoutFor(option.rect, index, option.direction);
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (index.data(ProjectTreeModel::IsFolderRole).toBool()) {
         const bool expanded = index.data(ProjectTreeModel::ExpandedRole).toBool();
         const QPixmap chevron =
-            MaterialIcon::pixmap(expanded ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"),
+            MaterialIcon::pixmap(expanded ? QStringLiteral("expand_more")
+                                          : (rtl ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right")),
                                  layout.icon.width(), theme.iconColor, dpr);
         painter->drawPixmap(layout.icon, chevron);
     } else {
@@ -94,11 +104,18 @@ void ProjectTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 
     painter->setFont(fontFor(index));
     painter->setPen(theme.textColor);
-    const QString name = painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight,
-                                                           qMax(0, option.rect.right() - layout.name.left()));
+    // The name runs from its place to the row's far end; a file name reads left to right in
+    // either direction.
+    const QRect nameArea = rtl ? QRect(option.rect.left(), option.rect.top(), layout.name.right() - option.rect.left(),
+                                       option.rect.height())
+                               : QRect(layout.name.left(), option.rect.top(), option.rect.right() - layout.name.left(),
+                                       option.rect.height());
+    const QString name =
+        painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, qMax(0, nameArea.width()));
+    painter->setLayoutDirection(Qt::LeftToRight);
     painter->drawText(
-        QRect(layout.name.left(), option.rect.top(), option.rect.right() - layout.name.left(), option.rect.height()),
-        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+        nameArea, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine,
+        name);
     painter->restore();
 }
 

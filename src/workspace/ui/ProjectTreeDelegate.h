@@ -22,7 +22,9 @@ public:
     void setRotationSource(std::function<qreal(const QString &)> rotation) { m_rotation = std::move(rotation); }
 
     static QFont fontFor(const QModelIndex &index);
-    static RowLayout layoutFor(const QRect &rowRect, const QModelIndex &index);
+    // In a right-to-left tree the row is mirrored: the icon at the right, the name to its left.
+    static RowLayout layoutFor(const QRect &rowRect, const QModelIndex &index,
+                               Qt::LayoutDirection direction = Qt::LeftToRight);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -5,16 +5,14 @@
 #include "shell/ui/UiKit.h"
 #include "workspace/WorkspaceStore.h"
 
-#include <QGuiApplication>
 #include <QToolButton>
 
 namespace WorkspaceScreenKit {
 
 QToolButton *backButton(std::function<void()> onPressed, const QString &tooltip)
 {
-    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-    QToolButton *button = UiKit::compactIconButton(rtl ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back"),
-                                                   std::move(onPressed), tooltip);
+    // The kit turns the arrow in a right-to-left window (turning it here as well undid that).
+    QToolButton *button = UiKit::compactIconButton(QStringLiteral("arrow_back"), std::move(onPressed), tooltip);
     button->setObjectName(QStringLiteral("backButton"));
     return button;
 }
