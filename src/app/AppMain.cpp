@@ -1,6 +1,7 @@
 #include "app/AppMain.h"
 
 #include "app/Program.h"
+#include "apply/LeftoverTempFiles.h"
 
 #include "shell/ui/FocusRing.h"
 #include "shell/ui/MainWindow.h"
@@ -50,6 +51,8 @@ int runTavrelune(int argc, char *argv[])
     InstanceLock instanceLock(DataFolder::root());
     switch (instanceLock.acquire()) {
     case InstanceLock::Outcome::Held:
+        // No other run of the program writes now: the temporary files of our writer are a crash's leftovers.
+        LeftoverTempFiles::removeAtStart();
         break;
     case InstanceLock::Outcome::Handed:
         return 0;
