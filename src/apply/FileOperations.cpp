@@ -196,20 +196,21 @@ QFuture<FileOperationResult> FileOperations::deleteFile(const QString &path)
 {
     if (path.isEmpty())
         return QtFuture::makeReadyFuture(FileOperationResult::failed(QStringLiteral("File path is empty")));
-    const QString judged = PathGuard::resolvedTarget(path);
-    return QtConcurrent::run([path, judged]() {
+    // A link at the path is removed itself, so only its folder counts.
+    const QString judgedFolder = PathGuard::resolvedTarget(PathRules::dirName(path));
+    return QtConcurrent::run([path, judgedFolder]() {
         // Only a file counts: a folder "does not exist" here and is never removed.
         if (!QFileInfo(path).isFile())
             return FileOperationResult::failed(QStringLiteral("File does not exist: ") + path, path);
         const AtomicFileWriter::PathTurn turn(path);
         beforeWrite(path);
         OsError why;
-        if (const PathGuard::Verdict verdict = judgeAtWrite(path, judged); verdict != PathGuard::Verdict::allowed) {
+        if (const PathGuard::Verdict verdict = PathGuard::judgeAnywhere(path); verdict != PathGuard::Verdict::allowed) {
             why.text = PathGuard::reasonText(verdict);
             qCWarning(lcApply).noquote() << QStringLiteral("Cannot delete ") + path + QStringLiteral(": ") + why.text;
             return FileOperationResult::failed(QStringLiteral("Failed to delete file: ") + path, path, why);
         }
-        const FileResult removed = AtomicFileWriter::removeJudged(path, judged);
+        const FileResult removed = AtomicFileWriter::removeJudged(path, judgedFolder);
         if (!removed.ok) {
             why = removed.os.code != 0 ? removed.os : OsError{0, QFileDevice::RemoveError, removed.error};
             qCWarning(lcApply).noquote() << QStringLiteral("Cannot delete ") + path + QStringLiteral(": ") + why.text;

@@ -161,7 +161,9 @@ bool LeftoverTempFiles::isLeftoverName(QStringView fileName)
 {
     if (AtomicFileWriter::isTemporaryName(fileName))
         return true;
-    // Earlier versions named it after the target: "." + name + ".tavrelune-" + a base-36 number.
-    static const QRegularExpression earlier(QStringLiteral("^\\..+\\.tavrelune-[0-9a-z]{1,7}$"));
+    // Earlier versions named it after the target: "." + name + ".tavrelune-" + a random 32-bit
+    // number in base 36, which has five to seven digits but about once in 2,500; shorter
+    // suffixes could be words a user chose.
+    static const QRegularExpression earlier(QStringLiteral("^\\..+\\.tavrelune-[0-9a-z]{5,7}$"));
     return earlier.match(fileName.toString()).hasMatch();
 }

@@ -408,21 +408,23 @@ FileResult AtomicFileWriter::createFolders(const QString &judgedFolder)
     return FileResult::failure(QStringLiteral("Cannot create folder ") + judgedFolder, error, QFileDevice::OpenError);
 }
 
-FileResult AtomicFileWriter::removeJudged(const QString &path, const QString &judgedTarget)
+FileResult AtomicFileWriter::removeJudged(const QString &path, const QString &judgedFolder)
 {
-    if (!stillLeadsThere(path, judgedTarget))
+    const QString folderPath = PathRules::dirName(path);
+    if (judgedFolder.isEmpty() || PathGuard::resolvedTarget(folderPath) != judgedFolder)
         return FileResult::failure(PathGuard::reasonText(PathGuard::Verdict::moved));
     int error = 0;
-    const Fd folder = walkToFolder(PathRules::dirName(judgedTarget), false, &error);
-    const QByteArray name = QFile::encodeName(PathRules::baseName(judgedTarget));
+    const Fd folder = walkToFolder(judgedFolder, false, &error);
+    if (!folder.valid() && (error == ELOOP || error == ENOTDIR))
+        return FileResult::failure(PathGuard::reasonText(PathGuard::Verdict::moved));
+    // A link at the name goes itself; what it points at stays.
+    const QByteArray name = QFile::encodeName(PathRules::baseName(path));
     struct stat st
     {
     };
     if (folder.valid() && ::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISREG(st.st_mode))
-        return FileResult::failure(PathGuard::reasonText(PathGuard::Verdict::moved));
-    if (!folder.valid() && (error == ELOOP || error == ENOTDIR))
-        return FileResult::failure(PathGuard::reasonText(PathGuard::Verdict::moved));
+        S_ISDIR(st.st_mode))
+        return FileResult::failure(QStringLiteral("Cannot delete ") + path, EISDIR, QFileDevice::RemoveError);
     if (!folder.valid() || ::unlinkat(folder.get(), name.constData(), 0) != 0) {
         error = folder.valid() ? errno : error;
         return FileResult::failure(QStringLiteral("Cannot delete ") + path, error, QFileDevice::RemoveError);

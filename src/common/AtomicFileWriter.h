@@ -60,8 +60,9 @@ public:
     // Makes the missing folders of a judged folder (resolved, as the path guard gives it) without
     // following a link on the way.
     static FileResult createFolders(const QString &judgedFolder);
-    // Removes the file at a judged path, refusing as a judged write does.
-    static FileResult removeJudged(const QString &path, const QString &judgedTarget);
+    // Removes the file (or the link) at a path whose folder was judged (`judgedFolder`, resolved):
+    // refused when the folder now leads elsewhere, and reached following no link.
+    static FileResult removeJudged(const QString &path, const QString &judgedFolder);
 
     // The temporary files of a write are named ".tavrelune-" + 12 of [0-9a-z] + ".tmp": short, so
     // a name up to the system's limit still has room beside it, and a pattern no one else uses,

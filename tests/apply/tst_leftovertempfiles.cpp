@@ -39,10 +39,10 @@ private slots:
 
         const QStringList gone = {
             dataPath(QStringLiteral(".tavrelune-0a1b2c3d4e5f.tmp")),
-            dataPath(QStringLiteral(".action_history.json.tavrelune-1x9z")),
-            project + QStringLiteral("/.main.cpp.tavrelune-k3j2ab"),
+            dataPath(QStringLiteral(".action_history.json.tavrelune-1x9zq7")),
+            project + QStringLiteral("/.main.cpp.tavrelune-k3j2a"),
             project + QStringLiteral("/src/deep/.tavrelune-zzzzzzzzzzzz.tmp"),
-            allowedFolder + QStringLiteral("/a/.notes.md.tavrelune-0"),
+            allowedFolder + QStringLiteral("/a/.notes.md.tavrelune-0abcdef"),
             at(QStringLiteral("single/.tavrelune-000000000000.tmp")),
         };
         const QStringList kept = {
@@ -54,6 +54,7 @@ private slots:
             project + QStringLiteral("/.tavrelune-0123456789a.tmp"),
             project + QStringLiteral("/.main.cpp.tavrelune-restore-1"),
             project + QStringLiteral("/.main.cpp.tavrelune-12345678"),
+            project + QStringLiteral("/.env.tavrelune-prod"),
             at(QStringLiteral("single/below/.tavrelune-000000000000.tmp")),
             elsewhere + QStringLiteral("/.tavrelune-111111111111.tmp"),
         };

@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "common/AtomicFileWriter.h"
+#include "common/PathRules.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -267,12 +268,15 @@ private slots:
             AtomicFileWriter::write(path, "escaped", AtomicFileWriter::Mode::replace, judged);
         QVERIFY(!result.ok && result.refused);
         QCOMPARE(result.error, QStringLiteral("the path changed after it was checked"));
-        QVERIFY(!AtomicFileWriter::removeJudged(path, judged).ok);
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(readFile(outside + QStringLiteral("/victim.txt")), QByteArray("victim"));
 
         const QString hop = inside + QStringLiteral("/hop");
         QVERIFY(QFile::link(outside, hop));
+        QVERIFY(!AtomicFileWriter::removeJudged(hop + QStringLiteral("/victim.txt"), PathRules::dirName(judged)).ok);
+        // A link judged where it stands goes itself, never what it points at.
+        QVERIFY(AtomicFileWriter::removeJudged(path, PathRules::dirName(judged)).ok);
+        QVERIFY(!QFileInfo(path).isSymLink());
         const FileResult made = AtomicFileWriter::createFolders(hop + QStringLiteral("/made"));
         QVERIFY(!made.ok);
         QCOMPARE(made.error, QStringLiteral("the path changed after it was checked"));
