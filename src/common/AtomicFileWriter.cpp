@@ -153,7 +153,15 @@ Fd walkToFolder(const QString &folder, bool create, int *error)
             next = openFolderAt(fd.get(), name.constData(), O_NOFOLLOW);
         }
         if (!next.valid()) {
+            // ELOOP stands for a link met on the way; a file where a folder should be is ENOTDIR.
             *error = errno;
+            struct stat st
+            {
+            };
+            if (*error == ENOTDIR || *error == ELOOP)
+                *error = ::fstatat(fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
+                             ? ELOOP
+                             : ENOTDIR;
             return {};
         }
         fd = std::move(next);
@@ -271,7 +279,7 @@ FileWriteResult AtomicFileWriter::writeProduced(const QString &path, const Produ
                              : openFolderAt(AT_FDCWD, QFile::encodeName(folderPath).constData(), 0);
     if (!folder.valid()) {
         const int error = judged ? folderError : errno;
-        if (judged && (error == ELOOP || error == ENOTDIR))
+        if (judged && error == ELOOP)
             return refusal();
         return failure(error,
                        error == EACCES || error == EPERM ? QFileDevice::PermissionsError : QFileDevice::OpenError);
@@ -403,7 +411,7 @@ FileResult AtomicFileWriter::createFolders(const QString &judgedFolder)
     int error = 0;
     if (walkToFolder(judgedFolder, true, &error).valid())
         return FileResult::success();
-    if (error == ELOOP || error == ENOTDIR)
+    if (error == ELOOP)
         return FileResult::failure(PathGuard::reasonText(PathGuard::Verdict::moved));
     return FileResult::failure(QStringLiteral("Cannot create folder ") + judgedFolder, error, QFileDevice::OpenError);
 }
@@ -415,7 +423,7 @@ FileResult AtomicFileWriter::removeJudged(const QString &path, const QString &ju
         return FileResult::failure(PathGuard::reasonText(PathGuard::Verdict::moved));
     int error = 0;
     const Fd folder = walkToFolder(judgedFolder, false, &error);
-    if (!folder.valid() && (error == ELOOP || error == ENOTDIR))
+    if (!folder.valid() && error == ELOOP)
         return FileResult::failure(PathGuard::reasonText(PathGuard::Verdict::moved));
     // A link at the name goes itself; what it points at stays.
     const QByteArray name = QFile::encodeName(PathRules::baseName(path));
