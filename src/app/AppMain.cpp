@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "app/StartMessages.h"
 #include "app/WebEngineSandbox.h"
+#include "apply/LeftoverTempFiles.h"
 
 #include "backup/ui/InterruptedRestoreNotice.h"
 #include "shell/ui/EnterKey.h"
@@ -50,6 +51,8 @@ int runTavrelune(int argc, char *argv[])
     switch (lockOutcome) {
     case InstanceLock::Outcome::Held:
         InterruptedRestoreNotice::resumeAtStart(&app);
+        // No other run of the program writes now: the temporary files of our writer are a crash's leftovers.
+        LeftoverTempFiles::removeAtStart();
         break;
     case InstanceLock::Outcome::Handed:
         return 0;

@@ -1,5 +1,6 @@
 #include "common/AtomicFileWriter.h"
 
+#include "common/PathGuard.h"
 #include "common/PathRules.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,6 +25,19 @@ namespace {
 QMutex s_turnMutex;
 QWaitCondition s_turnFree;
 QSet<QString> s_busyPaths;
+
+// The temporary names of the writes under way, so a leftover sweep never takes one of them.
+QMutex s_liveMutex;
+QSet<QByteArray> s_liveTemps;
+
+void setLive(const QByteArray &name, bool live)
+{
+    QMutexLocker lock(&s_liveMutex);
+    if (live)
+        s_liveTemps.insert(name);
+    else
+        s_liveTemps.remove(name);
+}
 
 QString turnKey(const QString &path)
 {
@@ -73,92 +88,255 @@ bool writeAll(int fd, const QList<QByteArrayView> &pieces)
 }
 
 // Moves the finished temporary file into place; for a new file never over one that appeared.
-int moveIntoPlace(const QByteArray &from, const QByteArray &to, AtomicFileWriter::Mode mode)
+int moveIntoPlace(int folder, const QByteArray &from, const QByteArray &to, AtomicFileWriter::Mode mode)
 {
     if (mode == AtomicFileWriter::Mode::replace)
-        return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return ::renameat(folder, from.constData(), folder, to.constData()) == 0 ? 0 : errno;
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // A file system without RENAME_NOREPLACE: a hard link fails the same way when the name is taken.
-    if (::link(from.constData(), to.constData()) != 0)
+    if (::linkat(folder, from.constData(), folder, to.constData(), 0) != 0)
         return errno;
-    ::unlink(from.constData());
+    ::unlinkat(folder, from.constData(), 0);
     return 0;
 }
 
-void syncFolder(const QByteArray &folder)
+class Fd
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    Fd(Fd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd &operator=(Fd &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// A folder to write in. Opened for reading when we may (so it can be synced), else as a path only.
+Fd openFolderAt(int at, const char *name, int extra)
+{
+    Fd fd(::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra));
+    if (!fd.valid() && errno == EACCES)
+        fd = Fd(::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extra));
+    return fd;
+}
+
+// Walks to an absolute folder one component at a time, following no link and (when asked) making
+// what is missing. A judged folder has its links resolved, so a link met now was put there since.
+Fd walkToFolder(const QString &folder, bool create, int *error)
+{
+    Fd fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (const QString &segment : PathRules::split(folder)) {
+        const QByteArray name = QFile::encodeName(segment);
+        Fd next = openFolderAt(fd.get(), name.constData(), O_NOFOLLOW);
+        if (!next.valid() && errno == ENOENT && create) {
+            if (::mkdirat(fd.get(), name.constData(), 0777) != 0 && errno != EEXIST) {
+                *error = errno;
+                return {};
+            }
+            next = openFolderAt(fd.get(), name.constData(), O_NOFOLLOW);
+        }
+        if (!next.valid()) {
+            // ELOOP stands for a link met on the way; a file where a folder should be is ENOTDIR.
+            *error = errno;
+            struct stat st
+            {
+            };
+            if (*error == ENOTDIR || *error == ELOOP)
+                *error = ::fstatat(fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
+                             ? ELOOP
+                             : ENOTDIR;
+            return {};
+        }
+        fd = std::move(next);
+    }
+    if (!fd.valid())
+        *error = errno;
+    return fd;
+}
+
+bool isReadableFolder(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_PATH) == 0;
+}
+
+FileWriteResult refusal()
+{
+    FileWriteResult result;
+    result.refused = true;
+    result.error = PathGuard::reasonText(PathGuard::Verdict::moved);
+    return result;
+}
+
+// A judged path must still lead where it led, as a file or nothing, never through a final link.
+bool stillLeadsThere(const QString &path, const QString &judgedTarget)
+{
+    return !judgedTarget.isEmpty() && PathGuard::resolvedTarget(path) == judgedTarget;
+}
+
+QString temporaryName()
+{
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QString name = QStringLiteral(".tavrelune-");
+    for (int i = 0; i < 12; ++i)
+        name += QLatin1Char(kDigits[QRandomGenerator::global()->bounded(36)]);
+    return name + QStringLiteral(".tmp");
+}
+
+// Copies the finished temporary file over the target in place, after reserving its size.
+int copyInPlace(int from, int to, off_t size)
+{
+    if (const int error = ::posix_fallocate(to, 0, size))
+        return error;
+    off_t done = 0;
+    std::vector<char> buffer;
+    while (done < size) {
+        off_t in = done;
+        off_t out = done;
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(size - done), 0);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        // No copy in the kernel here: through a buffer.
+        buffer.resize(1 << 20);
+        const ssize_t got = ::pread(from, buffer.data(), std::min<size_t>(buffer.size(), size_t(size - done)), done);
+        if (got <= 0)
+            return got < 0 ? errno : EIO;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::pwrite(to, buffer.data() + written, size_t(got - written), done + written);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                return errno;
+            written += put;
+        }
+        done += got;
+    }
+    if (::ftruncate(to, size) != 0 || ::fdatasync(to) != 0)
+        return errno;
+    return 0;
 }
 
 } // namespace
 
-FileWriteResult AtomicFileWriter::write(const QString &path, const QByteArray &bytes, Mode mode)
+FileWriteResult AtomicFileWriter::write(const QString &path, const QByteArray &bytes, Mode mode,
+                                        const QString &judgedTarget)
 {
-    return write(path, QList<QByteArrayView>{bytes}, mode);
+    return write(path, QList<QByteArrayView>{bytes}, mode, judgedTarget);
 }
 
-FileWriteResult AtomicFileWriter::write(const QString &path, const QList<QByteArrayView> &pieces, Mode mode)
+FileWriteResult AtomicFileWriter::write(const QString &path, const QList<QByteArrayView> &pieces, Mode mode,
+                                        const QString &judgedTarget)
 {
     return writeProduced(
-        path, [&pieces](const Sink &sink, QString *) { return sink(pieces); }, mode);
+        path, [&pieces](const Sink &sink, QString *) { return sink(pieces); }, mode, judgedTarget);
 }
 
-FileWriteResult AtomicFileWriter::writeProduced(const QString &path, const Producer &produce, Mode mode)
+FileWriteResult AtomicFileWriter::writeProduced(const QString &path, const Producer &produce, Mode mode,
+                                                const QString &judgedTarget)
 {
     if (path.isEmpty())
         return failure(ENOENT, QFileDevice::OpenError);
-    // Through a link to the file it names, so the link stays a link.
+    const bool judged = !judgedTarget.isEmpty();
+    // Through a link to the file it names, so the link stays a link. A judged path was resolved
+    // when it was judged, and must still resolve the same.
     QString target = path;
+    if (judged) {
+        if (!stillLeadsThere(path, judgedTarget))
+            return refusal();
+        target = judgedTarget;
+    } else if (mode == Mode::replace) {
+        const QFileInfo info(path);
+        if (info.isSymLink() && info.exists())
+            target = info.canonicalFilePath();
+    }
+    const QByteArray name = QFile::encodeName(PathRules::baseName(target));
+    const QString folderPath = PathRules::dirName(target);
+    int folderError = 0;
+    const Fd folder = judged ? walkToFolder(folderPath, false, &folderError)
+                             : openFolderAt(AT_FDCWD, QFile::encodeName(folderPath).constData(), 0);
+    if (!folder.valid()) {
+        const int error = judged ? folderError : errno;
+        if (judged && error == ELOOP)
+            return refusal();
+        return failure(error,
+                       error == EACCES || error == EPERM ? QFileDevice::PermissionsError : QFileDevice::OpenError);
+    }
+
     struct stat old
     {
     };
     bool exists = false;
     if (mode == Mode::replace) {
-        const QFileInfo info(path);
-        if (info.isSymLink() && info.exists())
-            target = info.canonicalFilePath();
-        exists = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+        // A judged target follows no final link: one planted since would have changed the resolution.
+        exists = ::fstatat(folder.get(), name.constData(), &old, judged ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+        if (exists && judged && S_ISLNK(old.st_mode))
+            return refusal();
         if (exists && !S_ISREG(old.st_mode))
             return failure(S_ISDIR(old.st_mode) ? EISDIR : EINVAL, QFileDevice::OpenError);
         // A file the user made read-only stays read-only, although its folder would let a rename
         // replace it.
-        if (exists && ::faccessat(AT_FDCWD, QFile::encodeName(target).constData(), W_OK, AT_EACCESS) != 0)
+        if (exists && ::faccessat(folder.get(), name.constData(), W_OK, AT_EACCESS) != 0)
             return failure(errno, QFileDevice::PermissionsError);
     }
-    const QByteArray targetName = QFile::encodeName(target);
-    const QString folder = PathRules::dirName(target);
-    const QByteArray folderName = QFile::encodeName(folder);
 
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempName = QFile::encodeName(
-            PathRules::join(folder, QStringLiteral(".") + PathRules::baseName(target) + QStringLiteral(".tavrelune-") +
-                                        QString::number(QRandomGenerator::global()->generate(), 36)));
-        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        tempName = QFile::encodeName(temporaryName());
+        setLive(tempName, true);
+        fd = ::openat(folder.get(), tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int error = errno;
+            setLive(tempName, false);
+            errno = error;
+        }
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0)
         return failure(errno,
                        errno == EACCES || errno == EPERM ? QFileDevice::PermissionsError : QFileDevice::OpenError);
+    // Ends the name's life once the temporary file is renamed or removed, whichever way we leave.
+    struct LiveName
+    {
+        QByteArray name;
+        ~LiveName() { setLive(name, false); }
+    } const liveName{tempName};
 
     auto discard = [&] {
         ::close(fd);
-        ::unlink(tempName.constData());
+        ::unlinkat(folder.get(), tempName.constData(), 0);
     };
     auto abandon = [&](int error, QFileDevice::FileError kind) {
         discard();
         return failure(error, kind);
     };
-    if (exists) {
+    // Several names of one file stay one file: it is updated in place rather than replaced.
+    const bool inPlace = exists && old.st_nlink > 1;
+    if (exists && !inPlace) {
         if (::fchmod(fd, old.st_mode & 07777) != 0)
             return abandon(errno, QFileDevice::PermissionsError);
         // Root writing someone else's file keeps its owner; for anyone else this is a no-op.
@@ -166,9 +344,14 @@ FileWriteResult AtomicFileWriter::writeProduced(const QString &path, const Produ
             (void)::fchown(fd, old.st_uid, old.st_gid);
     }
     int writeError = 0;
+    off_t size = 0;
     const Sink sink = [&](const QList<QByteArrayView> &pieces) {
         if (writeError == 0 && !writeAll(fd, pieces))
             writeError = errno;
+        if (writeError == 0) {
+            for (const QByteArrayView &piece : pieces)
+                size += piece.size();
+        }
         return writeError == 0;
     };
     QString why;
@@ -192,20 +375,96 @@ FileWriteResult AtomicFileWriter::writeProduced(const QString &path, const Produ
     // below make the name durable.
     if (::fdatasync(fd) != 0)
         return abandon(errno, QFileDevice::WriteError);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(tempName.constData());
-        return failure(error, QFileDevice::WriteError);
+    if (inPlace) {
+        const Fd out(::openat(folder.get(), name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!out.valid())
+            return abandon(errno,
+                           errno == EACCES || errno == EPERM ? QFileDevice::PermissionsError : QFileDevice::OpenError);
+        if (const int error = copyInPlace(fd, out.get(), size))
+            return abandon(error, error == ENOSPC || error == EDQUOT || error == EFBIG ? QFileDevice::ResizeError
+                                                                                       : QFileDevice::WriteError);
+        discard();
+    } else {
+        if (::close(fd) != 0) {
+            const int error = errno;
+            ::unlinkat(folder.get(), tempName.constData(), 0);
+            return failure(error, QFileDevice::WriteError);
+        }
+        if (const int error = moveIntoPlace(folder.get(), tempName, name, mode)) {
+            ::unlinkat(folder.get(), tempName.constData(), 0);
+            return failure(error, QFileDevice::RenameError);
+        }
+        if (isReadableFolder(folder.get()))
+            ::fsync(folder.get());
     }
-    if (const int error = moveIntoPlace(tempName, targetName, mode)) {
-        ::unlink(tempName.constData());
-        return failure(error, QFileDevice::RenameError);
-    }
-    syncFolder(folderName);
     FileWriteResult result;
     result.ok = true;
     result.replaced = exists;
     return result;
+}
+
+FileResult AtomicFileWriter::createFolders(const QString &judgedFolder)
+{
+    if (!PathGuard::isPlainAbsolute(judgedFolder) && judgedFolder != QLatin1String("/"))
+        return FileResult::failure(QStringLiteral("Cannot create folder ") + judgedFolder, ENOENT,
+                                   QFileDevice::OpenError);
+    int error = 0;
+    if (walkToFolder(judgedFolder, true, &error).valid())
+        return FileResult::success();
+    if (error == ELOOP)
+        return FileResult::failure(PathGuard::reasonText(PathGuard::Verdict::moved));
+    return FileResult::failure(QStringLiteral("Cannot create folder ") + judgedFolder, error, QFileDevice::OpenError);
+}
+
+FileResult AtomicFileWriter::removeJudged(const QString &path, const QString &judgedFolder)
+{
+    const QString folderPath = PathRules::dirName(path);
+    if (judgedFolder.isEmpty() || PathGuard::resolvedTarget(folderPath) != judgedFolder)
+        return FileResult::failure(PathGuard::reasonText(PathGuard::Verdict::moved));
+    int error = 0;
+    const Fd folder = walkToFolder(judgedFolder, false, &error);
+    if (!folder.valid() && error == ELOOP)
+        return FileResult::failure(PathGuard::reasonText(PathGuard::Verdict::moved));
+    // A link at the name goes itself; what it points at stays.
+    const QByteArray name = QFile::encodeName(PathRules::baseName(path));
+    struct stat st
+    {
+    };
+    if (folder.valid() && ::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode))
+        return FileResult::failure(QStringLiteral("Cannot delete ") + path, EISDIR, QFileDevice::RemoveError);
+    if (!folder.valid() || ::unlinkat(folder.get(), name.constData(), 0) != 0) {
+        error = folder.valid() ? errno : error;
+        return FileResult::failure(QStringLiteral("Cannot delete ") + path, error, QFileDevice::RemoveError);
+    }
+    if (isReadableFolder(folder.get()))
+        ::fsync(folder.get());
+    return FileResult::success();
+}
+
+bool AtomicFileWriter::removeLeftover(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(PathRules::baseName(path));
+    QMutexLocker lock(&s_liveMutex);
+    if (s_liveTemps.contains(name))
+        return false;
+    struct stat st
+    {
+    };
+    const QByteArray encoded = QFile::encodeName(path);
+    return ::lstat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(encoded.constData()) == 0;
+}
+
+bool AtomicFileWriter::isTemporaryName(QStringView fileName)
+{
+    static constexpr QLatin1String kPrefix(".tavrelune-");
+    static constexpr QLatin1String kSuffix(".tmp");
+    if (fileName.size() != kPrefix.size() + 12 + kSuffix.size() || !fileName.startsWith(kPrefix) ||
+        !fileName.endsWith(kSuffix))
+        return false;
+    const QStringView random = fileName.mid(kPrefix.size(), 12);
+    return std::all_of(random.begin(), random.end(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'); });
 }
 
 AtomicFileWriter::PathTurn::PathTurn(const QString &path) : m_key(turnKey(path))

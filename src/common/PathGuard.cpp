@@ -71,6 +71,8 @@ QString PathGuard::reasonText(Verdict verdict)
         return QStringLiteral("the path leads into the program's data folder");
     case Verdict::outside:
         return QStringLiteral("the path is outside the allowed folders");
+    case Verdict::moved:
+        return QStringLiteral("the path changed after it was checked");
     }
     return {};
 }

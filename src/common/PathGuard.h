@@ -10,7 +10,14 @@
 class PathGuard
 {
 public:
-    enum class Verdict { allowed, notPlain, unresolvable, dataFolder, outside };
+    enum class Verdict {
+        allowed,
+        notPlain,
+        unresolvable,
+        dataFolder,
+        outside,
+        moved, // at write time: the path no longer leads where it led when it was judged
+    };
 
     // Where a path may lead; an empty scope with `anywhere` allows every place but the data folder.
     struct Scope

@@ -5,6 +5,8 @@
 #include "apply/FileOperations.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
@@ -37,6 +39,20 @@ QString unwritableFile(const QString &folder)
     if (QFileInfo(path).isFile() && !probe.open(QIODevice::WriteOnly))
         return path;
     return {};
+}
+
+// Every file under a folder with its bytes, links as where they point: what a write must not change.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        files.insert(path, info.isSymLink() ? info.symLinkTarget().toUtf8() : info.isFile() ? readFile(path) : "/");
+    }
+    return files;
 }
 
 } // namespace
@@ -86,7 +102,8 @@ private slots:
         FakeApplyUi ui;
         QObject context;
         const QString path = base() + QStringLiteral("/new/deep/a.txt");
-        const UpsertResult result = resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("h\u00e9\n")));
+        const UpsertResult result =
+            resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("h\u00e9\n")));
         QCOMPARE(result, (UpsertResult{true, QString(), QString(), UpsertErrorType::none}));
         QCOMPARE(readFile(path), QByteArray("h\xC3\xA9\n"));
         QCOMPARE(ui.summaryMarks, 1);
@@ -108,8 +125,8 @@ private slots:
     }
 
     // The path is probed exactly as written: a file whose name holds a backslash is found and
-    // updated, and a ".." over a folder that does not exist yet never lets a creation overwrite
-    // an existing file.
+    // updated, and a ".." (over a folder that does not exist yet) is refused when the write is due,
+    // whoever asked: it never lets a creation overwrite an existing file or make a folder.
     void pathsAreUsedAsGiven()
     {
         FakeApplyUi ui;
@@ -126,8 +143,9 @@ private slots:
         const UpsertResult created = resultOf(FileOperations::upsertFile(ui, &context, around, QStringLiteral("x")));
         QVERIFY(!created.success);
         QCOMPARE(created.errorType, UpsertErrorType::other);
-        QVERIFY(created.error.endsWith(QString::fromLocal8Bit(std::strerror(EEXIST))));
+        QCOMPARE(created.reason, QStringLiteral("the path is not a plain absolute path"));
         QCOMPARE(readFile(existing), QByteArray("keep me"));
+        QVERIFY(!QFileInfo::exists(base() + QStringLiteral("/missing")));
     }
 
     void permissionDenied()
@@ -201,6 +219,100 @@ private slots:
         const UpsertResult &later = final == a ? ra : rb;
         QCOMPARE(earlier.oldContent, QStringLiteral("original\n"));
         QCOMPARE(later.oldContent, final == a ? b : a);
+    }
+
+    // A link planted between the caller's judgement and the write (the hook runs in the worker,
+    // under the path's turn) never takes a create, an update or a delete outside: the write is
+    // refused, with the reason, and nothing outside changes.
+    void linkSwapsNeverEscape_data()
+    {
+        QTest::addColumn<QString>("operation"); // create, update or delete
+        QTest::addColumn<QString>("relative");  // the path under the allowed folder
+        QTest::addColumn<QString>("swapped");   // what becomes a link, under the allowed folder
+        QTest::addColumn<QString>("linkTo");    // where it points, under the outside folder
+        QTest::newRow("file to outside file") << "update"
+                                              << "sub/target.txt"
+                                              << "sub/target.txt"
+                                              << "victim.txt";
+        QTest::newRow("file to another name outside") << "update"
+                                                      << "sub/target.txt"
+                                                      << "sub/target.txt"
+                                                      << "sub/target.txt";
+        QTest::newRow("folder to outside folder") << "update"
+                                                  << "sub/target.txt"
+                                                  << "sub"
+                                                  << "sub";
+        QTest::newRow("new file to outside file") << "create"
+                                                  << "sub/new.txt"
+                                                  << "sub/new.txt"
+                                                  << "victim.txt";
+        QTest::newRow("new file to missing outside file") << "create"
+                                                          << "sub/new.txt"
+                                                          << "sub/new.txt"
+                                                          << "planted.txt";
+        QTest::newRow("new folder to outside folder") << "create"
+                                                      << "fresh/deeper/new.txt"
+                                                      << "fresh"
+                                                      << "sub";
+        QTest::newRow("folder of a deleted file") << "delete"
+                                                  << "sub/target.txt"
+                                                  << "sub"
+                                                  << "sub";
+        QTest::newRow("grandparent folder") << "update"
+                                            << "sub/target.txt"
+                                            << "."
+                                            << "";
+    }
+    void linkSwapsNeverEscape()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, relative);
+        QFETCH(QString, swapped);
+        QFETCH(QString, linkTo);
+        const QString root = base() + QStringLiteral("/swap");
+        QDir(root).removeRecursively();
+        const QString allowed = root + QStringLiteral("/allowed");
+        const QString outside = root + QStringLiteral("/outside");
+        for (const QString &folder : {allowed, outside})
+            QVERIFY(writeFile(folder + QStringLiteral("/sub/target.txt"), "mine\n"));
+        QVERIFY(writeFile(outside + QStringLiteral("/victim.txt"), "victim\n"));
+        const QMap<QString, QByteArray> before = snapshot(outside);
+
+        const QString path = allowed + QLatin1Char('/') + relative;
+        const QString swappedPath = swapped == QLatin1String(".") ? allowed : allowed + QLatin1Char('/') + swapped;
+        const QString linkTarget = linkTo.isEmpty() ? outside : outside + QLatin1Char('/') + linkTo;
+        bool swappedNow = false;
+        FileOperations::setBeforeWriteForTesting([&](const QString &written) {
+            if (written != path)
+                return;
+            if (QFileInfo(swappedPath).isDir())
+                QVERIFY(QDir().rename(swappedPath, swappedPath + QStringLiteral(".moved")));
+            else
+                QFile::remove(swappedPath);
+            swappedNow = QFile::link(linkTarget, swappedPath);
+        });
+        FakeApplyUi ui;
+        QObject context;
+        QString reason;
+        if (operation == QLatin1String("delete")) {
+            const FileOperationResult deleted = resultOf(FileOperations::deleteFile(path));
+            QVERIFY(!deleted.success);
+            reason = deleted.os.text;
+        } else {
+            const UpsertResult written =
+                resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("escaped\n")));
+            QVERIFY(!written.success);
+            QCOMPARE(written.replacedExisting, false);
+            reason = written.reason;
+        }
+        FileOperations::setBeforeWriteForTesting({});
+        QVERIFY(swappedNow);
+        // A link to nothing cannot be judged at all; any other swap changed where the path leads.
+        QCOMPARE(reason, QFileInfo::exists(linkTarget)
+                             ? QStringLiteral("the path changed after it was checked")
+                             : QStringLiteral("the path leads through a link that cannot be followed"));
+        QCOMPARE(snapshot(outside), before);
+        QCOMPARE(ui.summaryMarks, 0);
     }
 
     void deleteFile()

@@ -1,12 +1,15 @@
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "common/AtomicFileWriter.h"
+#include "common/PathRules.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
 #include <cstring>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -16,6 +19,15 @@ namespace {
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
 }
 
 } // namespace
@@ -29,8 +41,10 @@ class TestAtomicFileWriter : public QObject
 private slots:
     void init()
     {
-        for (const QString &name : entriesOf(m_dir.path()))
-            QFile::remove(at(name));
+        for (const QString &name : entriesOf(m_dir.path())) {
+            if (!QFile::remove(at(name)))
+                QDir(at(name)).removeRecursively();
+        }
     }
 
     // A write that fails part way leaves the original byte for byte, no temporary file behind,
@@ -150,6 +164,143 @@ private slots:
         QCOMPARE(readFile(path), QByteArray("mine"));
         QVERIFY(AtomicFileWriter::write(at(QStringLiteral("fresh.txt")), "x", AtomicFileWriter::Mode::createNew).ok);
         QCOMPARE(entriesOf(m_dir.path()).size(), 2);
+    }
+
+    // A name up to the system's limit is written, created and then updated: the temporary name
+    // beside it does not grow with it.
+    void longNames_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("200 bytes") << 200;
+        QTest::newRow("240 bytes") << 240;
+        QTest::newRow("255 bytes") << 255;
+    }
+    void longNames()
+    {
+        QFETCH(int, length);
+        // Two bytes per character in the middle, so the limit is counted in bytes, not characters.
+        const QString name =
+            QString(length / 2 - 2, QChar(0x00e9)) + QString(length % 2, u'x') + QStringLiteral(".txt");
+        QCOMPARE(QFile::encodeName(name).size(), length);
+        const QString path = at(name);
+        FileWriteResult result = AtomicFileWriter::write(path, "first", AtomicFileWriter::Mode::createNew);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        result = AtomicFileWriter::write(path, "second");
+        QVERIFY2(result.ok && result.replaced, qPrintable(result.error));
+        QCOMPARE(readFile(path), QByteArray("second"));
+        QCOMPARE(entriesOf(m_dir.path()), QStringList{name});
+    }
+
+    // Every name of a hard-linked file sees the update, longer or shorter, and it stays one file
+    // with its mode; an ordinary file is still replaced by a rename.
+    void hardLinksStayOneFile()
+    {
+        const QString path = at(QStringLiteral("linked.txt"));
+        const QString other = at(QStringLiteral("other-name.txt"));
+        QVERIFY(writeFile(path, "the old text"));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        const ino_t inode = statOf(path).st_ino;
+
+        for (const QByteArray &text : {QByteArray(100 * 1024, 'L'), QByteArray("short")}) {
+            const FileWriteResult result = AtomicFileWriter::write(path, text);
+            QVERIFY2(result.ok && result.replaced, qPrintable(result.error));
+            QCOMPARE(readFile(other), text);
+            QCOMPARE(statOf(path).st_ino, inode);
+            QCOMPARE(statOf(other).st_nlink, nlink_t(2));
+            QCOMPARE(statOf(path).st_mode & 0777, mode_t(0700));
+            QCOMPARE(entriesOf(m_dir.path()).size(), 2);
+        }
+        QVERIFY(QFile::remove(other));
+        QVERIFY(AtomicFileWriter::write(path, "alone").ok);
+        QVERIFY(statOf(path).st_ino != inode);
+    }
+
+    // When the disk cannot hold the new size of a hard-linked file, the update stops before it
+    // touches the file, and says why in the system's words.
+    void hardLinkedUpdateOnAFullDisk()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to mount a small tmpfs");
+        const QString mountPoint = at(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        const QByteArray point = QFile::encodeName(mountPoint);
+        if (::mount("tmpfs", point.constData(), "tmpfs", 0, "size=64k") != 0) {
+            QDir().rmdir(mountPoint);
+            QSKIP("cannot mount a tmpfs here");
+        }
+        const QString path = mountPoint + QStringLiteral("/linked.txt");
+        const QString other = mountPoint + QStringLiteral("/other-name.txt");
+        const QByteArray original(8 * 1024, 'o');
+        const bool planted = writeFile(path, original) &&
+                             ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0;
+        // The new bytes fit once (the temporary file) but not twice.
+        const FileWriteResult result = AtomicFileWriter::write(path, QByteArray(40 * 1024, 'n'));
+        const QByteArray seen = readFile(other);
+        const QStringList left = entriesOf(mountPoint);
+        ::umount(point.constData());
+        QDir().rmdir(mountPoint);
+        QVERIFY(planted);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.os.code, ENOSPC);
+        QCOMPARE(result.error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        QCOMPARE(seen, original);
+        QCOMPARE(left.size(), 2);
+    }
+
+    // A write carrying where its path led when it was judged refuses, and touches nothing, when the
+    // path now leads elsewhere; folders made for a judged path never pass through a link.
+    void judgedWritesFollowNoNewLink()
+    {
+        const QString outside = at(QStringLiteral("outside"));
+        const QString inside = at(QStringLiteral("inside"));
+        QVERIFY(QDir().mkpath(outside) && QDir().mkpath(inside));
+        QVERIFY(writeFile(outside + QStringLiteral("/victim.txt"), "victim"));
+        const QString path = inside + QStringLiteral("/victim.txt");
+        const QString judged = QFileInfo(inside).canonicalFilePath() + QStringLiteral("/victim.txt");
+        QVERIFY(writeFile(path, "mine"));
+        QVERIFY(AtomicFileWriter::write(path, "judged", AtomicFileWriter::Mode::replace, judged).ok);
+        QCOMPARE(readFile(path), QByteArray("judged"));
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(outside + QStringLiteral("/victim.txt"), path));
+        const FileWriteResult result =
+            AtomicFileWriter::write(path, "escaped", AtomicFileWriter::Mode::replace, judged);
+        QVERIFY(!result.ok && result.refused);
+        QCOMPARE(result.error, QStringLiteral("the path changed after it was checked"));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(readFile(outside + QStringLiteral("/victim.txt")), QByteArray("victim"));
+
+        const QString hop = inside + QStringLiteral("/hop");
+        QVERIFY(QFile::link(outside, hop));
+        QVERIFY(!AtomicFileWriter::removeJudged(hop + QStringLiteral("/victim.txt"), PathRules::dirName(judged)).ok);
+        // A link judged where it stands goes itself, never what it points at.
+        QVERIFY(AtomicFileWriter::removeJudged(path, PathRules::dirName(judged)).ok);
+        QVERIFY(!QFileInfo(path).isSymLink());
+        const FileResult made = AtomicFileWriter::createFolders(hop + QStringLiteral("/made"));
+        QVERIFY(!made.ok);
+        QCOMPARE(made.error, QStringLiteral("the path changed after it was checked"));
+        QCOMPARE(entriesOf(outside), QStringList{QStringLiteral("victim.txt")});
+        QVERIFY(AtomicFileWriter::createFolders(inside + QStringLiteral("/a/b")).ok);
+        QVERIFY(QFileInfo(inside + QStringLiteral("/a/b")).isDir());
+    }
+
+    void temporaryNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("ours") << QStringLiteral(".tavrelune-0123456789az.tmp") << true;
+        QTest::newRow("capital") << QStringLiteral(".tavrelune-0123456789aZ.tmp") << false;
+        QTest::newRow("short") << QStringLiteral(".tavrelune-0123456789a.tmp") << false;
+        QTest::newRow("no dot") << QStringLiteral("tavrelune-0123456789az.tmp") << false;
+        QTest::newRow("more after") << QStringLiteral(".tavrelune-0123456789az.tmp.bak") << false;
+        QTest::newRow("restore") << QStringLiteral(".tavrelune-restore-12.tmp") << false;
+    }
+    void temporaryNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, ours);
+        QCOMPARE(AtomicFileWriter::isTemporaryName(name), ours);
     }
 
     // A file or folder made read-only is not replaced behind the user's back.
