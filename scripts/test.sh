@@ -15,7 +15,7 @@ ctest --output-on-failure -j "$(nproc)" --timeout 600
 
 # Root ignores file modes, which hides faults a user meets: the suite runs once more as an
 # unprivileged user over the same build, from a folder of its own for ctest's logs and the
-# screenshots. test_bench is left out: its restores still wait on the desktop Trash for a user.
+# screenshots.
 if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --reset-env)
     if "${as_user[@]}" test -r "$PWD/CTestTestfile.cmake" -a -x "$PWD/src/tavrelune"; then
@@ -26,7 +26,7 @@ if [ "$(id -u)" -eq 0 ]; then
         chmod 755 "$user_dir"
         echo "test: the suite again, as an unprivileged user"
         (cd "$user_dir" && "${as_user[@]}" env TAVRELUNE_TEST_SCREENSHOTS="$user_dir/screenshots" \
-            ctest --output-on-failure -j "$(nproc)" --timeout 600 -E '^test_bench$')
+            ctest --output-on-failure -j "$(nproc)" --timeout 600)
     else
         echo "test: SKIPPED the run as an unprivileged user: $PWD is not readable by uid 65534" >&2
     fi

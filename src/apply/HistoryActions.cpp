@@ -91,10 +91,11 @@ QFuture<std::optional<UpsertResult>> guardedWrite(ApplyUi &ui, QObject *context,
         .unwrap();
 }
 
-void showFailure(ApplyUi &ui, const QPointer<QObject> &context, const QString &text, const QString &error)
+// Shown even when the card that started the write has been rebuilt meanwhile: the user asked for
+// the write and must learn that it failed.
+void showFailure(ApplyUi &ui, const QPointer<QObject> &, const QString &text, const QString &error)
 {
-    if (context)
-        ui.showErrorSnackBar(translateWith(text, {{QStringLiteral("%v"), translateMessage(error)}}), 2000);
+    ui.showErrorSnackBar(translateWith(text, {{QStringLiteral("%v"), translateMessage(error)}}), 2000);
 }
 
 void showWriteFailure(ApplyUi &ui, const QPointer<QObject> &context, bool creates, const QString &error)

@@ -447,6 +447,17 @@ private slots:
         QVERIFY(ui.snackBars[0].startsWith(QStringLiteral("Failed to save ") + at(QStringLiteral("src/file/a.txt")) +
                                            QStringLiteral(", ")));
         QVERIFY(ui.snackBars[0].endsWith(QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+
+        // The card's Create fails the same way; the panel rebuilt its cards meanwhile, and the
+        // failure is still told.
+        auto card = std::make_unique<QObject>();
+        const QFuture<void> created =
+            HistoryActions::createFromHistory(ui, card.get(), history()[0].codeBlockInfos[0], {});
+        card.reset();
+        finish(created);
+        QCOMPARE(ui.snackBars.size(), 2);
+        QVERIFY(ui.snackBars[1].startsWith(QStringLiteral("Failed to create file: ")));
+        QVERIFY(ui.snackBars[1].endsWith(QString::fromLocal8Bit(std::strerror(ENOTDIR))));
     }
 
     // Chat pages drop a block's last line break; the file keeps it.
