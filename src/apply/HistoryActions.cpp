@@ -53,7 +53,7 @@ QFuture<bool> HistoryActions::confirmUnchanged(ApplyUi &ui, const CodeBlockInfo 
                           remove
                               ? QStringLiteral("%v has changed since this change was recorded. Delete it anyway?")
                               : QStringLiteral("%v has changed since this change was recorded. Overwrite it anyway?"),
-                          {{QStringLiteral("%v"), path}}),
+                          {{QStringLiteral("%v"), leftToRight(path)}}),
                       translate(remove ? QStringLiteral("Delete") : QStringLiteral("Overwrite")));
               })
         .unwrap();

@@ -68,12 +68,12 @@ QFuture<bool> WriteConsent::judge(ApplyUi &ui, const QString &path, Intent inten
             translate(QStringLiteral("Delete Outside Projects")),
             translateWith(
                 QStringLiteral("%v is outside the project folders of the active workspace. Delete it anyway?"),
-                {{QStringLiteral("%v"), path}}),
+                {{QStringLiteral("%v"), leftToRight(path)}}),
             translate(QStringLiteral("Delete")));
     }
     return ui.confirmChangedFile(
         translate(QStringLiteral("Save Outside Projects")),
         translateWith(QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
-                      {{QStringLiteral("%v"), path}}),
+                      {{QStringLiteral("%v"), leftToRight(path)}}),
         translate(QStringLiteral("Save")));
 }
