@@ -1,11 +1,14 @@
 #include "app/StartMessages.h"
 
+#include "shell/QtTranslations.h"
 #include "shell/Translate.h"
 #include "shell/UserPreferences.h"
 
 namespace {
 QMessageBox *openMessage(QMessageBox::Icon icon, const QString &text, QWidget *parent)
 {
+    // These show before the window has loaded anything: Qt's own button texts in the language too.
+    QtTranslations::use(UserPreferences::language);
     auto *box = new QMessageBox(icon, QStringLiteral("Tavrelune"), text, QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -4,6 +4,7 @@
 #include "common/InstanceLock.h"
 #include "shell/UserPreferences.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
@@ -206,6 +207,9 @@ private slots:
         QVERIFY(box->text().contains(QStringLiteral("(") + reason + QStringLiteral(")")));
         QCOMPARE(box->textFormat(), Qt::PlainText);
         QCOMPARE(box->layoutDirection(), direction);
+        // Qt's own button text too, before the window has loaded anything.
+        QVERIFY2(!box->button(QMessageBox::Ok)->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("OK")),
+                 qPrintable(box->button(QMessageBox::Ok)->text()));
         box->close();
         QTRY_VERIFY(!box);
         UserPreferences::language = LocaleCode::en;
