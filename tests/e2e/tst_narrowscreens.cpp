@@ -1,5 +1,6 @@
 #include "RedirectBrowser.h"
 #include "Screenshots.h"
+#include "SignInSteps.h"
 #include "StandinProcess.h"
 #include "TestSupport.h"
 #include "account/ui/AccountPage.h"
@@ -247,14 +248,8 @@ private slots:
         m_window->show();
         QSignalSpy loaded(m_window->root(), &RootApp::loaded);
         QVERIFY(loaded.wait(10000));
-        auto *language = topPage<LanguagePage>(navigator());
-        QVERIFY(language);
-        QTest::mouseClick(language->findChild<LanguageTile *>(u"Español"_s), Qt::LeftButton);
-        QTest::mouseClick(language->findChild<QPushButton *>(u"continueButton"_s), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(topPage<SignInPage>(navigator()), 10000);
-        auto *signIn = topPage<SignInPage>(navigator());
-        QTRY_VERIFY_WITH_TIMEOUT(!signIn->panel()->isBusy(), 10000);
-        QTest::mouseClick(signIn->findChild<QPushButton *>(u"googleSignInButton"_s), Qt::LeftButton);
+        chooseLanguage(navigator(), u"Español"_s);
+        signInWithGoogle(navigator());
         QTRY_VERIFY_WITH_TIMEOUT(topPage<AccountPage>(navigator()), 10000);
         QTest::mouseClick(navigator()->top()->findChild<QPushButton *>(u"continueButton"_s), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(home(), 10000);

@@ -1,5 +1,6 @@
 #include "RedirectBrowser.h"
 #include "Screenshots.h"
+#include "SignInSteps.h"
 #include "StandinProcess.h"
 #include "TestSupport.h"
 #include "ZipEntries.h"
@@ -264,15 +265,8 @@ private slots:
         newWindow();
         QSignalSpy loaded(m_window->root(), &RootApp::loaded);
         QVERIFY(loaded.wait(10000));
-        auto *language = topPage<LanguagePage>(navigator());
-        QVERIFY(language);
-        QTest::mouseClick(language->findChild<LanguageTile *>(u"English"_s), Qt::LeftButton);
-        QTest::mouseClick(language->findChild<QPushButton *>(u"continueButton"_s), Qt::LeftButton);
-
-        QTRY_VERIFY_WITH_TIMEOUT(topPage<SignInPage>(navigator()), 10000);
-        auto *signIn = topPage<SignInPage>(navigator());
-        QTRY_VERIFY_WITH_TIMEOUT(!signIn->panel()->isBusy(), 10000);
-        QTest::mouseClick(signIn->findChild<QPushButton *>(u"googleSignInButton"_s), Qt::LeftButton);
+        chooseLanguage(navigator(), u"English"_s);
+        signInWithGoogle(navigator());
 
         QTRY_VERIFY_WITH_TIMEOUT(topPage<AccountPage>(navigator()), 10000);
         QCOMPARE(m_browser.opened.size(), 1);
