@@ -12,8 +12,10 @@
 #include "shell/Translate.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPromise>
+#include <QTimer>
 #include <QtConcurrent>
 
 namespace {
@@ -95,6 +97,7 @@ struct Application
     qsizetype batchSize = 8;
     QList<Ahead> batch;
     qsizetype nextInBatch = 0;
+    bool filling = false;          // the next batch is being judged, a slice at a time
     QStringList withoutPermission; // the tab's auto-insert is off
     QStringList refused;           // outside the tab's allowed paths, or an unsafe path
     QStringList failed;
@@ -102,7 +105,9 @@ struct Application
     QPromise<QList<CodeBlockInfoPtr>> promise;
 };
 
-constexpr qsizetype kLargestBatch = 128;
+// Judging a path asks the disk: a large batch is judged in slices this long, so the window keeps
+// answering.
+constexpr qint64 kJudgeSliceMs = 8;
 
 // One message per kind of trouble, however many blocks it hit.
 void reportTrouble(const Application &run)
@@ -115,11 +120,10 @@ void reportTrouble(const Application &run)
             4000);
     InsertPermission::showRefusal(*run.ui, run.refused);
     if (!run.failed.isEmpty())
-        run.ui->showErrorSnackBar(
-            translateWith(
-                QStringLiteral("Failed to save %s: %e"),
-                {{QStringLiteral("%s"), PathList::shown(run.failed, separator)}, {QStringLiteral("%e"), run.failure}}),
-            4000);
+        run.ui->showErrorSnackBar(translateWith(QStringLiteral("Failed to save %s: %e"),
+                                                {{QStringLiteral("%s"), PathList::shown(run.failed, separator)},
+                                                 {QStringLiteral("%e"), run.failure}}),
+                                  4000);
 }
 
 void applyNext(const std::shared_ptr<Application> &run);
@@ -153,12 +157,22 @@ void recordAhead(const std::shared_ptr<Application> &run)
         });
 }
 
-// The next changes the tab's permission allows, recorded as written.
-bool startBatch(const std::shared_ptr<Application> &run)
+enum class Batch { ready, none, judging };
+
+// The next changes the tab's permission allows, recorded as written. Batches keep doubling, so
+// the saves ahead of them grow with the logarithm of the answer's size.
+Batch fillBatch(const std::shared_ptr<Application> &run)
 {
-    run->batch.clear();
-    run->nextInBatch = 0;
+    if (!run->filling) {
+        run->filling = true;
+        run->batch.clear();
+        run->nextInBatch = 0;
+    }
+    QElapsedTimer slice;
+    slice.start();
     while (run->next < run->changes.size() && run->batch.size() < run->batchSize) {
+        if (slice.elapsed() >= kJudgeSliceMs)
+            return Batch::judging;
         const CodeBlockInfoPtr change = run->changes[run->next++];
         const InsertPermission::Decision decision = InsertPermission::judgeWrite(run->tab.tabId, *change);
         if (decision != InsertPermission::Decision::allowed) {
@@ -169,16 +183,23 @@ bool startBatch(const std::shared_ptr<Application> &run)
         run->batch.append({change, change->buttonOption, change->entityPathExist});
         change->markWritten();
     }
-    run->batchSize = std::min(run->batchSize * 2, kLargestBatch);
-    return !run->batch.isEmpty();
+    run->filling = false;
+    run->batchSize *= 2;
+    return run->batch.isEmpty() ? Batch::none : Batch::ready;
 }
 
 void applyNext(const std::shared_ptr<Application> &run)
 {
-    if (run->nextInBatch >= run->batch.size()) {
-        if (startBatch(run)) {
+    if (run->filling || run->nextInBatch >= run->batch.size()) {
+        switch (fillBatch(run)) {
+        case Batch::judging:
+            QTimer::singleShot(0, uiThread(), [run] { applyNext(run); });
+            return;
+        case Batch::ready:
             recordAhead(run);
             return;
+        case Batch::none:
+            break;
         }
         reportTrouble(*run);
         run->promise.addResult(run->changes);
@@ -187,22 +208,32 @@ void applyNext(const std::shared_ptr<Application> &run)
     }
     const Application::Ahead ahead = run->batch[run->nextInBatch++];
     const CodeBlockInfoPtr change = ahead.change;
+    // The replaced text is compared with the recorded one on a worker: a large file's would hold
+    // the window.
+    CodeBlockInfo expected;
+    expected.oldContent = change->oldContent;
     FileOperations::upsertFile(*run->ui, run->tab.context, change->filePath, change->targetString)
-        .then(uiThread(), [run, ahead](const UpsertResult &written) {
+        .then(QtFuture::Launch::Async,
+              [expected](const UpsertResult &written) {
+                  return std::pair(written, written.success && expected.replacedAsRecorded(written));
+              })
+        .then(uiThread(), [run, ahead](const std::pair<UpsertResult, bool> &landed) {
+            const auto &[written, asRecorded] = landed;
             // Back to what it was, then what really happened; a failed one stays a pending card.
             CodeBlockInfo &change = *ahead.change;
-            const CodeBlockInfo recorded = change;
+            const ButtonOption recordedState = change.buttonOption;
+            const bool recordedExisted = change.entityPathExist;
             change.buttonOption = ahead.state;
             change.entityPathExist = ahead.existed;
             if (written.success) {
-                change.recordWrite(written);
+                change.recordWrite(written, asRecorded);
             } else {
                 if (run->failed.isEmpty())
                     run->failure = written.reason;
                 run->failed.append(change.filePath);
             }
-            run->stale = run->stale || change.buttonOption != recorded.buttonOption ||
-                         change.entityPathExist != recorded.entityPathExist || change.oldContent != recorded.oldContent;
+            run->stale = run->stale || change.buttonOption != recordedState ||
+                         change.entityPathExist != recordedExisted || (written.success && !asRecorded);
             applyNext(run);
         });
 }
