@@ -239,13 +239,14 @@ void applyNext(const std::shared_ptr<Application> &run)
 }
 
 std::shared_ptr<Application> startApplication(ApplyUi &ui, const QList<CodeBlockInfoPtr> &changes, const AnswerTab &tab,
-                                              std::optional<ActionBlock> entry)
+                                              std::optional<ActionBlock> entry, const QStringList &refused = {})
 {
     auto run = std::make_shared<Application>();
     run->ui = &ui;
     run->changes = changes;
     run->tab = tab;
     run->entry = std::move(entry);
+    run->refused = refused;
     run->promise.start();
     applyNext(run);
     return run;
@@ -276,20 +277,39 @@ QFuture<void> AnswerApplier::autoApplyAnsweredBlocks(ApplyUi &ui, const AnswerTa
     if (!isSignedIn() || event.blocks.isEmpty())
         return QtFuture::makeReadyFuture();
     const QList<AnswerCodeBlock> blocks = event.blocks;
+    struct Built
+    {
+        QList<CodeBlockInfoPtr> changes;
+        QStringList unbuilt; // a folder, a device, a file that is not text: never a change
+    };
     return QtConcurrent::run([blocks, time]() {
-               QList<CodeBlockInfoPtr> changes;
+               Built built;
                for (const AnswerCodeBlock &block : blocks) {
                    if (std::optional<CodeBlockInfo> change = buildNow(block, time))
-                       changes.append(std::make_shared<CodeBlockInfo>(std::move(*change)));
+                       built.changes.append(std::make_shared<CodeBlockInfo>(std::move(*change)));
+                   else
+                       built.unbuilt.append(block.filePath);
                }
-               return changes;
+               return built;
            })
         .then(uiThread(),
-              [&ui, tab, time](const QList<CodeBlockInfoPtr> &changes) {
-                  if (changes.isEmpty())
+              [&ui, tab, time](const Built &built) {
+                  // A path the tab may not write is told as refused, whether or not it could have
+                  // become a change: the list of refusals counts every block the answer named.
+                  QStringList refused;
+                  for (const QString &path : built.unbuilt) {
+                      CodeBlockInfo named;
+                      named.filePath = path;
+                      if (InsertPermission::judgeWrite(tab.tabId, named) == InsertPermission::Decision::refused)
+                          refused.append(path);
+                  }
+                  const QList<CodeBlockInfoPtr> &changes = built.changes;
+                  if (changes.isEmpty()) {
+                      InsertPermission::showRefusal(ui, refused);
                       return QtFuture::makeReadyFuture();
+                  }
                   const ActionBlock entry{tab.userPrompt, tab.currentUrl, time, {}};
-                  const std::shared_ptr<Application> run = startApplication(ui, changes, tab, entry);
+                  const std::shared_ptr<Application> run = startApplication(ui, changes, tab, entry, refused);
                   return run->promise.future()
                       .then(uiThread(),
                             [&ui, run, entry](const QList<CodeBlockInfoPtr> &all) {

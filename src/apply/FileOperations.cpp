@@ -73,6 +73,13 @@ WriteOutcome refused(bool created, const QString &path, PathGuard::Verdict verdi
     return refused(created, path, PathGuard::reasonText(verdict));
 }
 
+// Left as it is for a reason of the program's own (English, translated where it is shown).
+WriteOutcome notWritten(const QString &path, const QString &reason)
+{
+    return failed(false, QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + reason, reason,
+                  OsError{});
+}
+
 WriteOutcome createNow(const QString &path, const QString &content, const QString &judged)
 {
     WriteOutcome outcome;
@@ -112,15 +119,17 @@ WriteOutcome upsertNow(const QString &path, const QString &content, const QStrin
         return refused(!FileOperations::entityExists(path), path, verdict);
     if (!FileOperations::entityExists(path))
         return createNow(path, content, judged);
+    if (QFileInfo(path).isDir())
+        return failed(false, QStringLiteral("Cannot write file ") + path, OsError::fromErrno(EISDIR));
     if (!FileOperations::isRegularFile(path))
-        return outcome;
+        return notWritten(path, QStringLiteral("the path is not a regular file"));
     // Strict UTF-8: a file that is not text is never read with replacement characters (an Undo
     // would then write those back).
     const FileText::ReadResult old = FileText::readFile(path);
     if (old.missing) // vanished since the check
         return failed(false, old.error, old.error, OsError{ENOENT, QFileDevice::OpenError, old.error});
     if (!old.text)
-        return outcome;
+        return notWritten(path, old.error);
     const FileWriteResult written =
         AtomicFileWriter::write(path, content.toUtf8(), AtomicFileWriter::Mode::replace, judged);
     if (written.refused)
@@ -199,8 +208,9 @@ QFuture<FileOperationResult> FileOperations::deleteFile(const QString &path)
     const QString judgedFolder = PathGuard::resolvedTarget(PathRules::dirName(path));
     return QtConcurrent::run([path, judgedFolder]() {
         // Only a file counts: a folder "does not exist" here and is never removed.
-        if (!QFileInfo(path).isFile())
-            return FileOperationResult::failed(QStringLiteral("File does not exist: ") + path, path);
+        if (const QFileInfo info(path); !info.isFile())
+            return FileOperationResult::failed(QStringLiteral("File does not exist: ") + path, path,
+                                               OsError::fromErrno(info.isDir() ? EISDIR : ENOENT));
         const AtomicFileWriter::PathTurn turn(path);
         beforeWrite(path);
         OsError why;

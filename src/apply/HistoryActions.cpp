@@ -105,6 +105,15 @@ void showWriteFailure(ApplyUi &ui, const QPointer<QObject> &context, bool create
                 error);
 }
 
+void showDeleteFailure(ApplyUi &ui, const QString &path, const FileOperationResult &deleted)
+{
+    const QString reason = deleted.os.text.isEmpty() ? deleted.error.value_or(QString()) : deleted.os.text;
+    ui.showErrorSnackBar(
+        translateWith(QStringLiteral("Failed to delete file: %v"),
+                      {{QStringLiteral("%v"), leftToRight(path) + QStringLiteral(": ") + translate(reason)}}),
+        2000);
+}
+
 QFuture<void> saveAndRefresh(ApplyUi &ui, const HistoryActions::Refresh &refresh)
 {
     return AnswerApplier::tellIfUnsaved(ui, ActionHistory::saveActionHistory()).then(uiThread(), [refresh] {
@@ -214,13 +223,14 @@ QFuture<bool> HistoryActions::restoreFromHistory(ApplyUi &ui, QObject *context, 
     if (change->buttonOption == ButtonOption::created) {
         return consentedAndUnchanged(ui, change, Touch::remove)
             .then(uiThread(),
-                  [change](bool go) {
+                  [&ui, change](bool go) {
                       if (!go)
                           return QtFuture::makeReadyFuture(false);
                       return FileOperations::deleteFile(change->filePath)
-                          .then(uiThread(), [change](const FileOperationResult &deleted) {
+                          .then(uiThread(), [&ui, change](const FileOperationResult &deleted) {
                               if (!deleted.success) {
                                   qCWarning(lcApply).noquote() << deleted.toString();
+                                  showDeleteFailure(ui, change->filePath, deleted);
                                   return false;
                               }
                               change->buttonOption = ButtonOption::create;

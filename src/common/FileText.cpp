@@ -32,7 +32,7 @@ FileText::ReadResult FileText::readRegularFile(const QString &path)
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder(bytes);
     if (decoder.hasError()) {
-        result.error = QStringLiteral("Invalid UTF-8");
+        result.error = QStringLiteral("the file is not UTF-8 text");
         return result;
     }
     result.text = std::move(text);
