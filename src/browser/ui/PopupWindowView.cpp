@@ -1,6 +1,8 @@
 #include "browser/ui/PopupWindowView.h"
 
 #include "browser/ui/BrowserNavBar.h"
+#include "browser/ui/ContainedDialogsPage.h"
+#include "browser/ui/PageDialogSheet.h"
 #include "browser/ui/PopupLayer.h"
 #include "browser/ui/UrlTextController.h"
 #include "browser/ui/WebProfile.h"
@@ -23,8 +25,11 @@ PopupWindowView::PopupWindowView(int windowId, PopupLayer *layer) : QWidget(laye
     setObjectName(QStringLiteral("popupWindow"));
     m_urlText = new UrlTextController(this);
     m_view = new QWebEngineView(this);
-    m_page = new QWebEnginePage(WebProfile::shared(), m_view);
+    auto *page = new ContainedDialogsPage(WebProfile::shared(), m_view);
+    m_page = page;
     m_view->setPage(m_page);
+    // A sign-in page's alerts cover the popup only.
+    new PageDialogSheet(page, m_view);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
