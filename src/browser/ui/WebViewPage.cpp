@@ -4,6 +4,7 @@
 #include "browser/FaviconLinks.h"
 #include "browser/NewWindowPolicy.h"
 #include "browser/PinnedTabsStore.h"
+#include "browser/ui/CommittedUrl.h"
 #include "browser/ui/PageBridge.h"
 #include "browser/ui/PageDialogSheet.h"
 #include "browser/ui/PopupLayer.h"
@@ -18,7 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineFullScreenRequest>
-#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
@@ -196,9 +196,7 @@ bool WebViewPage::eventFilter(QObject *watched, QEvent *event)
 
 std::optional<QString> WebViewPage::committedAddress() const
 {
-    // The history's current entry holds the last address the tab really went to; an address the
-    // page only asked for (and that may be refused) is not there.
-    const QUrl committed = m_page->history()->currentItem().url();
+    const QUrl committed = committedUrl(m_page);
     if (committed.isEmpty())
         return std::nullopt;
     return committed.toString();

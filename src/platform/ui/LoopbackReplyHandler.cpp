@@ -18,6 +18,7 @@ int connectionTimeLimit()
 }
 
 const char *const kBufferProperty = "requestHead";
+const char *const kAnsweredProperty = "answered";
 
 QByteArray pageText()
 {
@@ -66,11 +67,15 @@ void LoopbackReplyHandler::close()
     m_server->close();
     const QList<QTcpSocket *> sockets = findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly);
     for (QTcpSocket *socket : sockets) {
+        // An answered browser still gets its page: that connection closes itself once the page
+        // is sent, or at its time limit.
+        if (socket->property(kAnsweredProperty).toBool())
+            continue;
         socket->disconnect(this);
         socket->abort();
         delete socket;
+        --m_open;
     }
-    m_open = 0;
 }
 
 void LoopbackReplyHandler::takeConnections()
@@ -110,6 +115,7 @@ void LoopbackReplyHandler::connectionClosed(QTcpSocket *socket)
 void LoopbackReplyHandler::answer(QTcpSocket *socket, const QByteArray &status, const QByteArray &body)
 {
     socket->disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    socket->setProperty(kAnsweredProperty, true);
     socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                   QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     socket->disconnectFromHost();
