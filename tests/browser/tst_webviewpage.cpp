@@ -1,3 +1,4 @@
+#include "Screenshots.h"
 #include "TestLog.h"
 #include "browser/FavouritesStore.h"
 #include "browser/PinnedTabsStore.h"
@@ -209,6 +210,7 @@ private slots:
         sheet->okButton()->click();
         QCOMPARE(sheet->shownText(), u"hello 1"_s);
         QVERIFY(sheet->blockButton()->isVisible());
+        Screenshots::save(&hostile, u"page-dialog-in-its-tab"_s);
         sheet->blockButton()->click();
         QVERIFY(!sheet->isVisible());
         QCOMPARE(sheet->waitingCount(), 0);
