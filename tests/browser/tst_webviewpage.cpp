@@ -50,11 +50,12 @@ const char *kLoginPage = "<html><head><title>Login</title></head><body><button i
 const char *kPushyPage = "<html><body><script>for (var i = 0; i < 5; ++i) { window.open('/b'); window.open(); }"
                          "</script></body></html>";
 const char *kPageB = "<html><head><title>Page B</title></head><body>b</body></html>";
-// Once loaded, asks for an address of the program's own and floods links to another program.
+// Once loaded, asks for an address of the program's own and floods links to another program
+// (slowly enough that the engine's own navigation limit does not step in first).
 const char *kFloodPage = "<html><head><title>Flood</title></head><body>"
                          "<button id=\"go\" style=\"width:200px;height:80px\">go</button><script>"
                          "onload = function() { location.href = 'qrc:/assets/bridge/page-bridge.js';"
-                         " setInterval(function() { location.href = 'mailto:victim@example.com'; }, 5); };"
+                         " setInterval(function() { location.href = 'mailto:victim@example.com'; }, 100); };"
                          "</script></body></html>";
 const char *kAlertsPage = "<html><head><title>Alerts</title></head><body>"
                           "<button id=\"again\" style=\"width:200px;height:80px\" onclick=\"alert('again')\">again"
