@@ -397,7 +397,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(staged));
         QTRY_COMPARE(notices().size(), 1);
         QMessageBox *box = notices().first();
-        QCOMPARE(box->text(), told.replace(QStringLiteral("%s"), leftToRight(folder)));
+        // In Arabic the path is isolated so that it reads left to right.
+        const QString path = language == QLatin1String("ar") ? QChar(0x2066) + folder + QChar(0x2069) : folder;
+        QCOMPARE(box->text(), told.replace(QStringLiteral("%s"), path));
         if (language != QLatin1String("en"))
             QVERIFY2(!box->button(QMessageBox::Ok)->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("OK")),
                      qPrintable(box->button(QMessageBox::Ok)->text()));
