@@ -40,14 +40,6 @@ BackupRestoreResult outcome(const QString &error)
     return outcome(FileResult::failure(error));
 }
 
-bool samePlace(const QString &a, const QString &b)
-{
-    if (PathRules::normalize(a) == PathRules::normalize(b))
-        return true;
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
 // The key of an entry is the text after its last underscore; names without one belong to no backup.
 QString entryKey(QString name)
 {
@@ -260,12 +252,6 @@ struct Plan
     }
 };
 
-bool isProtected(const QString &folder, const QStringList &protectedFolders)
-{
-    return std::any_of(protectedFolders.cbegin(), protectedFolders.cend(),
-                       [&](const QString &p) { return samePlace(folder, p); });
-}
-
 // Undoes the escapes of a mount table's paths ("\040" for a space).
 QByteArray unescapeMountPath(const QByteArray &field)
 {
@@ -324,8 +310,9 @@ bool makeStaging(const Targets &targets, const QStringList &protectedFolders, co
         const QFileInfo info(folder);
         stage.target = info.isSymLink() && info.isDir() ? info.canonicalFilePath() : folder;
         stage.existed = QFileInfo(stage.target).isDir();
-        const bool isProtectedFolder = isProtected(stage.target, protectedFolders);
-        stage.merge = stage.existed && (isProtectedFolder || RestoreSwapRecord::holdsKept(stage.target, kept));
+        // The same rule a start proves a record's stages by.
+        const bool isProtectedFolder = RestoreSwapRecord::mergesInto(stage.target, protectedFolders, {});
+        stage.merge = stage.existed && RestoreSwapRecord::mergesInto(stage.target, protectedFolders, kept);
         stage.emptyFirst = stage.merge && !isProtectedFolder;
         if (stage.existed && !stage.merge && isMountPoint(stage.target)) {
             *error = FileResult::failure(QStringLiteral("Cannot replace ") + stage.target +

@@ -1,6 +1,7 @@
 #include "backup/RestoreSwap.h"
 
 #include "backup/Trash.h"
+#include "common/DataFolder.h"
 #include "common/LogCategories.h"
 #include "common/PathRules.h"
 
@@ -476,7 +477,7 @@ QList<RestoreSwap::Resumed> RestoreSwap::resumeLeftSwaps(const RestoreSwapRecord
 
 void RestoreSwap::removeLeftoverStaging(const QStringList &places)
 {
-    const Record::Known known = Record::knownAtStart();
+    const Record::Known known{places, Record::neverMovedFolders(), DataFolder::root()};
     QSet<QString> referenced;
     for (const QString &path : Record::files()) {
         const Record::Read read = Record::read(path, known);

@@ -893,6 +893,27 @@ private slots:
                  QStringList{QStringLiteral("project")});
     }
 
+    // A folder on another drive goes to that drive's own Trash, and the message names it.
+    void aFolderOnAnotherDriveGoesToThatDrivesTrash()
+    {
+        const QString drive = QDir::homePath() + QStringLiteral("/drive");
+        const QString folder = drive + QStringLiteral("/project");
+        QVERIFY(QDir().mkpath(drive));
+        const TestMount mount(drive, QStringLiteral("1m"));
+        if (!mount.mounted)
+            QSKIP("needs root and a tmpfs mount");
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "backed up");
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "latest work");
+
+        const Restored result = restore(*lastRecord());
+        const QString trash = drive + QStringLiteral("/.Trash-") + QString::number(::getuid());
+        QCOMPARE(result.message,
+                 QStringLiteral("Restored P.zip successfully. What it replaced is in the Trash (") + trash + u')');
+        QCOMPARE(TestSupport::readFile(trash + QStringLiteral("/files/project/a.txt")), QByteArray("latest work"));
+        QCOMPARE(RestoreSwapRecord::trashInfoPath(trash + QStringLiteral("/info/project.trashinfo")), folder);
+    }
+
     void aFolderThatStaysInPlaceKeepsEveryFileItReplaces_data()
     {
         QTest::addColumn<bool>("withTrash");
