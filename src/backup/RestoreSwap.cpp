@@ -243,6 +243,23 @@ QStringList foundBeside(const QString &place)
     }
     return out;
 }
+// The entries of the home Trash that came from `places`: a replaced tree a damaged record no
+// longer names.
+QStringList trashedFrom(const QStringList &places)
+{
+    const QString trash = Trash::homeFolder();
+    QStringList out;
+    if (trash.isEmpty())
+        return out;
+    const QFileInfoList infos = QDir(PathRules::join(trash, QStringLiteral("info")))
+                                    .entryInfoList({QStringLiteral("*.trashinfo")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &info : infos) {
+        const QString files = PathRules::join(trash, QStringLiteral("files/") + info.completeBaseName());
+        if (places.contains(Record::trashInfoPath(info.filePath())) && present(files))
+            out.append(files);
+    }
+    return out;
+}
 } // namespace
 
 RestoreSwap::RestoreSwap(const QString &keptFolder) : m_kept(keptFolder)
@@ -454,6 +471,8 @@ QList<RestoreSwap::Resumed> RestoreSwap::resumeLeftSwaps(const RestoreSwapRecord
                         left.foundBeside << foundBeside(place);
                     }
                 }
+                if (!left.missing.isEmpty())
+                    left.foundBeside << trashedFrom(left.missing);
             }
             out.append(left);
             continue;

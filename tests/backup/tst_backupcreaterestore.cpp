@@ -986,6 +986,7 @@ private slots:
         QTest::newRow("staging name not made by a restore") << "refused";
         QTest::newRow("Trash item of another place") << "refused";
         QTest::newRow("truncated") << "damaged";
+        QTest::newRow("truncated, replaced tree in the Trash") << "damaged";
         QTest::newRow("valid") << "proven";
     }
 
@@ -1042,6 +1043,13 @@ private slots:
                                    trashInfo(home + QStringLiteral("/Pictures/old-photos")));
             stage[QStringLiteral("aside")] = QString(trash + QStringLiteral("/files/old-photos"));
             stage[QStringLiteral("trashInfo")] = QString(trash + QStringLiteral("/info/old-photos.trashinfo"));
+        } else if (row.endsWith(QLatin1String("in the Trash"))) {
+            TestSupport::writeFile(trash + QStringLiteral("/info/proj.trashinfo"), trashInfo(proj));
+            QVERIFY(QDir().mkpath(trash + QStringLiteral("/files")));
+            QVERIFY(QDir().rename(proj, trash + QStringLiteral("/files/proj")));
+            TestSupport::writeFile(staged + QStringLiteral("/notes.txt"), "restored");
+            stage[QStringLiteral("aside")] = QString(trash + QStringLiteral("/files/proj"));
+            stage[QStringLiteral("trashInfo")] = QString(trash + QStringLiteral("/info/proj.trashinfo"));
         } else {
             // Killed between the renames: the old tree is beside, the rebuilt one still staged.
             QVERIFY(QDir().rename(proj, aside));
@@ -1079,8 +1087,10 @@ private slots:
             QVERIFY2(told.contains(one.record), qPrintable(told));
             if (kind == QLatin1String("damaged")) {
                 QCOMPARE(one.missing, QStringList{proj});
-                QCOMPARE(one.foundBeside, (QStringList{staged, aside}));
-                QVERIFY2(told.contains(proj) && told.contains(staged) && told.contains(aside), qPrintable(told));
+                const QString kept =
+                    row.endsWith(QLatin1String("in the Trash")) ? trash + QStringLiteral("/files/proj") : aside;
+                QCOMPARE(one.foundBeside, (QStringList{staged, kept}));
+                QVERIFY2(told.contains(proj) && told.contains(staged) && told.contains(kept), qPrintable(told));
             }
         }
         // Told once.
