@@ -36,14 +36,19 @@ QStringList InterruptedRestoreText::lines(const QList<RestoreSwap::Resumed> &res
         const QString folders = paths(one.targets);
         if (one.completed)
             out.append(line("The restore of %s was interrupted and has been completed.", {folders}));
-        else if (one.leftInPlace.isEmpty())
+        else if (one.restoredBeside.isEmpty())
             out.append(line("The restore of %s was interrupted and has been undone.", {folders}));
         else
             out.append(line("The restore of %s was interrupted.", {folders}));
-        for (qsizetype i = 0; i < one.leftInPlace.size(); ++i)
-            out.append(line("%s holds work made after the restore was interrupted and was left as it is. The "
-                            "restored copy is kept at %s.",
-                            {paths({one.leftInPlace.at(i)}), paths({one.restoredBeside.value(i)})}));
+        for (qsizetype i = 0; i < one.restoredBeside.size(); ++i) {
+            const QString copy = paths({one.restoredBeside.at(i)});
+            if (one.leftInPlace.value(i).isEmpty())
+                out.append(line("The restored copy is kept at %s.", {copy}));
+            else
+                out.append(line("%s holds work made after the restore was interrupted and was left as it is. The "
+                                "restored copy is kept at %s.",
+                                {paths({one.leftInPlace.at(i)}), copy}));
+        }
         if (!one.inTrash.isEmpty())
             out.append(line("What it replaced is in the Trash at %s.", {paths(one.inTrash)}));
         if (!one.keptBeside.isEmpty())

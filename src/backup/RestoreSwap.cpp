@@ -410,15 +410,15 @@ bool RestoreSwap::resume(Resumed *resumed)
         const bool target = present(stage.target);
         const bool movedAside = !stage.aside.isEmpty() && present(stage.aside);
         // The restored copy stays whole, beside what now holds the place.
-        const auto keepCopyBeside = [&] {
+        const auto keepCopyBeside = [&](bool laterWork) {
             const QString copy = Record::visibleBeside(stage.target, kRestoredMark);
-            resumed->leftInPlace.append(stage.target);
+            resumed->leftInPlace.append(laterWork ? stage.target : QString());
             resumed->restoredBeside.append(renamePath(stage.staged, copy) ? copy : stage.staged);
         };
         if (staged && target && movedAside) {
             qCWarning(lcBackup).noquote()
                 << stage.target + QStringLiteral(" holds work made after the restore stopped; left as it is");
-            keepCopyBeside();
+            keepCopyBeside(true);
             continue;
         }
         if (staged) {
@@ -428,7 +428,7 @@ bool RestoreSwap::resume(Resumed *resumed)
                 chooseAside(stage);
             if (target && !moveAside(stage, record, &error)) {
                 qCWarning(lcBackup).noquote() << error.error;
-                keepCopyBeside();
+                keepCopyBeside(true);
                 continue;
             }
             if (stage.isFolder)
@@ -437,7 +437,7 @@ bool RestoreSwap::resume(Resumed *resumed)
                 qCWarning(lcBackup).noquote() << QStringLiteral("Cannot replace ") + stage.target;
                 putBack(stage);
                 putBackAny = true;
-                removeEntry(stage.staged);
+                keepCopyBeside(false);
             }
         } else if (!target && movedAside) {
             putBack(stage);
@@ -445,7 +445,7 @@ bool RestoreSwap::resume(Resumed *resumed)
         }
     }
     releaseTrashSlots();
-    resumed->completed = !putBackAny && resumed->leftInPlace.isEmpty();
+    resumed->completed = !putBackAny && resumed->restoredBeside.isEmpty();
     resumed->keptBeside = keptBeside();
     resumed->inTrash = inTrash();
     return !putBackAny;

@@ -43,8 +43,8 @@ public:
         bool completed = false; // finished, or put back where it could not be
         QStringList keptBeside;
         QStringList inTrash;
-        QStringList leftInPlace;    // held later work: left as it is
-        QStringList restoredBeside; // the restored copy of each of those, beside it
+        QStringList restoredBeside; // restored copies that could not take their place, kept beside it
+        QStringList leftInPlace;    // for each: the place, when later work holds it and was left as it is
         QStringList missing;        // of a damaged record: backed-up folders and files that are missing
         QStringList foundBeside;    // and the staging and kept trees beside them
     };
