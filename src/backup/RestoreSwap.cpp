@@ -451,6 +451,14 @@ bool RestoreSwap::resume(Resumed *resumed)
     return !putBackAny;
 }
 
+QList<RestoreSwap::Resumed> RestoreSwap::resumeLeftSwaps()
+{
+    // Every start comes here: the backup records are read only when a restore was cut short.
+    if (Record::files().isEmpty())
+        return {};
+    return resumeLeftSwaps(Record::knownAtStart());
+}
+
 QList<RestoreSwap::Resumed> RestoreSwap::resumeLeftSwaps(const RestoreSwapRecord::Known &known)
 {
     QList<Resumed> out;

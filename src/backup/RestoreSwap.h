@@ -51,7 +51,8 @@ public:
     // Acts on every swap record left in the data folder by a run that did not end, once each
     // stage is proven to be the program's own against `known`.
     static QList<Resumed> resumeLeftSwaps(const RestoreSwapRecord::Known &known);
-    static QList<Resumed> resumeLeftSwaps() { return resumeLeftSwaps(RestoreSwapRecord::knownAtStart()); }
+    // The same against the stored backups, read only when there is a record.
+    static QList<Resumed> resumeLeftSwaps();
     // Removes the staging folders and files beside (and, for folders, inside) `places` that carry
     // the restore's name, that no swap record names and that are older than this run (so never
     // the staging of a restore running now).
