@@ -443,6 +443,18 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
     return true;
 }
 
+// The Trash folders that the entries `inTrash` lie in.
+QStringList trashFolders(const QStringList &inTrash)
+{
+    QStringList out;
+    for (const QString &path : inTrash) {
+        const QString trash = PathRules::dirName(PathRules::dirName(path));
+        if (!out.contains(trash))
+            out.append(trash);
+    }
+    return out;
+}
+
 } // namespace
 
 QString BackupRestore::restoreBlockedMessage(const BackupStore &store)
@@ -485,17 +497,6 @@ QString BackupRestore::pathList(const QStringList &paths, qsizetype shown)
     if (paths.size() > shown)
         out.append(QStringLiteral("…"));
     return out.join(QStringLiteral(", "));
-}
-
-QStringList BackupRestore::trashFolders(const QStringList &inTrash)
-{
-    QStringList out;
-    for (const QString &path : inTrash) {
-        const QString trash = PathRules::dirName(PathRules::dirName(path));
-        if (!out.contains(trash))
-            out.append(trash);
-    }
-    return out;
 }
 
 QString BackupRestore::successMessage(const QString &label, const QStringList &keptBeside, const QStringList &inTrash)

@@ -54,8 +54,6 @@ public:
     static QString successMessage(const QString &label, const QStringList &keptBeside, const QStringList &inTrash = {});
     // A list of paths for a message, each reading left to right; past `shown` paths it ends in "…".
     static QString pathList(const QStringList &paths, qsizetype shown = 5);
-    // The Trash folders that the entries `inTrash` lie in.
-    static QStringList trashFolders(const QStringList &inTrash);
 
     // The worker itself.
     static BackupRestoreResult restoreArchive(const BackupRestoreRequest &request);
