@@ -75,7 +75,14 @@ QString entryPlace(const QString &name, const QMap<QString, QString> &files)
     return files.value(entryKey(name), name);
 }
 
-// Errors name the archive and the file of the entry that failed, with the zip library's reason.
+// A damaged archive is told at the user's file of the entry that failed, or at the archive itself
+// where no entry is to blame, with what is wrong.
+FileResult damagedAt(const QString &place, const QString &why)
+{
+    return FileResult::failure(QStringLiteral("The backup archive is damaged at ") + place + QStringLiteral(": ") +
+                               why);
+}
+
 class Archive
 {
 public:
@@ -90,9 +97,7 @@ public:
             return true;
         if (m_zip.open(QuaZip::mdUnzip))
             return true;
-        *error =
-            FileResult::failure(QStringLiteral("The backup archive ") + m_path + QStringLiteral(" cannot be read: ") +
-                                BackupZipErrors::reason(m_zip.getZipError()));
+        *error = damagedAt(m_path, BackupZipErrors::reason(m_zip.getZipError()));
         return false;
     }
 
@@ -112,33 +117,25 @@ public:
             QuaZipFile file(&m_zip);
             QuaZipFileInfo64 info;
             if (!m_zip.getCurrentFileInfo(&info)) {
-                *error = damaged(m_zip.getZipError());
+                *error = damagedAt(m_path, BackupZipErrors::reason(m_zip.getZipError()));
                 return false;
             }
             const QString &name = info.name;
             if (!file.open(QIODevice::ReadOnly)) {
-                *error = FileResult::failure(QStringLiteral("The backup archive ") + m_path +
-                                             QStringLiteral(" is damaged at ") + entryPlace(name, m_files) +
-                                             QStringLiteral(": ") + BackupZipErrors::reason(file.getZipError()));
+                *error = damagedAt(entryPlace(name, m_files), BackupZipErrors::reason(file.getZipError()));
                 return false;
             }
             if (!visit(name, info, file))
                 return false;
         }
         if (m_zip.getZipError() != UNZ_OK) {
-            *error = damaged(m_zip.getZipError());
+            *error = damagedAt(m_path, BackupZipErrors::reason(m_zip.getZipError()));
             return false;
         }
         return true;
     }
 
 private:
-    FileResult damaged(int zipCode) const
-    {
-        return FileResult::failure(QStringLiteral("The backup archive ") + m_path + QStringLiteral(" is damaged: ") +
-                                   BackupZipErrors::reason(zipCode));
-    }
-
     QString m_path;
     const QMap<QString, QString> &m_files;
     QuaZip m_zip;
@@ -146,7 +143,7 @@ private:
 };
 
 // Reads an entry to its end: closing it then checks the CRC. Errors name `place`, the entry's file.
-bool verifyEntry(const QString &zipPath, const QString &place, QuaZipFile &file, FileResult *error)
+bool verifyEntry(const QString &place, QuaZipFile &file, FileResult *error)
 {
     qint64 read = 0;
     while (!file.atEnd()) {
@@ -157,13 +154,13 @@ bool verifyEntry(const QString &zipPath, const QString &place, QuaZipFile &file,
     }
     const qint64 expected = file.usize();
     file.close();
-    if (file.getZipError() != UNZ_OK || read != expected) {
-        const QString why = file.getZipError() != UNZ_OK
-                                ? BackupZipErrors::reason(file.getZipError())
-                                : QStringLiteral("it holds ") + QString::number(read) + QStringLiteral(" of ") +
-                                      QString::number(expected) + QStringLiteral(" bytes");
-        *error = FileResult::failure(QStringLiteral("The backup archive ") + zipPath +
-                                     QStringLiteral(" is damaged at ") + place + QStringLiteral(": ") + why);
+    if (file.getZipError() != UNZ_OK) {
+        *error = damagedAt(place, BackupZipErrors::reason(file.getZipError()));
+        return false;
+    }
+    if (read != expected) {
+        *error = damagedAt(place, QStringLiteral("it holds ") + QString::number(read) + QStringLiteral(" of ") +
+                                      QString::number(expected) + QStringLiteral(" bytes"));
         return false;
     }
     return true;
@@ -512,17 +509,16 @@ BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &re
         return outcome(error);
     const int entries = archive.entryCount();
     // Reading an entry to its end checks its CRC.
-    const QList<Part> checked =
-        visitInParts(zipPath, map, entries,
-                     [&map, &zipPath](const QString &name, const QuaZipFileInfo64 &info, QuaZipFile &file, Part &part) {
-                         const QString key = entryKey(name);
-                         if (!map.contains(key))
-                             return true;
-                         part.found.insert(key);
-                         if (isLinkEntry(info))
-                             part.links.insert(PathRules::normalize(map.value(key)));
-                         return verifyEntry(zipPath, map.value(key), file, &part.error);
-                     });
+    const QList<Part> checked = visitInParts(
+        zipPath, map, entries, [&map](const QString &name, const QuaZipFileInfo64 &info, QuaZipFile &file, Part &part) {
+            const QString key = entryKey(name);
+            if (!map.contains(key))
+                return true;
+            part.found.insert(key);
+            if (isLinkEntry(info))
+                part.links.insert(PathRules::normalize(map.value(key)));
+            return verifyEntry(map.value(key), file, &part.error);
+        });
     error = firstError(checked);
     if (!error)
         return outcome(error);

@@ -182,6 +182,12 @@ FileResult failed(const QString &what, int zipCode, ZipFailure *failure)
     return FileResult::failure(what);
 }
 
+// The archive's writer gathers small writes: an entry is on disk once they are written out.
+FileResult flushed(QuaZip &zip, const QString &what, ZipFailure *failure)
+{
+    return zip.getIoDevice()->waitForBytesWritten(-1) ? FileResult::success() : failed(what, ZIP_ERRNO, failure);
+}
+
 // Writes an entry packed on the pool as it is (QuaZip's raw mode).
 FileResult writePacked(QuaZip &zip, const QString &name, const QString &what, const Packed &packed, ZipFailure *failure)
 {
@@ -197,7 +203,7 @@ FileResult writePacked(QuaZip &zip, const QString &name, const QString &what, co
     entry.close();
     if (entry.getZipError() != UNZ_OK)
         return failed(what, entry.getZipError(), failure);
-    return FileResult::success();
+    return flushed(zip, what, failure);
 }
 
 // A large file is compressed while it is read, a chunk at a time.
@@ -224,7 +230,7 @@ FileResult writeStreamed(QuaZip &zip, const QString &name, const QString &path, 
     entry.close();
     if (entry.getZipError() != UNZ_OK)
         return failed(what, entry.getZipError(), failure);
-    return FileResult::success();
+    return flushed(zip, what, failure);
 }
 
 // Reads the finished archive's directory back: every entry must be listed in it.
@@ -355,6 +361,8 @@ BackupZipResult BackupZipWorker::zipBackupPaths(const BackupZipRequest &request,
             zip.close();
             if (status && zip.getZipError() != UNZ_OK)
                 status = failed(cannotWrite + QStringLiteral(" while finishing it"), zip.getZipError(), &zipFailure);
+            if (status)
+                status = flushed(zip, cannotWrite + QStringLiteral(" while finishing it"), &zipFailure);
         }
         if (!status)
             *why = status.error;

@@ -139,27 +139,58 @@ private:
     int m_error = 0;
 };
 
-// A device over the temporary file, for writers that seek: unbuffered, so a failing write fails at
-// once, with the system's reason kept.
+// A device over the temporary file, for writers that seek. A zip's writer makes many small writes
+// (a header field at a time), so runs of adjoining writes are gathered and written together:
+// when the run is broken by a seek, when it is full, and when the producer asks
+// (waitForBytesWritten) or is done. A failed write fails the device from then on, with the
+// system's reason kept.
 class OutputDevice : public QIODevice
 {
 public:
     explicit OutputDevice(Output &out) : m_out(out) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
     bool isSequential() const override { return false; }
-    qint64 size() const override { return m_out.end(); }
+    qint64 size() const override { return std::max(m_out.end(), m_runAt + m_run.size()); }
+    // Writes out the gathered run.
+    bool waitForBytesWritten(int) override
+    {
+        if (!m_run.isEmpty()) {
+            m_out.writeAt(m_runAt, {m_run});
+            m_run.clear();
+        }
+        if (m_out.error() == 0)
+            return true;
+        setErrorString(qt_error_string(m_out.error()));
+        return false;
+    }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 length) override
     {
-        if (m_out.writeAt(pos(), {QByteArrayView(data, length)}))
-            return length;
-        setErrorString(qt_error_string(m_out.error()));
-        return -1;
+        const qint64 at = pos();
+        if (!m_run.isEmpty() && (at != m_runAt + m_run.size() || m_run.size() + length > kRun))
+            waitForBytesWritten(-1);
+        if (m_out.error() != 0) {
+            setErrorString(qt_error_string(m_out.error()));
+            return -1;
+        }
+        if (length >= kRun) {
+            if (m_out.writeAt(at, {QByteArrayView(data, length)}))
+                return length;
+            setErrorString(qt_error_string(m_out.error()));
+            return -1;
+        }
+        if (m_run.isEmpty())
+            m_runAt = at;
+        m_run.append(data, length);
+        return length;
     }
 
 private:
+    static constexpr qint64 kRun = 256 << 10;
     Output &m_out;
+    QByteArray m_run;
+    qint64 m_runAt = 0;
 };
 
 // Moves the finished temporary file into place; for a new file never over one that appeared.
@@ -350,7 +381,8 @@ FileWriteResult AtomicFileDevice::write(const QString &path, const Producer &pro
         path,
         [&produce](Output &out, QString *why) {
             OutputDevice device(out);
-            return produce(device, why);
+            const bool produced = produce(device, why);
+            return device.waitForBytesWritten(-1) && produced;
         },
         mode, QString());
 }

@@ -934,8 +934,8 @@ private slots:
     {
         QTest::addColumn<int>("damage");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("directory cut off") << 0 << "@ cannot be read: it is not a complete zip archive";
-        QTest::newRow("content changed") << 1 << "@ is damaged at $: the stored checksum does not match the content";
+        QTest::newRow("directory cut off") << 0 << "@: it is not a complete zip archive";
+        QTest::newRow("content changed") << 1 << "$: the stored checksum does not match the content";
     }
     void aDamagedArchiveSaysWhereAndWhy()
     {
@@ -961,7 +961,7 @@ private slots:
         const Restored result = restore(*record);
         QVERIFY(!result.ok);
         expected.replace(QLatin1Char('@'), record->file_path).replace(QLatin1Char('$'), file);
-        QCOMPARE(result.message, QStringLiteral("Error restoring P.zip: The backup archive ") + expected);
+        QCOMPARE(result.message, QStringLiteral("Error restoring P.zip: The backup archive is damaged at ") + expected);
         QCOMPARE(TestSupport::readFile(file), QByteArray("edited"));
     }
 
