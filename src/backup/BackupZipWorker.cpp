@@ -69,8 +69,12 @@ FileResult listFolder(const QString &top, const QString &excluded, QList<Source>
     while (!pending.isEmpty()) {
         const auto [folder, prefix] = pending.takeLast();
         QDir dir(folder);
-        if (!dir.isReadable())
-            return FileResult::failure(QStringLiteral("Cannot list the folder ") + folder);
+        if (!dir.isReadable()) {
+            // The system's reason: what keeps the folder from being read.
+            const int code = ::access(QFile::encodeName(folder).constData(), R_OK | X_OK) != 0 ? errno : EACCES;
+            return FileResult::failure(QStringLiteral("Cannot list the folder ") + folder, code,
+                                       QFileDevice::ReadError);
+        }
         const QFileInfoList infos =
             dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         // Sub-folders are visited after the files, in name order.
@@ -139,8 +143,10 @@ Packed pack(const QString &path)
     packed.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
 
     z_stream stream{};
-    if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        packed.status = FileResult::failure(QStringLiteral("Cannot compress ") + path);
+    const int started = deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (started != Z_OK) {
+        packed.status = FileResult::failure(QStringLiteral("Cannot compress ") + path + QStringLiteral(": ") +
+                                            QString::fromLatin1(zError(started)));
         return packed;
     }
     QByteArray deflated(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
@@ -152,7 +158,8 @@ Packed pack(const QString &path)
     const qsizetype length = qsizetype(stream.total_out);
     deflateEnd(&stream);
     if (status != Z_STREAM_END) {
-        packed.status = FileResult::failure(QStringLiteral("Cannot compress ") + path);
+        packed.status = FileResult::failure(QStringLiteral("Cannot compress ") + path + QStringLiteral(": ") +
+                                            QString::fromLatin1(zError(status)));
         return packed;
     }
     // Data that does not shrink is stored as it is, as zip does.
