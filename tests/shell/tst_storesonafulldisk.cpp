@@ -4,6 +4,7 @@
 #include "apply/InsertSettingsStore.h"
 #include "backup/BackupPathStore.h"
 #include "browser/DefaultUrlStore.h"
+#include "browser/FavouritesStore.h"
 #include "browser/PinnedTabsStore.h"
 #include "common/JsonFile.h"
 #include "send/ShortcutKeySettingsStore.h"
@@ -70,9 +71,18 @@ Store store(int which)
     case 8:
         return {[] { ExtensionFilter::loadExtensionSettings(); },
                 [] { return ExtensionFilter::saveExtensionSettings(); }};
-    default:
+    case 9:
         return {[] { BackupPathStore::loadBackupPathSettings(); },
                 [] { return BackupPathStore::saveBackupPathSettings(); }};
+    default:
+        // Its save keeps quiet about a failure: whether the file was replaced tells.
+        return {[] { FavouritesStore::loadFavourites(); },
+                [] {
+                    static int n = 0;
+                    const QMap<QString, QByteArray> before = dataFiles();
+                    FavouritesStore::saveFavourites({QStringLiteral("https://example.com/") + QString::number(++n)});
+                    return dataFiles() != before;
+                }};
     }
 }
 
@@ -97,8 +107,9 @@ private slots:
         QTest::addColumn<int>("which");
         QTest::addColumn<bool>("sizeLimit");
         const char *names[] = {"preferences",   "window pin",      "default url", "pinned tabs",        "layout",
-                               "shortcut keys", "insert settings", "workspaces",  "extension settings", "backup paths"};
-        for (int i = 0; i < 10; ++i) {
+                               "shortcut keys", "insert settings", "workspaces",  "extension settings", "backup paths",
+                               "favourites"};
+        for (int i = 0; i < 11; ++i) {
             QTest::addRow("%s, full disk", names[i]) << i << false;
             QTest::addRow("%s, file size limit", names[i]) << i << true;
         }
