@@ -31,6 +31,7 @@
 #include "send/ui/QtClipboardAccess.h"
 #include "shell/HomeLoaders.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/SnackBar.h"
 #include "workspace/DriveWatcher.h"
 
 #include <QPromise>
@@ -101,6 +102,7 @@ Program::Program()
     m_clipboard = std::make_unique<QtClipboardAccess>();
     m_activeTab = std::make_unique<ActiveTabScriptTarget>();
     m_sender = std::make_unique<ContentSender>(*m_activeTab, *m_clipboard, m_runnerChannel->app());
+    QObject::connect(m_sender.get(), &ContentSender::sendFailed, m_sender.get(), &showErrorSnackBar);
     m_runner =
         std::make_unique<X11Runner>(m_runnerChannel->runner(), &ShortcutKeySettingsStore::currentShortcutSettings);
 
