@@ -30,6 +30,7 @@
 #include "send/ui/InsertedEntityBar.h"
 #include "send/ui/QtClipboardAccess.h"
 #include "shell/HomeLoaders.h"
+#include "shell/Translate.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/SnackBar.h"
 #include "workspace/DriveWatcher.h"
@@ -117,6 +118,13 @@ Program::Program()
     // Watches the active workspace's folders for the project trees and the hotkey requests that
     // wait for a saved file (sent once saved); the browser area starts it.
     m_driveWatcher = std::make_unique<DriveWatcher>(*m_sender);
+    QObject::connect(
+        m_driveWatcher.get(), &DriveWatcher::cannotFollow, m_driveWatcher.get(), [](const QString &folder) {
+            showErrorSnackBar(
+                translateWith(QStringLiteral("Changes in %v cannot all be followed: the system's limit of watched "
+                                             "folders is reached. Its folders are read again each time you open them."),
+                              {{QStringLiteral("%v"), leftToRight(folder)}}));
+        });
 
     // Backup: the records of the backups folder, and the maker that adds to them. Answers start
     // and wait for backups through the browser area; the screens show and change the records.

@@ -41,7 +41,10 @@ int cappedChild(const QString &folder)
     if (statm.open(QIODevice::ReadOnly))
         pages = statm.readAll().split(' ').value(0).toLong();
     const rlim_t cap = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
-    const struct rlimit limit{cap, cap};
+    const struct rlimit limit
+    {
+        cap, cap
+    };
     if (pages <= 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
         return 3;
     AppConfig::setOverride(QStringLiteral("instructionLabel"), QStringLiteral("LBL"));
