@@ -207,18 +207,18 @@ private:
     bool m_silent = false;
     uint8_t m_lastFormat = 0;
 };
-} // namespace
 
-QString ClipboardSnapshot::text() const
+QString textOf(const QList<ClipboardSnapshot::Format> &formats)
 {
     for (const QByteArray &target : kTextTargets) {
-        for (const Format &format : formats) {
+        for (const ClipboardSnapshot::Format &format : formats) {
             if (format.name == target)
                 return target == "STRING" ? QString::fromLatin1(format.data) : QString::fromUtf8(format.data);
         }
     }
     return QString();
 }
+} // namespace
 
 QMimeData *ClipboardSnapshot::toMimeData() const
 {
@@ -233,7 +233,9 @@ QMimeData *ClipboardSnapshot::toMimeData() const
     }
     // Qt offers every text target of its own from the one text.
     if (hasText)
-        mime->setText(text());
+        mime->setText(plainText);
+    if (image.isValid())
+        mime->setImageData(image);
     return mime;
 }
 
@@ -242,14 +244,22 @@ ClipboardSnapshot ClipboardSnapshot::of(const QMimeData *data)
     ClipboardSnapshot snapshot;
     if (!data)
         return snapshot;
-    for (const QString &format : data->formats())
+    for (const QString &format : data->formats()) {
+        if (format == QLatin1String("application/x-qt-image"))
+            continue; // held as an image, not as bytes
         snapshot.formats.append({format == QLatin1String("text/plain") ? QByteArray("UTF8_STRING") : format.toLatin1(),
                                  data->data(format)});
+    }
+    if (data->hasImage())
+        snapshot.image = data->imageData();
+    snapshot.plainText = data->text();
     return snapshot;
 }
 
 ClipboardSnapshot ClipboardSnapshot::readX11(int answerMs, qint64 maxBytes)
 {
     Reader reader(answerMs, maxBytes);
-    return reader.read();
+    ClipboardSnapshot snapshot = reader.read();
+    snapshot.plainText = textOf(snapshot.formats);
+    return snapshot;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 class QMimeData;
 
@@ -16,11 +17,13 @@ struct ClipboardSnapshot
         QByteArray data;
     };
     QList<Format> formats;
+    QVariant image;    // an image this program put on the clipboard itself, kept as Qt holds it
+    QString plainText; // the plain text among the formats, decoded where the snapshot was taken
     // False when the owner did not answer in time, or the clipboard was too big to keep.
     bool complete = true;
 
     // The plain text among the formats; "" when none.
-    QString text() const;
+    QString text() const { return plainText; }
     // The formats as Qt offers them again; the caller owns the result.
     QMimeData *toMimeData() const;
 

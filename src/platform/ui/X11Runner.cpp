@@ -528,7 +528,7 @@ void X11Runner::restoreClipboard(const QString &text)
 {
     // The app gives back the text it was handed; what goes back is everything that was put aside
     // with it. Setting data only takes the clipboard over: nothing waits on another program.
-    if (m_snapshot && text == m_backup)
+    if (m_snapshot && (text.constData() == m_backup.constData() || text == m_backup))
         QGuiApplication::clipboard()->setMimeData(m_snapshot->toMimeData(), QClipboard::Clipboard);
     else
         setClipboardText(text);
