@@ -206,11 +206,12 @@ private slots:
         }
 
         bool ok = false;
-        const QStringList listed = FolderContents::regularFilesUnder(p, &ok);
+        // By their own bytes: two names that are no UTF-8 may show alike.
+        const QList<QByteArray> listed = FolderContents::nativeRegularFilesUnder(p, &ok);
         QVERIFY(ok);
         if (files >= 0)
             QCOMPARE(listed.size(), files);
-        QCOMPARE(QSet<QString>(listed.cbegin(), listed.cend()).size(), listed.size());
+        QCOMPARE(QSet<QByteArray>(listed.cbegin(), listed.cend()).size(), listed.size());
         const QString built = FolderStructure::recursivelyGetDirectoryTreeView(p).value_or(QString());
         if (!tree.isEmpty())
             QCOMPARE(built, QString(tree).replace(QLatin1Char('$'), QStringLiteral("proj")));
