@@ -94,6 +94,9 @@ for i in $(seq "$runs"); do
     ours ui-probe-backup "$bench" ui-probe backup "$tree"
     ours ui-probe-apply "$bench" ui-probe apply --files 50
 done
+# Large answers are measured once: they take a minute or more each.
+ours ui-probe-apply-files "$bench" ui-probe apply --files 5000
+ours ui-probe-apply-large "$bench" ui-probe apply --files 1 --file-kb 102400
 rm -rf "$work/unzipped" "$work/unzipped-over" "$work/ref.zip" "$work/time.txt" "$work/out.txt"
 
 echo "== summary (fastest of $runs runs)"

@@ -55,7 +55,14 @@ console.log(`history of ${any('history').entries} entries (${mb(any('history').f
     ` load ${ms(load)}; cp + sync of as many bytes ${ms(best('cp-sync', 'wall_ms'))}` +
     ` [goal save <= 1.5x: ${verdict(save <= 1.5 * best('cp-sync', 'wall_ms'))}]`);
 
-for (const [name, what] of [['ui-probe-backup', 'a backup of the tree'], ['ui-probe-apply', 'an answer with 50 files']]) {
+for (const [name, what] of [['ui-probe-backup', 'a backup of the tree'], ['ui-probe-apply', 'an answer with 50 files'],
+    ['ui-probe-apply-files', 'an answer with 5,000 files'], ['ui-probe-apply-large', 'an answer of one 100 MB file']]) {
+    if (!runs(name).length)
+        continue;
     const blocked = worst(name, 'max_blocked_ms');
-    console.log(`UI thread during ${what}: longest block ${ms(blocked)} [goal <= 50 ms: ${verdict(blocked <= 50)}]`);
+    const r = any(name);
+    const size = r.files && r.file_kb ? ` (${r.files} x ${r.file_kb} KB: ${ms(get(r, 'apply.wall_ms') || 0)},` +
+        ` peak ${mb(get(r, 'apply.peak_rss_kb') || 0)})` : '';
+    console.log(`UI thread during ${what}: longest block ${ms(blocked)}, longest busy ${ms(worst(name, 'max_busy_ms') || 0)}` +
+        `${name.startsWith('ui-probe-apply') ? size : ''} [goal <= 50 ms: ${verdict(blocked <= 50)}]`);
 }
