@@ -115,11 +115,10 @@ void reportTrouble(const Application &run)
             4000);
     InsertPermission::showRefusal(*run.ui, run.refused);
     if (!run.failed.isEmpty())
-        run.ui->showErrorSnackBar(
-            translateWith(
-                QStringLiteral("Failed to save %s: %e"),
-                {{QStringLiteral("%s"), PathList::shown(run.failed, separator)}, {QStringLiteral("%e"), run.failure}}),
-            4000);
+        run.ui->showErrorSnackBar(translateWith(QStringLiteral("Failed to save %s: %e"),
+                                                {{QStringLiteral("%s"), PathList::shown(run.failed, separator)},
+                                                 {QStringLiteral("%e"), translateMessage(run.failure)}}),
+                                  4000);
 }
 
 void applyNext(const std::shared_ptr<Application> &run);
@@ -222,11 +221,13 @@ std::shared_ptr<Application> startApplication(ApplyUi &ui, const QList<CodeBlock
 
 void showSaveFailure(ApplyUi &ui, const QString &path, const UpsertResult &written)
 {
-    ui.showErrorSnackBar(written.reason.isEmpty()
-                             ? translateWith(QStringLiteral("Failed to save %s."), {{QStringLiteral("%s"), path}})
-                             : translateWith(QStringLiteral("Failed to save %s: %e"),
-                                             {{QStringLiteral("%s"), path}, {QStringLiteral("%e"), written.reason}}),
-                         4000);
+    ui.showErrorSnackBar(
+        written.reason.isEmpty()
+            ? translateWith(QStringLiteral("Failed to save %s."), {{QStringLiteral("%s"), leftToRight(path)}})
+            : translateWith(QStringLiteral("Failed to save %s: %e"),
+                            {{QStringLiteral("%s"), leftToRight(path)},
+                             {QStringLiteral("%e"), translateMessage(written.reason)}}),
+        4000);
 }
 
 } // namespace
