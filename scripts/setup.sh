@@ -12,7 +12,7 @@ packages=(
     nlohmann-json3-dev libquazip1-qt6-dev zlib1g-dev libssl-dev qtkeychain-qt6-dev libgumbo-dev
     libx11-dev libxtst-dev
     fonts-noto-core fonts-noto-cjk fonts-material-design-icons-iconfont fonts-roboto-unhinted
-    xvfb xauth xdotool xclip dbus-x11 gnome-keyring libsecret-tools xdg-utils
+    xvfb xauth xdotool openbox xclip dbus-x11 gnome-keyring libsecret-tools xdg-utils
     zip unzip python3
 )
 

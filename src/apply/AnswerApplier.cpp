@@ -122,7 +122,7 @@ void reportTrouble(const Application &run)
     if (!run.failed.isEmpty())
         run.ui->showErrorSnackBar(translateWith(QStringLiteral("Failed to save %s: %e"),
                                                 {{QStringLiteral("%s"), PathList::shown(run.failed, separator)},
-                                                 {QStringLiteral("%e"), run.failure}}),
+                                                 {QStringLiteral("%e"), translateMessage(run.failure)}}),
                                   4000);
 }
 
@@ -254,11 +254,13 @@ std::shared_ptr<Application> startApplication(ApplyUi &ui, const QList<CodeBlock
 
 void showSaveFailure(ApplyUi &ui, const QString &path, const UpsertResult &written)
 {
-    ui.showErrorSnackBar(written.reason.isEmpty()
-                             ? translateWith(QStringLiteral("Failed to save %s."), {{QStringLiteral("%s"), path}})
-                             : translateWith(QStringLiteral("Failed to save %s: %e"),
-                                             {{QStringLiteral("%s"), path}, {QStringLiteral("%e"), written.reason}}),
-                         4000);
+    ui.showErrorSnackBar(
+        written.reason.isEmpty()
+            ? translateWith(QStringLiteral("Failed to save %s."), {{QStringLiteral("%s"), leftToRight(path)}})
+            : translateWith(QStringLiteral("Failed to save %s: %e"),
+                            {{QStringLiteral("%s"), leftToRight(path)},
+                             {QStringLiteral("%e"), translateMessage(written.reason)}}),
+        4000);
 }
 
 } // namespace

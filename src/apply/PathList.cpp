@@ -6,8 +6,10 @@
 QString PathList::shown(const QStringList &paths, const QString &separator)
 {
     QStringList named;
+    // A name never disguises itself or the lines after it, and keeps its own order in a
+    // right-to-left sentence.
     for (qsizetype i = 0; i < std::min(paths.size(), kShown); ++i)
-        named.append(PathGuard::visible(paths[i])); // a name never disguises itself or the lines after it
+        named.append(leftToRight(PathGuard::visible(paths[i])));
     if (paths.size() > kShown)
         named.append(translateWith(QStringLiteral("and %n more"),
                                    {{QStringLiteral("%n"), QString::number(paths.size() - kShown)}}));

@@ -22,7 +22,7 @@ void WriteConsent::showRefusal(ApplyUi &ui, const QString &path, const QString &
 {
     ui.showErrorSnackBar(
         translateWith(QStringLiteral("%s cannot be written: %r"),
-                      {{QStringLiteral("%s"), PathGuard::visible(path)}, {QStringLiteral("%r"), translate(reason)}}),
+                      {{QStringLiteral("%s"), leftToRight(PathGuard::visible(path))}, {QStringLiteral("%r"), translate(reason)}}),
         4000);
 }
 

@@ -9,6 +9,7 @@
 #include "apply/InsertSettingsStore.h"
 #include "common/DataFolder.h"
 #include "common/PathGuard.h"
+#include "shell/UserPreferences.h"
 #include "workspace/WorkspaceStore.h"
 
 #include <QDir>
@@ -152,7 +153,8 @@ private slots:
         FakeApplyUi ui;
         QVERIFY(writeFile(at(QStringLiteral("src/x.txt")), "x"));
         QVERIFY(writeFile(at(QStringLiteral("src/image.bin")), QByteArray("\xff\xfe\x00\x01", 4)));
-        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer({{at(target), QStringLiteral("c"), QString()}})));
+        finish(
+            AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer({{at(target), QStringLiteral("c"), QString()}})));
         QVERIFY(history().isEmpty());
         QVERIFY(!QFileInfo::exists(ActionHistory::actionHistoryFile()));
         QCOMPARE(ui.refreshes, 0);
@@ -255,8 +257,8 @@ private slots:
         FakeApplyUi ui;
         int refreshed = 0;
         const auto refresh = [&refreshed] { ++refreshed; };
-        finish(AnswerApplier::saveBlockFromPage(ui, 
-            tab(), {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}));
+        finish(AnswerApplier::saveBlockFromPage(
+            ui, tab(), {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}));
         const CodeBlockInfoPtr change = history()[0].codeBlockInfos[0];
         QCOMPARE(change->buttonOption, ButtonOption::updated);
 
@@ -282,8 +284,8 @@ private slots:
         FakeApplyUi ui;
         const QString instruction = QStringLiteral("  is a file. Answer with the whole file. The label is\n");
         QVERIFY(writeFile(at(QStringLiteral("other.txt")), instruction.toUtf8()));
-        finish(AnswerApplier::saveBlockFromPage(ui, 
-            tab(), {at(QStringLiteral("other.txt")), QStringLiteral("code\n"), QString()}));
+        finish(AnswerApplier::saveBlockFromPage(
+            ui, tab(), {at(QStringLiteral("other.txt")), QStringLiteral("code\n"), QString()}));
         const CodeBlockInfoPtr change = history()[0].codeBlockInfos[0];
         QCOMPARE(change->oldContent, instruction);
         const QFuture<bool> undone = HistoryActions::restoreFromHistory(ui, &m_page, change);
@@ -297,10 +299,10 @@ private slots:
     void changedFilesAreAskedAbout()
     {
         FakeApplyUi ui;
-        finish(AnswerApplier::saveBlockFromPage(ui, 
-            tab(), {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}));
-        finish(AnswerApplier::saveBlockFromPage(ui, 
-            tab(), {at(QStringLiteral("src/made.txt")), QStringLiteral("made\n"), QString()}));
+        finish(AnswerApplier::saveBlockFromPage(
+            ui, tab(), {at(QStringLiteral("other.txt")), QStringLiteral("new other\n"), QString()}));
+        finish(AnswerApplier::saveBlockFromPage(
+            ui, tab(), {at(QStringLiteral("src/made.txt")), QStringLiteral("made\n"), QString()}));
         const CodeBlockInfoPtr updated = history()[0].codeBlockInfos[0];
         const CodeBlockInfoPtr created = history()[1].codeBlockInfos[0];
         QVERIFY(writeFile(updated->filePath, "edited by hand\n"));
@@ -420,9 +422,10 @@ private slots:
 
         // Auto-insert off: no dialog, one snack bar.
         InsertPermission::selectInsertPermission(m_permission, kSetId);
-        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, 
-            tab(), answer({{at(QStringLiteral("src/a.txt")), QStringLiteral("a\n"), QString()},
-                           {at(QStringLiteral("src/b.txt")), QStringLiteral("b\n"), QString()}})));
+        finish(AnswerApplier::autoApplyAnsweredBlocks(
+            ui, tab(),
+            answer({{at(QStringLiteral("src/a.txt")), QStringLiteral("a\n"), QString()},
+                    {at(QStringLiteral("src/b.txt")), QStringLiteral("b\n"), QString()}})));
         QCOMPARE(ui.dialogs.size(), 1);
         QCOMPARE(ui.snackBars,
                  QStringList{at(QStringLiteral("src/a.txt")) + QStringLiteral(", ") + at(QStringLiteral("src/b.txt")) +
@@ -530,14 +533,38 @@ private slots:
         QVERIFY(history().isEmpty());
     }
 
+    // In Arabic each path of a failure keeps its own order inside the sentence (its leading "/"
+    // stays in front), alone or in a list.
+    void failedPathsReadLeftToRightInArabic()
+    {
+        UserPreferences::language = LocaleCode::ar;
+        const auto english = qScopeGuard([] { UserPreferences::language = LocaleCode::en; });
+        const auto isolated = [](const QString &path) -> QString { return QChar(0x2066) + path + QChar(0x2069); };
+        FakeApplyUi ui;
+        QVERIFY(writeFile(at(QStringLiteral("file")), "x"));
+        QVERIFY(writeFile(at(QStringLiteral("src/file")), "x"));
+        const AnswerCodeBlock failing{at(QStringLiteral("file/below.txt")), QStringLiteral("y"), QString()};
+        finish(AnswerApplier::saveBlockFromPage(ui, tab(), failing));
+        finish(AnswerApplier::autoApplyAnsweredBlocks(
+            ui, tab(),
+            answer({{at(QStringLiteral("src/file/a.txt")), QStringLiteral("a\n"), QString()},
+                    {at(QStringLiteral("src/file/b.txt")), QStringLiteral("b\n"), QString()}})));
+        QCOMPARE(ui.snackBars.size(), 2);
+        QVERIFY2(ui.snackBars[0].contains(isolated(failing.filePath)), qPrintable(ui.snackBars[0]));
+        QVERIFY2(ui.snackBars[1].contains(isolated(at(QStringLiteral("src/file/a.txt"))) + QStringLiteral(", ") +
+                                          isolated(at(QStringLiteral("src/file/b.txt")))),
+                 qPrintable(ui.snackBars[1]));
+    }
+
     // An automatic write that fails stays a pending change to retry, and the user is told why.
     void failedAutomaticWriteSaysWhy()
     {
         FakeApplyUi ui;
         QVERIFY(writeFile(at(QStringLiteral("src/file")), "x"));
-        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, 
-            tab(), answer({{at(QStringLiteral("src/file/a.txt")), QStringLiteral("a\n"), QString()},
-                           {at(QStringLiteral("src/file/b.txt")), QStringLiteral("b\n"), QString()}})));
+        finish(AnswerApplier::autoApplyAnsweredBlocks(
+            ui, tab(),
+            answer({{at(QStringLiteral("src/file/a.txt")), QStringLiteral("a\n"), QString()},
+                    {at(QStringLiteral("src/file/b.txt")), QStringLiteral("b\n"), QString()}})));
         QCOMPARE(history().size(), 1);
         QCOMPARE(history()[0].codeBlockInfos.size(), 2);
         for (int i = 0; i < 2; ++i) {

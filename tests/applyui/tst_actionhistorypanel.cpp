@@ -6,9 +6,12 @@
 #include "apply/ui/ActionHistoryPanel.h"
 #include "apply/ui/ElidedTextButton.h"
 #include "apply/ui/HistorySearchHeader.h"
+#include "apply/ui/WidgetApplyUi.h"
 #include "send/SendActions.h"
 #include "send/ui/InsertContentButton.h"
 #include "shell//HomeLayout.h"
+#include "shell/ui/GlobalKeys.h"
+#include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 #include "workspace/WorkspaceStore.h"
@@ -367,6 +370,38 @@ private slots:
         QTRY_VERIFY(fileIcon->isVisible());
         QTest::mouseClick(fileIcon, Qt::LeftButton);
         QCOMPARE(sends.files, QStringList{QStringLiteral("/w/u.txt")});
+    }
+
+    // Each file's button shows its own type: a C++ file, a PDF and an unknown kind all differ.
+    void fileButtonsShowTheirFilesType()
+    {
+        QList<QImage> shown;
+        for (const QString &path :
+             {QStringLiteral("/w/a.cpp"), QStringLiteral("/w/b.pdf"), QStringLiteral("/w/c.zzz")}) {
+            InsertContentButton button(m_send, path, 24);
+            button.resize(button.sizeHint());
+            shown.append(button.grab().toImage());
+        }
+        QVERIFY(shown[0] != shown[2]);
+        QVERIFY(shown[1] != shown[2]);
+        QVERIFY(shown[0] != shown[1]);
+    }
+
+    // A history action's failure is shown for the shorter time it asks for.
+    void failureBarsLastAsLongAsAsked()
+    {
+        QWidget home;
+        home.resize(400, 300);
+        home.show();
+        GlobalKeys::set(GlobalKeys::homePage, &home);
+        WidgetApplyUi ui;
+        QElapsedTimer shown;
+        shown.start();
+        ui.showErrorSnackBar(QStringLiteral("Failed to restore file: x"), 2000);
+        QCOMPARE(SnackBar::currentText(), QStringLiteral("Failed to restore file: x"));
+        QTRY_VERIFY_WITH_TIMEOUT(SnackBar::currentText().isEmpty(), 3000);
+        QVERIFY(shown.elapsed() >= 1900);
+        GlobalKeys::set(GlobalKeys::homePage, nullptr);
     }
 };
 

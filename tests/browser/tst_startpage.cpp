@@ -6,6 +6,7 @@
 #include "browser/ui/FavouritesSection.h"
 #include "browser/ui/StartPage.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -51,6 +52,29 @@ private slots:
         page.resize(2000, 700);
         QCOMPARE(page.searchFieldWidth(), 1200);
         QCOMPARE(page.tileAreaWidth(), 1250);
+    }
+
+    // In a narrow tab the product title is shown whole, smaller, and grows back in a wide one.
+    void titleIsWholeAtAnyWidth()
+    {
+        StartPage page(1, m_favourites, nullptr, nullptr);
+        QLabel *title = nullptr;
+        for (QLabel *label : page.findChildren<QLabel *>()) {
+            if (label->text() == u"Tavrelune"_s)
+                title = label;
+        }
+        QVERIFY(title);
+        page.resize(1000, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const int wide = title->font().pixelSize();
+        for (const int width : {180, 70}) {
+            page.resize(width, 600);
+            QVERIFY2(title->fontMetrics().horizontalAdvance(title->text()) <= width,
+                     qPrintable(QString::number(width)));
+        }
+        page.resize(1000, 700);
+        QCOMPARE(title->font().pixelSize(), wide);
     }
 
     void theNameSetsAndCancelsTheDefault()

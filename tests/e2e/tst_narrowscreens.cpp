@@ -8,19 +8,19 @@
 #include "account/ui/SignInPanel.h"
 #include "app/Program.h"
 #include "apply/ActionHistory.h"
-#include "workspace/WorkspaceStore.h"
-#include "common/LocalTime.h"
+#include "apply/ui/ActionHistoryPanel.h"
 #include "backup/ui/BackupHistoryButton.h"
 #include "backup/ui/BackupHistoryPage.h"
 #include "backup/ui/BackupPathsScreen.h"
 #include "backup/ui/BackupSearchButton.h"
 #include "backup/ui/SearchBackupsDialog.h"
 #include "backup/ui/TabBackupButton.h"
-#include "apply/ui/ActionHistoryPanel.h"
 #include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/StartPage.h"
 #include "browser/ui/WebViewPage.h"
 #include "common/AppConfig.h"
+#include "common/LocalTime.h"
+#include "shell/LayoutRepository.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomePage.h"
@@ -32,6 +32,7 @@
 #include "shell/ui/RootApp.h"
 #include "shell/ui/SettingsPage.h"
 #include "shell/ui/SummaryPanelToggle.h"
+#include "workspace/WorkspaceStore.h"
 #include "workspace/ui/ProjectsPanel.h"
 
 #include <QAbstractButton>
@@ -120,9 +121,9 @@ QStringList layoutFaults(QWidget *window)
             continue;
         const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
         if (w->width() > 0 && w->height() > 0 && !bounds.contains(inWindow) && !insideScrolledContent(w, window))
-            faults << u"outside the window: "_s + describe(w) + u" at "_s +
-                          QString::number(inWindow.x()) + u","_s + QString::number(inWindow.y()) + u" "_s +
-                          QString::number(inWindow.width()) + u"x"_s + QString::number(inWindow.height());
+            faults << u"outside the window: "_s + describe(w) + u" at "_s + QString::number(inWindow.x()) + u","_s +
+                          QString::number(inWindow.y()) + u" "_s + QString::number(inWindow.width()) + u"x"_s +
+                          QString::number(inWindow.height());
         if (!isFreeToOverlap(w) && w->parentWidget()) {
             for (QObject *o : w->parentWidget()->children()) {
                 auto *sibling = qobject_cast<QWidget *>(o);
@@ -138,24 +139,26 @@ QStringList layoutFaults(QWidget *window)
                                                  !qobject_cast<QAbstractScrollArea *>(parent->parentWidget()) &&
                                                  w->width() > 2 && w->height() > 2 &&
                                                  !parent->rect().adjusted(-1, -1, 1, 1).contains(w->geometry()))
-            faults << u"cut by its parent: "_s + describe(w) + u" in "_s + describe(parent) + u" "_s + QString::number(w->x()) + u","_s + QString::number(w->y()) + u" "_s + QString::number(w->width()) + u"x"_s + QString::number(w->height()) + u" in "_s + QString::number(parent->width()) + u"x"_s + QString::number(parent->height());
+            faults << u"cut by its parent: "_s + describe(w) + u" in "_s + describe(parent) + u" "_s +
+                          QString::number(w->x()) + u","_s + QString::number(w->y()) + u" "_s +
+                          QString::number(w->width()) + u"x"_s + QString::number(w->height()) + u" in "_s +
+                          QString::number(parent->width()) + u"x"_s + QString::number(parent->height());
         if (auto *label = qobject_cast<QLabel *>(w); label && label->wordWrap() && label->hasHeightForWidth() &&
                                                      label->heightForWidth(label->width()) > label->height() + 1)
             faults << u"wrapped text cut: "_s + describe(w) + u" needs "_s +
                           QString::number(label->heightForWidth(label->width())) + u" has "_s +
                           QString::number(label->height());
         if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap() && !label->text().contains(u'\n') &&
-                                                         label->textFormat() != Qt::RichText && label->pixmap().isNull()) {
+                                                     label->textFormat() != Qt::RichText && label->pixmap().isNull()) {
             const int needed = label->fontMetrics().horizontalAdvance(label->text());
             if (needed > label->contentsRect().width() + 1 && needed <= roomInRow(label))
                 faults << u"text cut: "_s + describe(w) + u" needs "_s + QString::number(needed) + u" has "_s +
                               QString::number(label->contentsRect().width());
         }
-        if (auto *button = qobject_cast<QAbstractButton *>(w); button && !qobject_cast<QToolButton *>(button) &&
-                                                               !qobject_cast<QPushButton *>(button) &&
-                                                               !button->text().isEmpty() &&
-                                                               button->width() < button->sizeHint().width() &&
-                                                               button->sizeHint().width() <= roomInRow(button))
+        if (auto *button = qobject_cast<QAbstractButton *>(w);
+            button && !qobject_cast<QToolButton *>(button) && !qobject_cast<QPushButton *>(button) &&
+            !button->text().isEmpty() && button->width() < button->sizeHint().width() &&
+            button->sizeHint().width() <= roomInRow(button))
             faults << u"text cut: "_s + describe(w) + u" needs "_s + QString::number(button->sizeHint().width()) +
                           u" has "_s + QString::number(button->width()) + u" room "_s +
                           QString::number(roomInRow(button)) + u" row "_s + QString::number(w->parentWidget()->width());
@@ -163,6 +166,26 @@ QStringList layoutFaults(QWidget *window)
             if (button->width() + 1 < button->minimumSizeHint().width())
                 faults << u"button cut: "_s + describe(w);
         }
+    }
+    return faults;
+}
+
+// Every action of the projects panel's header lies across the panel's width, so none needs
+// sideways scrolling to be reached.
+QStringList headerActionFaults(QWidget *panel)
+{
+    QStringList faults;
+    auto *row = panel->findChild<QWidget *>(u"projectsPanelHeaderRow"_s);
+    if (!row)
+        return {u"no header"_s};
+    const QList<QToolButton *> buttons = row->findChildren<QToolButton *>();
+    if (buttons.size() < 3)
+        faults << u"only "_s + QString::number(buttons.size()) + u" header actions"_s;
+    for (QToolButton *button : buttons) {
+        const QRect at(button->mapTo(panel, QPoint(0, 0)), button->size());
+        if (!button->isVisibleTo(panel) || at.left() < 0 || at.right() >= panel->width())
+            faults << u"header action out of reach: "_s + button->objectName() + u" at x "_s + QString::number(at.x()) +
+                          u" in a panel "_s + QString::number(panel->width()) + u" wide"_s;
     }
     return faults;
 }
@@ -191,8 +214,8 @@ class TestNarrowScreens : public QObject
             window = m_window.get();
         QCoreApplication::processEvents();
         QTest::qWait(300);
-        Screenshots::save(window, u"narrow-"_s + UserPreferences::localeName(UserPreferences::language) + u"-"_s +
-                                      screen);
+        Screenshots::save(window,
+                          u"narrow-"_s + UserPreferences::localeName(UserPreferences::language) + u"-"_s + screen);
         const QStringList faults = layoutFaults(window);
         if (!faults.isEmpty())
             m_faults << screen + u":\n  "_s + faults.join(u"\n  "_s);
@@ -306,6 +329,18 @@ private slots:
             QTest::mouseClick(home()->sidebar()->workspaceButton(), Qt::LeftButton);
         QTRY_VERIFY(home()->geometry().showsProjectsPanel());
         check(u"home-projects"_s);
+        {
+            // The projects panel at its narrowest: its header's actions wrap, none is cut off.
+            auto *panel = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel);
+            const double ratio = LayoutRepository::current().leftWidthRatio;
+            LayoutRepository::updateLayout({.leftWidthRatio = 0.01});
+            home()->relayoutHome();
+            QTRY_COMPARE(panel->width(), int(HomeLayout::minPanelWidth));
+            check(u"home-projects-narrowest"_s);
+            m_faults << headerActionFaults(panel);
+            LayoutRepository::updateLayout({.leftWidthRatio = ratio});
+            home()->relayoutHome();
+        }
         if (!home()->geometry().showsHistoryPanel())
             QTest::mouseClick(home()->sidebar()->summaryToggle()->button(), Qt::LeftButton);
         QTRY_VERIFY(home()->geometry().showsHistoryPanel());
@@ -358,6 +393,7 @@ private slots:
         QTRY_VERIFY(history->findChild<QWidget *>(u"changeActions"_s) &&
                     history->findChild<QWidget *>(u"changeActions"_s)->isVisible());
         check(u"home-wide"_s);
+        m_faults << headerActionFaults(GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel));
         m_window->resize(800, 700);
         QTRY_COMPARE(m_window->size(), QSize(800, 700));
         check(u"home-medium"_s);

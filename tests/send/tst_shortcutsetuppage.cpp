@@ -328,7 +328,7 @@ private slots:
         for (TutorialPicture *picture : guide->findChildren<TutorialPicture *>())
             QVERIFY2(picture->isLoaded(), qPrintable(picture->objectName()));
 
-        guide->findChild<QPushButton *>(QStringLiteral("clickGuideButton"))->click();
+        guide->findChild<QAbstractButton *>(QStringLiteral("clickGuideButton"))->click();
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://tavrelune.app/en/tutorials.html"))});
         QVERIFY(s_log.contains(QStringLiteral("Could not launch https://tavrelune.app/en/tutorials.html")));
 

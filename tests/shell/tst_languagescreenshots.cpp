@@ -25,12 +25,18 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("tile");
         QTest::addColumn<QString>("sample"); // a word of the language as it shows on the page
-        QTest::newRow("en") << int(LocaleCode::en) << "English" << "Continue";
-        QTest::newRow("tw") << int(LocaleCode::tw) << "繁體中文" << "繼續";
-        QTest::newRow("cn") << int(LocaleCode::cn) << "简体中文" << "继续";
-        QTest::newRow("es") << int(LocaleCode::es) << "Español" << "Continuar";
-        QTest::newRow("hi") << int(LocaleCode::hi) << "हिन्दी" << "जारी रखें";
-        QTest::newRow("ar") << int(LocaleCode::ar) << "العربية" << "متابعة";
+        QTest::newRow("en") << int(LocaleCode::en) << "English"
+                            << "Continue";
+        QTest::newRow("tw") << int(LocaleCode::tw) << "繁體中文"
+                            << "繼續";
+        QTest::newRow("cn") << int(LocaleCode::cn) << "简体中文"
+                            << "继续";
+        QTest::newRow("es") << int(LocaleCode::es) << "Español"
+                            << "Continuar";
+        QTest::newRow("hi") << int(LocaleCode::hi) << "हिन्दी"
+                            << "जारी रखें";
+        QTest::newRow("ar") << int(LocaleCode::ar) << "العربية"
+                            << "متابعة";
     }
     void languagePage()
     {
@@ -60,7 +66,26 @@ private slots:
             if (!c.isSpace() && c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_SpacingCombining)
                 QVERIFY2(metrics.inFontUcs4(c.unicode()), qPrintable(sample));
         }
-        Screenshots::save(&window, QStringLiteral("language-page-") + UserPreferences::localeName(LocaleCode(language)));
+        Screenshots::save(&window,
+                          QStringLiteral("language-page-") + UserPreferences::localeName(LocaleCode(language)));
+        // Its arrow and its text stand together in the middle, in either direction.
+        const QImage button = proceed->grab().toImage();
+        const QColor background = button.pixelColor(button.width() / 2, 3);
+        int first = button.width(), last = -1;
+        for (int x = 0; x < button.width(); ++x) {
+            for (int y = button.height() / 4; y < button.height() * 3 / 4; ++y) {
+                const QColor c = button.pixelColor(x, y);
+                if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green()) +
+                        qAbs(c.blue() - background.blue()) >
+                    60) {
+                    first = qMin(first, x);
+                    last = qMax(last, x);
+                }
+            }
+        }
+        const int content = proceed->iconSize().width() + proceed->fontMetrics().horizontalAdvance(sample);
+        QVERIFY2(last - first < content + 20, qPrintable(QString::number(last - first)));
+        QVERIFY(qAbs((first + last) / 2 - button.width() / 2) < 10);
         UserPreferences::language = LocaleCode::en;
     }
 

@@ -1,9 +1,10 @@
 #include "apply/ui/AllowedPathsEditorDialog.h"
 #include "backup/ui/BackupPathEditorDialog.h"
+#include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Theme.h"
-#include "shell/UiMetrics.h"
+#include "shell/ui/UiKit.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -91,6 +92,34 @@ private slots:
         QCOMPARE(header->layout()->contentsMargins().left(), UiMetrics::px(16));
         QVERIFY(header->layout()->contentsMargins().left() > before);
         QCOMPARE(header->layout()->spacing(), UiMetrics::px(8));
+    }
+
+    // A cut name ends with its ellipsis in its own reading direction, whatever the page's: a
+    // Latin name in an Arabic page reads "New Wo…", an Arabic one in an English page "…" last.
+    void elidedTextEndsInItsOwnDirection_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("latin") << QStringLiteral("New Workspace");
+        QTest::newRow("arabic") << QStringLiteral("مساحة عمل جديدة");
+    }
+    void elidedTextEndsInItsOwnDirection()
+    {
+        QFETCH(QString, text);
+        UiKit::TextOptions options;
+        options.elide = true;
+        options.color = QColor(Qt::black);
+        options.alignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
+        QList<QImage> drawn;
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QGuiApplication::setLayoutDirection(direction);
+            QLabel *label = UiKit::themedText(text, options);
+            label->resize(label->fontMetrics().horizontalAdvance(text) / 2, label->sizeHint().height());
+            drawn.append(label->grab().toImage());
+            delete label;
+        }
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        QVERIFY(drawn[0] != QImage(drawn[0].size(), drawn[0].format())); // something is drawn
+        QCOMPARE(drawn[0], drawn[1]);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "workspace/ui/ProjectTreeDelegate.h"
 #include "workspace/ui/ProjectsPanel.h"
 
+#include "shell/ui/Theme.h"
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+
 #include <QtTest>
 
 namespace {
@@ -256,6 +258,32 @@ private slots:
         QCOMPARE(tree->hitAt(file.icon.center(), &hit), ProjectFileTree::Hit::FileIcon);
         QCOMPARE(hit, model()->indexForPath(p + QStringLiteral("/sub/x.txt")));
         QCOMPARE(tree->hitAt(file.name.center()), ProjectFileTree::Hit::FileName);
+    }
+
+    // In a panel narrower than the name, right to left, the name starts whole and is cut at its
+    // end with an ellipsis, not clipped at the panel's edge.
+    void narrowRightToLeftNamesAreCutAtTheirEnd()
+    {
+        const QString p = makeProject(QStringLiteral("projectAlphaWithALongName"), {QStringLiteral("x.txt")});
+        showPanel({p});
+        m_panel->setLayoutDirection(Qt::RightToLeft);
+        m_panel->resize(70, 600);
+        ProjectFileTree *tree = m_panel->fileTree();
+        QTRY_COMPARE(tree->width(), 70);
+        QTest::qWait(100);
+        const QRect row = tree->visualRect(model()->indexForPath(p));
+        const QImage shown = tree->viewport()->grab().toImage();
+        const QColor text = Theme::current().textColor;
+        // Nothing of the text touches the viewport's far edge: what is seen ends in "…".
+        int atEdge = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = 0; x < 2; ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (qAbs(c.lightness() - text.lightness()) < 60 && c.lightness() > 100)
+                    ++atEdge;
+            }
+        }
+        QCOMPARE(atEdge, 0);
     }
 
     void folderChoicesNeedASignIn_data()

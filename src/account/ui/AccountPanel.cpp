@@ -96,9 +96,12 @@ QWidget *AccountPanel::accountInfoRow(const QString &icon, const QString &label,
     UiKit::TextOptions small;
     small.font = Theme::current().bodySmall;
     small.color = Theme::current().outline;
+    // One line: an address has nowhere to wrap; a long one is cut at its end, whole in the tooltip.
+    small.elide = true;
     // "Not available" is shown as it stands in every language.
     QLabel *shown = UiKit::themedText(value.value_or(QStringLiteral("Not available")), small);
     shown->setObjectName(valueName);
+    UiKit::withStyledTooltip(shown, shown->text());
     texts->addWidget(shown);
     layout->addLayout(texts, 1);
     return row;

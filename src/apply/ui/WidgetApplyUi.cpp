@@ -21,10 +21,9 @@ void WidgetApplyUi::showError(const QString &title, const QString &message)
     showHomeMessageDialog(title, message);
 }
 
-void WidgetApplyUi::showErrorSnackBar(const QString &text, int)
+void WidgetApplyUi::showErrorSnackBar(const QString &text, int durationMs)
 {
-    // The app's snack bars all stay for the same time.
-    ::showErrorSnackBar(text);
+    showErrorSnackBarFor(text, durationMs);
 }
 
 void WidgetApplyUi::markSummaryPanelUpdated()

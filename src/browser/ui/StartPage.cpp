@@ -8,9 +8,9 @@
 #include "browser/ui/TabPage.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
-#include "shell/ui/LiveAppearance.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,7 +65,8 @@ StartPage::StartPage(int tabId, FavouritesStore &favourites, TabPage *owner, Bro
     column->addWidget(m_searchBox, 0, Qt::AlignHCenter);
     column->addSpacing(UiMetrics::px(40));
 
-    m_favourites = new FavouritesSection(favourites, [this](const QString &url) { openUrlInTab(url); }, content);
+    m_favourites = new FavouritesSection(
+        favourites, [this](const QString &url) { openUrlInTab(url); }, content);
     column->addWidget(m_favourites, 0, Qt::AlignHCenter);
     column->addSpacing(UiMetrics::px(10));
 
@@ -110,6 +111,7 @@ void StartPage::refresh()
     titleFont.setWeight(QFont::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -1.5);
     m_title->setFont(titleFont);
+    m_titlePixelSize = titleFont.pixelSize();
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(theme.textColor)));
     m_searchBox->setStyleSheet(QStringLiteral("#startSearchBox { background: %1; border-radius: %2px; }")
                                    .arg(Theme::css(theme.surfaceContainerHigh))
@@ -140,8 +142,22 @@ void StartPage::resizeEvent(QResizeEvent *)
     layoutTiles();
 }
 
+void StartPage::fitTitle()
+{
+    // The title shrinks to the page's width in a narrow tab rather than being cut.
+    QFont font = m_title->font();
+    font.setPixelSize(m_titlePixelSize);
+    const int needed = QFontMetrics(font).horizontalAdvance(m_title->text());
+    const int room = int(0.9 * width());
+    if (needed > room && needed > 0)
+        font.setPixelSize(qMax(1, m_titlePixelSize * room / needed));
+    if (font.pixelSize() != m_title->font().pixelSize())
+        m_title->setFont(font);
+}
+
 void StartPage::layoutTiles()
 {
+    fitTitle();
     m_searchBox->setFixedWidth(qMax(1, searchFieldWidth()));
     m_favourites->setSectionWidth(qMax(1, searchFieldWidth()));
     const int areaWidth = qMax(1, tileAreaWidth());

@@ -44,6 +44,7 @@ protected:
 
 private:
     void layoutTiles();
+    void fitTitle();
 
     int m_tabId;
     QPointer<TabPage> m_owner;
@@ -51,6 +52,7 @@ private:
     QList<AiPlatform> m_platforms;
     QScrollArea *m_scroll = nullptr;
     QLabel *m_title = nullptr;
+    int m_titlePixelSize = 1;
     QWidget *m_searchBox = nullptr;
     QLineEdit *m_search = nullptr;
     FavouritesSection *m_favourites = nullptr;

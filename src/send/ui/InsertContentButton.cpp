@@ -1,10 +1,11 @@
 #include "send/ui/InsertContentButton.h"
 
+#include "common/PathRules.h"
 #include "send/SendActions.h"
 #include "shell/Translate.h"
-#include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
+#include "workspace/ui/FileTypeIcons.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>
@@ -46,9 +47,15 @@ void InsertContentButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(width() / 2.0, height() / 2.0);
     painter.rotate(m_angle * 180.0 / std::numbers::pi);
-    const QPixmap icon = MaterialIcon::pixmap(QStringLiteral("insert_drive_file"), m_iconSize,
-                                              Theme::current().iconColor, devicePixelRatioF());
-    painter.drawPixmap(QPointF(-m_iconSize / 2.0, -m_iconSize / 2.0), icon);
+    const QPixmap picture = icon();
+    painter.drawPixmap(QRectF(-m_iconSize / 2.0, -m_iconSize / 2.0, m_iconSize, m_iconSize), picture,
+                       QRectF(picture.rect()));
+}
+
+QPixmap InsertContentButton::icon() const
+{
+    // The file's own type; the default glyph when none fits. Drawn once per extension and size.
+    return FileTypeIcons::fileTypeIcon(PathRules::extensionOf(m_filePath), m_iconSize);
 }
 
 void InsertContentButton::mouseReleaseEvent(QMouseEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -20,6 +21,8 @@ public:
 
     QSize sizeHint() const override;
     double angle() const { return m_angle; }
+    // The picture it shows.
+    QPixmap icon() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -91,7 +91,7 @@ void InsertedEntityChip::bind(int index, const InsertedEntity &entity)
         m_open->setIcon(icon);
     }
     m_name->setText(m_name->fontMetrics().elidedText(shownName(m_path), Qt::ElideRight, nameLimit()));
-    UiKit::withStyledTooltip(m_name, entity.label, kTooltipWaitMs);
+    UiKit::withStyledTooltip(m_name, leftToRight(entity.label), kTooltipWaitMs);
 }
 
 QList<QWidget *> InsertedEntityChip::controls() const

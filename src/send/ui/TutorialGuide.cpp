@@ -1,5 +1,7 @@
 #include "send/ui/TutorialGuide.h"
 
+#include "apply/ui/ElidedTextButton.h"
+
 #include "backup/ui/BackupUiKit.h"
 #include "common/AppConfig.h"
 #include "common/LogCategories.h"
@@ -52,8 +54,8 @@ QWidget *tutorialStepCard(const TutorialStepCard &card)
 }
 } // namespace
 
-TutorialGuide::TutorialGuide(Pages &pages, const ShortcutKeySettings &keys, bool openedFromSettings,
-                             UrlOpener openUrl, QWidget *parent)
+TutorialGuide::TutorialGuide(Pages &pages, const ShortcutKeySettings &keys, bool openedFromSettings, UrlOpener openUrl,
+                             QWidget *parent)
     : QWidget(parent), m_openUrl(std::move(openUrl))
 {
     setObjectName(QStringLiteral("tutorialGuide"));
@@ -68,10 +70,10 @@ TutorialGuide::TutorialGuide(Pages &pages, const ShortcutKeySettings &keys, bool
     titleStyle.font->setBold(true);
     titleStyle.wrap = false;
 
-    auto *clickGuide = new QPushButton(translate(QStringLiteral("How to Send Content to AI by Clicking Buttons")));
+    // In a narrow window the long link is cut at its end rather than at both.
+    auto *clickGuide = new ElidedTextButton(translate(QStringLiteral("How to Send Content to AI by Clicking Buttons")));
     clickGuide->setObjectName(QStringLiteral("clickGuideButton"));
-    clickGuide->setFlat(true);
-    connect(clickGuide, &QPushButton::clicked, this, &TutorialGuide::openTutorialsPage);
+    connect(clickGuide, &QAbstractButton::clicked, this, &TutorialGuide::openTutorialsPage);
     QList<QWidget *> actions{clickGuide};
     if (!openedFromSettings) {
         auto *next = new QPushButton(translate(QStringLiteral("Continue")));

@@ -6,93 +6,130 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRasterWindow>
 #include <QTimer>
 
 namespace {
 
-class SnackBarWidget : public QLabel
+// The bar's own child window inside the host window: painted plainly inside the host, the bar
+// would lie under any native child window there (a web view gets one when the engine or an
+// accessibility tool asks for it). A child window raised over its siblings is seen over them,
+// and, being a child, only where the host is: minimised or covered by another program, the bar
+// goes along. It paints on its own, apart from the host's accelerated painting.
+class BarWindow : public QRasterWindow
+{
+public:
+    explicit BarWindow(const QLabel &label) : m_label(label)
+    {
+        // Clicks and keys go to what lies beneath; the bar never takes the focus.
+        setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const_cast<QLabel &>(m_label).render(&painter);
+    }
+
+private:
+    const QLabel &m_label;
+};
+
+class SnackBarWidget : public QObject
 {
 public:
     enum class Kind { plain, error, success };
-    // A small frameless window of its own, kept over the bottom of the host window: painted inside
-    // the host it would lie under any native child window there (a web view gets one when the
-    // engine or an accessibility tool asks for it) and never be seen.
-    SnackBarWidget(const QString &text, Kind kind, QWidget *host)
-        : QLabel(host, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_host(host),
-          m_error(kind == Kind::error)
+    SnackBarWidget(const QString &text, Kind kind, QWidget *host, int durationMs)
+        : QObject(host), m_host(host), m_error(kind == Kind::error)
     {
         const ThemeData &t = Theme::current();
-        const bool error = m_error;
-        setTextFormat(Qt::PlainText);
-        setText(text);
-        setWordWrap(true);
-        setFont(t.bodyMedium);
-        const QColor fg = error ? t.onError : QColor(Qt::white);
+        // Lays out and draws the text; never shown itself.
+        m_label.setTextFormat(Qt::PlainText);
+        m_label.setText(text);
+        m_label.setWordWrap(true);
+        m_label.setFont(t.bodyMedium);
+        m_label.setLayoutDirection(host->layoutDirection());
+        const QColor fg = m_error ? t.onError : QColor(Qt::white);
         // A plain bar has the usual dark grey of snack bars.
-        const QColor bg = error ? t.error : kind == Kind::success ? t.success : QColor(50, 50, 50);
-        setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: %3px %4px; }")
-                          .arg(Theme::css(fg), Theme::css(bg), QString::number(UiMetrics::px(14)),
-                               QString::number(UiMetrics::px(16))));
-        setAttribute(Qt::WA_DeleteOnClose);
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setFocusPolicy(Qt::NoFocus);
+        const QColor bg = m_error ? t.error : kind == Kind::success ? t.success : QColor(50, 50, 50);
+        m_label.setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; padding: %3px %4px; }")
+                                  .arg(Theme::css(fg), Theme::css(bg), QString::number(UiMetrics::px(14)),
+                                       QString::number(UiMetrics::px(16))));
+        m_label.ensurePolished();
+
+        m_window = new BarWindow(m_label);
+        m_container = QWidget::createWindowContainer(m_window, host);
+        m_container->setObjectName(QStringLiteral("snackBar"));
+        m_container->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_container->setFocusPolicy(Qt::NoFocus);
         host->installEventFilter(this);
         place();
-        show();
+        m_container->show();
         raise();
-        QTimer::singleShot(SnackBar::kDurationMs, this, &QWidget::close);
+        QTimer::singleShot(durationMs, this, [this] { deleteLater(); });
     }
+    ~SnackBarWidget() override { delete m_container; }
+
+    QString text() const { return m_label.text(); }
     bool isError() const { return m_error; }
+    bool isShown() const { return m_container && m_container->isVisible(); }
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
         switch (e->type()) {
         case QEvent::Resize:
-        case QEvent::Move:
             place();
             break;
-        case QEvent::Show:
-            place();
-            show();
-            break;
-        case QEvent::Hide:
-            hide(); // a hidden or minimized window takes its bar along
+        case QEvent::ChildAdded:
+            // A page pushed later, or a view that got a native window of its own, stays below.
+            QTimer::singleShot(0, this, [this] { raise(); });
             break;
         default:
             break;
         }
         return false;
     }
-    void resizeEvent(QResizeEvent *e) override
+
+private:
+    void raise()
     {
-        QLabel::resizeEvent(e);
+        if (!m_container)
+            return;
+        m_container->raise();
+        m_window->raise();
+    }
+    void place()
+    {
+        if (!m_container)
+            return;
+        const int margin = UiMetrics::px(8);
+        const int width = qMax(50, m_host->width() - 2 * margin);
+        const int height = m_label.heightForWidth(width);
+        m_label.resize(width, height);
+        m_container->setGeometry(margin, m_host->height() - height - margin, width, height);
         // Round corners without a translucent window, which needs a compositor.
         QPainterPath outline;
         const qreal radius = 4;
-        outline.addRoundedRect(QRectF(rect()), radius, radius);
-        setMask(QRegion(outline.toFillPolygon().toPolygon()));
+        outline.addRoundedRect(QRectF(0, 0, width, height), radius, radius);
+        m_window->setMask(QRegion(outline.toFillPolygon().toPolygon()));
+        m_window->requestUpdate();
     }
 
-private:
-    void place()
-    {
-        const int margin = UiMetrics::px(8);
-        const int width = m_host->width() - 2 * margin;
-        setFixedWidth(qMax(50, width));
-        adjustSize();
-        move(m_host->mapToGlobal(QPoint(margin, m_host->height() - height() - margin)));
-        raise();
-    }
     QWidget *m_host;
     bool m_error;
+    QLabel m_label;
+    BarWindow *m_window = nullptr;
+    QPointer<QWidget> m_container;
 };
 
 QPointer<SnackBarWidget> s_current;
 
-void show(const QString &message, SnackBarWidget::Kind kind)
+void show(const QString &message, SnackBarWidget::Kind kind, int durationMs = SnackBar::kDurationMs)
 {
     QWidget *place = GlobalKeys::get(GlobalKeys::homePage);
     if (!place)
@@ -101,9 +138,8 @@ void show(const QString &message, SnackBarWidget::Kind kind)
         return;
     // The window itself hosts the bar, so it stays above pages pushed over the home page.
     QWidget *host = place->window();
-    if (s_current)
-        s_current->close();
-    s_current = new SnackBarWidget(message, kind, host);
+    delete s_current;
+    s_current = new SnackBarWidget(message, kind, host, durationMs);
 }
 
 } // namespace
@@ -111,6 +147,11 @@ void show(const QString &message, SnackBarWidget::Kind kind)
 void showErrorSnackBar(const QString &message)
 {
     show(message, SnackBarWidget::Kind::error);
+}
+
+void showErrorSnackBarFor(const QString &message, int durationMs)
+{
+    show(message, SnackBarWidget::Kind::error, durationMs);
 }
 
 void showSuccessSnackBar(const QString &message)
@@ -125,7 +166,7 @@ void showSnackBar(const QString &message)
 
 QString SnackBar::currentText()
 {
-    return s_current && s_current->isVisible() ? s_current->text() : QString();
+    return s_current && s_current->isShown() ? s_current->text() : QString();
 }
 
 bool SnackBar::currentIsError()

@@ -5,6 +5,8 @@
 // 4-second messages at the bottom of the window, above every page. Shown while the home page or
 // the navigator exists; dropped otherwise. The text is shown as given (callers translate).
 void showErrorSnackBar(const QString &message);
+// The same for a shorter or longer time.
+void showErrorSnackBarFor(const QString &message, int durationMs);
 void showSuccessSnackBar(const QString &message);
 // In the usual neutral colours.
 void showSnackBar(const QString &message);

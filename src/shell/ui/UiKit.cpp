@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
@@ -137,8 +139,11 @@ protected:
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-        // Left and right follow the layout direction, as QLabel's own drawing does.
-        p.drawText(contentsRect(), int(QStyle::visualAlignment(layoutDirection(), alignment())), shown);
+        // Left and right follow the layout direction, as QLabel's own drawing does; the text runs
+        // in its own direction, so the ellipsis ends a Latin name even in a right-to-left page.
+        const int align = int(QStyle::visualAlignment(layoutDirection(), alignment()));
+        p.setLayoutDirection(Qt::LayoutDirectionAuto);
+        p.drawText(contentsRect(), align, shown);
     }
 };
 
@@ -149,8 +154,7 @@ protected:
 class HeaderLayout : public QLayout
 {
 public:
-    HeaderLayout(QWidget *leading, QWidget *title, const QList<QWidget *> &actions, QWidget *parent)
-        : QLayout(parent)
+    HeaderLayout(QWidget *leading, QWidget *title, const QList<QWidget *> &actions, QWidget *parent) : QLayout(parent)
     {
         m_leading = add(leading);
         m_title = add(title);
@@ -263,13 +267,13 @@ private:
         int x = area.left();
         int rowHeight = 0;
         const QSize leading = shown(m_leading) ? m_leading->sizeHint() : QSize();
-        int titleSpace = area.width() - (leading.isValid() ? leading.width() + gap : 0) -
-                         (oneRow && actions ? actions + gap : 0);
+        int titleSpace =
+            area.width() - (leading.isValid() ? leading.width() + gap : 0) - (oneRow && actions ? actions + gap : 0);
         titleSpace = qMax(0, titleSpace);
         int titleHeight = 0;
         if (shown(m_title))
-            titleHeight = m_title->hasHeightForWidth() ? m_title->heightForWidth(titleSpace)
-                                                       : m_title->sizeHint().height();
+            titleHeight =
+                m_title->hasHeightForWidth() ? m_title->heightForWidth(titleSpace) : m_title->sizeHint().height();
         rowHeight = qMax(leading.isValid() ? leading.height() : 0, titleHeight);
         if (oneRow)
             for (QLayoutItem *action : m_actions)
@@ -389,6 +393,43 @@ private:
         }
         layout.endLayout();
         return height;
+    }
+};
+
+// A push button whose icon and text stand together in its middle, the icon first in the reading
+// direction. The style sheet's own drawing puts them far apart in a right-to-left page.
+class KitPushButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (icon().isNull() || text().isEmpty()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString label = option.text;
+        const QIcon picture = option.icon;
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButton, option); // the button without its label
+        const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        const QSize iconSize = this->iconSize();
+        const int gap = UiMetrics::px(4);
+        const int textWidth = fontMetrics().horizontalAdvance(label);
+        const int left = area.x() + qMax(0, (area.width() - iconSize.width() - gap - textWidth) / 2);
+        const QRect iconRect(left, area.center().y() - iconSize.height() / 2, iconSize.width(), iconSize.height());
+        const QRect textRect(iconRect.right() + 1 + gap, area.y(),
+                             qMin(textWidth, area.right() - iconRect.right() - gap), area.height());
+        picture.paint(&painter, QStyle::visualRect(layoutDirection(), area, iconRect), Qt::AlignCenter,
+                      isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(QStyle::visualRect(layoutDirection(), area, textRect), Qt::AlignCenter, label);
     }
 };
 
@@ -518,9 +559,9 @@ void withStyledTooltip(QWidget *widget, const QString &message, std::optional<in
 {
     if (!waitMs) {
         // Qt would render a tooltip that looks like HTML; outside text must stay plain.
-        widget->setToolTip(Qt::mightBeRichText(message)
-                               ? QStringLiteral("<p style='white-space:pre-wrap'>") + message.toHtmlEscaped() + QStringLiteral("</p>")
-                               : message);
+        widget->setToolTip(Qt::mightBeRichText(message) ? QStringLiteral("<p style='white-space:pre-wrap'>") +
+                                                              message.toHtmlEscaped() + QStringLiteral("</p>")
+                                                        : message);
         return;
     }
     for (QObject *child : widget->children()) {
@@ -542,7 +583,7 @@ QWidget *dialogFrame(QWidget *header, QWidget *content, bool noInset, QWidget *p
     column->addWidget(header);
     const auto area = [] {
         return UserPreferences::themeMode == ThemeMode::dark ? QColor(Qt::transparent)
-                                                              : Theme::current().surfaceContainerHigh;
+                                                             : Theme::current().surfaceContainerHigh;
     };
     auto *box = new PaintedBox(area, noRadius, page);
     auto *inner = new QVBoxLayout(box);
@@ -575,7 +616,8 @@ QWidget *dialogHeaderBar(QWidget *leading, QWidget *title, const QList<QWidget *
 QWidget *appCard(QWidget *child, bool elevated, std::optional<QColor> background, QWidget *parent)
 {
     const auto colour = [background] { return background.value_or(Theme::current().surfaceContainer); };
-    auto *card = new PaintedBox(colour, [] { return UiMetrics::size16; }, parent);
+    auto *card = new PaintedBox(
+        colour, [] { return UiMetrics::size16; }, parent);
     auto *layout = new QVBoxLayout(card);
     const int inset = UiMetrics::px(16);
     layout->setContentsMargins(inset, inset, inset, inset);
@@ -592,7 +634,7 @@ QWidget *appCard(QWidget *child, bool elevated, std::optional<QColor> background
 
 QPushButton *filledButton(const QString &text, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new KitPushButton(text, parent);
     b->setProperty("filled", true);
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -600,7 +642,7 @@ QPushButton *filledButton(const QString &text, QWidget *parent)
 
 QPushButton *outlinedButton(const QString &text, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new KitPushButton(text, parent);
     b->setProperty("outlined", true);
     b->setCursor(Qt::PointingHandCursor);
     return b;

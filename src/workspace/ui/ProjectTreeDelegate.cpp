@@ -9,6 +9,7 @@
 #include "workspace/ProjectTreeModel.h"
 #include "workspace/ui/FileTypeIcons.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 
@@ -106,10 +107,14 @@ void ProjectTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setPen(theme.textColor);
     // The name runs from its place to the row's far end; a file name reads left to right in
     // either direction.
-    const QRect nameArea = rtl ? QRect(option.rect.left(), option.rect.top(), layout.name.right() - option.rect.left(),
-                                       option.rect.height())
-                               : QRect(layout.name.left(), option.rect.top(), option.rect.right() - layout.name.left(),
-                                       option.rect.height());
+    // Only the part the view shows counts: in a panel narrower than the column, the name is cut
+    // with its ellipsis where it can be seen.
+    QRect nameArea = rtl ? QRect(option.rect.left(), option.rect.top(), layout.name.right() - option.rect.left(),
+                                 option.rect.height())
+                         : QRect(layout.name.left(), option.rect.top(), option.rect.right() - layout.name.left(),
+                                 option.rect.height());
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        nameArea = nameArea.intersected(QRect(0, nameArea.top(), view->viewport()->width(), nameArea.height()));
     const QString name =
         painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, qMax(0, nameArea.width()));
     painter->setLayoutDirection(Qt::LeftToRight);

@@ -3,6 +3,7 @@
 #include "common/LogCategories.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/FlowRowLayout.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomeMessageDialog.h"
 #include "shell/ui/LiveAppearance.h"
@@ -25,8 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, SendActions &send, PathPickers pickers, double width,
-                             double height, QWidget *parent)
+ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, SendActions &send, PathPickers pickers, double width, double height,
+                             QWidget *parent)
     : QWidget(parent), m_state(new ProjectsPanelState(watcher, this)), m_pickers(std::move(pickers)), m_width(width),
       m_height(height)
 {
@@ -41,7 +42,8 @@ ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, SendActions &send, PathPicke
     m_header->setObjectName(QStringLiteral("projectsPanelHeader"));
     m_header->setFrameShape(QFrame::NoFrame);
     m_header->setWidgetResizable(true);
-    m_header->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The buttons wrap onto more rows rather than going off the side.
+    m_header->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_header->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_header->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     column->addWidget(m_header);
@@ -81,6 +83,23 @@ void ProjectsPanel::resizeEvent(QResizeEvent *event)
     m_width = width();
     m_height = height();
     QWidget::resizeEvent(event);
+    fitHeader();
+}
+
+void ProjectsPanel::fitHeader()
+{
+    auto *row = m_header->widget();
+    if (!row)
+        return;
+    auto *flow = static_cast<FlowRowLayout *>(row->layout());
+    // In the narrowest panel a button keeps its whole width; the margins give way.
+    const int button = Theme::current().iconSize + UiMetrics::px(12);
+    const int spare = qMax(0, width() - button);
+    flow->setContentsMargins(qMin(UiMetrics::px(16), spare / 2), 0, qMin(UiMetrics::px(8), spare / 2), 0);
+    // As tall as its rows, but never more than half the panel: past that the header scrolls.
+    const int oneRow = UiMetrics::px(UiMetrics::size50);
+    const int cap = qMax(oneRow, height() / 2);
+    m_header->setFixedHeight(qMin(flow->heightForWidth(width()), cap));
 }
 
 void ProjectsPanel::updatePanelSize(double width, double height)
@@ -96,9 +115,10 @@ QWidget *ProjectsPanel::buildHeaderRow()
     const WorkspacePtr workspace = m_state->activeWorkspace();
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("projectsPanelHeaderRow"));
-    auto *layout = new QHBoxLayout(row);
+    auto *layout = new FlowRowLayout(row);
     layout->setContentsMargins(UiMetrics::px(16), 0, UiMetrics::px(8), 0);
     layout->setSpacing(UiMetrics::px(2));
+    layout->setMinimumRowHeight(UiMetrics::px(UiMetrics::size50));
 
     UiKit::TextOptions titleStyle;
     titleStyle.elide = true;
@@ -108,16 +128,20 @@ QWidget *ProjectsPanel::buildHeaderRow()
     const QString label = workspace ? workspace->label : QString();
     QLabel *title = UiKit::themedText(label, titleStyle, row);
     title->setObjectName(QStringLiteral("workspaceLabel"));
-    // A short name shows whole (the header scrolls instead); a long one is cut past a limit.
-    title->setMinimumWidth(qMin(title->fontMetrics().horizontalAdvance(label) + 1, UiMetrics::px(160)));
     UiKit::withStyledTooltip(title, label);
-    layout->addWidget(title, 1);
+    // A short name shows whole while the buttons fit beside it; a long one is cut, and in a
+    // narrow panel the buttons wrap below it.
+    FlowRowLayout::Options titleOptions;
+    titleOptions.stretch = 1;
+    titleOptions.minimumWidth = FlowRowLayout::textWidthUpTo(title, 0.5);
+    titleOptions.aloneWhenWrapped = true;
+    layout->addWidget(title, titleOptions);
 
     const auto button = [&](const char *name, const QString &icon, const QString &tooltip,
                             std::function<void()> onPressed) {
         QToolButton *b = UiKit::compactIconButton(icon, std::move(onPressed), tooltip, row);
         b->setObjectName(QString::fromLatin1(name));
-        layout->addWidget(b);
+        layout->addWidget(b, FlowRowLayout::Options{});
     };
     QPointer<ProjectsPanel> self(this);
     const auto open = [self](void (ProjectsPanel::*screen)()) {
@@ -137,9 +161,6 @@ QWidget *ProjectsPanel::buildHeaderRow()
         if (self)
             self->addProjectFolder();
     });
-
-    // Narrower than its buttons, the header scrolls rather than cutting them off.
-    row->setMinimumWidth(layout->sizeHint().width() - title->sizeHint().width() + title->minimumWidth());
     return row;
 }
 
@@ -154,9 +175,8 @@ void ProjectsPanel::rebuild()
         return;
     qCDebug(lcWorkspace).noquote() << QStringLiteral("! left width ") + QString::number(m_width);
 
-    const int headerHeight = UiMetrics::px(UiMetrics::size50);
-    m_header->setFixedHeight(headerHeight);
     m_header->setWidget(buildHeaderRow()); // the old row is deleted by the scroll area
+    fitHeader();
 
     const WorkspacePtr workspace = m_state->activeWorkspace();
     const bool hasProjects = workspace && !workspace->importedProjectFolderPaths.isEmpty();

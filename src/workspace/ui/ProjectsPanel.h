@@ -46,6 +46,8 @@ protected:
 
 private:
     QWidget *buildHeaderRow();
+    // The header's rows at the panel's width.
+    void fitHeader();
     // The screens the header buttons push above the home.
     void openProjectOrder();
     void openExtensionManager();
