@@ -1158,6 +1158,15 @@ private slots:
                 failure = backUp(o);
             }
             const QString where = QStringLiteral("room ") + QString::number(room) + QStringLiteral(": ");
+            if (failure.isEmpty() && !sizeLimit) {
+                // This record came out shorter than the first (its times vary in length) and fit:
+                // made is right only when it is whole.
+                QVERIFY2(!store.backupList().isEmpty(), qPrintable(where + QStringLiteral("made, not listed")));
+                const QString record = PathRules::dirName(lastRecord()->file_path) + QStringLiteral("/backup.json");
+                QVERIFY2(QFileInfo(record).size() <= room, qPrintable(where + QStringLiteral("made past the room")));
+                QVERIFY(store.deleteBackup(lastRecord()));
+                continue;
+            }
             const bool recordFailed =
                 failure.startsWith(QStringLiteral("Error creating backup: Cannot write ") + root) &&
                 failure.endsWith(QStringLiteral("/backup.json: ") + reason);
