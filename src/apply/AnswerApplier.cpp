@@ -94,6 +94,7 @@ struct Application
     qsizetype next = 0;
     qsizetype batchSize = 8;
     QList<Ahead> batch;
+    WriteScope batchScope; // what the tab allowed when the batch was judged; its writes carry it
     qsizetype nextInBatch = 0;
     QStringList withoutPermission; // the tab's auto-insert is off
     QStringList refused;           // outside the tab's allowed paths, or an unsafe path
@@ -115,17 +116,24 @@ void reportTrouble(const Application &run)
             4000);
     InsertPermission::showRefusal(*run.ui, run.refused);
     if (!run.failed.isEmpty())
-        run.ui->showErrorSnackBar(
-            translateWith(
-                QStringLiteral("Failed to save %s: %e"),
-                {{QStringLiteral("%s"), PathList::shown(run.failed, separator)}, {QStringLiteral("%e"), run.failure}}),
-            4000);
+        run.ui->showErrorSnackBar(translateWith(QStringLiteral("Failed to save %s: %e"),
+                                                {{QStringLiteral("%s"), PathList::shown(run.failed, separator)},
+                                                 {QStringLiteral("%e"), run.failure}}),
+                                  4000);
 }
 
 void applyNext(const std::shared_ptr<Application> &run);
 
-// The history as it will be once the batch is written; the writes wait for it, whether it was
-// saved or not (a failed save is told and the history is kept in memory).
+void finishApplication(const std::shared_ptr<Application> &run)
+{
+    reportTrouble(*run);
+    run->promise.addResult(run->changes);
+    run->promise.finish();
+}
+
+// The history as it will be once the batch is written; the writes wait for it. When it cannot be
+// saved, nothing more of the answer is written: a write the history on disk does not know of could
+// not be undone after a restart. The batch stays pending in memory, and the failure is told once.
 void recordAhead(const std::shared_ptr<Application> &run)
 {
     if (!run->entry) {
@@ -148,8 +156,14 @@ void recordAhead(const std::shared_ptr<Application> &run)
                   applyNext(run);
               })
         .onFailed(uiThread(), [run] {
+            for (const Application::Ahead &ahead : std::as_const(run->batch)) {
+                ahead.change->buttonOption = ahead.state;
+                ahead.change->entityPathExist = ahead.existed;
+            }
+            run->batch.clear();
+            run->nextInBatch = 0;
             run->stale = true;
-            applyNext(run);
+            finishApplication(run);
         });
 }
 
@@ -158,9 +172,11 @@ bool startBatch(const std::shared_ptr<Application> &run)
 {
     run->batch.clear();
     run->nextInBatch = 0;
+    const std::optional<WriteScope> scope = InsertPermission::writeScope(run->tab.tabId);
+    run->batchScope = scope.value_or(WriteScope());
     while (run->next < run->changes.size() && run->batch.size() < run->batchSize) {
         const CodeBlockInfoPtr change = run->changes[run->next++];
-        const InsertPermission::Decision decision = InsertPermission::judgeWrite(run->tab.tabId, *change);
+        const InsertPermission::Decision decision = InsertPermission::judgeWrite(scope, *change);
         if (decision != InsertPermission::Decision::allowed) {
             (decision == InsertPermission::Decision::off ? run->withoutPermission : run->refused)
                 .append(change->filePath); // stays pending
@@ -180,14 +196,12 @@ void applyNext(const std::shared_ptr<Application> &run)
             recordAhead(run);
             return;
         }
-        reportTrouble(*run);
-        run->promise.addResult(run->changes);
-        run->promise.finish();
+        finishApplication(run);
         return;
     }
     const Application::Ahead ahead = run->batch[run->nextInBatch++];
     const CodeBlockInfoPtr change = ahead.change;
-    FileOperations::upsertFile(*run->ui, run->tab.context, change->filePath, change->targetString)
+    FileOperations::upsertFile(*run->ui, run->tab.context, change->filePath, change->targetString, run->batchScope)
         .then(uiThread(), [run, ahead](const UpsertResult &written) {
             // Back to what it was, then what really happened; a failed one stays a pending card.
             CodeBlockInfo &change = *ahead.change;
@@ -283,13 +297,26 @@ QFuture<QList<CodeBlockInfoPtr>> AnswerApplier::applyPendingChanges(ApplyUi &ui,
 QFuture<void> AnswerApplier::saveBlockFromPage(ApplyUi &ui, const AnswerTab &tab, const AnswerCodeBlock &block)
 {
     const LocalTime time = LocalTime::now();
-    return buildPendingChange(block, time)
+    if (!isSignedIn())
+        return QtFuture::makeReadyFuture();
+    return WriteConsent::judge(ui, block.filePath)
         .then(uiThread(),
-              [&ui, tab, time](const std::optional<CodeBlockInfo> &built) {
+              [block, time](const std::optional<WriteScope> &scope) {
+                  if (!scope)
+                      return QtFuture::makeReadyFuture(std::optional<std::pair<CodeBlockInfo, WriteScope>>());
+                  return buildPendingChange(block, time).then([scope](const std::optional<CodeBlockInfo> &built) {
+                      return built ? std::make_optional(std::make_pair(*built, *scope))
+                                   : std::optional<std::pair<CodeBlockInfo, WriteScope>>();
+                  });
+              })
+        .unwrap()
+        .then(uiThread(),
+              [&ui, tab, time](const std::optional<std::pair<CodeBlockInfo, WriteScope>> &built) {
                   if (!built)
                       return QtFuture::makeReadyFuture();
-                  const auto change = std::make_shared<CodeBlockInfo>(*built);
-                  return FileOperations::upsertFile(ui, tab.context, change->filePath, change->targetString)
+                  const auto change = std::make_shared<CodeBlockInfo>(built->first);
+                  return FileOperations::upsertFile(ui, tab.context, change->filePath, change->targetString,
+                                                    built->second)
                       .then(uiThread(),
                             [&ui, change, time](const UpsertResult &written) {
                                 if (!written.success) {
@@ -322,29 +349,31 @@ QFuture<void> AnswerApplier::openDiffCheckerAndApply(ApplyUi &ui, QObject *conte
     if (!WriteConsent::mayEverWrite(ui, change.filePath))
         return QtFuture::makeReadyFuture();
     auto chosen = std::make_shared<QString>();
+    auto allowed = std::make_shared<WriteScope>();
     return ui.openDiffChecker(change.filePath, change.timeGenerated, change.diffInfo, label)
         .then(uiThread(),
               [&ui, change, chosen](const std::optional<QString> &text) {
                   if (!text)
-                      return QtFuture::makeReadyFuture(false);
+                      return QtFuture::makeReadyFuture(std::optional<WriteScope>());
                   *chosen = *text;
                   return WriteConsent::judge(ui, change.filePath);
               })
         .unwrap()
         .then(uiThread(),
-              [&ui, change](bool go) {
-                  if (!go)
+              [&ui, change, allowed](const std::optional<WriteScope> &scope) {
+                  if (!scope)
                       return QtFuture::makeReadyFuture(false);
+                  *allowed = *scope;
                   // The file may have been edited while the dialog was open.
                   return HistoryActions::confirmUnchanged(ui, change, HistoryActions::Touch::overwrite);
               })
         .unwrap()
         .then(uiThread(),
-              [&ui, guard, change, chosen](bool go) {
+              [&ui, guard, change, chosen, allowed](bool go) {
                   if (!go)
                       return QtFuture::makeReadyFuture();
                   const QString text = *chosen;
-                  return FileOperations::upsertFile(ui, guard, change.filePath, text)
+                  return FileOperations::upsertFile(ui, guard, change.filePath, text, *allowed)
                       .then(uiThread(),
                             [&ui, change, text](const UpsertResult &written) {
                                 if (!written.success) {

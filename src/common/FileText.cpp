@@ -27,16 +27,21 @@ FileText::ReadResult FileText::readRegularFile(const QString &path)
     QByteArray bytes;
     if (!readRegularFileBytes(path, bytes, &result.error, &result.missing))
         return result;
+    result.text = decodeUtf8(bytes);
+    if (!result.text)
+        result.error = QStringLiteral("Invalid UTF-8");
+    return result;
+}
+
+std::optional<QString> FileText::decodeUtf8(const QByteArray &bytes)
+{
     // The whole content as it stands: a byte-order mark stays, invalid UTF-8 is refused.
     QStringDecoder decoder(QStringConverter::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder(bytes);
-    if (decoder.hasError()) {
-        result.error = QStringLiteral("Invalid UTF-8");
-        return result;
-    }
-    result.text = std::move(text);
-    return result;
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 bool FileText::readRegularFileBytes(const QString &path, QByteArray &bytes, QString *error, bool *missing)

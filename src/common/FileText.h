@@ -24,6 +24,9 @@ public:
     // file after file into one. On failure `error` says why and `missing` whether nothing was there.
     static bool readRegularFileBytes(const QString &path, QByteArray &bytes, QString *error, bool *missing = nullptr);
 
+    // Bytes as strict UTF-8 (a byte-order mark stays); none when they are not.
+    static std::optional<QString> decodeUtf8(const QByteArray &bytes);
+
     static bool isValidFilePath(const QString &path);
     static bool isValidDirectoryPath(const QString &path);
 };
