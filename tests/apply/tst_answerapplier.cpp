@@ -41,20 +41,6 @@ OrderedJson storedHistory()
     return JsonFile::parse(readFile(ActionHistory::actionHistoryFile()));
 }
 
-// Every file under a folder with its bytes, links as where they point: what a write must not change.
-QMap<QString, QByteArray> snapshotOf(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        files.insert(path, info.isSymLink() ? info.symLinkTarget().toUtf8() : info.isFile() ? readFile(path) : "/");
-    }
-    return files;
-}
-
 // Tells when a write has landed, so a test can act between two writes.
 class HookedUi : public FakeApplyUi
 {

@@ -9,8 +9,12 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -40,20 +44,6 @@ QString unwritableFile(const QString &folder)
     if (QFileInfo(path).isFile() && !probe.open(QIODevice::WriteOnly))
         return path;
     return {};
-}
-
-// Every file under a folder with its bytes, links as where they point: what a write must not change.
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        files.insert(path, info.isSymLink() ? info.symLinkTarget().toUtf8() : info.isFile() ? readFile(path) : "/");
-    }
-    return files;
 }
 
 } // namespace
@@ -282,7 +272,7 @@ private slots:
         for (const QString &folder : {allowed, outside})
             QVERIFY(writeFile(folder + QStringLiteral("/sub/target.txt"), "mine\n"));
         QVERIFY(writeFile(outside + QStringLiteral("/victim.txt"), "victim\n"));
-        const QMap<QString, QByteArray> before = snapshot(outside);
+        const QMap<QString, QByteArray> before = snapshotOf(outside);
 
         const QString path = allowed + QLatin1Char('/') + relative;
         const QString swappedPath = swapped == QLatin1String(".") ? allowed : allowed + QLatin1Char('/') + swapped;
@@ -320,8 +310,94 @@ private slots:
         QCOMPARE(reason, QFileInfo::exists(linkTarget) || !judgedAfter
                              ? QStringLiteral("the path changed after it was checked")
                              : QStringLiteral("the path leads through a link that cannot be followed"));
-        QCOMPARE(snapshot(outside), before);
+        QCOMPARE(snapshotOf(outside), before);
         QCOMPARE(ui.summaryMarks, 0);
+    }
+
+    // A thread swaps a file, its folder or a new folder with a link to the outside as fast as it
+    // can (renameat2 RENAME_EXCHANGE) while writes and deletes run: whatever lands, lands inside.
+    void racingSwapsNeverEscape_data()
+    {
+        QTest::addColumn<QString>("operation"); // update, create or delete
+        QTest::addColumn<QString>("swapped");   // the name under the allowed folder swapped with a link
+        QTest::addColumn<QString>("linkTo");    // where the link points, under the outside folder
+        QTest::addColumn<QString>("relative");  // the written path, "%1" the round
+        QTest::newRow("file") << "update"
+                              << "t.txt"
+                              << "t.txt"
+                              << "t.txt";
+        QTest::newRow("folder of an existing file") << "update"
+                                                    << "sub"
+                                                    << "sub"
+                                                    << "sub/t.txt";
+        QTest::newRow("folder of a new file") << "create"
+                                              << "sub"
+                                              << "sub"
+                                              << "sub/new%1.txt";
+        QTest::newRow("new folder") << "create"
+                                    << "new"
+                                    << "mk"
+                                    << "new/deep%1/f.txt";
+        QTest::newRow("folder of a deleted file") << "delete"
+                                                  << "sub"
+                                                  << "sub"
+                                                  << "sub/made.txt";
+    }
+    void racingSwapsNeverEscape()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, swapped);
+        QFETCH(QString, linkTo);
+        QFETCH(QString, relative);
+        const QString root = base() + QStringLiteral("/race");
+        QDir(root).removeRecursively();
+        const QString allowed = root + QStringLiteral("/allowed");
+        const QString outside = root + QStringLiteral("/outside");
+        for (const QString &folder : {allowed, outside}) {
+            QVERIFY(writeFile(folder + QStringLiteral("/t.txt"), "mine\n"));
+            QVERIFY(writeFile(folder + QStringLiteral("/sub/t.txt"), "mine\n"));
+            QVERIFY(writeFile(folder + QStringLiteral("/sub/made.txt"), "made\n"));
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/mk")));
+        }
+        QVERIFY(QDir().mkpath(allowed + QStringLiteral("/new")));
+        // The real one, held open so a round can put the file back to delete whatever its name.
+        const int real =
+            ::open(QFile::encodeName(allowed + QStringLiteral("/sub")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(real >= 0);
+        const QString bait = allowed + QLatin1Char('/') + swapped + QStringLiteral(".bait");
+        QVERIFY(QFile::link(outside + QLatin1Char('/') + linkTo, bait));
+        const QMap<QString, QByteArray> before = snapshotOf(outside);
+
+        const WriteScope scope = WriteScope::within({allowed});
+        std::atomic<bool> stop = false;
+        const QByteArray a = QFile::encodeName(allowed + QLatin1Char('/') + swapped);
+        const QByteArray b = QFile::encodeName(bait);
+        std::thread racer([&] {
+            while (!stop)
+                ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+        });
+        FakeApplyUi ui;
+        QObject context;
+        int landed = 0;
+        for (int round = 0; round < 250; ++round) {
+            const QString path = allowed + QLatin1Char('/') + relative.arg(round);
+            if (operation == QLatin1String("delete")) {
+                const int fd = ::openat(real, "made.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                if (fd >= 0)
+                    ::close(fd);
+                landed += resultOf(FileOperations::deleteFile(path, scope)).success ? 1 : 0;
+            } else {
+                landed +=
+                    resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("escaped\n"), scope)).success
+                        ? 1
+                        : 0;
+            }
+        }
+        stop = true;
+        racer.join();
+        ::close(real);
+        QCOMPARE(snapshotOf(outside), before);
+        qInfo("%d of 250 rounds landed inside, none outside", landed);
     }
 
     void deleteFile()
