@@ -7,6 +7,7 @@
 #include "apply/ApplyUi.h"
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
+#include "apply/ui/ActionHistoryPanel.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupStore.h"
 #include "common/DataFolder.h"
@@ -15,6 +16,7 @@
 #include "send/ContentSender.h"
 #include "send/FolderContents.h"
 #include "send/NativeChannel.h"
+#include "send/SendActions.h"
 #include "send/ui/InsertedEntityBar.h"
 
 #include <QCoreApplication>
@@ -27,6 +29,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 using namespace BenchSupport;
@@ -46,12 +49,16 @@ public:
             const qint64 now = m_clock.nsecsElapsed();
             m_gaps.push_back(now - m_last);
             m_last = now;
+            const qint64 cpu = threadCpuNs();
+            m_busy.push_back(cpu - m_lastCpu);
+            m_lastCpu = cpu;
         });
     }
     void start()
     {
         m_clock.start();
         m_last = 0;
+        m_lastCpu = threadCpuNs();
         m_timer.start();
     }
     // The time since the last tick counts too: work that ends the run blocks the thread as well.
@@ -77,13 +84,26 @@ public:
         for (auto it = gaps.crbegin(); it != gaps.crend() && longest.size() < 3; ++it)
             longest.append(QString::number(double(*it) / 1e6, 'f', 1));
         report.text("longest_gaps_ms", longest.join(QStringLiteral(", ")));
+        // On a loaded machine a gap can be time the thread waited for a core; this is the time it
+        // spent working between two ticks.
+        const qint64 busy = m_busy.empty() ? 0 : *std::max_element(m_busy.cbegin(), m_busy.cend());
+        report.number("max_busy_ms", double(busy) / 1e6, QStringLiteral("ms"));
     }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
+    static qint64 threadCpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+
     qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
     std::vector<qint64> m_gaps;
+    std::vector<qint64> m_busy;
 };
 
 // Starts `work` once the probe is ticking (so the UI-thread part of starting it is measured too),
@@ -296,8 +316,9 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(old.data(), qint64(old.size())) != qint64(old.size()))
             return report.fail(QStringLiteral("cannot write ") + path);
-        const std::string updated =
-            gen.lines(256) + old.substr(0, old.size() / 2) + gen.edited(old.substr(old.size() / 2));
+        std::string updated = gen.lines(256) + old.substr(0, old.size() / 2) + gen.edited(old.substr(old.size() / 2));
+        if (updated.empty() || updated.back() != '\n')
+            updated += '\n'; // else the file keeps its last line break and differs from the block
         blocks.append({path, QString::fromStdString(updated), QStringLiteral("https://chat.example/c/1")});
     }
     HistorySpec spec;
@@ -320,7 +341,26 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     InsertPermission::selectInsertPermission(permission, setId);
 
     QObject page;
-    ApplyUi noScreens; // nothing to show: the probe measures the writes
+    // The history panel is open beside the chat, as in the home: its cards are rebuilt as the
+    // answer is recorded.
+    struct PanelUi : ApplyUi
+    {
+        ActionHistoryPanel *panel = nullptr;
+        void refreshActionHistoryPanel() override
+        {
+            if (panel)
+                panel->refreshActionHistoryPanel();
+        }
+    } panelUi;
+    SendActions noSend;
+    QWidget window;
+    window.resize(420, 800);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    panelUi.panel = new ActionHistoryPanel(HistoryCardServices{panelUi, noSend, {}}, &window);
+    column->addWidget(panelUi.panel);
+    window.show();
+    QCoreApplication::processEvents();
     const AnswerTab tab{tabId, QStringLiteral("https://chat.example/c/1"), QStringLiteral("update every file"), &page};
     const AnswerEvent event{AnsweringStatus::answered, tab.userPrompt, blocks};
     TickProbe probe;
@@ -328,7 +368,7 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     QFutureWatcher<void> watcher;
     const Sample sample = probeWhile(probe, [&](std::function<void()> done) {
         QObject::connect(&watcher, &QFutureWatcherBase::finished, done);
-        applied = AnswerApplier::autoApplyAnsweredBlocks(noScreens, tab, event);
+        applied = AnswerApplier::autoApplyAnsweredBlocks(panelUi, tab, event);
         watcher.setFuture(applied);
     });
     InsertPermission::releaseTabInsertPermission(permission);

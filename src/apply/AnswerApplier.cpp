@@ -12,8 +12,10 @@
 #include "shell/Translate.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPromise>
+#include <QTimer>
 #include <QtConcurrent>
 
 namespace {
@@ -94,8 +96,9 @@ struct Application
     qsizetype next = 0;
     qsizetype batchSize = 8;
     QList<Ahead> batch;
-    WriteScope batchScope; // what the tab allowed when the batch was judged; its writes carry it
+    std::optional<WriteScope> batchScope; // what the tab allowed when the batch was judged; its writes carry it
     qsizetype nextInBatch = 0;
+    bool filling = false;          // the next batch is being judged, a slice at a time
     QStringList withoutPermission; // the tab's auto-insert is off
     QStringList refused;           // outside the tab's allowed paths, or an unsafe path
     QStringList failed;
@@ -103,7 +106,9 @@ struct Application
     QPromise<QList<CodeBlockInfoPtr>> promise;
 };
 
-constexpr qsizetype kLargestBatch = 128;
+// Judging a path asks the disk: a large batch is judged in slices this long, so the window keeps
+// answering.
+constexpr qint64 kJudgeSliceMs = 8;
 
 // One message per kind of trouble, however many blocks it hit.
 void reportTrouble(const Application &run)
@@ -167,16 +172,25 @@ void recordAhead(const std::shared_ptr<Application> &run)
         });
 }
 
-// The next changes the tab's permission allows, recorded as written.
-bool startBatch(const std::shared_ptr<Application> &run)
+enum class Batch { ready, none, judging };
+
+// The next changes the tab's permission allows, recorded as written. Batches keep doubling, so
+// the saves ahead of them grow with the logarithm of the answer's size.
+Batch fillBatch(const std::shared_ptr<Application> &run)
 {
-    run->batch.clear();
-    run->nextInBatch = 0;
-    const std::optional<WriteScope> scope = InsertPermission::writeScope(run->tab.tabId);
-    run->batchScope = scope.value_or(WriteScope());
+    if (!run->filling) {
+        run->filling = true;
+        run->batch.clear();
+        run->nextInBatch = 0;
+        run->batchScope = InsertPermission::writeScope(run->tab.tabId);
+    }
+    QElapsedTimer slice;
+    slice.start();
     while (run->next < run->changes.size() && run->batch.size() < run->batchSize) {
+        if (slice.elapsed() >= kJudgeSliceMs)
+            return Batch::judging;
         const CodeBlockInfoPtr change = run->changes[run->next++];
-        const InsertPermission::Decision decision = InsertPermission::judgeWrite(scope, *change);
+        const InsertPermission::Decision decision = InsertPermission::judgeWrite(run->batchScope, *change);
         if (decision != InsertPermission::Decision::allowed) {
             (decision == InsertPermission::Decision::off ? run->withoutPermission : run->refused)
                 .append(change->filePath); // stays pending
@@ -185,50 +199,69 @@ bool startBatch(const std::shared_ptr<Application> &run)
         run->batch.append({change, change->buttonOption, change->entityPathExist});
         change->markWritten();
     }
-    run->batchSize = std::min(run->batchSize * 2, kLargestBatch);
-    return !run->batch.isEmpty();
+    run->filling = false;
+    run->batchSize *= 2;
+    return run->batch.isEmpty() ? Batch::none : Batch::ready;
 }
 
 void applyNext(const std::shared_ptr<Application> &run)
 {
-    if (run->nextInBatch >= run->batch.size()) {
-        if (startBatch(run)) {
+    if (run->filling || run->nextInBatch >= run->batch.size()) {
+        switch (fillBatch(run)) {
+        case Batch::judging:
+            QTimer::singleShot(0, uiThread(), [run] { applyNext(run); });
+            return;
+        case Batch::ready:
             recordAhead(run);
             return;
+        case Batch::none:
+            break;
         }
         finishApplication(run);
         return;
     }
     const Application::Ahead ahead = run->batch[run->nextInBatch++];
     const CodeBlockInfoPtr change = ahead.change;
-    FileOperations::upsertFile(*run->ui, run->tab.context, change->filePath, change->targetString, run->batchScope)
-        .then(uiThread(), [run, ahead](const UpsertResult &written) {
+    // The replaced text is compared with the recorded one on a worker: a large file's would hold
+    // the window.
+    CodeBlockInfo expected;
+    expected.oldContent = change->oldContent;
+    FileOperations::upsertFile(*run->ui, run->tab.context, change->filePath, change->targetString,
+                               run->batchScope.value_or(WriteScope()))
+        .then(QtFuture::Launch::Async,
+              [expected](const UpsertResult &written) {
+                  return std::pair(written, written.success && expected.replacedAsRecorded(written));
+              })
+        .then(uiThread(), [run, ahead](const std::pair<UpsertResult, bool> &landed) {
+            const auto &[written, asRecorded] = landed;
             // Back to what it was, then what really happened; a failed one stays a pending card.
             CodeBlockInfo &change = *ahead.change;
-            const CodeBlockInfo recorded = change;
+            const ButtonOption recordedState = change.buttonOption;
+            const bool recordedExisted = change.entityPathExist;
             change.buttonOption = ahead.state;
             change.entityPathExist = ahead.existed;
             if (written.success) {
-                change.recordWrite(written);
+                change.recordWrite(written, asRecorded);
             } else {
                 if (run->failed.isEmpty())
                     run->failure = written.reason;
                 run->failed.append(change.filePath);
             }
-            run->stale = run->stale || change.buttonOption != recorded.buttonOption ||
-                         change.entityPathExist != recorded.entityPathExist || change.oldContent != recorded.oldContent;
+            run->stale = run->stale || change.buttonOption != recordedState ||
+                         change.entityPathExist != recordedExisted || (written.success && !asRecorded);
             applyNext(run);
         });
 }
 
 std::shared_ptr<Application> startApplication(ApplyUi &ui, const QList<CodeBlockInfoPtr> &changes, const AnswerTab &tab,
-                                              std::optional<ActionBlock> entry)
+                                              std::optional<ActionBlock> entry, const QStringList &refused = {})
 {
     auto run = std::make_shared<Application>();
     run->ui = &ui;
     run->changes = changes;
     run->tab = tab;
     run->entry = std::move(entry);
+    run->refused = refused;
     run->promise.start();
     applyNext(run);
     return run;
@@ -259,20 +292,39 @@ QFuture<void> AnswerApplier::autoApplyAnsweredBlocks(ApplyUi &ui, const AnswerTa
     if (!isSignedIn() || event.blocks.isEmpty())
         return QtFuture::makeReadyFuture();
     const QList<AnswerCodeBlock> blocks = event.blocks;
+    struct Built
+    {
+        QList<CodeBlockInfoPtr> changes;
+        QStringList unbuilt; // a folder, a device, a file that is not text: never a change
+    };
     return QtConcurrent::run([blocks, time]() {
-               QList<CodeBlockInfoPtr> changes;
+               Built built;
                for (const AnswerCodeBlock &block : blocks) {
                    if (std::optional<CodeBlockInfo> change = buildNow(block, time))
-                       changes.append(std::make_shared<CodeBlockInfo>(std::move(*change)));
+                       built.changes.append(std::make_shared<CodeBlockInfo>(std::move(*change)));
+                   else
+                       built.unbuilt.append(block.filePath);
                }
-               return changes;
+               return built;
            })
         .then(uiThread(),
-              [&ui, tab, time](const QList<CodeBlockInfoPtr> &changes) {
-                  if (changes.isEmpty())
+              [&ui, tab, time](const Built &built) {
+                  // A path the tab may not write is told as refused, whether or not it could have
+                  // become a change: the list of refusals counts every block the answer named.
+                  QStringList refused;
+                  for (const QString &path : built.unbuilt) {
+                      CodeBlockInfo named;
+                      named.filePath = path;
+                      if (InsertPermission::judgeWrite(tab.tabId, named) == InsertPermission::Decision::refused)
+                          refused.append(path);
+                  }
+                  const QList<CodeBlockInfoPtr> &changes = built.changes;
+                  if (changes.isEmpty()) {
+                      InsertPermission::showRefusal(ui, refused);
                       return QtFuture::makeReadyFuture();
+                  }
                   const ActionBlock entry{tab.userPrompt, tab.currentUrl, time, {}};
-                  const std::shared_ptr<Application> run = startApplication(ui, changes, tab, entry);
+                  const std::shared_ptr<Application> run = startApplication(ui, changes, tab, entry, refused);
                   return run->promise.future()
                       .then(uiThread(),
                             [&ui, run, entry](const QList<CodeBlockInfoPtr> &all) {

@@ -13,13 +13,22 @@ void CodeBlockInfo::markWritten()
     }
 }
 
+bool CodeBlockInfo::replacedAsRecorded(const UpsertResult &written) const
+{
+    return written.replacedExisting ? written.oldContent == oldContent : oldContent.isEmpty();
+}
+
 void CodeBlockInfo::recordWrite(const UpsertResult &written)
 {
+    recordWrite(written, replacedAsRecorded(written));
+}
+
+void CodeBlockInfo::recordWrite(const UpsertResult &written, bool asRecorded)
+{
     if (buttonOption == ButtonOption::create || buttonOption == ButtonOption::update) {
-        const QString old = written.replacedExisting ? written.oldContent : QString();
         buttonOption = written.replacedExisting ? ButtonOption::update : ButtonOption::create;
-        if (old != oldContent) {
-            oldContent = old;
+        if (!asRecorded) {
+            oldContent = written.replacedExisting ? written.oldContent : QString();
             diffInfo = computeDiffInfo(oldContent, targetString);
         }
     }

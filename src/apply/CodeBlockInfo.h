@@ -25,6 +25,11 @@ struct CodeBlockInfo
     // After a successful write of a pending change: records what was really on disk (the file
     // may have appeared, changed or gone since the change was built), then marks it written.
     void recordWrite(const UpsertResult &written);
+    // The same, when whether the replaced text equals `oldContent` is already known: comparing
+    // a large file's texts is left to a worker.
+    void recordWrite(const UpsertResult &written, bool replacedAsRecorded);
+    // Whether the write replaced exactly the recorded old content (for a creation: nothing).
+    bool replacedAsRecorded(const UpsertResult &written) const;
 
     // Appends the change's JSON as the history file holds it: compact, keys in this order.
     void appendJson(QByteArray &out) const;

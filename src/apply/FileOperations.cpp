@@ -71,6 +71,13 @@ WriteOutcome refused(bool created, const QString &path, PathGuard::Verdict verdi
     return refused(created, path, PathGuard::reasonText(verdict));
 }
 
+// Left as it is for a reason of the program's own (English, translated where it is shown).
+WriteOutcome notWritten(const QString &path, const QString &reason)
+{
+    return failed(false, QStringLiteral("Cannot write file ") + path + QStringLiteral(": ") + reason, reason,
+                  OsError{});
+}
+
 WriteOutcome createNow(const QString &path, const QString &content, const QString &target)
 {
     WriteOutcome outcome;
@@ -110,8 +117,10 @@ WriteOutcome upsertNow(const QString &path, const QString &content, const WriteS
     hook(FileOperations::Window::afterJudge, path);
     if (!FileOperations::entityExists(path))
         return createNow(path, content, landing.target);
+    if (QFileInfo(path).isDir())
+        return failed(false, QStringLiteral("Cannot write file ") + path, OsError::fromErrno(EISDIR));
     if (!FileOperations::isRegularFile(path))
-        return outcome;
+        return notWritten(path, QStringLiteral("the path is not a regular file"));
     // The old content is read where the write lands, following no link, and is the file replaced.
     // Strict UTF-8: a file that is not text is never read with replacement characters (an Undo
     // would then write those back).
@@ -131,7 +140,7 @@ WriteOutcome upsertNow(const QString &path, const QString &content, const WriteS
         return failed(false, error, error, OsError{ENOENT, QFileDevice::OpenError, error});
     }
     if (!old && written.os.code == 0 && written.error.isEmpty())
-        return outcome;
+        return notWritten(path, QStringLiteral("the file is not UTF-8 text"));
     if (!written.ok)
         return failed(false, QStringLiteral("Cannot write file ") + path, written.os);
     outcome.wrote = true;
@@ -205,8 +214,9 @@ QFuture<FileOperationResult> FileOperations::deleteFile(const QString &path, con
     hook(Window::handedOver, path);
     return QtConcurrent::run([path, scope]() {
         // Only a file counts: a folder "does not exist" here and is never removed.
-        if (!QFileInfo(path).isFile())
-            return FileOperationResult::failed(QStringLiteral("File does not exist: ") + path, path);
+        if (const QFileInfo info(path); !info.isFile())
+            return FileOperationResult::failed(QStringLiteral("File does not exist: ") + path, path,
+                                               OsError::fromErrno(info.isDir() ? EISDIR : ENOENT));
         const AtomicFileWriter::PathTurn turn(path);
         hook(Window::beforeJudge, path);
         OsError why;

@@ -111,6 +111,15 @@ void showWriteFailure(ApplyUi &ui, const QPointer<QObject> &context, bool create
                 error);
 }
 
+void showDeleteFailure(ApplyUi &ui, const QString &path, const FileOperationResult &deleted)
+{
+    const QString reason = deleted.os.text.isEmpty() ? deleted.error.value_or(QString()) : deleted.os.text;
+    ui.showErrorSnackBar(
+        translateWith(QStringLiteral("Failed to delete file: %v"),
+                      {{QStringLiteral("%v"), leftToRight(path) + QStringLiteral(": ") + translate(reason)}}),
+        2000);
+}
+
 QFuture<void> saveAndRefresh(ApplyUi &ui, const HistoryActions::Refresh &refresh)
 {
     return AnswerApplier::tellIfUnsaved(ui, ActionHistory::saveActionHistory()).then(uiThread(), [refresh] {
@@ -242,16 +251,14 @@ QFuture<bool> restoreNow(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &
     if (change->buttonOption == ButtonOption::created) {
         return consentedAndUnchanged(ui, change, Touch::remove)
             .then(uiThread(),
-                  [&ui, guard, change](const std::optional<WriteScope> &scope) {
+                  [&ui, change](const std::optional<WriteScope> &scope) {
                       if (!scope)
                           return QtFuture::makeReadyFuture(false);
                       return FileOperations::deleteFile(change->filePath, *scope)
-                          .then(uiThread(), [&ui, guard, change](const FileOperationResult &deleted) {
+                          .then(uiThread(), [&ui, change](const FileOperationResult &deleted) {
                               if (!deleted.success) {
                                   qCWarning(lcApply).noquote() << deleted.toString();
-                                  if (!deleted.os.text.isEmpty())
-                                      showFailure(ui, guard, QStringLiteral("Failed to delete file: %v"),
-                                                  translate(deleted.os.text));
+                                  showDeleteFailure(ui, change->filePath, deleted);
                                   return false;
                               }
                               markUndone(*change);

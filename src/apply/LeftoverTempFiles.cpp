@@ -9,8 +9,8 @@
 #include "workspace/Workspace.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QtConcurrent>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,46 +70,55 @@ struct Sweep
 {
     QStringList removed;
     int budget = 0;
+    qint64 beforeNs = 0;
 
-    void folder(const QString &path, bool beneath)
+    // Takes `fd`, an open folder reached following no link; its subfolders are opened from it the
+    // same way, so a folder swapped for a link meanwhile leads nowhere.
+    void folder(int fd, const QString &path, bool beneath)
     {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return;
         DIR *dir = ::fdopendir(fd);
         if (!dir) {
             ::close(fd);
             return;
         }
-        QStringList below;
+        QList<QByteArray> below;
         while (budget > 0) {
             const dirent *entry = ::readdir(dir);
             if (!entry)
                 break;
             --budget;
-            const QString name = QFile::decodeName(entry->d_name);
-            if (name == QLatin1String(".") || name == QLatin1String(".."))
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == "..")
                 continue;
             unsigned char type = entry->d_type;
             if (type == DT_UNKNOWN) {
                 struct stat st
                 {
                 };
-                if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
                     type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
             }
-            const QString child = PathRules::join(path, name);
             if (type == DT_DIR && beneath)
-                below.append(child);
-            else if (type == DT_REG && LeftoverTempFiles::isLeftoverName(name) &&
-                     AtomicFileWriter::removeLeftover(child))
-                removed.append(child);
+                below.append(name);
+            else if (type == DT_REG && LeftoverTempFiles::isLeftoverName(QFile::decodeName(name)) &&
+                     AtomicFileWriter::removeLeftover(::dirfd(dir), name, beforeNs))
+                removed.append(PathRules::join(path, QFile::decodeName(name)));
+        }
+        for (const QByteArray &sub : below) {
+            const int subFd = ::openat(::dirfd(dir), sub.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (subFd >= 0)
+                folder(subFd, PathRules::join(path, QFile::decodeName(sub)), true);
         }
         ::closedir(dir);
-        for (const QString &sub : below)
-            folder(sub, true);
     }
 };
+
+qint64 nowNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 } // namespace
 
@@ -125,9 +134,10 @@ QList<LeftoverTempFiles::Place> LeftoverTempFiles::places()
     return places;
 }
 
-QStringList LeftoverTempFiles::removeIn(const QList<Place> &places, int entryBudget)
+QStringList LeftoverTempFiles::removeIn(const QList<Place> &places, int entryBudget, qint64 beforeNs)
 {
     Sweep sweep;
+    sweep.beforeNs = beforeNs != 0 ? beforeNs : nowNs();
     QList<Place> done;
     for (const Place &place : places) {
         if (!PathRules::isAbsolute(place.folder) || PathRules::hasDotSegment(place.folder))
@@ -141,7 +151,10 @@ QStringList LeftoverTempFiles::removeIn(const QList<Place> &places, int entryBud
         if (covered)
             continue;
         sweep.budget = entryBudget;
-        sweep.folder(place.folder, place.beneath);
+        const int fd =
+            ::open(QFile::encodeName(place.folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0)
+            sweep.folder(fd, place.folder, place.beneath);
         done.append(place);
     }
     return sweep.removed;
@@ -149,8 +162,9 @@ QStringList LeftoverTempFiles::removeIn(const QList<Place> &places, int entryBud
 
 QFuture<QStringList> LeftoverTempFiles::removeAtStart()
 {
-    return QtConcurrent::run([places = places()] {
-        const QStringList removed = removeIn(places);
+    // Whatever is modified from now on belongs to this run.
+    return QtConcurrent::run([places = places(), startedNs = nowNs()] {
+        const QStringList removed = removeIn(places, 200000, startedNs);
         for (const QString &path : removed)
             qCInfo(lcApply).noquote() << QStringLiteral("Removed a temporary file left by an earlier run: ") + path;
         return removed;
@@ -159,11 +173,6 @@ QFuture<QStringList> LeftoverTempFiles::removeAtStart()
 
 bool LeftoverTempFiles::isLeftoverName(QStringView fileName)
 {
-    if (AtomicFileWriter::isTemporaryName(fileName))
-        return true;
-    // Earlier versions named it after the target: "." + name + ".tavrelune-" + a random 32-bit
-    // number in base 36, which has five to seven digits but about once in 2,500; shorter
-    // suffixes could be words a user chose.
-    static const QRegularExpression earlier(QStringLiteral("^\\..+\\.tavrelune-[0-9a-z]{5,7}$"));
-    return earlier.match(fileName.toString()).hasMatch();
+    // No released version wrote any other name; a looser pattern would take users' files.
+    return AtomicFileWriter::isTemporaryName(fileName);
 }

@@ -7,10 +7,10 @@
 #include <QStringView>
 
 // Temporary files that a write cut short by a crash left behind, removed at the next start. Only
-// files whose names can be nothing but the writer's own are touched: the writer's pattern, and the
-// ".NAME.tavrelune-XXXX" of earlier versions. Places are the data folder (stores and the history
-// are written through the same writer) and the user folders answers are written to: the project
-// folders of every stored workspace and the allowed paths of the insert settings.
+// what can be nothing but the writer's own is touched: regular files (never a link) named by the
+// writer's exact pattern and older than this run. Places are the data folder (stores and the
+// history are written through the same writer) and the user folders answers are written to: the
+// project folders of every stored workspace and the allowed paths of the insert settings.
 class LeftoverTempFiles
 {
 public:
@@ -23,9 +23,9 @@ public:
     // Read from the stored files as they are, changing nothing; the data folder first.
     static QList<Place> places();
     // Walks each place without following links, at most `entryBudget` entries per place (a huge
-    // tree is swept in part rather than for long), and removes the leftovers found; their paths
-    // come back.
-    static QStringList removeIn(const QList<Place> &places, int entryBudget = 200000);
+    // tree is swept in part rather than for long), and removes the leftovers modified before
+    // `beforeNs` (nanoseconds since the epoch; 0: now); their paths come back.
+    static QStringList removeIn(const QList<Place> &places, int entryBudget = 200000, qint64 beforeNs = 0);
     // Once at start, while this program holds the data folder: the places are read here, the
     // sweep runs on the pool.
     static QFuture<QStringList> removeAtStart();

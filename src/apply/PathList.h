@@ -2,7 +2,8 @@
 
 #include <QStringList>
 
-// Paths named in one message about many files: the first few, then how many more.
+// Paths named in one message about many files: the first few, then how many more. Characters that
+// would hide what a name is are written out.
 class PathList
 {
 public:

@@ -20,9 +20,10 @@ bool WriteConsent::isInsideProjects(const QString &path)
 
 void WriteConsent::showRefusal(ApplyUi &ui, const QString &path, const QString &reason)
 {
-    ui.showErrorSnackBar(translateWith(QStringLiteral("%s cannot be written: %r"),
-                                       {{QStringLiteral("%s"), path}, {QStringLiteral("%r"), translate(reason)}}),
-                         4000);
+    ui.showErrorSnackBar(
+        translateWith(QStringLiteral("%s cannot be written: %r"),
+                      {{QStringLiteral("%s"), PathGuard::visible(path)}, {QStringLiteral("%r"), translate(reason)}}),
+        4000);
 }
 
 QStringList WriteConsent::refuseUnwritable(ApplyUi &ui, const QStringList &paths)

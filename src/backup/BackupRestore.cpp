@@ -40,14 +40,6 @@ BackupRestoreResult outcome(const QString &error)
     return outcome(FileResult::failure(error));
 }
 
-bool samePlace(const QString &a, const QString &b)
-{
-    if (PathRules::normalize(a) == PathRules::normalize(b))
-        return true;
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
 // The key of an entry is the text after its last underscore; names without one belong to no backup.
 QString entryKey(QString name)
 {
@@ -260,20 +252,47 @@ struct Plan
     }
 };
 
-bool isProtected(const QString &folder, const QStringList &protectedFolders)
+// Undoes the escapes of a mount table's paths ("\040" for a space).
+QByteArray unescapeMountPath(const QByteArray &field)
 {
-    return std::any_of(protectedFolders.cbegin(), protectedFolders.cend(),
-                       [&](const QString &p) { return samePlace(folder, p); });
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size() && field.mid(i + 1, 3).toInt(nullptr, 8) > 0) {
+            out += char(field.mid(i + 1, 3).toInt(nullptr, 8));
+            i += 3;
+        } else {
+            out += field.at(i);
+        }
+    }
+    return out;
 }
 
-// A mounted folder cannot be renamed away; its parent lies on another file system.
+// Whether the system's mount table names `folder` as a mount point: a bind mount on the same file
+// system looks like any folder to stat.
+bool isInMountTable(const QString &folder)
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 4 && QFile::decodeName(unescapeMountPath(fields.at(4))) == real)
+            return true;
+    }
+    return false;
+}
+
+// A mounted folder cannot be renamed away: its parent lies on another file system, or the mount
+// table names it.
 bool isMountPoint(const QString &folder)
 {
     struct stat own;
     struct stat parent;
-    return ::lstat(QFile::encodeName(folder).constData(), &own) == 0 &&
-           ::lstat(QFile::encodeName(PathRules::dirName(folder)).constData(), &parent) == 0 &&
-           (own.st_dev != parent.st_dev || own.st_ino == parent.st_ino);
+    if (::lstat(QFile::encodeName(folder).constData(), &own) != 0 ||
+        ::lstat(QFile::encodeName(PathRules::dirName(folder)).constData(), &parent) != 0)
+        return false;
+    return own.st_dev != parent.st_dev || own.st_ino == parent.st_ino || isInMountTable(folder);
 }
 
 // Where each recorded folder and file is rebuilt before it is swapped in. A folder is staged beside
@@ -291,8 +310,9 @@ bool makeStaging(const Targets &targets, const QStringList &protectedFolders, co
         const QFileInfo info(folder);
         stage.target = info.isSymLink() && info.isDir() ? info.canonicalFilePath() : folder;
         stage.existed = QFileInfo(stage.target).isDir();
-        const bool isProtectedFolder = isProtected(stage.target, protectedFolders);
-        stage.merge = stage.existed && (isProtectedFolder || RestoreSwap::holdsKept(stage.target, kept));
+        // The same rule a start proves a record's stages by.
+        const bool isProtectedFolder = RestoreSwapRecord::mergesInto(stage.target, protectedFolders, {});
+        stage.merge = stage.existed && RestoreSwapRecord::mergesInto(stage.target, protectedFolders, kept);
         stage.emptyFirst = stage.merge && !isProtectedFolder;
         if (stage.existed && !stage.merge && isMountPoint(stage.target)) {
             *error = FileResult::failure(QStringLiteral("Cannot replace ") + stage.target +
@@ -305,7 +325,7 @@ bool makeStaging(const Targets &targets, const QStringList &protectedFolders, co
             *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + parent);
             return false;
         }
-        stage.staged = RestoreSwap::stagingPath(stage.target, stage.merge);
+        stage.staged = RestoreSwapRecord::stagingPath(stage.target, stage.merge);
         plan->stageOfFolder.insert(folder, plan->swap.stages.size());
         plan->swap.stages.append(stage);
     }
@@ -320,7 +340,7 @@ bool makeStaging(const Targets &targets, const QStringList &protectedFolders, co
             *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + parent);
             return false;
         }
-        stage.staged = RestoreSwap::stagingPath(file, false);
+        stage.staged = RestoreSwapRecord::stagingPath(file, false);
         plan->stageOfFile.insert(PathRules::normalize(file), plan->swap.stages.size());
         plan->swap.stages.append(stage);
     }
@@ -423,6 +443,18 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
     return true;
 }
 
+// The Trash folders that the entries `inTrash` lie in.
+QStringList trashFolders(const QStringList &inTrash)
+{
+    QStringList out;
+    for (const QString &path : inTrash) {
+        const QString trash = PathRules::dirName(PathRules::dirName(path));
+        if (!out.contains(trash))
+            out.append(trash);
+    }
+    return out;
+}
+
 } // namespace
 
 QString BackupRestore::restoreBlockedMessage(const BackupStore &store)
@@ -435,10 +467,8 @@ QString BackupRestore::restoreBlockedMessage(const BackupStore &store)
 void BackupRestore::restoreBackup(BackupStore &store, const BackupZip &record, QObject *context,
                                   std::function<void(bool, const QString &)> done)
 {
-    QStringList protectedFolders{QStringLiteral("/"), QDir::homePath()};
+    const QStringList protectedFolders = RestoreSwapRecord::neverMovedFolders();
     const QString dataFolder = DataFolder::root();
-    if (!dataFolder.isEmpty())
-        protectedFolders.append(dataFolder);
     const BackupRestoreRequest request{record.file_path,       record.key_id_value_original_path,
                                        record.allowed_folders, record.allowed_files,
                                        protectedFolders,       dataFolder};
@@ -451,19 +481,38 @@ void BackupRestore::restoreBackup(BackupStore &store, const BackupZip &record, Q
             if (result.missing)
                 done(false, translateWith(QStringLiteral("Backup File Not Found %s"), {{QStringLiteral("%s"), label}}));
             else if (result.ok)
-                done(true, successMessage(label, result.keptBeside));
+                done(true, successMessage(label, result.keptBeside, result.inTrash));
             else
                 done(false, fillInOrder(translate(QStringLiteral("Error restoring %s: %s")), QStringLiteral("%s"),
                                         {label, translateMessage(result.error)}));
         });
 }
 
-QString BackupRestore::successMessage(const QString &label, const QStringList &keptBeside)
+QString BackupRestore::pathList(const QStringList &paths, qsizetype shown)
 {
-    if (keptBeside.isEmpty())
-        return translateWith(QStringLiteral("Restored %s successfully"), {{QStringLiteral("%s"), label}});
-    return fillInOrder(translate(QStringLiteral("Restored %s successfully. What it replaced is kept at %s")),
-                       QStringLiteral("%s"), {label, keptBeside.join(QStringLiteral(", "))});
+    // A home folder restored over thousands of edited files would not fit a snack bar.
+    QStringList out;
+    for (const QString &path : paths.mid(0, shown))
+        out.append(leftToRight(path));
+    if (paths.size() > shown)
+        out.append(QStringLiteral("…"));
+    return out.join(QStringLiteral(", "));
+}
+
+QString BackupRestore::successMessage(const QString &label, const QStringList &keptBeside, const QStringList &inTrash)
+{
+    const QString trashes = pathList(trashFolders(inTrash));
+    if (!inTrash.isEmpty() && !keptBeside.isEmpty())
+        return fillInOrder(
+            translate(QStringLiteral("Restored %s successfully. What it replaced is in the Trash (%s) and kept at %s")),
+            QStringLiteral("%s"), {label, trashes, pathList(keptBeside)});
+    if (!inTrash.isEmpty())
+        return fillInOrder(translate(QStringLiteral("Restored %s successfully. What it replaced is in the Trash (%s)")),
+                           QStringLiteral("%s"), {label, trashes});
+    if (!keptBeside.isEmpty())
+        return fillInOrder(translate(QStringLiteral("Restored %s successfully. What it replaced is kept at %s")),
+                           QStringLiteral("%s"), {label, pathList(keptBeside)});
+    return translateWith(QStringLiteral("Restored %s successfully"), {{QStringLiteral("%s"), label}});
 }
 
 BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &request)
@@ -560,5 +609,6 @@ BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &re
     plan.swap.finish();
     BackupRestoreResult restored = outcome(FileResult::success());
     restored.keptBeside = plan.swap.keptBeside();
+    restored.inTrash = plan.swap.inTrash();
     return restored;
 }

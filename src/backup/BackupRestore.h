@@ -24,6 +24,7 @@ struct BackupRestoreResult : FileResult
 {
     bool missing = false;   // there is no archive at `zipPath`
     QStringList keptBeside; // replaced folders and files kept beside their place (there was no Trash)
+    QStringList inTrash;    // replaced folders and files that went to a Trash
 };
 
 // Puts the folders and files of a backup back as they were, with their modes and links. The archive
@@ -48,8 +49,11 @@ public:
     static void restoreBackup(BackupStore &store, const BackupZip &record, QObject *context,
                               std::function<void(bool ok, const QString &message)> done);
 
-    // The success text: names where the replaced folders and files are kept when not in the Trash.
-    static QString successMessage(const QString &label, const QStringList &keptBeside);
+    // The success text: names the Trash that the replaced folders and files went to, and where
+    // they are kept when not in a Trash.
+    static QString successMessage(const QString &label, const QStringList &keptBeside, const QStringList &inTrash = {});
+    // A list of paths for a message, each reading left to right; past `shown` paths it ends in "…".
+    static QString pathList(const QStringList &paths, qsizetype shown = 5);
 
     // The worker itself.
     static BackupRestoreResult restoreArchive(const BackupRestoreRequest &request);

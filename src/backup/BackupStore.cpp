@@ -85,6 +85,12 @@ QString BackupStore::backupsRootFolder(QString *error)
     return root;
 }
 
+QList<BackupZip> BackupStore::readStoredRecords()
+{
+    QString error;
+    return readRecords(backupsRootFolder(&error)).records;
+}
+
 void BackupStore::removeUnfinishedBackupFolders(const QString &root)
 {
     static const QRegularExpression s_backupFolder(QStringLiteral("^v[0-9]+ "));

@@ -21,6 +21,8 @@ public:
 
     // Created when missing; "" with `error` set when it cannot be.
     static QString backupsRootFolder(QString *error = nullptr);
+    // The usable records on disk now, read on the calling thread (at start, before any load).
+    static QList<BackupZip> readStoredRecords();
 
     const QList<BackupZipPtr> &backupList() const { return m_backupList; }
     bool isLoadingBackups() const { return m_loading; }

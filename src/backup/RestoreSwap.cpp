@@ -1,9 +1,7 @@
 #include "backup/RestoreSwap.h"
 
 #include "backup/Trash.h"
-#include "common/AtomicFileWriter.h"
 #include "common/DataFolder.h"
-#include "common/JsonFile.h"
 #include "common/LogCategories.h"
 #include "common/PathRules.h"
 
@@ -14,7 +12,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QUuid>
 #include <cerrno>
 #include <functional>
 #include <sys/stat.h>
@@ -22,12 +19,13 @@
 
 void (*RestoreSwap::s_betweenRenames)() = nullptr;
 
+namespace Record = RestoreSwapRecord;
+
 namespace {
-const QString kStagingMark = QStringLiteral(".tavrelune-restore-");
-const QString kRecordPrefix = QStringLiteral("restore-swap-");
-const QString kAsideMark = QStringLiteral(".before-restore-");
 // Staging made by this process is never older than it; a leftover of a killed run is.
 const QDateTime kProcessStart = QDateTime::currentDateTimeUtc();
+// The visible name of a restored copy kept beside later work at its place.
+const QString kRestoredMark = QStringLiteral(".restored-");
 
 QByteArray native(const QString &path)
 {
@@ -57,19 +55,10 @@ bool olderThanThisRun(const QString &path)
     return ::lstat(native(path).constData(), &st) == 0 && qint64(st.st_mtim.tv_sec) < kProcessStart.toSecsSinceEpoch();
 }
 
-QString uniqueSuffix()
+// The Trash folder of an entry of its "files" folder.
+QString trashOf(const QString &aside)
 {
-    return QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
-
-// A replaced folder or file kept beside its place, under a name the user sees in a file manager.
-QString visibleAside(const QString &target)
-{
-    const QString stem = target + kAsideMark + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = stem;
-    for (int n = 2; present(aside); ++n)
-        aside = stem + QLatin1Char('-') + QString::number(n);
-    return aside;
+    return PathRules::dirName(PathRules::dirName(aside));
 }
 
 // Where a replaced folder or file goes: the Trash when its file system has one, else beside it.
@@ -83,20 +72,22 @@ void chooseAside(RestoreStage &stage)
         return;
     }
     qCInfo(lcBackup).noquote() << QStringLiteral("No Trash for ") + stage.target + QStringLiteral(": ") + why;
-    stage.aside = visibleAside(stage.target);
+    stage.aside = Record::visibleBeside(stage.target, Record::asideMark());
     stage.trashInfo.clear();
 }
 
 // Moves the replaced folder or file to its recorded place; a Trash that refuses it (another file
-// system, a busy folder) gives way to a visible name beside it, recorded first by `record`.
+// system, a busy folder) gives way to a visible name beside it, recorded first by `record`. A place
+// that holds something already is never renamed over.
 bool moveAside(RestoreStage &stage, const std::function<FileResult()> &record, FileResult *error)
 {
-    if (renamePath(stage.target, stage.aside))
+    if (!present(stage.aside) && renamePath(stage.target, stage.aside))
         return true;
     if (!stage.trashInfo.isEmpty()) {
-        QFile::remove(stage.trashInfo);
+        // Our own reservation, for a slot nothing was moved into.
+        Trash::release({stage.aside, stage.trashInfo});
         stage.trashInfo.clear();
-        stage.aside = visibleAside(stage.target);
+        stage.aside = Record::visibleBeside(stage.target, Record::asideMark());
         if (const FileResult saved = record(); !saved) {
             *error = saved;
             return false;
@@ -108,23 +99,53 @@ bool moveAside(RestoreStage &stage, const std::function<FileResult()> &record, F
     return false;
 }
 
-// Sends an entry of a folder that stays in place to the Trash, or keeps it beside itself (added to
-// `keptBeside`).
-void discard(const QString &path, QStringList *keptBeside)
+// Where replaced entries of a folder that stays in place went.
+struct Kept
+{
+    QStringList *beside;
+    QStringList *trashed;
+};
+
+// Sends an entry of a folder that stays in place to the Trash, or keeps it beside itself.
+bool discard(const QString &path, const Kept &kept)
 {
     RestoreStage stage;
     stage.target = path;
     chooseAside(stage);
     FileResult error;
     if (!moveAside(
-            stage, [] { return FileResult::success(); }, &error))
+            stage, [] { return FileResult::success(); }, &error)) {
         qCWarning(lcBackup).noquote() << error.error + QStringLiteral(" while restoring");
-    else if (stage.trashInfo.isEmpty())
-        keptBeside->append(stage.aside);
+        return false;
+    }
+    (stage.trashInfo.isEmpty() ? kept.beside : kept.trashed)->append(stage.aside);
+    return true;
 }
 
-// Moves every staged file of a folder that stays in place into it, replacing files of the same name.
-bool mergeInto(const QString &staged, const QString &target, QStringList *keptBeside, FileResult *error)
+// Whether two regular files hold the same bytes with the same mode: replacing one by the other
+// loses nothing.
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa;
+    struct stat sb;
+    if (::lstat(native(a).constData(), &sa) != 0 || ::lstat(native(b).constData(), &sb) != 0 || !S_ISREG(sa.st_mode) ||
+        !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size || sa.st_mode != sb.st_mode)
+        return false;
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray chunk = fa.read(1 << 16);
+        if (chunk.isEmpty() || chunk != fb.read(chunk.size()))
+            return false;
+    }
+    return true;
+}
+
+// Moves every staged file of a folder that stays in place into it. What a file replaces (unless
+// it is the same) is kept as a replaced folder is: in the Trash or beside itself.
+bool mergeInto(const QString &staged, const QString &target, const Kept &kept, FileResult *error)
 {
     // Listed first: the files leave the staging folder as they are moved.
     QStringList moved;
@@ -141,8 +162,11 @@ bool mergeInto(const QString &staged, const QString &target, QStringList *keptBe
         const QString folder = PathRules::dirName(destination);
         if (!RestoreSwap::makeFolderInside(folder, target, error))
             return false;
-        if (QFileInfo(destination).isDir() && !QFileInfo(destination).isSymLink())
-            discard(destination, keptBeside);
+        if (present(destination) && !sameFile(from, destination) && !discard(destination, kept)) {
+            *error =
+                FileResult::failure(QStringLiteral("Cannot replace ") + destination, EBUSY, QFileDevice::RenameError);
+            return false;
+        }
         if (!renamePath(from, destination)) {
             *error =
                 FileResult::failure(QStringLiteral("Cannot write ") + destination, errno, QFileDevice::RenameError);
@@ -154,7 +178,7 @@ bool mergeInto(const QString &staged, const QString &target, QStringList *keptBe
 
 // A folder that stays in place: what it holds besides the data folder is replaced (when it is not
 // one of the never-emptied folders), then the staged files are moved in one by one.
-bool mergeStage(const RestoreStage &stage, const QString &kept, QStringList *keptBeside, FileResult *error)
+bool mergeStage(const RestoreStage &stage, const QString &keptFolder, const Kept &kept, FileResult *error)
 {
     if (stage.emptyFirst) {
         const QFileInfoList entries =
@@ -162,11 +186,11 @@ bool mergeStage(const RestoreStage &stage, const QString &kept, QStringList *kep
                 .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
         for (const QFileInfo &entry : entries) {
             const QString path = PathRules::join(stage.target, entry.fileName());
-            if (path != stage.staged && !RestoreSwap::holdsKept(path, kept))
-                discard(path, keptBeside);
+            if (path != stage.staged && !Record::holdsKept(path, keptFolder))
+                discard(path, kept);
         }
     }
-    return mergeInto(stage.staged, stage.target, keptBeside, error);
+    return mergeInto(stage.staged, stage.target, kept, error);
 }
 
 // Puts a replaced folder or file back where it was; false when it is still away.
@@ -174,7 +198,7 @@ bool putBack(RestoreStage &stage)
 {
     if (stage.aside.isEmpty() || !present(stage.aside))
         return true;
-    if (!renamePath(stage.aside, stage.target))
+    if (present(stage.target) || !renamePath(stage.aside, stage.target))
         return false;
     if (!stage.trashInfo.isEmpty())
         QFile::remove(stage.trashInfo);
@@ -204,98 +228,35 @@ bool hasStaged(const RestoreStage &stage)
     return stage.isFolder || present(stage.staged);
 }
 
-OrderedJson stageJson(const RestoreStage &stage)
+// The staging and kept trees beside a missing folder or file: what a damaged record leaves.
+QStringList foundBeside(const QString &place)
 {
-    OrderedJson json = OrderedJson::object();
-    json["target"] = stage.target.toStdString();
-    json["staged"] = stage.staged.toStdString();
-    json["folder"] = stage.isFolder;
-    json["merge"] = stage.merge;
-    json["existed"] = stage.existed;
-    json["aside"] = stage.aside.toStdString();
-    json["trashInfo"] = stage.trashInfo.toStdString();
-    return json;
-}
-
-QString text(const OrderedJson &json, const char *key)
-{
-    const auto it = json.find(key);
-    return it != json.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
-bool flag(const OrderedJson &json, const char *key)
-{
-    const auto it = json.find(key);
-    return it != json.end() && it->is_boolean() && it->get<bool>();
-}
-
-// A stage read back is only acted on when its paths are the ones a restore makes.
-bool isOwnStage(const RestoreStage &stage)
-{
-    if (!PathRules::isAbsolute(stage.target) || !PathRules::isAbsolute(stage.staged) ||
-        !PathRules::baseName(stage.staged).contains(kStagingMark))
-        return false;
-    const QString home = stage.merge ? stage.target : PathRules::dirName(stage.target);
-    if (PathRules::dirName(stage.staged) != home)
-        return false;
-    if (stage.aside.isEmpty())
-        return true;
-    if (!stage.trashInfo.isEmpty())
-        return Trash::holds(stage.aside);
-    return PathRules::dirName(stage.aside) == PathRules::dirName(stage.target) &&
-           PathRules::baseName(stage.aside).startsWith(PathRules::baseName(stage.target) + kAsideMark);
-}
-
-struct ReadRecord
-{
-    bool ok = false;
-    QString phase;
-    QList<RestoreStage> stages;
-};
-
-ReadRecord readRecord(const QString &path)
-{
-    ReadRecord out;
-    const JsonFile::ReadResult read = JsonFile::read(path);
-    if (read.status != JsonFile::Status::Parsed || !read.json.is_object()) {
-        qCWarning(lcBackup).noquote() << QStringLiteral("Cannot read the restore record ") + path +
-                                             QStringLiteral(": ") + read.error;
-        return out;
+    const QString base = PathRules::baseName(place);
+    QStringList out;
+    const QStringList names =
+        QDir(PathRules::dirName(place))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        if (Record::isStagingName(name, base, false) || name.startsWith(base + Record::asideMark()) ||
+            name.startsWith(base + kRestoredMark))
+            out.append(PathRules::join(PathRules::dirName(place), name));
     }
-    out.phase = text(read.json, "phase");
-    const auto stages = read.json.find("stages");
-    if (stages == read.json.end() || !stages->is_array())
-        return out;
-    for (const OrderedJson &item : *stages) {
-        if (!item.is_object())
-            return out;
-        RestoreStage stage;
-        stage.target = text(item, "target");
-        stage.staged = text(item, "staged");
-        stage.isFolder = flag(item, "folder");
-        stage.merge = flag(item, "merge");
-        stage.existed = flag(item, "existed");
-        stage.aside = text(item, "aside");
-        stage.trashInfo = text(item, "trashInfo");
-        if (!isOwnStage(stage))
-            return out;
-        out.stages.append(stage);
-    }
-    out.ok = true;
     return out;
 }
-
-// The swap records in the data folder, oldest name first.
-QStringList recordFiles()
+// The entries of the home Trash that came from `places`: a replaced tree a damaged record no
+// longer names.
+QStringList trashedFrom(const QStringList &places)
 {
-    const QString root = DataFolder::root();
-    if (root.isEmpty())
-        return {};
-    static const QRegularExpression s_record(QStringLiteral("^restore-swap-[0-9a-f]{12}\\.json$"));
+    const QString trash = Trash::homeFolder();
     QStringList out;
-    for (const QString &name : QDir(root).entryList({kRecordPrefix + QLatin1Char('*')}, QDir::Files, QDir::Name)) {
-        if (s_record.match(name).hasMatch())
-            out.append(PathRules::join(root, name));
+    if (trash.isEmpty())
+        return out;
+    const QFileInfoList infos = QDir(PathRules::join(trash, QStringLiteral("info")))
+                                    .entryInfoList({QStringLiteral("*.trashinfo")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &info : infos) {
+        const QString files = PathRules::join(trash, QStringLiteral("files/") + info.completeBaseName());
+        if (places.contains(Record::trashInfoPath(info.filePath())) && present(files))
+            out.append(files);
     }
     return out;
 }
@@ -305,33 +266,15 @@ RestoreSwap::RestoreSwap(const QString &keptFolder) : m_kept(keptFolder)
 {
 }
 
-QString RestoreSwap::stagingPath(const QString &target, bool inside)
-{
-    return inside ? PathRules::join(target, kStagingMark + uniqueSuffix())
-                  : PathRules::join(PathRules::dirName(target),
-                                    QLatin1Char('.') + PathRules::baseName(target) + kStagingMark + uniqueSuffix());
-}
-
 FileResult RestoreSwap::saveRecord(const char *phase)
 {
-    OrderedJson json = OrderedJson::object();
-    json["phase"] = phase;
-    OrderedJson list = OrderedJson::array();
-    for (const RestoreStage &stage : std::as_const(stages))
-        list.push_back(stageJson(stage));
-    json["stages"] = std::move(list);
-    const FileWriteResult written = AtomicFileWriter::write(m_recordPath, JsonFile::dump(json));
-    if (!written.ok)
-        return FileResult::failure(QStringLiteral("Cannot record the restore in ") + m_recordPath +
-                                       QStringLiteral(": ") + written.os.text,
-                                   written.os);
-    return FileResult::success();
+    return Record::save(m_recordPath, phase, stages);
 }
 
 FileResult RestoreSwap::recordStaging()
 {
     QString error;
-    m_recordPath = DataFolder::file(kRecordPrefix + uniqueSuffix() + QStringLiteral(".json"), &error);
+    m_recordPath = Record::newPath(&error);
     if (m_recordPath.isEmpty())
         return FileResult::failure(QStringLiteral("Cannot record the restore: ") + error);
     return saveRecord("staging");
@@ -395,7 +338,7 @@ FileResult RestoreSwap::swapIn()
     }
     // Folders that stay in place take their files one by one, once every other swap has happened.
     for (RestoreStage &stage : stages) {
-        if (stage.merge && !mergeStage(stage, m_kept, &m_keptInside, &error))
+        if (stage.merge && !mergeStage(stage, m_kept, {&m_keptInside, &m_trashedInside}, &error))
             return error;
     }
     releaseTrashSlots();
@@ -434,9 +377,21 @@ QStringList RestoreSwap::keptBeside() const
     return out;
 }
 
-// Finishes a recorded swap: every staged copy was complete before the record said "swapping", so
-// each one still staged goes in; a folder whose staged copy is gone and that is missing too gets
-// its old tree back.
+QStringList RestoreSwap::inTrash() const
+{
+    QStringList out = m_trashedInside;
+    for (const RestoreStage &stage : stages) {
+        if (!stage.aside.isEmpty() && !stage.trashInfo.isEmpty() && present(stage.aside))
+            out.append(stage.aside);
+    }
+    return out;
+}
+
+// Finishes a proven swap: every staged copy was complete before the record said "swapping", so
+// each one still staged goes in. Where the place holds something the record does not account for
+// (later work, made after the replaced tree was moved away), that stays as it is and the restored
+// copy is kept beside it under a visible name. A folder whose staged copy is gone and that is
+// missing too gets its old tree back.
 bool RestoreSwap::resume(Resumed *resumed)
 {
     bool putBackAny = false;
@@ -445,20 +400,35 @@ bool RestoreSwap::resume(Resumed *resumed)
         resumed->targets.append(stage.target);
         if (stage.merge) {
             FileResult error;
-            if (present(stage.staged) && !mergeInto(stage.staged, stage.target, &m_keptInside, &error))
+            if (present(stage.staged) &&
+                !mergeInto(stage.staged, stage.target, {&m_keptInside, &m_trashedInside}, &error))
                 qCWarning(lcBackup).noquote() << error.error;
             QDir(stage.staged).removeRecursively();
             continue;
         }
         const bool staged = present(stage.staged);
         const bool target = present(stage.target);
+        const bool movedAside = !stage.aside.isEmpty() && present(stage.aside);
+        // The restored copy stays whole, beside what now holds the place.
+        const auto keepCopyBeside = [&](bool laterWork) {
+            const QString copy = Record::visibleBeside(stage.target, kRestoredMark);
+            resumed->leftInPlace.append(laterWork ? stage.target : QString());
+            resumed->restoredBeside.append(renamePath(stage.staged, copy) ? copy : stage.staged);
+        };
+        if (staged && target && movedAside) {
+            qCWarning(lcBackup).noquote()
+                << stage.target + QStringLiteral(" holds work made after the restore stopped; left as it is");
+            keepCopyBeside(true);
+            continue;
+        }
         if (staged) {
             FileResult error;
-            if (target && stage.aside.isEmpty())
+            // A recorded slot whose Trash record is gone (an emptied Trash) is taken afresh.
+            if (target && (stage.aside.isEmpty() || (!stage.trashInfo.isEmpty() && !present(stage.trashInfo))))
                 chooseAside(stage);
             if (target && !moveAside(stage, record, &error)) {
                 qCWarning(lcBackup).noquote() << error.error;
-                removeEntry(stage.staged);
+                keepCopyBeside(true);
                 continue;
             }
             if (stage.isFolder)
@@ -467,32 +437,60 @@ bool RestoreSwap::resume(Resumed *resumed)
                 qCWarning(lcBackup).noquote() << QStringLiteral("Cannot replace ") + stage.target;
                 putBack(stage);
                 putBackAny = true;
-                removeEntry(stage.staged);
+                keepCopyBeside(false);
             }
-        } else if (!target && !stage.aside.isEmpty() && present(stage.aside)) {
+        } else if (!target && movedAside) {
             putBack(stage);
             putBackAny = true;
         }
     }
     releaseTrashSlots();
-    resumed->completed = !putBackAny;
+    resumed->completed = !putBackAny && resumed->restoredBeside.isEmpty();
     resumed->keptBeside = keptBeside();
+    resumed->inTrash = inTrash();
     return !putBackAny;
 }
 
 QList<RestoreSwap::Resumed> RestoreSwap::resumeLeftSwaps()
 {
+    // Every start comes here: the backup records are read only when a restore was cut short.
+    if (Record::files().isEmpty())
+        return {};
+    return resumeLeftSwaps(Record::knownAtStart());
+}
+
+QList<RestoreSwap::Resumed> RestoreSwap::resumeLeftSwaps(const RestoreSwapRecord::Known &known)
+{
     QList<Resumed> out;
-    for (const QString &path : recordFiles()) {
-        const ReadRecord read = readRecord(path);
-        // A record that cannot be read is left alone: nothing is moved on a guess.
-        if (!read.ok)
+    for (const QString &path : Record::files()) {
+        const Record::Read read = Record::read(path, known);
+        if (read.status != Record::Read::Status::Proven) {
+            // Nothing is moved on a guess: the record is set aside and the user told once.
+            qCWarning(lcBackup).noquote()
+                << QStringLiteral("Setting aside the restore record ") + path + QStringLiteral(": ") + read.why;
+            Resumed left;
+            left.setAside = true;
+            left.damaged = read.status == Record::Read::Status::Damaged;
+            left.record = Record::setAside(path);
+            if (left.damaged) {
+                for (const QString &place : known.backedUp) {
+                    if (PathRules::isAbsolute(place) && !present(place) && !left.missing.contains(place)) {
+                        left.missing.append(place);
+                        left.foundBeside << foundBeside(place);
+                    }
+                }
+                if (!left.missing.isEmpty())
+                    left.foundBeside << trashedFrom(left.missing);
+            }
+            out.append(left);
             continue;
+        }
         RestoreSwap swap;
         swap.m_recordPath = path;
         swap.stages = read.stages;
         if (read.phase == QLatin1String("swapping")) {
             Resumed resumed;
+            resumed.record = path;
             swap.resume(&resumed);
             out.append(resumed);
         } else {
@@ -506,22 +504,22 @@ QList<RestoreSwap::Resumed> RestoreSwap::resumeLeftSwaps()
 
 void RestoreSwap::removeLeftoverStaging(const QStringList &places)
 {
+    const Record::Known known{places, Record::neverMovedFolders(), DataFolder::root()};
     QSet<QString> referenced;
-    for (const QString &path : recordFiles()) {
-        const ReadRecord read = readRecord(path);
-        if (!read.ok)
+    for (const QString &path : Record::files()) {
+        const Record::Read read = Record::read(path, known);
+        if (read.status != Record::Read::Status::Proven)
             return; // what it names cannot be known
         for (const RestoreStage &stage : read.stages)
             referenced.insert(stage.staged);
     }
-    static const QRegularExpression s_inside(QStringLiteral("^\\.tavrelune-restore-[0-9a-f]{12}$"));
-    const auto sweep = [&](const QString &folder, const QRegularExpression &pattern) {
+    const auto sweep = [&](const QString &folder, const QString &base, bool inside) {
         const QStringList names =
             QDir(folder).entryList({QStringLiteral("*tavrelune-restore-*")},
                                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString &name : names) {
             const QString path = PathRules::join(folder, name);
-            if (!pattern.match(name).hasMatch() || referenced.contains(path) || !olderThanThisRun(path))
+            if (!Record::isStagingName(name, base, inside) || referenced.contains(path) || !olderThanThisRun(path))
                 continue;
             if (removeEntry(path))
                 qCInfo(lcBackup).noquote() << QStringLiteral("Removed the leftover restore folder ") + path;
@@ -532,13 +530,13 @@ void RestoreSwap::removeLeftoverStaging(const QStringList &places)
         if (!PathRules::isAbsolute(place) || seen.contains(place))
             continue;
         seen.insert(place);
-        const QRegularExpression beside(QStringLiteral("^\\.") +
-                                        QRegularExpression::escape(PathRules::baseName(place)) +
-                                        QStringLiteral("\\.tavrelune-restore-[0-9a-f]{12}$"));
-        sweep(PathRules::dirName(place), beside);
+        // Staging beside a missing folder or file may be all that is left of it.
+        if (!present(place))
+            continue;
+        sweep(PathRules::dirName(place), PathRules::baseName(place), false);
         const QFileInfo info(place);
         if (info.isDir() && !info.isSymLink())
-            sweep(place, s_inside);
+            sweep(place, {}, true);
     }
 }
 
@@ -556,15 +554,4 @@ bool RestoreSwap::makeFolderInside(const QString &folder, const QString &inside,
         return false;
     }
     return true;
-}
-
-bool RestoreSwap::holdsKept(const QString &path, const QString &kept)
-{
-    if (kept.isEmpty())
-        return false;
-    if (PathRules::isSameOrUnder(kept, path))
-        return true;
-    const QFileInfo info(path);
-    const QString canonical = info.isSymLink() ? QString() : info.canonicalFilePath();
-    return !canonical.isEmpty() && PathRules::isSameOrUnder(QFileInfo(kept).canonicalFilePath(), canonical);
 }

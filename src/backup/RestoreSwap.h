@@ -1,24 +1,11 @@
 #pragma once
 
+#include "backup/RestoreSwapRecord.h"
 #include "common/FileResult.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-// One recorded folder or file of a restore: rebuilt at `staged`, then swapped in for `target`.
-struct RestoreStage
-{
-    QString target; // the recorded folder or file, where it really is
-    QString staged; // the rebuilt folder or file
-    bool isFolder = false;
-    bool merge = false;      // a folder that stays in place and takes the staged files one by one
-    bool emptyFirst = false; // a merged folder holding the data folder: the rest of it is replaced
-    bool existed = false;
-    QString aside;     // where the replaced folder or file goes: a Trash slot or a visible name beside it
-    QString trashInfo; // the Trash's record of it, when `aside` is in the Trash
-    bool swapped = false;
-};
 
 // The swap of a restore, recorded in the data folder while it may leave anything behind: from
 // before the first staging folder is made (so a killed run's staging folders are known) and, once
@@ -43,15 +30,28 @@ public:
     void finish();
     // The replaced folders and files that are kept beside their place (there was no Trash).
     QStringList keptBeside() const;
+    // The replaced folders and files that went to a Trash.
+    QStringList inTrash() const;
 
     // What a start found of a restore that did not end.
     struct Resumed
     {
+        QString record;        // the swap record; where it was set aside when `setAside`
+        bool setAside = false; // not proven the program's own (or damaged): nothing was moved
+        bool damaged = false;  // could not be read at all
         QStringList targets;
         bool completed = false; // finished, or put back where it could not be
         QStringList keptBeside;
+        QStringList inTrash;
+        QStringList restoredBeside; // restored copies that could not take their place, kept beside it
+        QStringList leftInPlace;    // for each: the place, when later work holds it and was left as it is
+        QStringList missing;        // of a damaged record: backed-up folders and files that are missing
+        QStringList foundBeside;    // and the staging and kept trees beside them
     };
-    // Acts on every swap record left in the data folder by a run that did not end.
+    // Acts on every swap record left in the data folder by a run that did not end, once each
+    // stage is proven to be the program's own against `known`.
+    static QList<Resumed> resumeLeftSwaps(const RestoreSwapRecord::Known &known);
+    // The same against the stored backups, read only when there is a record.
     static QList<Resumed> resumeLeftSwaps();
     // Removes the staging folders and files beside (and, for folders, inside) `places` that carry
     // the restore's name, that no swap record names and that are older than this run (so never
@@ -60,10 +60,6 @@ public:
 
     // Creates `folder` inside `inside`, refusing a link that leads out of it.
     static bool makeFolderInside(const QString &folder, const QString &inside, FileResult *error);
-    // Whether `path` is the kept folder or holds it.
-    static bool holdsKept(const QString &path, const QString &kept);
-    // The name a staging folder or file gets beside `target`; inside it for a merged folder.
-    static QString stagingPath(const QString &target, bool inside);
 
     // Tests stop the process here, between moving the old folder away and renaming the new one in.
     static void (*s_betweenRenames)();
@@ -77,4 +73,5 @@ private:
     QString m_recordPath;
     bool m_recordNeeded = false; // a swap that could not be put back is left to the next start
     QStringList m_keptInside;    // entries a merged folder replaced, kept beside themselves
+    QStringList m_trashedInside; // entries a merged folder replaced, in a Trash
 };

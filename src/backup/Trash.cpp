@@ -163,6 +163,11 @@ void Trash::release(const Slot &slot)
         QFile::remove(slot.info);
 }
 
+QString Trash::homeFolder()
+{
+    return homeTrash();
+}
+
 bool Trash::holds(const QString &path)
 {
     const QString files = PathRules::dirName(path);

@@ -24,6 +24,8 @@ public:
     static Slot reserve(const QString &path, QString *why = nullptr);
     // Gives back a reservation that was not used (its record only; never the item).
     static void release(const Slot &slot);
+    // The home Trash ($XDG_DATA_HOME/Trash), whether or not it exists.
+    static QString homeFolder();
     // Whether `path` is an entry of a Trash's "files" folder as `reserve` makes them.
     static bool holds(const QString &path);
 };

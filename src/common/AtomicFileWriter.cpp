@@ -486,17 +486,18 @@ FileResult AtomicFileWriter::removeJudged(const QString &path, const QString &ju
     return FileResult::success();
 }
 
-bool AtomicFileWriter::removeLeftover(const QString &path)
+bool AtomicFileWriter::removeLeftover(int folder, const QByteArray &name, qint64 beforeNs)
 {
-    const QByteArray name = QFile::encodeName(PathRules::baseName(path));
     QMutexLocker lock(&s_liveMutex);
     if (s_liveTemps.contains(name))
         return false;
     struct stat st
     {
     };
-    const QByteArray encoded = QFile::encodeName(path);
-    return ::lstat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(encoded.constData()) == 0;
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const qint64 modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return modifiedNs < beforeNs && ::unlinkat(folder, name.constData(), 0) == 0;
 }
 
 bool AtomicFileWriter::isTemporaryName(QStringView fileName)

@@ -73,8 +73,10 @@ public:
     // a name up to the system's limit still has room beside it, and a pattern no one else uses,
     // so leftovers of a crash can be known as ours and removed.
     static bool isTemporaryName(QStringView fileName);
-    // Removes a regular file left by an earlier run, unless a write of this run is using its name.
-    static bool removeLeftover(const QString &path);
+    // Removes the regular file `name` of an open folder, left by an earlier run: not a link, not
+    // modified since `beforeNs` (nanoseconds since the epoch, when this run began), and not a name a
+    // write of this run is using.
+    static bool removeLeftover(int folder, const QByteArray &name, qint64 beforeNs);
 
     // Holds one path for a read-then-write step: two writers of the same file (two tabs
     // answering at once) take turns, so each sees what the other wrote. Keyed by where the path

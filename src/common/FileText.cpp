@@ -29,7 +29,7 @@ FileText::ReadResult FileText::readRegularFile(const QString &path)
         return result;
     result.text = decodeUtf8(bytes);
     if (!result.text)
-        result.error = QStringLiteral("Invalid UTF-8");
+        result.error = QStringLiteral("the file is not UTF-8 text");
     return result;
 }
 

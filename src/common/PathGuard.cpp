@@ -5,10 +5,48 @@
 
 #include <QFileInfo>
 
-bool PathGuard::isPlainAbsolute(const QString &path)
+#include <algorithm>
+
+namespace {
+
+bool isPlainShape(const QString &path)
 {
     return PathRules::isAbsolute(path) && !PathRules::hasDotSegment(path) && !path.contains(QChar(u'\0')) &&
            !path.endsWith(QLatin1Char('/'));
+}
+
+bool holdsHiddenCharacter(const QString &path)
+{
+    return std::any_of(path.cbegin(), path.cend(), PathGuard::isHiddenCharacter);
+}
+
+} // namespace
+
+bool PathGuard::isPlainAbsolute(const QString &path)
+{
+    return isPlainShape(path) && !holdsHiddenCharacter(path);
+}
+
+bool PathGuard::isHiddenCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || u == 0x7f || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+}
+
+QString PathGuard::visible(const QString &path)
+{
+    if (!holdsHiddenCharacter(path))
+        return path;
+    QString shown;
+    for (const QChar c : path) {
+        if (!isHiddenCharacter(c))
+            shown += c;
+        else if (c.unicode() < 0x80)
+            shown += QStringLiteral("\\x") + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0'));
+        else
+            shown += QStringLiteral("\\u") + QString::number(c.unicode(), 16);
+    }
+    return shown;
 }
 
 QString PathGuard::resolvedTarget(const QString &path)
@@ -44,8 +82,10 @@ bool PathGuard::leadsIntoDataFolder(const QString &path, const QString &target)
 
 PathGuard::Verdict PathGuard::judge(const QString &path, const Scope &scope)
 {
-    if (!isPlainAbsolute(path))
+    if (!isPlainShape(path))
         return Verdict::notPlain;
+    if (holdsHiddenCharacter(path))
+        return Verdict::hiddenCharacter;
     const QString target = resolvedTarget(path);
     if (target.isEmpty())
         return Verdict::unresolvable;
@@ -72,6 +112,8 @@ QString PathGuard::reasonText(Verdict verdict)
         return {};
     case Verdict::notPlain:
         return QStringLiteral("the path is not a plain absolute path");
+    case Verdict::hiddenCharacter:
+        return QStringLiteral("the path holds a control character or a text direction control");
     case Verdict::unresolvable:
         return QStringLiteral("the path leads through a link that cannot be followed");
     case Verdict::dataFolder:

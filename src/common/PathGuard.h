@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // Judges every path that comes from a page or an AI answer before anything is written there. A
-// path must be a plain absolute path (no "." or ".." segment, no NUL, no trailing "/"), is judged
+// path must be a plain absolute path (no "." or ".." segment, no NUL, no trailing "/") whose names
+// show what they are (no control character, no text direction control), is judged
 // by where it really leads (its deepest existing ancestor with symbolic links resolved), must
 // never lead into the program's data folder, and must lie inside the allowed places, if any.
 class PathGuard
@@ -13,6 +14,7 @@ public:
     enum class Verdict {
         allowed,
         notPlain,
+        hiddenCharacter, // a control character or a text direction control in the path
         unresolvable,
         dataFolder,
         outside,
@@ -31,6 +33,11 @@ public:
     static Verdict judgeAnywhere(const QString &path) { return judge(path, Scope{true, {}, {}}); }
 
     static bool isPlainAbsolute(const QString &path);
+    // C0 controls, DEL and the bidirectional embeddings, overrides and isolates: they make a name
+    // look like another (a terminal escape, "exe.txt" shown for "txt.exe").
+    static bool isHiddenCharacter(QChar c);
+    // The path with each such character written out ("\x1b", "\u202e"), for messages that name it.
+    static QString visible(const QString &path);
     // The deepest existing ancestor with links resolved, followed by the rest of the path; "" when
     // that cannot be known (a dangling link on the way) or the path is not plain.
     static QString resolvedTarget(const QString &path);

@@ -10,7 +10,9 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent>
 #include <memory>
+#include <utility>
 
 namespace {
 int s_timeLimitMs = 0;
@@ -29,6 +31,8 @@ QString failureText(WebServiceReply::Failure failure)
         return QStringLiteral("The web service address must use https");
     case WebServiceReply::Failure::TimedOut:
         return QStringLiteral("Request timed out");
+    case WebServiceReply::Failure::TooLarge:
+        return QStringLiteral("The web service's reply is too large");
     default:
         return QStringLiteral("Network error");
     }
@@ -42,12 +46,13 @@ void deliverLater(QObject *context, WebServiceReply::Failure failure, const WebS
     QTimer::singleShot(0, QCoreApplication::instance(), whileAlive(context, [reply, done] { done(reply); }));
 }
 
-WebServiceReply readReply(QNetworkReply *reply, bool timedOut)
+// What a finished transfer gave; the body is parsed later, off the UI thread.
+WebServiceReply readReply(QNetworkReply *reply, bool timedOut, bool tooLarge, QByteArray body)
 {
     WebServiceReply out;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut) {
-        out.failure = WebServiceReply::Failure::TimedOut;
+    if (timedOut || tooLarge) {
+        out.failure = timedOut ? WebServiceReply::Failure::TimedOut : WebServiceReply::Failure::TooLarge;
         out.errorText = failureText(out.failure);
         return out;
     }
@@ -57,13 +62,27 @@ WebServiceReply readReply(QNetworkReply *reply, bool timedOut)
         return out;
     }
     out.httpStatus = status.toInt();
-    out.body = reply->readAll();
-    bool ok = false;
-    OrderedJson json = JsonFile::parse(out.body, nullptr, &ok);
-    if (ok && json.is_object())
-        out.object = std::move(json);
+    out.body = std::move(body);
     return out;
 }
+
+void parseBody(WebServiceReply &reply)
+{
+    if (!reply.hasHttpReply())
+        return;
+    bool ok = false;
+    OrderedJson json = JsonFile::parse(reply.body, nullptr, &ok);
+    if (ok && json.is_object())
+        reply.object = std::move(json);
+}
+
+// The transfer's state, shared by its handlers.
+struct Transfer
+{
+    QByteArray body;
+    bool timedOut = false;
+    bool tooLarge = false;
+};
 
 void send(QNetworkRequest request, const QByteArray &verb, const QByteArray &body, QObject *context,
           const WebServiceClient::Callback &done)
@@ -75,21 +94,53 @@ void send(QNetworkRequest request, const QByteArray &verb, const QByteArray &bod
 
     QNetworkReply *reply =
         verb == "POST" ? WebServiceClient::network()->post(request, body) : WebServiceClient::network()->get(request);
+    // The body is taken in small pieces as it comes, so a reply beyond the cap is stopped before
+    // it is held whole.
+    reply->setReadBufferSize(64 * 1024);
+    auto transfer = std::make_shared<Transfer>();
+    const auto refuse = [reply, transfer] {
+        transfer->tooLarge = true;
+        transfer->body.clear();
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > WebServiceClient::kMaxReplyBytes)
+            refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, refuse] {
+        if (transfer->tooLarge || transfer->timedOut)
+            return;
+        if (transfer->body.size() + reply->bytesAvailable() > WebServiceClient::kMaxReplyBytes)
+            return refuse();
+        transfer->body += reply->readAll();
+    });
     // An inactivity time-out would let a slowly trickling reply run on; this limit covers the
     // whole request.
-    auto timedOut = std::make_shared<bool>(false);
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
-        *timedOut = true;
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, transfer] {
+        transfer->timedOut = true;
         reply->abort();
     });
     timer->start(timeLimit());
 
     auto deliver = whileAlive(context, [done](const WebServiceReply &result) { done(result); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, timedOut, deliver] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, transfer, deliver] {
         reply->deleteLater();
-        deliver(readReply(reply, *timedOut));
+        if (!transfer->tooLarge && !transfer->timedOut) {
+            if (transfer->body.size() + reply->bytesAvailable() > WebServiceClient::kMaxReplyBytes)
+                transfer->tooLarge = true;
+            else
+                transfer->body += reply->readAll();
+        }
+        WebServiceReply result =
+            readReply(reply, transfer->timedOut, transfer->tooLarge, std::exchange(transfer->body, QByteArray()));
+        // Even a capped body can take a while to parse: that happens on the pool.
+        QtConcurrent::run([result = std::move(result)]() mutable {
+            parseBody(result);
+            return result;
+        }).then(QCoreApplication::instance(), [deliver](const WebServiceReply &parsed) { deliver(parsed); });
     });
 }
 } // namespace

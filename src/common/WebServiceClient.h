@@ -13,11 +13,15 @@ class QObject;
 
 // Calls to the web service at the setting `webServiceBaseUrl`: JSON bodies, a time limit on the
 // whole request, https only (plain http only to this machine), TLS errors never ignored, and no
-// redirect to another origin. Nothing here logs a body, since bodies carry tokens.
+// redirect to another origin. Replies are capped in size and parsed off the UI thread. Nothing
+// here logs a body, since bodies carry tokens.
 class WebServiceClient
 {
 public:
     static constexpr int kTimeLimitMs = 10000;
+    // The largest reply taken: well above the largest the service sends (the page script, at most
+    // a few hundred KB). A larger one is refused as TooLarge.
+    static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
     using Callback = std::function<void(const WebServiceReply &)>;
 
     // POSTs `body` as compact JSON to the base address + `path`. `done` runs once, later, on the

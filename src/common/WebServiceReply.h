@@ -15,6 +15,7 @@ struct WebServiceReply
         NotAllowed,    // the address is neither https nor a loopback http one
         Network,       // no connection, TLS failure, reset, ...
         TimedOut,      // no complete reply within the time limit
+        TooLarge,      // the reply was larger than the client takes
     };
 
     Failure failure = Failure::None;

@@ -95,7 +95,8 @@ QString translateMessage(const QString &message)
         // that ends with ": " takes the rest whole.
         const qsizetype split = prefix.endsWith(separator) ? -1 : path.lastIndexOf(separator);
         if (split > 0) {
-            reason = path.mid(split);
+            // The system's words stay as they are; a reason of the program's own is a text of the table.
+            reason = separator + translate(path.mid(split + separator.size()));
             path.truncate(split);
         }
         return fillPlaceholder(translate(fragment), QStringLiteral("%v"), leftToRight(path)) + reason;

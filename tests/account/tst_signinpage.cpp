@@ -235,7 +235,7 @@ private slots:
         QVERIFY(GoogleAccountClient::forceAccountSelection);
     }
 
-    void signOutAfterSignInFailsOffline()
+    void signOutWithoutGoogleStillEndsTheSessionHere()
     {
         auto *page = new SignInPage(m_pages);
         m_nav->push(page);
@@ -244,12 +244,15 @@ private slots:
         QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("AccountPage"));
         m_standin.reset(); // Google can no longer be reached
 
-        QWidget *account = m_nav->top();
-        click(account, "logout");
-        QTRY_VERIFY(SnackBar::currentText().startsWith(QLatin1String("Sign-out failed: Exception: ")));
-        QCOMPARE(m_nav->top(), account);
-        QCOMPARE(signInStatus(), kSignedIn);
-        QVERIFY(currentSession().jwt);
+        click(m_nav->top(), "logout");
+        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("SignInPage"));
+        QCOMPARE(m_nav->depth(), 1);
+        QCOMPARE(signInStatus(), 0);
+        QVERIFY(!currentSession().jwt && !currentSession().user);
+        QVERIFY(!SessionStore::openPreferences()->contains(QLatin1String(SessionStore::kUserKey)));
+        QVERIFY(GoogleAccountClient::forceAccountSelection);
+        // Said after the fact, never as a failure to sign out.
+        QTRY_VERIFY(SnackBar::currentText().startsWith(QLatin1String("Signed out here, but Google was not told: ")));
     }
 
     void tutorialLeadsToTheAccountPageOnce()

@@ -9,6 +9,7 @@
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
 #include "common/DataFolder.h"
+#include "common/PathGuard.h"
 #include "workspace/WorkspaceStore.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -448,6 +450,106 @@ private slots:
         QVERIFY(!QFileInfo::exists(at(QStringLiteral("src/a.txt"))));
     }
 
+    // Names that hide what they are are refused inside the allowed folder too, and the refusal
+    // counts every refused block: also those that could never become a change (a folder, a file
+    // that is not text).
+    void refusalNamesAndCountsEveryRefusedPath()
+    {
+        FakeApplyUi ui;
+        const QStringList hidden = {at(QStringLiteral("src/p-ctl-\x01\x1b[31m\x07\t\r.txt")),
+                                    at(QStringLiteral("src/p-bidi-\u202etxt.exe"))};
+        QVERIFY(QDir().mkpath(at(QStringLiteral("a-folder"))));
+        QVERIFY(writeFile(at(QStringLiteral("binary.bin")), QByteArray("\xff\xfe\x00", 3)));
+        QList<AnswerCodeBlock> blocks;
+        for (const QString &path : hidden)
+            blocks.append({path, QStringLiteral("x\n"), QString()});
+        for (int i = 0; i < 17; ++i)
+            blocks.append({at(QStringLiteral("out%1.txt").arg(i)), QStringLiteral("x\n"), QString()});
+        blocks.append({at(QStringLiteral("a-folder")), QStringLiteral("x\n"), QString()});
+        blocks.append({at(QStringLiteral("binary.bin")), QStringLiteral("x\n"), QString()});
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer(blocks)));
+
+        QCOMPARE(ui.dialogs.size(), 1);
+        const QString message = ui.dialogs[0].message;
+        QVERIFY2(message.endsWith(QStringLiteral("\nand 11 more")), qPrintable(message));
+        for (const QString &path : hidden) {
+            QVERIFY(!QFileInfo::exists(path));
+            QVERIFY2(message.contains(PathGuard::visible(path)), qPrintable(message));
+            QVERIFY(!message.contains(path));
+        }
+        QCOMPARE(history().size(), 1);
+        QCOMPARE(history()[0].codeBlockInfos.size(), 19);
+        QCOMPARE(history()[0].codeBlockInfos[0]->buttonOption, ButtonOption::create);
+
+        // An answer made only of such blocks is told too.
+        FakeApplyUi alone;
+        finish(AnswerApplier::autoApplyAnsweredBlocks(
+            alone, tab(), answer({{at(QStringLiteral("a-folder")), QStringLiteral("x\n"), QString()}})));
+        QCOMPARE(alone.dialogs.size(), 1);
+        QVERIFY(alone.dialogs[0].message.endsWith(at(QStringLiteral("a-folder"))));
+    }
+
+    // Each failure of a card or of the Difference Checker is told with its reason.
+    void everyFailureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<QString>("shown"); // "%p" stands for the path
+        const QString folder = QString::fromLocal8Bit(std::strerror(EISDIR));
+        QTest::newRow("Update over a folder")
+            << "Update"
+            << "folder" << QStringLiteral("Failed to update file: Cannot write file %p: ") + folder;
+        QTest::newRow("Update of a file that is not text")
+            << "Update"
+            << "binary"
+            << "Failed to update file: Cannot write file %p: the file is not UTF-8 text";
+        QTest::newRow("Difference Checker over a folder") << "Difference Checker"
+                                                          << "folder" << QStringLiteral("Failed to save %p: ") + folder;
+        QTest::newRow("Undo of a creation now a folder")
+            << "Undo"
+            << "folder" << QStringLiteral("Failed to delete file: %p: ") + folder;
+        QTest::newRow("Undo of a creation in a sealed folder")
+            << "Undo"
+            << "sealed"
+            << QStringLiteral("Failed to delete file: %p: ") + QString::fromLocal8Bit(std::strerror(EACCES));
+    }
+    void everyFailureSaysWhy()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, trouble);
+        QFETCH(QString, shown);
+        if (trouble == QLatin1String("sealed") && geteuid() == 0)
+            QSKIP("root may delete anything");
+        const QString path = at(QStringLiteral("src/sealed/target.txt"));
+        QVERIFY(QDir().mkpath(at(QStringLiteral("src/sealed"))));
+        if (trouble == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(
+                writeFile(path, trouble == QLatin1String("binary") ? QByteArray("\xff\xfe") : QByteArray("mine\n")));
+        auto change = std::make_shared<CodeBlockInfo>();
+        change->filePath = path;
+        change->targetString = QStringLiteral("mine\n");
+        change->oldContent = QStringLiteral("before\n");
+        change->buttonOption = action == QLatin1String("Undo") ? ButtonOption::created : ButtonOption::update;
+        change->diffInfo = computeDiffInfo(change->oldContent, change->targetString);
+        FakeApplyUi ui;
+        ui.confirmAnswer = true; // the file differs from what was recorded: go on anyway
+        ui.diffCheckerResult = QStringLiteral("chosen\n");
+        if (trouble == QLatin1String("sealed"))
+            QVERIFY(QFile::setPermissions(at(QStringLiteral("src/sealed")), QFile::ReadOwner | QFile::ExeOwner));
+        if (action == QLatin1String("Update"))
+            finish(HistoryActions::writeFromHistory(ui, &m_page, change, {}));
+        else if (action == QLatin1String("Undo"))
+            finish(HistoryActions::undoFromHistory(ui, &m_page, change, {}));
+        else
+            finish(AnswerApplier::openDiffCheckerAndApply(ui, &m_page, *change));
+        QFile::setPermissions(at(QStringLiteral("src/sealed")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(ui.snackBars, QStringList{QString(shown).replace(QStringLiteral("%p"), path)});
+        QCOMPARE(change->buttonOption, action == QLatin1String("Undo") ? ButtonOption::created : ButtonOption::update);
+        QVERIFY(history().isEmpty());
+    }
+
     // An automatic write that fails stays a pending change to retry, and the user is told why.
     void failedAutomaticWriteSaysWhy()
     {
@@ -534,6 +636,15 @@ private slots:
                                         << "@/A/victim.txt" << plain;
         QTest::newRow("NUL") << QStringLiteral("@/A/vic") + QChar(u'\0') + QStringLiteral("tim.txt") << "@/A/vic"
                              << plain;
+        const QString hidden = QStringLiteral("the path holds a control character or a text direction control");
+        QTest::newRow("terminal escape, bell, tab, CR")
+            << QStringLiteral("@/A/p-ctl-\x01\x1b[31m\x07\t\r.txt")
+            << QStringLiteral("@/A/p-ctl-\x01\x1b[31m\x07\t\r.txt") << hidden;
+        QTest::newRow("DEL") << QStringLiteral("@/A/victim\x7f.txt") << QStringLiteral("@/A/victim\x7f.txt") << hidden;
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("@/A/p-bidi-\u202etxt.exe") << QStringLiteral("@/A/p-bidi-\u202etxt.exe") << hidden;
+        QTest::newRow("isolate in a folder name")
+            << QStringLiteral("@/A\u2066/victim.txt") << QStringLiteral("@/A\u2066/victim.txt") << hidden;
         QTest::newRow("outside the projects") << "!/outside/victim.txt"
                                               << "!/outside/victim.txt" << QString();
     }
@@ -622,7 +733,8 @@ private slots:
                          qPrintable(ui.questions[0]));
             } else {
                 QVERIFY2(ui.questions.isEmpty(), name);
-                QCOMPARE(ui.snackBars, QStringList{path + QStringLiteral(" cannot be written: ") + reason});
+                QCOMPARE(ui.snackBars,
+                         QStringList{PathGuard::visible(path) + QStringLiteral(" cannot be written: ") + reason});
             }
         }
     }

@@ -73,22 +73,29 @@ private slots:
         QVERIFY(ui.dialogs.isEmpty());
     }
 
-    // A folder and a file that is not UTF-8 text are refused silently and left untouched.
+    // A folder and a file that is not UTF-8 text are left untouched, and the result says why.
     void refusesWhatIsNotATextFile()
     {
         FakeApplyUi ui;
         QObject context;
         const QString folder = base() + QStringLiteral("/folder");
         QVERIFY(QDir().mkpath(folder));
-        QCOMPARE(resultOf(FileOperations::upsertFile(ui, &context, folder, QStringLiteral("x"), here())),
-                 UpsertResult{});
+        const UpsertResult onFolder =
+            resultOf(FileOperations::upsertFile(ui, &context, folder, QStringLiteral("x"), here()));
+        QVERIFY(!onFolder.success);
+        QCOMPARE(onFolder.os.code, EISDIR);
+        QCOMPARE(onFolder.reason, QString::fromLocal8Bit(std::strerror(EISDIR)));
+        QCOMPARE(onFolder.error,
+                 QStringLiteral("Cannot write file ") + folder + QStringLiteral(": ") + onFolder.reason);
         QVERIFY(QFileInfo(folder).isDir());
 
         const QString binary = base() + QStringLiteral("/image.bin");
         const QByteArray bytes("\x89PNG\r\n\x1a\n\xff\xfe\x00", 11);
         QVERIFY(writeFile(binary, bytes));
-        QCOMPARE(resultOf(FileOperations::upsertFile(ui, &context, binary, QStringLiteral("x"), here())),
-                 UpsertResult{});
+        const UpsertResult onBinary =
+            resultOf(FileOperations::upsertFile(ui, &context, binary, QStringLiteral("x"), here()));
+        QVERIFY(!onBinary.success);
+        QCOMPARE(onBinary.reason, QStringLiteral("the file is not UTF-8 text"));
         QCOMPARE(readFile(binary), bytes);
         QCOMPARE(ui.summaryMarks, 0);
         QVERIFY(ui.dialogs.isEmpty());
@@ -416,6 +423,7 @@ private slots:
         const FileOperationResult refused = resultOf(FileOperations::deleteFile(folder, here()));
         QVERIFY(!refused.success);
         QCOMPARE(refused.error, QStringLiteral("File does not exist: ") + folder);
+        QCOMPARE(refused.os.code, EISDIR);
         QCOMPARE(refused.filePath, folder);
         QVERIFY(QFileInfo(folder).isDir());
     }

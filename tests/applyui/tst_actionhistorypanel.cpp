@@ -83,7 +83,7 @@ private slots:
     {
         fillHistory(120);
         ActionHistoryPanel panel({m_ui, m_send, {}});
-        QCOMPARE(panel.cards().size(), 50);
+        QTRY_COMPARE(panel.cards().size(), 50);
         QCOMPARE(prompts(panel).first(), QStringLiteral("p119"));
         QCOMPARE(moreText(panel), QStringLiteral("More (70)"));
 
@@ -175,6 +175,8 @@ private slots:
         QTest::newRow("one path is the end of another")
             << QStringList{"/q/p/a.txt", "/p/a.txt"} << QStringList{"q/p/a.txt", "/p/a.txt"};
         QTest::newRow("no parts") << QStringList{"/"} << QStringList{"/"};
+        QTest::newRow("a path listed twice") << QStringList{"/p/a.txt", "/p/a.txt", "/q/b.txt"}
+                                             << QStringList{"a.txt", "a.txt", "b.txt"};
     }
     void shortestUniquePathSuffix()
     {
@@ -183,8 +185,7 @@ private slots:
         QList<CodeBlockInfoPtr> rows;
         for (const QString &path : paths)
             rows.append(change(path));
-        for (int i = 0; i < rows.size(); ++i)
-            QCOMPARE(ActionHistoryListing::shortestUniquePathSuffix(*rows[i], rows), labels[i]);
+        QCOMPARE(ActionHistoryListing::shortestUniquePathSuffixes(rows), labels);
     }
 
     void timesCountCalendarDays_data()

@@ -5,14 +5,20 @@
 #include "backup/BackupRestore.h"
 #include "backup/BackupStore.h"
 #include "backup/BackupZipWorker.h"
+#include "backup/InterruptedRestoreText.h"
 #include "backup/RestoreSwap.h"
+#include "backup/RestoreSwapRecord.h"
 #include "common/PathRules.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <csignal>
 #include <optional>
@@ -68,6 +74,21 @@ QMap<QString, QString> snapshot(const QString &folder)
         else
             out.insert(key, QString::number(st.st_mode & 07777, 8) + QStringLiteral(" folder"));
     }
+    return out;
+}
+
+QString trashFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+}
+
+// What the home Trash holds: each entry's recorded original path with its content.
+QMap<QString, QByteArray> trashedFiles()
+{
+    QMap<QString, QByteArray> out;
+    for (const QFileInfo &info : QDir(trashFolder() + QStringLiteral("/info")).entryInfoList(QDir::Files))
+        out.insert(RestoreSwapRecord::trashInfoPath(info.filePath()),
+                   TestSupport::readFile(trashFolder() + QStringLiteral("/files/") + info.completeBaseName()));
     return out;
 }
 
@@ -291,7 +312,10 @@ private slots:
 
         const Restored result = restore(*record);
         QVERIFY2(result.ok, qPrintable(result.message));
-        QCOMPARE(result.message, QStringLiteral("Restored Renamed label successfully"));
+        // The replaced folder went to the home Trash, and the message says so.
+        QCOMPARE(result.message,
+                 QStringLiteral("Restored Renamed label successfully. What it replaced is in the Trash (") +
+                     trashFolder() + QLatin1Char(')'));
         QCOMPARE(tree(folder), before);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/newdir")));
         QCOMPARE(TestSupport::readFile(single), QByteArray("notes"));
@@ -707,15 +731,20 @@ private slots:
     void aSwapCutBetweenRenamesIsFinishedAtTheNextStart_data()
     {
         QTest::addColumn<bool>("withTrash");
-        QTest::newRow("Trash") << true;
-        QTest::newRow("no Trash") << false;
+        QTest::addColumn<bool>("newWork");
+        QTest::newRow("Trash") << true << false;
+        QTest::newRow("no Trash") << false << false;
+        QTest::newRow("Trash, new work at the path") << true << true;
+        QTest::newRow("no Trash, new work at the path") << false << true;
     }
 
     // A kill between the two renames leaves the folder missing at its path; the next start puts the
-    // rebuilt copy in place, tells once where the old tree is, and leaves nothing hidden.
+    // rebuilt copy in place, tells once where the old tree is, and leaves nothing hidden. Work made
+    // at the path meanwhile is never moved: the rebuilt copy is kept beside it, and the box says so.
     void aSwapCutBetweenRenamesIsFinishedAtTheNextStart()
     {
         QFETCH(bool, withTrash);
+        QFETCH(bool, newWork);
         const QString base = QDir::homePath() + QStringLiteral("/cut");
         const QString folder = base + QStringLiteral("/project");
         const QString trash =
@@ -732,27 +761,53 @@ private slots:
         QVERIFY(child.waitForFinished(120000));
         QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAllStandardOutput().constData());
         QVERIFY(!QFileInfo::exists(folder));
+        if (newWork)
+            TestSupport::writeFile(folder + QStringLiteral("/new.txt"), "made after the crash");
 
         const QList<RestoreSwap::Resumed> resumed = RestoreSwap::resumeLeftSwaps();
         QCOMPARE(resumed.size(), 1);
-        QVERIFY(resumed.first().completed);
-        QCOMPARE(resumed.first().targets, QStringList{folder});
-        QCOMPARE(tree(folder), (QMap<QString, QByteArray>{{QStringLiteral("a.txt"), "backed up"},
-                                                          {QStringLiteral("sub/b.txt"), "b"}}));
+        const RestoreSwap::Resumed &one = resumed.first();
+        QCOMPARE(one.completed, !newWork);
+        QCOMPARE(one.targets, QStringList{folder});
+        const QMap<QString, QByteArray> restored{{QStringLiteral("a.txt"), "backed up"},
+                                                 {QStringLiteral("sub/b.txt"), "b"}};
+        if (newWork) {
+            QCOMPARE(tree(folder), (QMap<QString, QByteArray>{{QStringLiteral("new.txt"), "made after the crash"}}));
+            QCOMPARE(one.leftInPlace, QStringList{folder});
+            QCOMPARE(one.restoredBeside.size(), 1);
+            QVERIFY2(one.restoredBeside.first().startsWith(folder + QStringLiteral(".restored-")),
+                     qPrintable(one.restoredBeside.first()));
+            QCOMPARE(tree(one.restoredBeside.first()), restored);
+            const QString told = InterruptedRestoreText::lines(resumed).join(QLatin1Char('\n'));
+            QVERIFY2(told.contains(folder +
+                                   QStringLiteral(" holds work made after the restore was interrupted and was "
+                                                  "left as it is. The restored copy is kept at ") +
+                                   one.restoredBeside.first()),
+                     qPrintable(told));
+            QVERIFY2(!told.contains(QStringLiteral("completed")), qPrintable(told));
+        } else {
+            QCOMPARE(tree(folder), restored);
+        }
         const QMap<QString, QByteArray> latest{{QStringLiteral("a.txt"), "latest work"},
                                                {QStringLiteral("new.txt"), "new"},
                                                {QStringLiteral("sub/b.txt"), "b"}};
-        const QStringList beside = QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList beside = QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY2(!beside.join(QLatin1Char(',')).contains(QStringLiteral(".project")), qPrintable(beside.join(',')));
+        beside.removeAll(QStringLiteral("project"));
+        if (newWork)
+            beside.removeAll(PathRules::baseName(one.restoredBeside.first()));
         if (withTrash) {
-            QCOMPARE(beside, QStringList{QStringLiteral("project")});
-            QCOMPARE(resumed.first().keptBeside, QStringList());
+            QCOMPARE(beside, QStringList());
+            QCOMPARE(one.keptBeside, QStringList());
+            QCOMPARE(one.inTrash, QStringList{trash + QStringLiteral("/files/project")});
             QCOMPARE(tree(trash + QStringLiteral("/files/project")), latest);
-            QVERIFY(QFileInfo::exists(trash + QStringLiteral("/info/project.trashinfo")));
+            // Its Trash record is still there and names where it came from.
+            QCOMPARE(RestoreSwapRecord::trashInfoPath(trash + QStringLiteral("/info/project.trashinfo")), folder);
             QDir(trash).removeRecursively();
         } else {
-            QCOMPARE(beside.size(), 2);
-            QCOMPARE(resumed.first().keptBeside, QStringList{base + QLatin1Char('/') + beside.at(1)});
-            QCOMPARE(tree(resumed.first().keptBeside.first()), latest);
+            QCOMPARE(beside.size(), 1);
+            QCOMPARE(one.keptBeside, QStringList{base + QLatin1Char('/') + beside.at(0)});
+            QCOMPARE(tree(one.keptBeside.first()), latest);
         }
         // Told once: the record is gone.
         QCOMPARE(RestoreSwap::resumeLeftSwaps().size(), 0);
@@ -799,16 +854,30 @@ private slots:
         QDir(base).removeRecursively();
     }
 
+    void aMountedFolderIsRefusedUpFront_data()
+    {
+        QTest::addColumn<bool>("bind");
+        QTest::newRow("tmpfs") << false;
+        QTest::newRow("bind mount on the same file system") << true;
+    }
+
     // A folder that is a mount point cannot be renamed away: the restore refuses it before it
     // changes anything, with the system's reason, and leaves no Trash inside it.
     void aMountedFolderIsRefusedUpFront()
     {
+        QFETCH(bool, bind);
         const QString base = QDir::homePath() + QStringLiteral("/mounted");
         const QString folder = base + QStringLiteral("/project");
+        const QString source = QDir::homePath() + QStringLiteral("/bound");
         QVERIFY(QDir().mkpath(folder));
-        const TmpfsMount mount(folder, QStringLiteral("1m"));
-        if (!mount.mounted)
-            QSKIP("needs root and a tmpfs mount");
+        QVERIFY(QDir().mkpath(source));
+        std::optional<TestMount> mount;
+        if (bind)
+            mount.emplace(folder, QStringList{QStringLiteral("--bind"), source, folder});
+        else
+            mount.emplace(folder, QStringLiteral("1m"));
+        if (!mount->mounted)
+            QSKIP("needs root and a mount");
         TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "backed up");
         QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
         TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "latest work");
@@ -824,6 +893,215 @@ private slots:
                  QStringList{QStringLiteral("project")});
     }
 
+    // A folder on another drive goes to that drive's own Trash, and the message names it.
+    void aFolderOnAnotherDriveGoesToThatDrivesTrash()
+    {
+        const QString drive = QDir::homePath() + QStringLiteral("/drive");
+        const QString folder = drive + QStringLiteral("/project");
+        QVERIFY(QDir().mkpath(drive));
+        const TestMount mount(drive, QStringLiteral("1m"));
+        if (!mount.mounted)
+            QSKIP("needs root and a tmpfs mount");
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "backed up");
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
+        TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "latest work");
+
+        const Restored result = restore(*lastRecord());
+        const QString trash = drive + QStringLiteral("/.Trash-") + QString::number(::getuid());
+        QCOMPARE(result.message,
+                 QStringLiteral("Restored P.zip successfully. What it replaced is in the Trash (") + trash + u')');
+        QCOMPARE(TestSupport::readFile(trash + QStringLiteral("/files/project/a.txt")), QByteArray("latest work"));
+        QCOMPARE(RestoreSwapRecord::trashInfoPath(trash + QStringLiteral("/info/project.trashinfo")), folder);
+    }
+
+    void aFolderThatStaysInPlaceKeepsEveryFileItReplaces_data()
+    {
+        QTest::addColumn<bool>("withTrash");
+        QTest::newRow("Trash") << true;
+        QTest::newRow("no Trash") << false;
+    }
+
+    // The home folder is never moved: its files are replaced one by one, and each file a restore
+    // replaces is kept as a replaced folder is (in the Trash with its record, or beside itself);
+    // a file that is the same is simply replaced. The message says where.
+    void aFolderThatStaysInPlaceKeepsEveryFileItReplaces()
+    {
+        QFETCH(bool, withTrash);
+        const QString home = QDir::homePath();
+        QDir(trashFolder()).removeRecursively();
+        std::optional<BrokenTrash> broken;
+        if (!withTrash)
+            broken.emplace();
+        const QString notes = home + QStringLiteral("/notes.txt");
+        const QString code = home + QStringLiteral("/code/a.txt");
+        const QString same = home + QStringLiteral("/same.txt");
+        TestSupport::writeFile(notes, "backed-up notes");
+        TestSupport::writeFile(code, "backed-up code");
+        TestSupport::writeFile(same, "unchanged");
+        const BackupZipResult r = BackupZipWorker::zipBackupPaths(
+            {{notes, code, same}, BackupTestSupport::root() + QStringLiteral("/v0 H/H.zip"), {}});
+        BackupZip record;
+        record.user_label = QStringLiteral("H");
+        record.file_path = r.zipPath;
+        record.allowed_folders = {home};
+        record.key_id_value_original_path = r.key_id_value_original_path;
+        TestSupport::writeFile(notes, "newer notes");
+        TestSupport::writeFile(code, "newer code");
+
+        const Restored result = restore(record);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(TestSupport::readFile(notes), QByteArray("backed-up notes"));
+        QCOMPARE(TestSupport::readFile(code), QByteArray("backed-up code"));
+        QCOMPARE(TestSupport::readFile(same), QByteArray("unchanged"));
+        if (withTrash) {
+            QCOMPARE(trashedFiles(), (QMap<QString, QByteArray>{{notes, "newer notes"}, {code, "newer code"}}));
+            QCOMPARE(result.message, QStringLiteral("Restored H successfully. What it replaced is in the Trash (") +
+                                         trashFolder() + QLatin1Char(')'));
+            QDir(trashFolder()).removeRecursively();
+        } else {
+            QMap<QString, QByteArray> kept;
+            for (const QString &file : {notes, code}) {
+                const QFileInfoList beside =
+                    QDir(PathRules::dirName(file))
+                        .entryInfoList({PathRules::baseName(file) + QStringLiteral(".before-restore-*")});
+                QCOMPARE(beside.size(), 1);
+                kept.insert(file, TestSupport::readFile(beside.first().filePath()));
+                QVERIFY2(result.message.contains(beside.first().filePath()), qPrintable(result.message));
+                QFile::remove(beside.first().filePath());
+            }
+            QCOMPARE(kept, (QMap<QString, QByteArray>{{notes, "newer notes"}, {code, "newer code"}}));
+            QVERIFY2(result.message.startsWith(QStringLiteral("Restored H successfully. What it replaced is kept at ")),
+                     qPrintable(result.message));
+        }
+        for (const QString &file : {notes, code, same})
+            QFile::remove(file);
+    }
+
+    void aStartActsOnlyOnARecordItProves_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder in no backup") << "refused";
+        QTest::newRow("merge on the home folder") << "refused";
+        QTest::newRow("merge on a folder that is swapped") << "refused";
+        QTest::newRow("staging name not made by a restore") << "refused";
+        QTest::newRow("Trash item of another place") << "refused";
+        QTest::newRow("truncated") << "damaged";
+        QTest::newRow("truncated, replaced tree in the Trash") << "damaged";
+        QTest::newRow("valid") << "proven";
+    }
+
+    // A swap record is input: a start acts on it only when every stage is what a restore of a stored
+    // backup makes. Any other record is set aside unread, nothing moves, and the user is told once.
+    void aStartActsOnlyOnARecordItProves()
+    {
+        QFETCH(QString, kind);
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        const QString home = QDir::homePath();
+        const QString work = home + QStringLiteral("/work");
+        const QString proj = work + QStringLiteral("/proj");
+        const QString trash = trashFolder();
+        QDir(trash).removeRecursively();
+        TestSupport::writeFile(proj + QStringLiteral("/notes.txt"), "backed up");
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {proj})), QString());
+        const QString staged = work + QStringLiteral("/.proj.tavrelune-restore-0123456789ab");
+        const QString aside = work + QStringLiteral("/proj.before-restore-20260101-000000");
+        const auto trashInfo = [](const QString &path) -> QByteArray {
+            return "[Trash Info]\nPath=" + QUrl::toPercentEncoding(path, "/") + "\nDeletionDate=2026-01-01T00:00:00\n";
+        };
+        QJsonObject stage{{"target", proj},  {"staged", staged}, {"folder", true}, {"merge", false},
+                          {"existed", true}, {"aside", ""},      {"trashInfo", ""}};
+        QString phase = QStringLiteral("swapping");
+        if (row == QLatin1String("folder in no backup")) {
+            const QString docs = home + QStringLiteral("/docs");
+            TestSupport::writeFile(docs + QStringLiteral("/letter.txt"), "mine");
+            TestSupport::writeFile(home + QStringLiteral("/.docs.tavrelune-restore-0123456789ab/letter.txt"),
+                                   "planted");
+            TestSupport::writeFile(trash + QStringLiteral("/info/docs.trashinfo"), trashInfo(docs));
+            QVERIFY(QDir().mkpath(trash + QStringLiteral("/files")));
+            stage[QStringLiteral("target")] = docs;
+            stage[QStringLiteral("staged")] = QString(home + QStringLiteral("/.docs.tavrelune-restore-0123456789ab"));
+            stage[QStringLiteral("aside")] = QString(trash + QStringLiteral("/files/docs"));
+            stage[QStringLiteral("trashInfo")] = QString(trash + QStringLiteral("/info/docs.trashinfo"));
+        } else if (row == QLatin1String("merge on the home folder")) {
+            TestSupport::writeFile(home + QStringLiteral("/.bashrc"), "mine");
+            TestSupport::writeFile(home + QStringLiteral("/.tavrelune-restore-0123456789ab/.bashrc"), "planted");
+            stage[QStringLiteral("target")] = home;
+            stage[QStringLiteral("staged")] = QString(home + QStringLiteral("/.tavrelune-restore-0123456789ab"));
+            stage[QStringLiteral("merge")] = true;
+        } else if (row == QLatin1String("merge on a folder that is swapped")) {
+            TestSupport::writeFile(proj + QStringLiteral("/.tavrelune-restore-0123456789ab/notes.txt"), "planted");
+            stage[QStringLiteral("staged")] = QString(proj + QStringLiteral("/.tavrelune-restore-0123456789ab"));
+            stage[QStringLiteral("merge")] = true;
+        } else if (row == QLatin1String("staging name not made by a restore")) {
+            phase = QStringLiteral("staging");
+            TestSupport::writeFile(work + QStringLiteral("/.proj.tavrelune-restore-mine/notes.txt"), "the only copy");
+            stage[QStringLiteral("staged")] = QString(work + QStringLiteral("/.proj.tavrelune-restore-mine"));
+        } else if (row == QLatin1String("Trash item of another place")) {
+            QVERIFY(QDir(proj).removeRecursively());
+            TestSupport::writeFile(trash + QStringLiteral("/files/old-photos/p.jpg"), "photo");
+            TestSupport::writeFile(trash + QStringLiteral("/info/old-photos.trashinfo"),
+                                   trashInfo(home + QStringLiteral("/Pictures/old-photos")));
+            stage[QStringLiteral("aside")] = QString(trash + QStringLiteral("/files/old-photos"));
+            stage[QStringLiteral("trashInfo")] = QString(trash + QStringLiteral("/info/old-photos.trashinfo"));
+        } else if (row.endsWith(QLatin1String("in the Trash"))) {
+            TestSupport::writeFile(trash + QStringLiteral("/info/proj.trashinfo"), trashInfo(proj));
+            QVERIFY(QDir().mkpath(trash + QStringLiteral("/files")));
+            QVERIFY(QDir().rename(proj, trash + QStringLiteral("/files/proj")));
+            TestSupport::writeFile(staged + QStringLiteral("/notes.txt"), "restored");
+            stage[QStringLiteral("aside")] = QString(trash + QStringLiteral("/files/proj"));
+            stage[QStringLiteral("trashInfo")] = QString(trash + QStringLiteral("/info/proj.trashinfo"));
+        } else {
+            // Killed between the renames: the old tree is beside, the rebuilt one still staged.
+            QVERIFY(QDir().rename(proj, aside));
+            TestSupport::writeFile(staged + QStringLiteral("/notes.txt"), "restored");
+            stage[QStringLiteral("aside")] = aside;
+        }
+        const QString recordPath = TestSupport::dataPath(QStringLiteral("restore-swap-0123456789ab.json"));
+        QByteArray json = QJsonDocument(QJsonObject{{"phase", phase}, {"stages", QJsonArray{stage}}}).toJson();
+        if (kind == QLatin1String("damaged"))
+            json.truncate(json.size() / 2);
+        QVERIFY(TestSupport::writeFile(recordPath, json));
+        const auto onDisk = [&] {
+            QMap<QString, QString> all = snapshot(home);
+            all.removeIf([](const auto &entry) { return entry.key().contains(QStringLiteral("restore-swap-")); });
+            return all;
+        };
+        const QMap<QString, QString> before = onDisk();
+
+        const QList<RestoreSwap::Resumed> resumed = RestoreSwap::resumeLeftSwaps();
+        QCOMPARE(resumed.size(), 1);
+        const RestoreSwap::Resumed &one = resumed.first();
+        QVERIFY(!QFileInfo::exists(recordPath));
+        if (kind == QLatin1String("proven")) {
+            QVERIFY(!one.setAside);
+            QVERIFY(one.completed);
+            QCOMPARE(tree(proj), (QMap<QString, QByteArray>{{QStringLiteral("notes.txt"), "restored"}}));
+            QCOMPARE(one.keptBeside, QStringList{aside});
+        } else {
+            QCOMPARE(onDisk(), before);
+            QVERIFY(one.setAside);
+            QCOMPARE(one.damaged, kind == QLatin1String("damaged"));
+            QCOMPARE(one.record, recordPath.chopped(5) + QStringLiteral(".set-aside.json"));
+            QVERIFY(QFileInfo::exists(one.record));
+            const QString told = InterruptedRestoreText::lines(resumed).join(QLatin1Char('\n'));
+            QVERIFY2(told.contains(one.record), qPrintable(told));
+            if (kind == QLatin1String("damaged")) {
+                QCOMPARE(one.missing, QStringList{proj});
+                const QString kept =
+                    row.endsWith(QLatin1String("in the Trash")) ? trash + QStringLiteral("/files/proj") : aside;
+                QCOMPARE(one.foundBeside, (QStringList{staged, kept}));
+                QVERIFY2(told.contains(proj) && told.contains(staged) && told.contains(kept), qPrintable(told));
+            }
+        }
+        // Told once.
+        QCOMPARE(RestoreSwap::resumeLeftSwaps().size(), 0);
+        QDir(trash).removeRecursively();
+        QDir(home + QStringLiteral("/docs")).removeRecursively();
+        QDir(home + QStringLiteral("/.docs.tavrelune-restore-0123456789ab")).removeRecursively();
+        QDir(home + QStringLiteral("/.tavrelune-restore-0123456789ab")).removeRecursively();
+        QFile::remove(home + QStringLiteral("/.bashrc"));
+    }
+
     // A backup that fills its disk says so in the system's words, with the file it was adding.
     void aFullDiskDuringABackupSaysWhy()
     {
@@ -831,7 +1109,7 @@ private slots:
         TestSupport::writeFile(folder + QStringLiteral("/large.bin"), noise(3000000));
         const QString root = BackupTestSupport::root();
         QVERIFY(QDir().mkpath(root));
-        const TmpfsMount mount(root, QStringLiteral("1m"));
+        const TestMount mount(root, QStringLiteral("1m"));
         if (!mount.mounted)
             QSKIP("needs root and a tmpfs mount");
         const QString failure = backUp(option(1, QStringLiteral("P"), {folder}));
@@ -842,20 +1120,23 @@ private slots:
     }
 
 private:
-    // A small tmpfs over `folder` while it lives (root only; `mounted` says whether it could be made).
-    struct TmpfsMount
+    // A mount over `folder` while it lives (root only; `mounted` says whether it could be made).
+    struct TestMount
     {
         QString folder;
         bool mounted = false;
-        TmpfsMount(const QString &at, const QString &size) : folder(at)
+        TestMount(const QString &at, const QStringList &mountArguments) : folder(at)
         {
             if (::getuid() != 0)
                 return;
-            mounted = QProcess::execute(QStringLiteral("mount"),
-                                        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                         QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder}) == 0;
+            mounted = QProcess::execute(QStringLiteral("mount"), mountArguments) == 0;
         }
-        ~TmpfsMount()
+        TestMount(const QString &at, const QString &size)
+            : TestMount(at, {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                             QStringLiteral("size=") + size, QStringLiteral("tmpfs"), at})
+        {
+        }
+        ~TestMount()
         {
             if (mounted)
                 QProcess::execute(QStringLiteral("umount"), {folder});

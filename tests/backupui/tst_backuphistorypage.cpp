@@ -9,6 +9,9 @@
 #include "backup/ui/EditLabelDialog.h"
 #include "backup/ui/InterruptedRestoreNotice.h"
 #include "backup/ui/SearchBackupsDialog.h"
+#include "shell/QtTranslations.h"
+#include "shell/Translate.h"
+#include "shell/UserPreferences.h"
 #include "shell/ui/Theme.h"
 
 #include <QLineEdit>
@@ -330,7 +333,9 @@ private slots:
         QVERIFY(texts(progress).contains(QStringLiteral("Restoring backup...")));
         QTest::keyClick(progress, Qt::Key_Escape); // cannot be dismissed
         QVERIFY(progress->isVisible());
-        QTRY_COMPARE(SnackBar::currentText(), QStringLiteral("Restored Proj.zip successfully"));
+        QTRY_VERIFY2(SnackBar::currentText().startsWith(
+                         QStringLiteral("Restored Proj.zip successfully. What it replaced is in the Trash (")),
+                     qPrintable(SnackBar::currentText()));
         QVERIFY(!dialog(QStringLiteral("restoreProgress")));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"a.txt"});
         QCOMPARE(TestSupport::readFile(folder + QStringLiteral("/a.txt")), QByteArray("old"));
@@ -345,18 +350,38 @@ private slots:
         QVERIFY(top<BackupDetailsDialog>(host)); // stays open
     }
 
+    void anInterruptedRestoreIsFinishedAndToldOnce_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("en") << "en"
+                            << "The restore of %s was interrupted and has been completed.";
+        QTest::newRow("tw") << "tw"
+                            << "%s 的還原曾被中斷，現已完成。";
+        QTest::newRow("ar") << "ar"
+                            << "توقفت استعادة %s قبل اكتمالها، وقد اكتملت الآن.";
+    }
+
     // A restore cut short between its renames is finished at start, and the user is told once,
-    // in a message naming the folder.
+    // in a message naming the folder, in the chosen language (Qt's button too), the path reading
+    // left to right.
     void anInterruptedRestoreIsFinishedAndToldOnce()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, told);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("project"));
         const QString staged = dir.filePath(QStringLiteral(".project.tavrelune-restore-0123456789ab"));
+        BackupZip stored = record(QStringLiteral("P"), QStringLiteral("2025-01-01T00:00:00.000"));
+        stored.allowed_folders = {folder};
+        seedBackup(QStringLiteral("v0 P"), stored);
         TestSupport::writeFile(staged + QStringLiteral("/a.txt"), "restored");
-        const QByteArray record = "{\"phase\":\"swapping\",\"stages\":[{\"target\":\"" + QFile::encodeName(folder) +
-                                  "\",\"staged\":\"" + QFile::encodeName(staged) +
-                                  "\",\"folder\":true,\"merge\":false,\"existed\":false}]}";
-        TestSupport::writeFile(TestSupport::dataFolder() + QStringLiteral("/restore-swap-0123456789ab.json"), record);
+        const QByteArray swap = "{\"phase\":\"swapping\",\"stages\":[{\"target\":\"" + QFile::encodeName(folder) +
+                                "\",\"staged\":\"" + QFile::encodeName(staged) +
+                                "\",\"folder\":true,\"merge\":false,\"existed\":false}]}";
+        TestSupport::writeFile(TestSupport::dataFolder() + QStringLiteral("/restore-swap-0123456789ab.json"), swap);
+        TestSupport::writeFile(TestSupport::dataPath(QLatin1String(UserPreferences::kFileName)),
+                               "{\"language\":\"" + language.toUtf8() + "\"}");
         QObject context;
         const auto notices = [] {
             QList<QMessageBox *> boxes;
@@ -371,14 +396,23 @@ private slots:
         QCOMPARE(TestSupport::readFile(folder + QStringLiteral("/a.txt")), QByteArray("restored"));
         QVERIFY(!QFileInfo::exists(staged));
         QTRY_COMPARE(notices().size(), 1);
-        QCOMPARE(notices().first()->text(), QStringLiteral("The restore of ") + folder +
-                                                QStringLiteral(" was interrupted and has been completed."));
-        notices().first()->close();
+        QMessageBox *box = notices().first();
+        // In Arabic the path is isolated so that it reads left to right.
+        const QString path = language == QLatin1String("ar") ? QChar(0x2066) + folder + QChar(0x2069) : folder;
+        QCOMPARE(box->text(), told.replace(QStringLiteral("%s"), path));
+        if (language != QLatin1String("en"))
+            QVERIFY2(!box->button(QMessageBox::Ok)->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("OK")),
+                     qPrintable(box->button(QMessageBox::Ok)->text()));
+        QCOMPARE(box->layoutDirection(), language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        box->close();
         QTRY_COMPARE(notices().size(), 0);
 
         InterruptedRestoreNotice::resumeAtStart(&context);
         QTest::qWait(50);
         QCOMPARE(notices().size(), 0);
+        UserPreferences::language = LocaleCode::en;
+        QtTranslations::use(LocaleCode::en);
+        QFile::remove(TestSupport::dataPath(QLatin1String(UserPreferences::kFileName)));
     }
 
     void editLabelAndDelete()

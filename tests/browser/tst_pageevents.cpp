@@ -327,6 +327,10 @@ private slots:
         QTest::newRow("dot") << u"diff_button"_s << QJsonValue(u"/home/u/./a.py"_s) << false;
         QTest::newRow("NUL") << u"save_button"_s << QJsonValue(u"/home/u/p/a.py\0.txt"_s) << false;
         QTest::newRow("trailing slash") << u"save_button"_s << QJsonValue(u"/home/u/p/dir/"_s) << false;
+        QTest::newRow("terminal escape") << u"save_button"_s << QJsonValue(u"/home/u/p/p-ctl-\x1b[31m\x07.txt"_s)
+                                         << false;
+        QTest::newRow("right-to-left override")
+            << u"diff_button"_s << QJsonValue(u"/home/u/p/p-bidi-\u202etxt.exe"_s) << false;
         QTest::newRow("data folder") << u"save_button"_s << QJsonValue(DataFolder::root() + u"/insert_setting.json"_s)
                                      << false;
         QTest::newRow("missing") << u"save_button"_s << QJsonValue() << false;

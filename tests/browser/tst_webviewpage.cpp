@@ -1,9 +1,11 @@
+#include "Screenshots.h"
 #include "TestLog.h"
-#include "browser/PinnedTabsStore.h"
 #include "browser/FavouritesStore.h"
+#include "browser/PinnedTabsStore.h"
 #include "browser/ui/ActiveTabScriptTarget.h"
 #include "browser/ui/BrowserNavBar.h"
 #include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/PageDialogSheet.h"
 #include "browser/ui/PopupLayer.h"
 #include "browser/ui/PopupWindowView.h"
 #include "browser/ui/StartPage.h"
@@ -19,6 +21,7 @@
 #include <QHttpServer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -47,6 +50,17 @@ const char *kLoginPage = "<html><head><title>Login</title></head><body><button i
 const char *kPushyPage = "<html><body><script>for (var i = 0; i < 5; ++i) { window.open('/b'); window.open(); }"
                          "</script></body></html>";
 const char *kPageB = "<html><head><title>Page B</title></head><body>b</body></html>";
+// Once loaded, asks for an address of the program's own and floods links to another program
+// (slowly enough that the engine's own navigation limit does not step in first).
+const char *kFloodPage = "<html><head><title>Flood</title></head><body>"
+                         "<button id=\"go\" style=\"width:200px;height:80px\">go</button><script>"
+                         "onload = function() { location.href = 'qrc:/assets/bridge/page-bridge.js';"
+                         " setInterval(function() { location.href = 'mailto:victim@example.com'; }, 100); };"
+                         "</script></body></html>";
+const char *kAlertsPage = "<html><head><title>Alerts</title></head><body>"
+                          "<button id=\"again\" style=\"width:200px;height:80px\" onclick=\"alert('again')\">again"
+                          "</button><script>for (var i = 0; i < 100; ++i) alert('hello ' + i);"
+                          "document.title = confirm('sure?') ? 'yes' : 'no';</script></body></html>";
 } // namespace
 
 class TestWebViewPage : public QObject
@@ -90,6 +104,8 @@ private slots:
         m_server.route(u"/b"_s, [] { return QHttpServerResponse("text/html", kPageB); });
         m_server.route(u"/login"_s, [] { return QHttpServerResponse("text/html", kLoginPage); });
         m_server.route(u"/pushy"_s, [] { return QHttpServerResponse("text/html", kPushyPage); });
+        m_server.route(u"/flood"_s, [] { return QHttpServerResponse("text/html", kFloodPage); });
+        m_server.route(u"/alerts"_s, [] { return QHttpServerResponse("text/html", kAlertsPage); });
         const quint16 port = m_server.listen(QHostAddress::LocalHost);
         QVERIFY(port != 0);
         m_base = u"http://127.0.0.1:"_s + QString::number(port);
@@ -140,11 +156,72 @@ private slots:
     void otherSchemesAskFirst()
     {
         auto *tabPage = qobject_cast<TabWebPage *>(m_page->page());
-        click(u"mail"_s);
+        clickLikeAUser(u"mail"_s);
         QTRY_COMPARE(tabPage->openQuestionCount(), 1);
         m_page->findChild<QMessageBox *>(u"browserQuestion"_s)->reject(); // "Cancel": nothing is opened
         QTRY_COMPARE(tabPage->openQuestionCount(), 0);
         QCOMPARE(m_page->page()->url().toString(), m_base + u"/a"_s);
+    }
+
+    // A page flooding links to another program: nothing without the user's click, then one
+    // question at a time; the address bar never shows where the page only asked to go.
+    void linkFloodNeitherAsksUnbiddenNorMovesTheAddress()
+    {
+        WebViewPage hostile(3, QUrl(m_base + u"/flood"_s), {}, m_services);
+        hostile.resize(400, 300);
+        hostile.show();
+        auto *tabPage = qobject_cast<TabWebPage *>(hostile.page());
+        const QString address = m_base + u"/flood"_s;
+        QTRY_COMPARE_WITH_TIMEOUT(hostile.page()->title(), u"Flood"_s, 30000);
+        QTRY_COMPARE(hostile.currentUrl(), address);
+        QTest::qWait(800);
+        QCOMPARE(tabPage->openQuestionCount(), 0);
+        QCOMPARE(hostile.urlText()->text(), address);
+        QCOMPARE(hostile.currentUrl(), address);
+
+        QTRY_VERIFY(hostile.view()->focusProxy());
+        clickLikeAUser(hostile.page(), hostile.view()->focusProxy(), u"go"_s);
+        QTRY_COMPARE(tabPage->openQuestionCount(), 1);
+        QTest::qWait(500);
+        QCOMPARE(tabPage->openQuestionCount(), 1);
+        hostile.findChild<QMessageBox *>(u"browserQuestion"_s)->reject();
+        QTRY_COMPARE(tabPage->openQuestionCount(), 0);
+        QTest::qWait(500); // the click was used up: the flood raises nothing more
+        QCOMPARE(tabPage->openQuestionCount(), 0);
+        QCOMPARE(hostile.urlText()->text(), address);
+    }
+
+    // A flood of alerts holds only its own tab: shown one at a time over its web view, the
+    // rest of the program free, and the page's further dialogs can be stopped until it reloads.
+    void pageDialogsHoldOnlyTheirTab()
+    {
+        WebViewPage hostile(4, QUrl(m_base + u"/alerts"_s), {}, m_services);
+        hostile.resize(400, 300);
+        hostile.show();
+        PageDialogSheet *sheet = hostile.dialogSheet();
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->shownText(), u"hello 0"_s, 30000);
+        // The page ran on: its question was answered Cancel at once.
+        QTRY_COMPARE_WITH_TIMEOUT(hostile.page()->title(), u"no"_s, 30000);
+        QCOMPARE(sheet->waitingCount(), PageDialogSheet::kMaxWaiting);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!sheet->blockButton()->isVisible());
+        QVERIFY(hostile.urlBar()->isEnabled() && m_page->isEnabled());
+        QCOMPARE(sheet->parentWidget(), hostile.view()->parentWidget());
+
+        sheet->okButton()->click();
+        QCOMPARE(sheet->shownText(), u"hello 1"_s);
+        QVERIFY(sheet->blockButton()->isVisible());
+        Screenshots::save(&hostile, u"page-dialog-in-its-tab"_s);
+        sheet->blockButton()->click();
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(sheet->waitingCount(), 0);
+        clickLikeAUser(hostile.page(), hostile.view()->focusProxy(), u"again"_s);
+        QTest::qWait(500);
+        QVERIFY(!sheet->isVisible());
+
+        hostile.page()->triggerAction(QWebEnginePage::Reload);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->shownText(), u"hello 0"_s, 30000);
+        QVERIFY(!sheet->blockButton()->isVisible());
     }
 
     void newWindowsBecomeTabsOrPopups()

@@ -67,6 +67,40 @@ private slots:
         QCOMPARE(PathGuard::judgeAnywhere(path), Verdict::notPlain);
     }
 
+    // Names that hide what they are: a terminal escape, a bell, a tab or a line end in a name, a
+    // name shown backwards ("p-bidi-exe.txt" for "p-bidi-\u202etxt.exe"). Refused in any folder,
+    // and written out where a message names them.
+    void hiddenCharactersAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("escape sequence, bell, tab, CR") << QStringLiteral("p-ctl-\x01\x1b[31m\x07\t\r.txt")
+                                                        << QStringLiteral("p-ctl-\\x01\\x1b[31m\\x07\\x09\\x0d.txt");
+        QTest::newRow("line feed") << QStringLiteral("a\nb.txt") << QStringLiteral("a\\x0ab.txt");
+        QTest::newRow("unit separator") << QStringLiteral("a\x1f.txt") << QStringLiteral("a\\x1f.txt");
+        QTest::newRow("DEL") << QStringLiteral("a\x7f.txt") << QStringLiteral("a\\x7f.txt");
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("p-bidi-\u202etxt.exe") << QStringLiteral("p-bidi-\\u202etxt.exe");
+        QTest::newRow("left-to-right embedding") << QStringLiteral("a\u202a.txt") << QStringLiteral("a\\u202a.txt");
+        QTest::newRow("left-to-right isolate") << QStringLiteral("a\u2066.txt") << QStringLiteral("a\\u2066.txt");
+        QTest::newRow("pop directional isolate") << QStringLiteral("a\u2069.txt") << QStringLiteral("a\\u2069.txt");
+    }
+    void hiddenCharactersAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        const PathGuard::Scope projects{false, {at(QStringLiteral("project"))}, {}};
+        QCOMPARE(PathGuard::judge(at(QStringLiteral("project/src/")) + name, projects), Verdict::hiddenCharacter);
+        QCOMPARE(PathGuard::judge(at(QStringLiteral("project/")) + name + QStringLiteral("/a.txt"), projects),
+                 Verdict::hiddenCharacter);
+        QCOMPARE(PathGuard::judgeAnywhere(at(QStringLiteral("elsewhere/")) + name), Verdict::hiddenCharacter);
+        QVERIFY(!PathGuard::isPlainAbsolute(at(QStringLiteral("project/")) + name));
+        QCOMPARE(PathGuard::visible(QStringLiteral("/p/") + name), QStringLiteral("/p/") + shown);
+        // Neighbours that show what they are pass.
+        QCOMPARE(PathGuard::judge(at(QStringLiteral("project/src/a\u00a0\u200f\u2070 b~.txt")), projects),
+                 Verdict::allowed);
+    }
+
     // With no folders to keep to, only the data folder is out of bounds, even when a project is
     // the home folder that holds it.
     void anywhereButTheDataFolder()

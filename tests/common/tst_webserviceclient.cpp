@@ -4,9 +4,48 @@
 
 #include "TestSupport.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
+// Answers every request with `head` and then `body`; an endless body never stops coming.
+class RawReplyServer : public QTcpServer
+{
+public:
+    RawReplyServer(QByteArray head, QByteArray body, bool endless)
+        : m_head(std::move(head)), m_body(std::move(body)), m_endless(endless)
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write(m_head + m_body);
+                    if (!m_endless)
+                        return socket->disconnectFromHost();
+                    connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+                        if (socket->bytesToWrite() < 1024 * 1024) {
+                            socket->write(QByteArray(1024 * 1024, ' '));
+                            m_sent += 1024 * 1024;
+                        }
+                    });
+                });
+            }
+        });
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:") + QString::number(serverPort()); }
+    qint64 sent() const { return m_sent; }
+
+private:
+    QByteArray m_head, m_body;
+    bool m_endless;
+    qint64 m_sent = 0;
+};
+
 // Waits for the one reply of a call.
 struct ReplyCatcher
 {
@@ -116,6 +155,44 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(c.reply, 4000);
         QCOMPARE(c.reply->failure, WebServiceReply::Failure::TimedOut);
         QVERIFY(!c.reply->succeeded());
+    }
+
+    void repliesAreCapped_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("endless");
+        QTest::addColumn<bool>("taken");
+        const QByteArray json = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        const QByteArray script = "{\"status\":\"success\",\"code\":\"" + QByteArray(3 * 1024 * 1024, 'x') + "\"}";
+        QTest::newRow("endless body") << json + "Connection: close\r\n\r\n"
+                                      << QByteArray(R"({"status":"success",)") << true << false;
+        QTest::newRow("declared beyond the cap") << json + "Content-Length: 1073741824\r\n\r\n"
+                                                 << QByteArray(R"({"status":"success"})") << true << false;
+        QTest::newRow("large but within the cap")
+            << json + "Content-Length: " + QByteArray::number(script.size()) + "\r\n\r\n"
+            << script << false << true;
+    }
+    void repliesAreCapped()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, endless);
+        QFETCH(bool, taken);
+        RawReplyServer server(head, body, endless);
+        AppConfig::setOverride(QStringLiteral("webServiceBaseUrl"), server.baseUrl());
+        ReplyCatcher c;
+        WebServiceClient::postJson(QStringLiteral("/api/x"), OrderedJson::object(), this, c.callback());
+        // Well before the time limit: a reply beyond the cap is refused as soon as that shows.
+        QTRY_VERIFY_WITH_TIMEOUT(c.reply, WebServiceClient::kTimeLimitMs / 2);
+        if (taken) {
+            QVERIFY(c.reply->succeeded());
+            return;
+        }
+        QCOMPARE(c.reply->failure, WebServiceReply::Failure::TooLarge);
+        QCOMPARE(c.reply->errorText, QStringLiteral("The web service's reply is too large"));
+        QVERIFY(c.reply->body.isEmpty());
+        QVERIFY(server.sent() < 64 * WebServiceClient::kMaxReplyBytes);
     }
 
     void unreachableIsANetworkFailure()

@@ -32,6 +32,7 @@ private slots:
     void cleanup()
     {
         RedirectBrowser::uninstall();
+        GoogleSignIn::setTimeLimitForTesting(0);
         m_browser.reset();
         m_standin.reset();
     }
@@ -70,6 +71,19 @@ private slots:
         QCOMPARE(error, QString());
         QCOMPARE(m_standin->counters.revocations, 1);
         QVERIFY(!client.hasCurrentUser());
+    }
+
+    void timeLimitEndsWithTheSignIn()
+    {
+        GoogleSignIn::setTimeLimitForTesting(1000);
+        GoogleSignIn client;
+        Outcome o;
+        client.signIn(false, this, o.callback());
+        QTRY_VERIFY(o.result);
+        QVERIFY2(o.result->account, qPrintable(o.result->error));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("no answer from the browser in time")));
+        QTest::qWait(1500);
+        QVERIFY(client.hasCurrentUser());
     }
 
     void answerWithAnotherStateIsIgnored()

@@ -25,6 +25,8 @@ private slots:
                 "फ़ाइल %v लिखी नहीं जा सकती", "تعذرت كتابة الملف %v"),
             row("Cannot write %v", "無法寫入 %v", "无法写入 %v", "No se puede escribir %v", "%v लिखा नहीं जा सकता",
                 "تعذرت كتابة %v"),
+            row("the file is not UTF-8 text", "此檔案不是 UTF-8 文字", "此文件不是 UTF-8 文本",
+                "el archivo no es texto UTF-8", "फ़ाइल UTF-8 टेक्स्ट नहीं है", "الملف ليس نصًا بترميز UTF-8"),
             row("A recorded path lies outside the backed-up folders and files: %v", "", "",
                 "Una ruta registrada está fuera de las carpetas y archivos respaldados: %v", "", ""),
         });
@@ -75,6 +77,9 @@ private slots:
         const int es = int(LocaleCode::es), hi = int(LocaleCode::hi), ar = int(LocaleCode::ar);
         QTest::newRow("fragment, path, reason") << es << "Cannot write file /w/a b.txt: Permission denied"
                                                 << "No se puede escribir el archivo /w/a b.txt: Permission denied";
+        QTest::newRow("a reason of the program's own")
+            << es << "Cannot write file /w/a: the file is not UTF-8 text"
+            << "No se puede escribir el archivo /w/a: el archivo no es texto UTF-8";
         QTest::newRow("path inside the sentence") << hi << "Cannot write file /w/a.txt: Permission denied"
                                                     << "फ़ाइल /w/a.txt लिखी नहीं जा सकती: Permission denied";
         QTest::newRow("the longer fragment wins") << es << "Cannot write /w/x: No space left on device"

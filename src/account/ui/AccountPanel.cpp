@@ -119,18 +119,16 @@ void AccountPanel::signOut()
     m_progress = new ProgressDialog(window());
     m_progress->open();
     QPointer<QDialog> progress = m_progress;
+    // The session here ends whatever Google answers: a revoke that failed is only told afterwards.
     GoogleAccountClient::signOutGoogle(this, [this, progress](QString error) {
-        if (!error.isEmpty()) {
-            delete progress;
-            showErrorSnackBar(translateWith(QStringLiteral("Sign-out failed: %s"),
-                                            {{QStringLiteral("%s"), QStringLiteral("Exception: ") + error}}));
-            return;
-        }
-        currentSession().clearSession(this, [this, progress] {
+        currentSession().clearSession(this, [this, progress, error] {
             delete progress;
             // Nothing is left to go back to.
             if (Navigator *nav = navigatorOf(this))
                 nav->resetTo(m_pages.createSignInPage());
+            if (!error.isEmpty())
+                showErrorSnackBar(translateWith(QStringLiteral("Signed out here, but Google was not told: %s"),
+                                                {{QStringLiteral("%s"), error}}));
         });
     });
 }

@@ -14,16 +14,23 @@
 #include "workspace/ui/OpenWithDefaultApp.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// A card's rows are built when it is first opened, in slices of about this long: a page of cards
+// costs only their titles, and an answer of thousands of files keeps the window answering.
+constexpr qint64 kSliceMs = 8;
+constexpr qsizetype kRowsAtOnce = 16; // a small card opens whole whatever the clock says
 
 QLocale enUs()
 {
@@ -154,6 +161,8 @@ ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
     m_body = buildBody();
     innerColumn->addWidget(m_body);
     m_body->setVisible(m_expanded);
+    if (m_expanded)
+        buildMoreRows();
     QWidget *card = UiKit::appCard(inner, false);
     card->layout()->setContentsMargins(UiMetrics::px(8), UiMetrics::px(6), UiMetrics::px(8), UiMetrics::px(6));
     column->addWidget(card);
@@ -213,7 +222,8 @@ QWidget *ActionHistoryCard::buildTitle()
     if (saveAll) {
         row->addWidget(iconButton(
             QStringLiteral("done_all"), translate(QStringLiteral("Save All")),
-            [&ui, context, rows, refresh] { HistoryActions::saveAllFromHistory(ui, context, rows, refresh); }, "saveAll"));
+            [&ui, context, rows, refresh] { HistoryActions::saveAllFromHistory(ui, context, rows, refresh); },
+            "saveAll"));
     }
     if (undoAll) {
         row->addWidget(iconButton(
@@ -249,12 +259,32 @@ QWidget *ActionHistoryCard::buildBody()
         column->addLayout(row);
         column->addSpacing(UiMetrics::px(8));
     }
-    for (const CodeBlockInfoPtr &change : std::as_const(m_rows))
-        column->addWidget(buildRow(change));
     return body;
 }
 
-QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change)
+void ActionHistoryCard::buildMoreRows()
+{
+    m_buildQueued = false;
+    if (!m_body || m_built >= m_rows.size())
+        return;
+    if (m_labels.isEmpty())
+        m_labels = ActionHistoryListing::shortestUniquePathSuffixes(m_rows);
+    auto *column = static_cast<QVBoxLayout *>(m_body->layout());
+    QElapsedTimer slice;
+    slice.start();
+    for (qsizetype now = 0; m_built < m_rows.size() && (now < kRowsAtOnce || slice.elapsed() < kSliceMs); ++now) {
+        QWidget *row = buildRow(m_rows[m_built], m_labels[m_built]);
+        column->addWidget(row);
+        row->show(); // now, not on the next turn as a layout would
+        ++m_built;
+    }
+    if (m_built < m_rows.size()) {
+        m_buildQueued = true;
+        QTimer::singleShot(0, this, [this] { buildMoreRows(); });
+    }
+}
+
+QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QString &shownPath)
 {
     auto *block = new QWidget;
     block->setObjectName(QStringLiteral("changeRow"));
@@ -269,8 +299,7 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change)
     fileRow->addWidget(new InsertContentButton(m_services.send, change->filePath, Theme::current().iconSize));
     const QString path = change->filePath;
     ElidedTextButton *label = textButton(
-        ActionHistoryListing::shortestUniquePathSuffix(*change, m_rows), [path] { openWithDefaultApp(path); },
-        "fileLabel");
+        shownPath, [path] { openWithDefaultApp(path); }, "fileLabel");
     label->setTextDirection(Qt::LeftToRight);
     label->setEnabled(change->entityPathExist);
     fileRow->addWidget(label, 1);
@@ -291,9 +320,15 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change)
         buttons->addWidget(iconButton(icon, text, action, name));
         actions->addLabel(textButton(text, action, name));
     };
-    const auto create = [&ui, context, change, refresh] { HistoryActions::createFromHistory(ui, context, change, refresh); };
-    const auto write = [&ui, context, change, refresh] { HistoryActions::writeFromHistory(ui, context, change, refresh); };
-    const auto undo = [&ui, context, change, refresh] { HistoryActions::undoFromHistory(ui, context, change, refresh); };
+    const auto create = [&ui, context, change, refresh] {
+        HistoryActions::createFromHistory(ui, context, change, refresh);
+    };
+    const auto write = [&ui, context, change, refresh] {
+        HistoryActions::writeFromHistory(ui, context, change, refresh);
+    };
+    const auto undo = [&ui, context, change, refresh] {
+        HistoryActions::undoFromHistory(ui, context, change, refresh);
+    };
     switch (change->buttonOption) {
     case ButtonOption::create:
         pair(QStringLiteral("note_add"), QStringLiteral("Create"), create, "create");
@@ -332,6 +367,8 @@ void ActionHistoryCard::setExpanded(bool expanded)
         return;
     m_expanded = expanded;
     m_body->setVisible(expanded);
+    if (expanded && !m_buildQueued)
+        buildMoreRows();
     if (m_arrow) {
         const ThemeData &t = Theme::current();
         m_arrow->setPixmap(

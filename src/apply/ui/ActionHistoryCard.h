@@ -47,7 +47,10 @@ protected:
 private:
     QWidget *buildTitle();
     QWidget *buildBody();
-    QWidget *buildRow(const CodeBlockInfoPtr &change);
+    // Adds the next rows to the body, a slice short enough to keep the window answering; the
+    // rest on later turns of the event loop.
+    void buildMoreRows();
+    QWidget *buildRow(const CodeBlockInfoPtr &change, const QString &label);
     bool onTitle(const QPointF &position) const;
 
     ActionBlock m_entry;
@@ -59,5 +62,8 @@ private:
     HistoryActions::Refresh m_refresh;
     QWidget *m_title = nullptr;
     QWidget *m_body = nullptr;
+    QStringList m_labels;  // each row's shortest unique path, worked out once the body is built
+    qsizetype m_built = 0; // rows in the body so far
+    bool m_buildQueued = false;
     QLabel *m_arrow = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "common/PathRules.h"
 
+#include <QHash>
 #include <QSet>
 
 bool ActionHistoryListing::isDisplayable(const CodeBlockInfo &change)
@@ -64,36 +65,51 @@ QList<CodeBlockInfoPtr> ActionHistoryListing::cardRows(const ActionBlock &entry)
     return rows;
 }
 
-namespace {
-QString lastParts(const QStringList &parts, qsizetype k)
+QStringList ActionHistoryListing::shortestUniquePathSuffixes(const QList<CodeBlockInfoPtr> &rows)
 {
-    return parts.mid(parts.size() - k).join(QLatin1Char('/'));
-}
-} // namespace
-
-QString ActionHistoryListing::shortestUniquePathSuffix(const CodeBlockInfo &change, const QList<CodeBlockInfoPtr> &rows)
-{
-    const QStringList parts = PathRules::split(change.filePath);
-    if (parts.isEmpty())
-        return change.filePath;
-    QList<QStringList> others;
+    QStringList labels;
+    labels.reserve(rows.size());
+    QList<QStringList> parts;
+    parts.reserve(rows.size());
+    qsizetype depth = 0;
     for (const CodeBlockInfoPtr &row : rows) {
-        if (row && row->filePath != change.filePath)
-            others.append(PathRules::split(row->filePath));
+        labels.append(row ? row->filePath : QString());
+        parts.append(row ? PathRules::split(row->filePath) : QStringList());
+        depth = std::max(depth, parts.last().size());
     }
-    for (qsizetype k = 1; k <= parts.size(); ++k) {
-        const QString candidate = lastParts(parts, k);
-        bool shared = false;
-        for (const QStringList &other : std::as_const(others)) {
-            if (other.size() >= k && lastParts(other, k) == candidate) {
-                shared = true;
-                break;
-            }
+    // Rows still looking for their label; a path listed twice counts once.
+    QList<qsizetype> open;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!parts[i].isEmpty())
+            open.append(i);
+    }
+    const auto suffix = [&parts](qsizetype i, qsizetype k) {
+        return parts[i].mid(parts[i].size() - k).join(QLatin1Char('/'));
+    };
+    for (qsizetype k = 1; k <= depth && !open.isEmpty(); ++k) {
+        // Which paths end with each k-part suffix: one path alone makes it unique.
+        QHash<QString, QString> owner; // suffix -> the one path, or "" once a second one has it
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (parts[i].size() < k)
+                continue;
+            const QString &path = rows[i]->filePath;
+            auto it = owner.find(suffix(i, k));
+            if (it == owner.end())
+                owner.insert(suffix(i, k), path);
+            else if (*it != path)
+                it->clear();
         }
-        if (!shared)
-            return candidate;
+        QList<qsizetype> still;
+        for (const qsizetype i : std::as_const(open)) {
+            const QString candidate = suffix(i, k);
+            if (!owner.value(candidate).isEmpty())
+                labels[i] = candidate;
+            else if (k < parts[i].size())
+                still.append(i);
+        }
+        open = std::move(still);
     }
-    return change.filePath;
+    return labels;
 }
 
 std::optional<qint64> ActionHistoryListing::daysAgo(const QDateTime &time, const QDate &today)

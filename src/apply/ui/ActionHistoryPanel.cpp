@@ -9,16 +9,24 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/GlobalKeys.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
-#include "shell/ui/LiveAppearance.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+// Cards are built a slice at a time, so a long page keeps the window answering.
+constexpr qsizetype kCardsAtOnce = 10;
+constexpr qint64 kSliceMs = 8;
+} // namespace
 
 ActionHistoryPanel::ActionHistoryPanel(HistoryCardServices services, QWidget *parent)
     : QWidget(parent), m_shownCount(ActionHistoryListing::pageSize), m_services(std::move(services))
@@ -104,26 +112,6 @@ void ActionHistoryPanel::rebuild()
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(UiMetrics::px(8), UiMetrics::px(4), UiMetrics::px(8), UiMetrics::px(8));
     column->setSpacing(UiMetrics::px(8));
-    QPointer<ActionHistoryPanel> self(this);
-    const HistoryActions::Refresh refresh = [self] {
-        if (self)
-            self->rebuild();
-    };
-    for (qsizetype i = 0; i < listed; ++i) {
-        const ActionBlock &entry = history[matches[i]];
-        const CodeBlockInfo *key = entryKey(entry);
-        auto *card = new ActionHistoryCard(
-            entry, m_entryExpansion.value(key).expanded,
-            [self, key](bool expanded) {
-                if (!self)
-                    return;
-                auto it = self->m_entryExpansion.find(key);
-                if (it != self->m_entryExpansion.end())
-                    it->expanded = expanded;
-            },
-            this, m_services, refresh, list);
-        column->addWidget(card);
-    }
     if (listed == 0) {
         UiKit::TextOptions centred;
         centred.alignment = Qt::AlignCenter;
@@ -146,9 +134,57 @@ void ActionHistoryPanel::rebuild()
     }
     if (listed > 0)
         column->addStretch(1);
+    m_list = list;
+    m_toList.clear();
+    for (qsizetype i = 0; i < listed; ++i)
+        m_toList.append(history[matches[i]]); // the history may change before the last card is built
+    m_listedSoFar = 0;
+    ++m_build;
+    addMoreCards(m_build);
     // The old list goes once the event that asked for this is handled: it may hold the button.
+    m_wantedScroll = m_scroll->verticalScrollBar()->value();
     BackupUi::replaceBody(m_scroll, list);
     m_header->setExpandAll(m_expandAll);
+}
+
+void ActionHistoryPanel::addMoreCards(quint64 build)
+{
+    // A later rebuild has replaced this list.
+    if (build != m_build || !m_list)
+        return;
+    auto *column = static_cast<QVBoxLayout *>(m_list->layout());
+    QPointer<ActionHistoryPanel> self(this);
+    const HistoryActions::Refresh refresh = [self] {
+        if (self)
+            self->rebuild();
+    };
+    QElapsedTimer slice;
+    slice.start();
+    // What is in view comes at once; the rest of the page follows on later turns of the event loop.
+    const qsizetype atOnce = m_listedSoFar == 0 ? kCardsAtOnce : 1;
+    for (qsizetype now = 0; m_listedSoFar < m_toList.size() && (now < atOnce || slice.elapsed() < kSliceMs); ++now) {
+        const ActionBlock &entry = m_toList[m_listedSoFar];
+        const CodeBlockInfo *key = entryKey(entry);
+        auto *card = new ActionHistoryCard(
+            entry, m_entryExpansion.value(key).expanded,
+            [self, key](bool expanded) {
+                if (!self)
+                    return;
+                auto it = self->m_entryExpansion.find(key);
+                if (it != self->m_entryExpansion.end())
+                    it->expanded = expanded;
+            },
+            this, m_services, refresh, m_list);
+        column->insertWidget(int(m_listedSoFar), card);
+        card->show();
+        ++m_listedSoFar;
+    }
+    if (m_listedSoFar < m_toList.size()) {
+        QTimer::singleShot(0, this, [this, build] { addMoreCards(build); });
+        return;
+    }
+    // The place the reader was at, once the page is long enough again.
+    m_scroll->verticalScrollBar()->setValue(m_wantedScroll);
 }
 
 void ActionHistoryPanel::setHistorySearch(const QString &text)

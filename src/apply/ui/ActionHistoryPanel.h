@@ -1,9 +1,11 @@
 #pragma once
 
+#include "apply/ActionBlock.h"
 #include "apply/CodeBlockInfo.h"
 #include "apply/ui/ActionHistoryCard.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -49,6 +51,7 @@ private:
     static const CodeBlockInfo *entryKey(const ActionBlock &entry);
     Expansion *expansionOf(const ActionBlock &entry);
     void expandNewest();
+    void addMoreCards(quint64 build);
 
     int m_shownCount;
     QString m_searchText;
@@ -59,4 +62,10 @@ private:
     QScrollArea *m_scroll = nullptr;
     ElidedTextButton *m_more = nullptr;
     const HistoryCardServices m_services;
+    // The list being filled: its entries, how many have their card, and which build it is.
+    QPointer<QWidget> m_list;
+    QList<ActionBlock> m_toList;
+    qsizetype m_listedSoFar = 0;
+    quint64 m_build = 0;
+    int m_wantedScroll = 0;
 };

@@ -1,6 +1,8 @@
 #include "backup/ui/InterruptedRestoreNotice.h"
 
+#include "backup/InterruptedRestoreText.h"
 #include "backup/RestoreSwap.h"
+#include "shell/QtTranslations.h"
 #include "shell/Translate.h"
 #include "shell/UserPreferences.h"
 
@@ -15,19 +17,10 @@ void InterruptedRestoreNotice::resumeAtStart(QObject *context)
     QTimer::singleShot(0, context, [resumed] {
         // The stored language, whether or not the start-up steps have read the preferences yet.
         UserPreferences::readLanguageOnly();
-        QStringList lines;
-        for (const RestoreSwap::Resumed &one : resumed) {
-            const QString folders = one.targets.join(QStringLiteral(", "));
-            lines.append(translateWith(one.completed
-                                           ? QStringLiteral("The restore of %s was interrupted and has been completed.")
-                                           : QStringLiteral("The restore of %s was interrupted and has been undone."),
-                                       {{QStringLiteral("%s"), folders}}));
-            if (!one.keptBeside.isEmpty())
-                lines.append(translateWith(QStringLiteral("What it replaced is kept at %s."),
-                                           {{QStringLiteral("%s"), one.keptBeside.join(QStringLiteral(", "))}}));
-        }
+        // Shown before the window has loaded anything: Qt's own button text in the language too.
+        QtTranslations::use(UserPreferences::language);
         auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tavrelune"),
-                                    lines.join(QLatin1Char('\n')), QMessageBox::Ok);
+                                    InterruptedRestoreText::lines(resumed).join(QLatin1Char('\n')), QMessageBox::Ok);
         box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         if (UserPreferences::language == LocaleCode::ar)

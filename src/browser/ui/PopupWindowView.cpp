@@ -1,6 +1,9 @@
 #include "browser/ui/PopupWindowView.h"
 
 #include "browser/ui/BrowserNavBar.h"
+#include "browser/ui/CommittedUrl.h"
+#include "browser/ui/ContainedDialogsPage.h"
+#include "browser/ui/PageDialogSheet.h"
 #include "browser/ui/PopupLayer.h"
 #include "browser/ui/UrlTextController.h"
 #include "browser/ui/WebProfile.h"
@@ -23,8 +26,11 @@ PopupWindowView::PopupWindowView(int windowId, PopupLayer *layer) : QWidget(laye
     setObjectName(QStringLiteral("popupWindow"));
     m_urlText = new UrlTextController(this);
     m_view = new QWebEngineView(this);
-    m_page = new QWebEnginePage(WebProfile::shared(), m_view);
+    auto *page = new ContainedDialogsPage(WebProfile::shared(), m_view);
+    m_page = page;
     m_view->setPage(m_page);
+    // A sign-in page's alerts cover the popup only.
+    new PageDialogSheet(page, m_view);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -41,9 +47,12 @@ PopupWindowView::PopupWindowView(int windowId, PopupLayer *layer) : QWidget(laye
     column->addWidget(header);
     column->addWidget(m_view, 1);
 
-    connect(m_page, &QWebEnginePage::loadingChanged, this,
-            [this](const QWebEngineLoadingInfo &info) { setCurrentUrl(info.url()); });
-    connect(m_page, &QWebEnginePage::urlChanged, this, &PopupWindowView::setCurrentUrl);
+    // Like a tab's bar, the popup's shows only an address the page really went to.
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            setCurrentUrl(committedUrl(m_page));
+    });
+    connect(m_page, &QWebEnginePage::urlChanged, this, [this] { setCurrentUrl(committedUrl(m_page)); });
     // A popup's own windows stack in the same layer, without the sign-in test.
     connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
         if (PopupLayer::isAllowed(request))

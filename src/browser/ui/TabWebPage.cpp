@@ -69,7 +69,7 @@ QMessageBox *ask(QWidget *parent, const QString &title, const QString &text, con
 } // namespace
 
 TabWebPage::TabWebPage(QWebEngineProfile *profile, QWidget *dialogParent)
-    : QWebEnginePage(profile, dialogParent), m_dialogParent(dialogParent)
+    : ContainedDialogsPage(profile, dialogParent), m_dialogParent(dialogParent)
 {
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &TabWebPage::onFeaturePermissionRequested);
 }
@@ -99,17 +99,30 @@ bool TabWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, b
     return false;
 }
 
+void TabWebPage::noteUserGesture()
+{
+    m_lastGesture.start();
+}
+
 void TabWebPage::askToOpenExternally(const QUrl &url)
 {
-    if (!m_dialogParent)
+    // While a question is open, further requests are dropped; without the user's own click or key
+    // press just before, a page asks nothing at all. Each gesture raises at most one question.
+    if (!m_dialogParent || m_externalQuestion)
         return;
-    ask(m_dialogParent, translate(QStringLiteral("Open in another program?")),
-        fillPlaceholder(translate(QStringLiteral("This page wants to open %s with another program.")),
-                        QStringLiteral("%s"), url.toDisplayString()),
-        translate(QStringLiteral("Open")), translate(QStringLiteral("Cancel")), [url](bool yes) {
-            if (yes)
-                QDesktopServices::openUrl(url);
-        });
+    if (!m_lastGesture.isValid() || m_lastGesture.hasExpired(kGestureLifetimeMs)) {
+        qCDebug(lcBrowser).noquote() << QStringLiteral("refused to open another program without a user gesture");
+        return;
+    }
+    m_lastGesture.invalidate();
+    m_externalQuestion =
+        ask(m_dialogParent, translate(QStringLiteral("Open in another program?")),
+            fillPlaceholder(translate(QStringLiteral("This page wants to open %s with another program.")),
+                            QStringLiteral("%s"), url.toDisplayString()),
+            translate(QStringLiteral("Open")), translate(QStringLiteral("Cancel")), [url](bool yes) {
+                if (yes)
+                    QDesktopServices::openUrl(url);
+            });
 }
 
 void TabWebPage::onFeaturePermissionRequested(const QUrl &origin, Feature feature)

@@ -4,7 +4,9 @@
 #include "browser/FaviconLinks.h"
 #include "browser/NewWindowPolicy.h"
 #include "browser/PinnedTabsStore.h"
+#include "browser/ui/CommittedUrl.h"
 #include "browser/ui/PageBridge.h"
+#include "browser/ui/PageDialogSheet.h"
 #include "browser/ui/PopupLayer.h"
 #include "browser/ui/TabWebPage.h"
 #include "browser/ui/UrlBar.h"
@@ -56,6 +58,12 @@ WebViewPage::WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, const 
     m_progressBar->setStyleSheet(QStringLiteral("QProgressBar { background: transparent; border: none; }"
                                                 "QProgressBar::chunk { background: #64B5F6; }"));
     m_progressBar->hide();
+    // The page's alerts and questions cover this tab's web view only.
+    m_dialogSheet = new PageDialogSheet(m_page, m_viewArea);
+    // Clicks and key presses reach the engine through the view's children.
+    m_view->installEventFilter(this);
+    for (QWidget *child : m_view->findChildren<QWidget *>())
+        child->installEventFilter(this);
 
     m_urlBar = new UrlBar(this, this);
     if (m_services.insertedEntityBar)
@@ -74,7 +82,7 @@ WebViewPage::WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, const 
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
-            onLoadStarted(info.url());
+            // The address is taken when the navigation commits, not when it is asked for.
             break;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
             onLoadStopped(info.url(), true);
@@ -88,7 +96,7 @@ WebViewPage::WebViewPage(int tabId, const QUrl &url, Callbacks callbacks, const 
     });
     connect(m_page, &QWebEnginePage::loadProgress, this, &WebViewPage::onProgress);
     connect(m_page, &QWebEnginePage::titleChanged, this, &WebViewPage::onTitleChanged);
-    connect(m_page, &QWebEnginePage::urlChanged, this, &WebViewPage::onUrlChanged);
+    connect(m_page, &QWebEnginePage::urlChanged, this, &WebViewPage::takeCommittedAddress);
     connect(m_page, &QWebEnginePage::newWindowRequested, this, &WebViewPage::onNewWindowRequested);
     connect(m_page, &QWebEnginePage::fullScreenRequested, this,
             [](QWebEngineFullScreenRequest request) { request.accept(); });
@@ -168,10 +176,30 @@ void WebViewPage::placeProgressBar()
     m_progressBar->raise();
 }
 
-void WebViewPage::onLoadStarted(const QUrl &url)
+bool WebViewPage::eventFilter(QObject *watched, QEvent *event)
 {
-    m_currentUrl = url.toString();
-    m_urlText->setText(m_currentUrl);
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        m_page->noteUserGesture();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::optional<QString> WebViewPage::committedAddress() const
+{
+    const QUrl committed = committedUrl(m_page);
+    if (committed.isEmpty())
+        return std::nullopt;
+    return committed.toString();
 }
 
 void WebViewPage::onProgress(int percent)
@@ -193,7 +221,7 @@ void WebViewPage::onTitleChanged(const QString &title)
 void WebViewPage::onLoadStopped(const QUrl &url, bool ok)
 {
     qCDebug(lcBrowser).noquote() << QStringLiteral("onLoadStop");
-    m_currentUrl = url.toString();
+    takeCommittedAddress();
     m_urlText->setText(m_currentUrl);
     emit loadStopped(url, ok);
     QPointer<WebViewPage> self(this);
@@ -229,10 +257,18 @@ void WebViewPage::reportPageIcon(const QString &html)
     });
 }
 
-void WebViewPage::onUrlChanged(const QUrl &url)
+void WebViewPage::takeCommittedAddress()
+{
+    const std::optional<QString> committed = committedAddress();
+    if (!committed || *committed == m_currentUrl)
+        return;
+    onVisitedHistoryUpdated(*committed);
+}
+
+void WebViewPage::onVisitedHistoryUpdated(const QString &address)
 {
     qCDebug(lcBrowser).noquote() << QStringLiteral("onUpdateVisitedHistory");
-    m_currentUrl = url.toString();
+    m_currentUrl = address;
     m_urlText->setText(m_currentUrl);
     rememberPinnedTabUrl();
     m_answeringStatus = AnsweringStatus::idle;
@@ -240,7 +276,7 @@ void WebViewPage::onUrlChanged(const QUrl &url)
     if (m_highlightTimer)
         m_highlightTimer->stop();
     refreshTabStatus();
-    emit visitedHistoryUpdated(url);
+    emit visitedHistoryUpdated(QUrl(address));
 }
 
 void WebViewPage::rememberPinnedTabUrl()

@@ -10,6 +10,7 @@
 #include <optional>
 
 class FavouriteToggle;
+class PageDialogSheet;
 class PopupLayer;
 class QProgressBar;
 class QTimer;
@@ -60,6 +61,8 @@ public:
     PopupLayer *popupLayer() const { return m_popupLayer; }
     // The chip row under the web view; null when the services have no factory for it.
     QWidget *insertedEntityBar() const { return m_insertedEntityBar; }
+    // Where the page's alerts and questions show.
+    PageDialogSheet *dialogSheet() const { return m_dialogSheet; }
 
     // Evaluates a script in scriptWorld(); the result is not used.
     void evaluate(const QString &script);
@@ -90,13 +93,16 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void onLoadStarted(const QUrl &url);
     void onLoadStopped(const QUrl &url, bool ok);
     void onProgress(int percent);
     void onTitleChanged(const QString &title);
-    void onUrlChanged(const QUrl &url);
+    std::optional<QString> committedAddress() const;
+    // The visited-history steps, when the tab's committed address has changed.
+    void takeCommittedAddress();
+    void onVisitedHistoryUpdated(const QString &address);
     void onNewWindowRequested(QWebEngineNewWindowRequest &request);
     void reportPageIcon(const QString &html);
     void rememberPinnedTabUrl();
@@ -121,4 +127,5 @@ private:
     UrlBar *m_urlBar = nullptr;
     QWidget *m_insertedEntityBar = nullptr;
     PopupLayer *m_popupLayer = nullptr;
+    PageDialogSheet *m_dialogSheet = nullptr;
 };

@@ -137,6 +137,9 @@ void GoogleSignIn::finish(Result result)
         return;
     auto done = std::move(m_done);
     m_done = nullptr;
+    // The sign-in has its answer: nothing is waited for any more.
+    if (m_timeLimit)
+        m_timeLimit->stop();
     if (m_handler) {
         // The browser's request may still be answering; stop listening once it is done.
         QTimer::singleShot(0, m_handler, [handler = m_handler] { handler->close(); });
@@ -205,13 +208,13 @@ void GoogleSignIn::signIn(bool chooseAccount, QObject *context, std::function<vo
         });
 
     connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, &GoogleSignIn::openBrowser);
-    auto *timeLimit = new QTimer(this);
-    timeLimit->setSingleShot(true);
-    connect(timeLimit, &QTimer::timeout, this, [this] {
+    m_timeLimit = new QTimer(this);
+    m_timeLimit->setSingleShot(true);
+    connect(m_timeLimit, &QTimer::timeout, this, [this] {
         qCWarning(lcPlatform).noquote() << QStringLiteral("Google sign-in: no answer from the browser in time");
         cancel();
     });
-    timeLimit->start(timeLimitMs());
+    m_timeLimit->start(timeLimitMs());
     connect(m_flow, &QAbstractOAuth2::authorizationCallbackReceived, this, &GoogleSignIn::onCallback);
     connect(m_handler, &LoopbackReplyHandler::tokenReplyFinished, this, &GoogleSignIn::onTokenReply);
     m_flow->grant();

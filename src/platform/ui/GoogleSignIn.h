@@ -10,6 +10,7 @@
 class QNetworkAccessManager;
 class QOAuth2AuthorizationCodeFlow;
 class LoopbackReplyHandler;
+class QTimer;
 
 // A signed-in Google account: only the ID token is used by the program; the access token is kept
 // to revoke the program's access on sign-out.
@@ -82,6 +83,7 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     QOAuth2AuthorizationCodeFlow *m_flow = nullptr;
     LoopbackReplyHandler *m_handler = nullptr;
+    QPointer<QTimer> m_timeLimit;
     QByteArray m_verifier;
     QString m_state;
     bool m_callbackAccepted = false;

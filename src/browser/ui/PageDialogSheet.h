@@ -1,0 +1,71 @@
+#pragma once
+
+#include "browser/ui/ContainedDialogsPage.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <deque>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+// Shows a page's alert, confirm and prompt messages over that page's own area only: the rest of
+// the window, the other tabs and the panels stay usable. One message at a time; the next waits.
+// From the second message since the page was loaded the user may stop its further dialogs until
+// it loads again.
+class PageDialogSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    // A page's messages beyond these, waiting while one is shown, are dropped.
+    static constexpr int kMaxWaiting = 20;
+    // The most of one message that is shown.
+    static constexpr int kMaxShownChars = 4000;
+
+    // Covers `area` (a child of it) and shows what `page` asks.
+    PageDialogSheet(ContainedDialogsPage *page, QWidget *area);
+
+    int waitingCount() const { return int(m_waiting.size()); }
+    bool dialogsBlocked() const { return m_blocked; }
+    QString shownText() const;
+    QPushButton *okButton() const { return m_ok; }
+    QPushButton *blockButton() const { return m_block; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Message
+    {
+        ContainedDialogsPage::DialogKind kind;
+        QString text;
+    };
+    void onDialogRequested(ContainedDialogsPage::DialogKind kind, const QString &message);
+    void showNext();
+    void dismiss();
+    void blockFurther();
+    void applyTexts();
+    void placeCard();
+
+    std::deque<Message> m_waiting;
+    std::optional<Message> m_shown;
+    int m_countSinceLoad = 0;
+    bool m_blocked = false;
+    struct Counts
+    {
+        bool blocked;
+        int count;
+    };
+    // What held before the load under way, for when it brings no new document.
+    std::optional<Counts> m_beforeLoad;
+    QWidget *m_card = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_text = nullptr;
+    QLabel *m_note = nullptr;
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_block = nullptr;
+};
