@@ -30,7 +30,9 @@
 #include "send/ui/InsertedEntityBar.h"
 #include "send/ui/QtClipboardAccess.h"
 #include "shell/HomeLoaders.h"
+#include "shell/Translate.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/SnackBar.h"
 #include "workspace/DriveWatcher.h"
 
 #include <QPromise>
@@ -101,6 +103,7 @@ Program::Program()
     m_clipboard = std::make_unique<QtClipboardAccess>();
     m_activeTab = std::make_unique<ActiveTabScriptTarget>();
     m_sender = std::make_unique<ContentSender>(*m_activeTab, *m_clipboard, m_runnerChannel->app());
+    QObject::connect(m_sender.get(), &ContentSender::sendFailed, m_sender.get(), &showErrorSnackBar);
     m_runner =
         std::make_unique<X11Runner>(m_runnerChannel->runner(), &ShortcutKeySettingsStore::currentShortcutSettings);
 
@@ -115,6 +118,13 @@ Program::Program()
     // Watches the active workspace's folders for the project trees and the hotkey requests that
     // wait for a saved file (sent once saved); the browser area starts it.
     m_driveWatcher = std::make_unique<DriveWatcher>(*m_sender);
+    QObject::connect(
+        m_driveWatcher.get(), &DriveWatcher::cannotFollow, m_driveWatcher.get(), [](const QString &folder) {
+            showErrorSnackBar(
+                translateWith(QStringLiteral("Changes in %v cannot all be followed: the system's limit of watched "
+                                             "folders is reached. Its folders are read again each time you open them."),
+                              {{QStringLiteral("%v"), leftToRight(folder)}}));
+        });
 
     // Backup: the records of the backups folder, and the maker that adds to them. Answers start
     // and wait for backups through the browser area; the screens show and change the records.

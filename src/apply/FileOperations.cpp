@@ -126,13 +126,18 @@ WriteOutcome upsertNow(const QString &path, const QString &content, const WriteS
     // would then write those back).
     bool vanished = false;
     std::optional<QString> old;
-    const FileWriteResult written = AtomicFileWriter::write(path, content.toUtf8(), AtomicFileWriter::Mode::replace,
-                                                            landing.target, [&](const QByteArray *bytes) {
-                                                                vanished = !bytes;
-                                                                if (bytes)
-                                                                    old = FileText::decodeUtf8(*bytes);
-                                                                return old.has_value();
-                                                            });
+    FileWriteResult written;
+    try {
+        written = AtomicFileWriter::write(path, content.toUtf8(), AtomicFileWriter::Mode::replace, landing.target,
+                                          [&](const QByteArray *bytes) {
+                                              vanished = !bytes;
+                                              if (bytes)
+                                                  old = FileText::decodeUtf8(*bytes);
+                                              return old.has_value();
+                                          });
+    } catch (const std::bad_alloc &) {
+        return notWritten(path, QStringLiteral("Not enough memory")); // too big to hold
+    }
     if (written.refused)
         return refused(false, path, written.error);
     if (vanished) {

@@ -4,6 +4,7 @@
 #include "backup/BackupPathStore.h"
 #include "backup/BackupStore.h"
 #include "backup/BackupZipWorker.h"
+#include "common/JsonFile.h"
 #include "common/LogCategories.h"
 #include "common/PathRules.h"
 #include "shell/Translate.h"
@@ -52,6 +53,22 @@ QString makeBackupFolder(const QString &root, const QString &title, qsizetype re
         return {};
     }
 }
+// "" when the record at `path` parses back as `record`, else what is wrong with it.
+QString readBackRecordFile(const BackupZip &record, const QString &path)
+{
+    const JsonFile::ReadResult read = JsonFile::read(path);
+    BackupZip back;
+    QString error = read.error;
+    if (read.status == JsonFile::Status::Parsed && BackupZip::fromJson(read.json, &back, &error) &&
+        back.file_path == record.file_path &&
+        back.key_id_value_original_path.size() == record.key_id_value_original_path.size())
+        return {};
+    if (error.isEmpty())
+        error = read.status == JsonFile::Status::Parsed ? QStringLiteral("it holds another backup")
+                                                        : QStringLiteral("it is empty or missing");
+    return QStringLiteral("The record ") + path + QStringLiteral(" does not read back: ") + error;
+}
+
 } // namespace
 
 BackupCreator::BackupCreator(BackupStore &store, QObject *parent) : QObject(parent), m_store(store)
@@ -134,6 +151,9 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
             finished.is_processing = false;
             finished.key_id_value_original_path = outcome.result.key_id_value_original_path;
             outcome.recordError = BackupStore::writeRecordFile(finished, recordPath);
+            // The backup counts only once its record reads back as written.
+            if (outcome.recordError.isEmpty())
+                outcome.recordError = readBackRecordFile(finished, recordPath);
         }
         return outcome;
     };

@@ -1,5 +1,7 @@
 #include "backup/BackupRestore.h"
 
+#include "backup/BackupZipErrors.h"
+
 #include "backup/BackupStore.h"
 #include "backup/RestoreSwap.h"
 #include "common/DataFolder.h"
@@ -12,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSet>
 #include <QThread>
 #include <QUuid>
@@ -59,10 +60,28 @@ bool isEmptyArchive(const QString &path)
     return bytes.startsWith(QByteArrayLiteral("PK\x05\x06")) && bytes.mid(4).count('\0') == 18;
 }
 
+// Where a damaged entry's file came from, as the user knows it; the entry's own name only for an
+// entry that belongs to no file of the backup.
+QString entryPlace(const QString &name, const QMap<QString, QString> &files)
+{
+    return files.value(entryKey(name), name);
+}
+
+// A damaged archive is told at the user's file of the entry that failed, or at the archive itself
+// where no entry is to blame, with what is wrong.
+FileResult damagedAt(const QString &place, const QString &why)
+{
+    return FileResult::failure(QStringLiteral("The backup archive is damaged at ") + place + QStringLiteral(": ") +
+                               why);
+}
+
 class Archive
 {
 public:
-    explicit Archive(const QString &path) : m_zip(path), m_empty(isEmptyArchive(path)) {}
+    Archive(const QString &path, const QMap<QString, QString> &files)
+        : m_path(path), m_files(files), m_zip(path), m_empty(isEmptyArchive(path))
+    {
+    }
 
     bool open(FileResult *error)
     {
@@ -70,8 +89,7 @@ public:
             return true;
         if (m_zip.open(QuaZip::mdUnzip))
             return true;
-        *error = FileResult::failure(QStringLiteral("The backup archive cannot be read (zip error ") +
-                                     QString::number(m_zip.getZipError()) + QLatin1Char(')'));
+        *error = damagedAt(m_path, BackupZipErrors::reason(m_zip.getZipError()));
         return false;
     }
 
@@ -91,33 +109,33 @@ public:
             QuaZipFile file(&m_zip);
             QuaZipFileInfo64 info;
             if (!m_zip.getCurrentFileInfo(&info)) {
-                *error = FileResult::failure(QStringLiteral("The backup archive is damaged (zip error ") +
-                                             QString::number(m_zip.getZipError()) + QLatin1Char(')'));
+                *error = damagedAt(m_path, BackupZipErrors::reason(m_zip.getZipError()));
                 return false;
             }
             const QString &name = info.name;
             if (!file.open(QIODevice::ReadOnly)) {
-                *error = FileResult::failure(QStringLiteral("The backup archive is damaged at ") + name);
+                *error = damagedAt(entryPlace(name, m_files), BackupZipErrors::reason(file.getZipError()));
                 return false;
             }
             if (!visit(name, info, file))
                 return false;
         }
         if (m_zip.getZipError() != UNZ_OK) {
-            *error = FileResult::failure(QStringLiteral("The backup archive is damaged (zip error ") +
-                                         QString::number(m_zip.getZipError()) + QLatin1Char(')'));
+            *error = damagedAt(m_path, BackupZipErrors::reason(m_zip.getZipError()));
             return false;
         }
         return true;
     }
 
 private:
+    QString m_path;
+    const QMap<QString, QString> &m_files;
     QuaZip m_zip;
     bool m_empty;
 };
 
-// Reads an entry to its end: closing it then checks the CRC.
-bool verifyEntry(const QString &name, QuaZipFile &file, FileResult *error)
+// Reads an entry to its end: closing it then checks the CRC. Errors name `place`, the entry's file.
+bool verifyEntry(const QString &place, QuaZipFile &file, FileResult *error)
 {
     qint64 read = 0;
     while (!file.atEnd()) {
@@ -128,8 +146,13 @@ bool verifyEntry(const QString &name, QuaZipFile &file, FileResult *error)
     }
     const qint64 expected = file.usize();
     file.close();
-    if (file.getZipError() != UNZ_OK || read != expected) {
-        *error = FileResult::failure(QStringLiteral("The backup archive is damaged at ") + name);
+    if (file.getZipError() != UNZ_OK) {
+        *error = damagedAt(place, BackupZipErrors::reason(file.getZipError()));
+        return false;
+    }
+    if (read != expected) {
+        *error = damagedAt(place, QStringLiteral("it holds ") + QString::number(read) + QStringLiteral(" of ") +
+                                      QString::number(expected) + QStringLiteral(" bytes"));
         return false;
     }
     return true;
@@ -150,7 +173,7 @@ struct Part
 // the archive out among threads. `visit` gets each entry of a part in archive order and returns
 // false (with the part's error set) to stop that part. The parts come back in archive order.
 QList<Part> visitInParts(
-    const QString &zipPath, int entries,
+    const QString &zipPath, const QMap<QString, QString> &files, int entries,
     const std::function<bool(const QString &name, const QuaZipFileInfo64 &info, QuaZipFile &file, Part &part)> &visit)
 {
     const int count = std::clamp(entries / 128, 1, std::max(1, QThread::idealThreadCount()));
@@ -159,8 +182,8 @@ QList<Part> visitInParts(
         parts[p].from = qsizetype(entries) * p / count;
         parts[p].to = p + 1 < count ? qsizetype(entries) * (p + 1) / count : -1;
     }
-    QtConcurrent::blockingMap(parts, [&zipPath, &visit](Part &part) {
-        Archive archive(zipPath);
+    QtConcurrent::blockingMap(parts, [&zipPath, &files, &visit](Part &part) {
+        Archive archive(zipPath, files);
         if (!archive.open(&part.error))
             return;
         archive.forEach([&](const QString &name, const QuaZipFileInfo64 &info,
@@ -530,20 +553,20 @@ BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &re
                            it.value());
     }
     FileResult error = FileResult::success();
-    Archive archive(zipPath);
+    Archive archive(zipPath, map);
     if (!archive.open(&error))
         return outcome(error);
     const int entries = archive.entryCount();
     // Reading an entry to its end checks its CRC.
     const QList<Part> checked = visitInParts(
-        zipPath, entries, [&map](const QString &name, const QuaZipFileInfo64 &info, QuaZipFile &file, Part &part) {
+        zipPath, map, entries, [&map](const QString &name, const QuaZipFileInfo64 &info, QuaZipFile &file, Part &part) {
             const QString key = entryKey(name);
             if (!map.contains(key))
                 return true;
             part.found.insert(key);
             if (isLinkEntry(info))
                 part.links.insert(PathRules::normalize(map.value(key)));
-            return verifyEntry(name, file, &part.error);
+            return verifyEntry(map.value(key), file, &part.error);
         });
     error = firstError(checked);
     if (!error)
@@ -578,7 +601,7 @@ BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &re
     // A failure stops every part at its next entry.
     std::atomic_bool failed = false;
     const QList<Part> written = visitInParts(
-        zipPath, entries, [&](const QString &name, const QuaZipFileInfo64 &info, QuaZipFile &file, Part &part) {
+        zipPath, map, entries, [&](const QString &name, const QuaZipFileInfo64 &info, QuaZipFile &file, Part &part) {
             const QString key = entryKey(name);
             if (!map.contains(key))
                 return true;

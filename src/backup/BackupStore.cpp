@@ -294,8 +294,9 @@ QString BackupStore::writeRecordFile(const BackupZip &record, const QString &pat
 {
     QString error;
     if (!JsonFile::write(path, record.toJson()).succeeded(&error)) {
+        error = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + error;
         qCWarning(lcBackup).noquote() << QStringLiteral("Error saving backup records: ") + error;
-        return error.isEmpty() ? QStringLiteral("Cannot write ") + path : error;
+        return error;
     }
     return {};
 }

@@ -1,12 +1,13 @@
 #include "backup/BackupZipWorker.h"
 
+#include "backup/BackupZipErrors.h"
+#include "common/AtomicFileDevice.h"
 #include "common/PathRules.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QUuid>
@@ -68,8 +69,12 @@ FileResult listFolder(const QString &top, const QString &excluded, QList<Source>
     while (!pending.isEmpty()) {
         const auto [folder, prefix] = pending.takeLast();
         QDir dir(folder);
-        if (!dir.isReadable())
-            return FileResult::failure(QStringLiteral("Cannot list the folder ") + folder);
+        if (!dir.isReadable()) {
+            // The system's reason: what keeps the folder from being read.
+            const int code = ::access(QFile::encodeName(folder).constData(), R_OK | X_OK) != 0 ? errno : EACCES;
+            return FileResult::failure(QStringLiteral("Cannot list the folder ") + folder, code,
+                                       QFileDevice::ReadError);
+        }
         const QFileInfoList infos =
             dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         // Sub-folders are visited after the files, in name order.
@@ -138,8 +143,10 @@ Packed pack(const QString &path)
     packed.crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
 
     z_stream stream{};
-    if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        packed.status = FileResult::failure(QStringLiteral("Cannot compress ") + path);
+    const int started = deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (started != Z_OK) {
+        packed.status = FileResult::failure(QStringLiteral("Cannot compress ") + path + QStringLiteral(": ") +
+                                            QString::fromLatin1(zError(started)));
         return packed;
     }
     QByteArray deflated(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
@@ -151,7 +158,8 @@ Packed pack(const QString &path)
     const qsizetype length = qsizetype(stream.total_out);
     deflateEnd(&stream);
     if (status != Z_STREAM_END) {
-        packed.status = FileResult::failure(QStringLiteral("Cannot compress ") + path);
+        packed.status = FileResult::failure(QStringLiteral("Cannot compress ") + path + QStringLiteral(": ") +
+                                            QString::fromLatin1(zError(status)));
         return packed;
     }
     // Data that does not shrink is stored as it is, as zip does.
@@ -165,29 +173,30 @@ Packed pack(const QString &path)
     return packed;
 }
 
-FileResult zipError(const QString &what, int code)
+// What went wrong while the archive was written, told once it is known why: a write the disk
+// refused gives the system's reason (the archive's writer keeps it), anything else the zip
+// library's own.
+struct ZipFailure
 {
-    return FileResult::failure(what + QStringLiteral(" (zip error ") + QString::number(code) + QLatin1Char(')'));
+    QString what;    // "Cannot write <archive> while adding <file>", or a whole message
+    int zipCode = 0; // the zip library's code; 0 when `what` is whole (a source that cannot be read)
+};
+
+FileResult failed(const QString &what, int zipCode, ZipFailure *failure)
+{
+    failure->what = what;
+    failure->zipCode = zipCode;
+    return FileResult::failure(what);
 }
 
-// The zip library reports only its own code for a failed write; the archive's file, or the
-// system call that failed just before (a write cut short by a full disk sets no error on the file),
-// says why.
-FileResult entryWriteError(const QuaZip &zip, const QString &path, const QuaZipFile &entry)
+// The archive's writer gathers small writes: an entry is on disk once they are written out.
+FileResult flushed(QuaZip &zip, const QString &what, ZipFailure *failure)
 {
-    const int code = errno;
-    const auto *file = qobject_cast<const QFileDevice *>(zip.getIoDevice());
-    const QString what = QStringLiteral("Cannot write ") + (file ? file->fileName() : QString()) +
-                         QStringLiteral(" while adding ") + path;
-    if (file && file->error() != QFileDevice::NoError)
-        return FileResult::failure(what, *file, code);
-    if (code == ENOSPC || code == EFBIG || code == EDQUOT || code == EIO)
-        return FileResult::failure(what, code, QFileDevice::WriteError);
-    return FileResult::failure(what + QStringLiteral(": ") + entry.errorString());
+    return zip.getIoDevice()->waitForBytesWritten(-1) ? FileResult::success() : failed(what, ZIP_ERRNO, failure);
 }
 
 // Writes an entry packed on the pool as it is (QuaZip's raw mode).
-FileResult writePacked(QuaZip &zip, const QString &name, const QString &path, const Packed &packed)
+FileResult writePacked(QuaZip &zip, const QString &name, const QString &what, const Packed &packed, ZipFailure *failure)
 {
     QuaZipNewInfo info(name);
     info.dateTime = packed.modified;
@@ -195,38 +204,67 @@ FileResult writePacked(QuaZip &zip, const QString &name, const QString &path, co
     info.uncompressedSize = ulong(packed.size);
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::WriteOnly, info, nullptr, packed.crc, packed.method, packed.method ? 6 : 0, true))
-        return zipError(QStringLiteral("Cannot add ") + name, entry.getZipError());
+        return failed(what, entry.getZipError(), failure);
     if (entry.write(packed.data) != packed.data.size())
-        return entryWriteError(zip, path, entry);
+        return failed(what, ZIP_ERRNO, failure);
     entry.close();
     if (entry.getZipError() != UNZ_OK)
-        return zipError(QStringLiteral("Cannot write ") + name, entry.getZipError());
-    return FileResult::success();
+        return failed(what, entry.getZipError(), failure);
+    return flushed(zip, what, failure);
 }
 
 // A large file is compressed while it is read, a chunk at a time.
-FileResult writeStreamed(QuaZip &zip, const QString &name, const QString &path, const Packed &packed)
+FileResult writeStreamed(QuaZip &zip, const QString &name, const QString &path, const QString &what,
+                         const Packed &packed, ZipFailure *failure)
 {
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
-        return FileResult::failure(QStringLiteral("Cannot read ") + path, source, errno);
+        return failed(FileResult::failure(QStringLiteral("Cannot read ") + path, source, errno).error, 0, failure);
     QuaZipNewInfo info(name);
     info.dateTime = packed.modified;
     info.externalAttr = packed.externalAttr;
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, 6))
-        return zipError(QStringLiteral("Cannot add ") + name, entry.getZipError());
+        return failed(what, entry.getZipError(), failure);
     QByteArray chunk;
     while (!source.atEnd()) {
         chunk = source.read(1 << 20);
         if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
-            return FileResult::failure(QStringLiteral("Cannot read ") + path, source, errno);
+            return failed(FileResult::failure(QStringLiteral("Cannot read ") + path, source, errno).error, 0, failure);
         if (entry.write(chunk) != chunk.size())
-            return entryWriteError(zip, path, entry);
+            return failed(what, ZIP_ERRNO, failure);
     }
     entry.close();
     if (entry.getZipError() != UNZ_OK)
-        return zipError(QStringLiteral("Cannot write ") + name, entry.getZipError());
+        return failed(what, entry.getZipError(), failure);
+    return flushed(zip, what, failure);
+}
+
+// Reads the finished archive's directory back: every entry must be listed in it.
+FileResult readBack(const QString &zipPath, qsizetype entries)
+{
+    const QString what = QStringLiteral("The archive ") + zipPath + QStringLiteral(" does not read back: ");
+    if (entries == 0) {
+        // An archive without entries is only its end record, which the unzip library refuses.
+        QFile file(zipPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return FileResult::failure(what.chopped(2), file, errno);
+        const QByteArray bytes = file.readAll();
+        if (bytes.size() != 22 || !bytes.startsWith(QByteArrayLiteral("PK\x05\x06")))
+            return FileResult::failure(what + BackupZipErrors::reason(UNZ_BADZIPFILE));
+        return FileResult::success();
+    }
+    QuaZip zip(zipPath);
+    if (!zip.open(QuaZip::mdUnzip))
+        return FileResult::failure(what + BackupZipErrors::reason(zip.getZipError()));
+    qsizetype listed = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile())
+        ++listed;
+    if (zip.getZipError() != UNZ_OK)
+        return FileResult::failure(what + BackupZipErrors::reason(zip.getZipError()));
+    if (listed != entries || zip.getEntriesCount() != entries)
+        return FileResult::failure(what + QString::number(listed) + QStringLiteral(" of its ") +
+                                   QString::number(entries) + QStringLiteral(" files are listed"));
     return FileResult::success();
 }
 
@@ -286,20 +324,19 @@ BackupZipResult BackupZipWorker::zipBackupPaths(const BackupZipRequest &request,
     if (progress)
         progress(0, total);
     QDir().mkpath(PathRules::dirName(zipPath));
-    QSaveFile file(zipPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const OsError os = OsError::fromFile(file, errno);
-        return failure(FileResult::failure(QStringLiteral("Zip creation failed: ") + os.text, os), zipPath);
-    }
+    // Streamed through the checked writer: the archive is in place only once every byte of it is
+    // on disk, and never held in memory whole.
     FileResult status = FileResult::success();
-    {
+    ZipFailure zipFailure;
+    const QString cannotWrite = QStringLiteral("Cannot write ") + zipPath;
+    const FileWriteResult written = AtomicFileDevice::write(zipPath, [&](QIODevice &file, QString *why) {
         QuaZip zip(&file);
-        zip.setAutoClose(false); // the save file is committed, never closed
+        zip.setAutoClose(false); // the writer owns the device
         zip.setZip64Enabled(true);
         zip.setUtf8Enabled(true);
         zip.setOsCode(kOsUnix);
         if (!zip.open(QuaZip::mdCreate))
-            status = zipError(QStringLiteral("Cannot start the archive"), zip.getZipError());
+            status = failed(cannotWrite, zip.getZipError(), &zipFailure);
         // Entries are deflated on the pool a batch at a time and written in listing order.
         for (qsizetype from = 0; status && from < sources.size();) {
             const qsizetype to = batchEnd(sources, sizes, from);
@@ -310,13 +347,14 @@ BackupZipResult BackupZipWorker::zipBackupPaths(const BackupZipRequest &request,
                 const Source &source = batch.at(i);
                 const Packed &entry = packed.at(i);
                 if (!entry.status) {
-                    status = entry.status;
+                    status = entry.status; // says what and why already
                     break;
                 }
                 const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
                 const QString name = source.entryName + QLatin1Char('_') + key;
-                status = entry.streamed ? writeStreamed(zip, name, source.path, entry)
-                                        : writePacked(zip, name, source.path, entry);
+                const QString what = cannotWrite + QStringLiteral(" while adding ") + source.path;
+                status = entry.streamed ? writeStreamed(zip, name, source.path, what, entry, &zipFailure)
+                                        : writePacked(zip, name, what, entry, &zipFailure);
                 if (!status)
                     break;
                 map.insert(key, source.path);
@@ -326,21 +364,31 @@ BackupZipResult BackupZipWorker::zipBackupPaths(const BackupZipRequest &request,
             from = to;
         }
         if (zip.isOpen()) {
+            // Writes the directory, without which nothing of the archive can be read.
             zip.close();
-            if (status && zip.getZipError() != UNZ_OK) {
-                const int code = errno;
-                status = file.error() != QFileDevice::NoError
-                             ? FileResult::failure(QStringLiteral("Cannot write ") + zipPath, file, code)
-                             : zipError(QStringLiteral("Cannot finish the archive"), zip.getZipError());
-            }
+            if (status && zip.getZipError() != UNZ_OK)
+                status = failed(cannotWrite + QStringLiteral(" while finishing it"), zip.getZipError(), &zipFailure);
+            if (status)
+                status = flushed(zip, cannotWrite + QStringLiteral(" while finishing it"), &zipFailure);
         }
-    }
-    if (status && !file.commit()) {
-        const OsError os = OsError::fromFile(file, errno);
-        status = FileResult::failure(os.text, os);
-    }
+        if (!status)
+            *why = status.error;
+        return bool(status);
+    });
+    if (written && status)
+        status = readBack(zipPath, sources.size());
+    else if (!status)
+        // A write the disk refused is the reason, whatever the zip library made of it.
+        status = zipFailure.zipCode == 0 ? status
+                 : written.os.code != 0
+                     ? FileResult::failure(zipFailure.what + QStringLiteral(": ") + written.os.text, written.os)
+                     : FileResult::failure(zipFailure.what + QStringLiteral(": ") +
+                                           BackupZipErrors::reason(zipFailure.zipCode));
+    else
+        status = FileResult::failure(cannotWrite + QStringLiteral(": ") + written.error, written.os);
     if (!status) {
-        file.cancelWriting();
+        if (written)
+            QFile::remove(zipPath);
         return failure(FileResult::failure(QStringLiteral("Zip creation failed: ") + status.error, status.os), zipPath,
                        std::move(map));
     }

@@ -1,5 +1,7 @@
 #include "common/AtomicFileWriter.h"
 
+#include "common/AtomicFileDevice.h"
+
 #include "common/PathGuard.h"
 #include "common/PathRules.h"
 
@@ -54,38 +56,142 @@ FileWriteResult failure(int error, QFileDevice::FileError kind)
     return result;
 }
 
-bool writeAll(int fd, const QList<QByteArrayView> &pieces)
+QMutex s_roomMutex;
+AtomicFileDevice::Room s_room;
+
+qint64 roomFor(const QString &target)
 {
-    // As many pieces as one call takes; a short write resumes inside the piece it stopped in.
-    std::vector<iovec> vec;
-    vec.reserve(size_t(std::min<qsizetype>(pieces.size(), IOV_MAX)));
-    qsizetype next = 0;
-    qsizetype offset = 0; // into pieces[next]
-    while (next < pieces.size()) {
-        vec.clear();
-        for (qsizetype i = next; i < pieces.size() && vec.size() < size_t(IOV_MAX); ++i) {
-            const qsizetype skip = i == next ? offset : 0;
-            if (pieces[i].size() > skip)
-                vec.push_back({const_cast<char *>(pieces[i].data()) + skip, size_t(pieces[i].size() - skip)});
-        }
-        if (vec.empty())
-            return true;
-        const ssize_t n = ::writev(fd, vec.data(), int(vec.size()));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        qsizetype left = n;
-        while (next < pieces.size() && left >= pieces[next].size() - offset) {
-            left -= pieces[next].size() - offset;
-            offset = 0;
-            ++next;
-        }
-        offset += left;
-    }
-    return true;
+    QMutexLocker lock(&s_roomMutex);
+    return s_room ? s_room(target) : -1;
 }
+
+// The temporary file being written. Every write is checked for a short count and resumed until it
+// is whole or the system fails it; the first failure sticks, so nothing after it is written.
+class Output
+{
+public:
+    Output(int fd, qint64 room) : m_fd(fd), m_room(room) {}
+
+    bool writeAt(qint64 at, const QList<QByteArrayView> &pieces)
+    {
+        std::vector<iovec> vec;
+        vec.reserve(size_t(std::min<qsizetype>(pieces.size(), IOV_MAX)));
+        qsizetype next = 0;
+        qsizetype offset = 0; // into pieces[next]
+        while (m_error == 0 && next < pieces.size()) {
+            vec.clear();
+            for (qsizetype i = next; i < pieces.size() && vec.size() < size_t(IOV_MAX); ++i) {
+                const qsizetype skip = i == next ? offset : 0;
+                if (pieces[i].size() > skip)
+                    vec.push_back({const_cast<char *>(pieces[i].data()) + skip, size_t(pieces[i].size() - skip)});
+            }
+            if (vec.empty())
+                break;
+            const ssize_t n = write(vec, at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // A write that takes nothing makes no progress: the disk is full.
+                m_error = n < 0 ? errno : ENOSPC;
+                break;
+            }
+            at += n;
+            m_end = std::max(m_end, at);
+            qsizetype left = n;
+            while (next < pieces.size() && left >= pieces[next].size() - offset) {
+                left -= pieces[next].size() - offset;
+                offset = 0;
+                ++next;
+            }
+            offset += left;
+        }
+        return m_error == 0;
+    }
+
+    int error() const { return m_error; }
+    qint64 end() const { return m_end; }
+
+private:
+    ssize_t write(std::vector<iovec> &vec, qint64 at)
+    {
+        if (m_room >= 0) {
+            // As a nearly full disk does: what fits is written, then the next write fails.
+            if (at >= m_room) {
+                errno = ENOSPC;
+                return -1;
+            }
+            size_t fits = size_t(m_room - at);
+            for (size_t i = 0; i < vec.size(); ++i) {
+                if (vec[i].iov_len >= fits) {
+                    vec[i].iov_len = fits;
+                    vec.resize(i + 1);
+                    break;
+                }
+                fits -= vec[i].iov_len;
+            }
+        }
+        return ::pwritev(m_fd, vec.data(), int(vec.size()), off_t(at));
+    }
+
+    int m_fd;
+    qint64 m_room;
+    qint64 m_end = 0;
+    int m_error = 0;
+};
+
+// A device over the temporary file, for writers that seek. A zip's writer makes many small writes
+// (a header field at a time), so runs of adjoining writes are gathered and written together:
+// when the run is broken by a seek, when it is full, and when the producer asks
+// (waitForBytesWritten) or is done. A failed write fails the device from then on, with the
+// system's reason kept.
+class OutputDevice : public QIODevice
+{
+public:
+    explicit OutputDevice(Output &out) : m_out(out) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return std::max(m_out.end(), m_runAt + m_run.size()); }
+    // Writes out the gathered run.
+    bool waitForBytesWritten(int) override
+    {
+        if (!m_run.isEmpty()) {
+            m_out.writeAt(m_runAt, {m_run});
+            m_run.clear();
+        }
+        if (m_out.error() == 0)
+            return true;
+        setErrorString(qt_error_string(m_out.error()));
+        return false;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        const qint64 at = pos();
+        if (!m_run.isEmpty() && (at != m_runAt + m_run.size() || m_run.size() + length > kRun))
+            waitForBytesWritten(-1);
+        if (m_out.error() != 0) {
+            setErrorString(qt_error_string(m_out.error()));
+            return -1;
+        }
+        if (length >= kRun) {
+            if (m_out.writeAt(at, {QByteArrayView(data, length)}))
+                return length;
+            setErrorString(qt_error_string(m_out.error()));
+            return -1;
+        }
+        if (m_run.isEmpty())
+            m_runAt = at;
+        m_run.append(data, length);
+        return length;
+    }
+
+private:
+    static constexpr qint64 kRun = 256 << 10;
+    Output &m_out;
+    QByteArray m_run;
+    qint64 m_runAt = 0;
+};
 
 // Moves the finished temporary file into place; for a new file never over one that appeared.
 int moveIntoPlace(int folder, const QByteArray &from, const QByteArray &to, AtomicFileWriter::Mode mode)
@@ -271,6 +377,10 @@ int copyInPlace(int from, int to, off_t size)
     return 0;
 }
 
+FileWriteResult writeOutput(const QString &path, const std::function<bool(Output &, QString *)> &produce,
+                            AtomicFileWriter::Mode mode, const QString &judgedTarget,
+                            const AtomicFileWriter::Previous &previous);
+
 } // namespace
 
 FileWriteResult AtomicFileWriter::write(const QString &path, const QByteArray &bytes, Mode mode,
@@ -289,6 +399,39 @@ FileWriteResult AtomicFileWriter::write(const QString &path, const QList<QByteAr
 FileWriteResult AtomicFileWriter::writeProduced(const QString &path, const Producer &produce, Mode mode,
                                                 const QString &judgedTarget, const Previous &previous)
 {
+    return writeOutput(
+        path,
+        [&produce](Output &out, QString *why) {
+            const Sink sink = [&out](const QList<QByteArrayView> &pieces) { return out.writeAt(out.end(), pieces); };
+            return produce(sink, why);
+        },
+        mode, judgedTarget, previous);
+}
+
+FileWriteResult AtomicFileDevice::write(const QString &path, const Producer &produce, AtomicFileWriter::Mode mode)
+{
+    return writeOutput(path,
+                       [&produce](Output &out, QString *why) {
+                           OutputDevice device(out);
+                           const bool produced = produce(device, why);
+                           return device.waitForBytesWritten(-1) && produced;
+                       },
+                       mode, QString(), {});
+}
+
+void AtomicFileDevice::setRoomForTests(Room room)
+{
+    QMutexLocker lock(&s_roomMutex);
+    s_room = std::move(room);
+}
+
+namespace {
+
+FileWriteResult writeOutput(const QString &path, const std::function<bool(Output &, QString *)> &produce,
+                            AtomicFileWriter::Mode mode, const QString &judgedTarget,
+                            const AtomicFileWriter::Previous &previous)
+{
+    using Mode = AtomicFileWriter::Mode;
     if (path.isEmpty())
         return failure(ENOENT, QFileDevice::OpenError);
     const bool judged = !judgedTarget.isEmpty();
@@ -387,27 +530,17 @@ FileWriteResult AtomicFileWriter::writeProduced(const QString &path, const Produ
         if (::geteuid() == 0)
             (void)::fchown(fd, old.st_uid, old.st_gid);
     }
-    int writeError = 0;
-    off_t size = 0;
-    const Sink sink = [&](const QList<QByteArrayView> &pieces) {
-        if (writeError == 0 && !writeAll(fd, pieces))
-            writeError = errno;
-        if (writeError == 0) {
-            for (const QByteArrayView &piece : pieces)
-                size += piece.size();
-        }
-        return writeError == 0;
-    };
+    Output output(fd, roomFor(target));
     QString why;
     bool produced = false;
     try {
-        produced = produce(sink, &why);
+        produced = produce(output, &why);
     } catch (...) {
         discard();
         throw;
     }
-    if (writeError != 0)
-        return abandon(writeError, QFileDevice::WriteError);
+    if (output.error() != 0)
+        return abandon(output.error(), QFileDevice::WriteError);
     if (!produced) {
         // The bytes could not be made: no system call failed, the producer says why.
         discard();
@@ -419,6 +552,15 @@ FileWriteResult AtomicFileWriter::writeProduced(const QString &path, const Produ
     // below make the name durable.
     if (::fdatasync(fd) != 0)
         return abandon(errno, QFileDevice::WriteError);
+    // What is on disk is what was written: a size that differs means a write was lost somewhere.
+    const off_t size = off_t(output.end());
+    struct stat written
+    {
+    };
+    if (::fstat(fd, &written) != 0)
+        return abandon(errno, QFileDevice::WriteError);
+    if (written.st_size != size)
+        return abandon(EIO, QFileDevice::WriteError);
     if (inPlace) {
         const Fd out(::openat(folder.get(), name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!out.valid())
@@ -446,6 +588,8 @@ FileWriteResult AtomicFileWriter::writeProduced(const QString &path, const Produ
     result.replaced = exists;
     return result;
 }
+
+} // namespace
 
 FileResult AtomicFileWriter::createFolders(const QString &judgedFolder)
 {

@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
+#include <qplatformdefs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +16,12 @@ FileText::ReadResult FileText::readFile(const QString &path)
     if (path.isEmpty())
         return result;
     if (!isValidFilePath(path)) {
+        // A pipe or a device is there all the same: say so rather than "not found".
+        QT_STATBUF st;
+        const bool there = QT_STAT(QFile::encodeName(path).constData(), &st) == 0;
         result.missing = true;
-        result.error = QStringLiteral("File not found: ") + path;
+        result.failure = there ? Failure::notRegular : Failure::missing;
+        result.error = (there ? QStringLiteral("Not a regular file: ") : QStringLiteral("File not found: ")) + path;
         return result;
     }
     return readRegularFile(path);
@@ -25,11 +31,25 @@ FileText::ReadResult FileText::readRegularFile(const QString &path)
 {
     ReadResult result;
     QByteArray bytes;
-    if (!readRegularFileBytes(path, bytes, &result.error, &result.missing))
+    if (!readRegularFileBytes(path, bytes, &result.error, &result.failure)) {
+        result.missing = result.failure == Failure::missing || result.failure == Failure::notRegular;
         return result;
-    result.text = decodeUtf8(bytes);
-    if (!result.text)
-        result.error = QStringLiteral("the file is not UTF-8 text");
+    }
+    // The whole content as it stands: a byte-order mark stays, invalid UTF-8 is refused.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    try {
+        QString text = decoder(bytes);
+        if (decoder.hasError()) {
+            result.failure = Failure::invalidText;
+            result.error = QStringLiteral("the file is not UTF-8 text");
+            return result;
+        }
+        result.text = std::move(text);
+    } catch (const std::bad_alloc &) {
+        result.failure = Failure::outOfMemory;
+        result.error = QStringLiteral("Not enough memory");
+    }
     return result;
 }
 
@@ -44,44 +64,62 @@ std::optional<QString> FileText::decodeUtf8(const QByteArray &bytes)
     return text;
 }
 
-bool FileText::readRegularFileBytes(const QString &path, QByteArray &bytes, QString *error, bool *missing)
+bool FileText::readRegularFileBytes(const QString &path, QByteArray &bytes, QString *error, Failure *failure)
 {
-    auto fail = [&](bool nothingThere, QString why) {
-        if (missing)
-            *missing = nothingThere;
+    return readRegularFileBytes(QFile::encodeName(path), bytes, error, failure);
+}
+
+bool FileText::readRegularFileBytes(const QByteArray &nativePath, QByteArray &bytes, QString *error, Failure *failure)
+{
+    auto fail = [&](Failure what, QString why) {
+        if (failure)
+            *failure = what;
         if (error)
             *error = std::move(why);
         return false;
     };
+    const QString path = QFile::decodeName(nativePath);
     // One open and one fstat: the kind is judged on the file that was opened. O_NONBLOCK keeps a
     // pipe put in the file's place from blocking the open; it changes nothing for a regular file.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const bool gone = errno == ENOENT || errno == ENOTDIR;
-        return fail(gone, gone ? QStringLiteral("File not found: ") + path : qt_error_string(errno));
+        return fail(gone ? Failure::missing : Failure::unreadable,
+                    gone ? QStringLiteral("File not found: ") + path : qt_error_string(errno));
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int why = errno;
         ::close(fd);
-        return fail(true, QStringLiteral("File not found: ") + path);
+        return fail(Failure::unreadable, qt_error_string(why));
     }
-    // One byte more than the size, so the read that sees the end needs no second buffer.
-    bytes.resize(qsizetype(st.st_size) + 1);
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(Failure::notRegular, QStringLiteral("Not a regular file: ") + path);
+    }
     qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(filled + 64 * 1024); // the file grew since fstat
-        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int why = errno;
-            ::close(fd);
-            return fail(false, qt_error_string(why));
+    try {
+        // One byte more than the size, so the read that sees the end needs no second buffer.
+        bytes.resize(qsizetype(st.st_size) + 1);
+        for (;;) {
+            if (filled == bytes.size())
+                bytes.resize(filled + 64 * 1024); // the file grew since fstat
+            const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                const int why = errno;
+                ::close(fd);
+                return fail(Failure::readError, qt_error_string(why));
+            }
+            if (got == 0)
+                break;
+            filled += got;
         }
-        if (got == 0)
-            break;
-        filled += got;
+    } catch (const std::bad_alloc &) {
+        ::close(fd);
+        bytes = QByteArray();
+        return fail(Failure::outOfMemory, QStringLiteral("Not enough memory"));
     }
     ::close(fd);
     bytes.truncate(filled);

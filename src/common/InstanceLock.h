@@ -30,13 +30,20 @@ public:
     Outcome acquire();
     QString error() const { return m_error; }
 
+    // Where the socket later starts reach this one lives: a folder only this user owns and can
+    // enter (mode 0700), in the runtime folder or else in the temporary one. Empty when no such
+    // folder can be had; then no socket is made and none is trusted.
+    static QString privateSocketFolder();
+    // The socket's path inside that folder; empty with it.
+    QString serverName() const;
+
 signals:
     // A later start asked for this process's window.
     void showRequested();
 
 private:
     void listen();
-    QString serverName() const;
+    void serve(class QLocalSocket *socket);
     bool askRunningToShow();
 
     QString m_folder;

@@ -1,10 +1,11 @@
 #include "common/JsonFile.h"
 
+#include "common/AtomicFileDevice.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -299,7 +300,7 @@ FileResult JsonFile::write(const QString &path, const OrderedJson &json)
 
 FileResult JsonFile::writeBytes(const QString &path, const QByteArray &bytes)
 {
-    return writeStreamed(path, [&bytes](QIODevice &out, QString *) { return out.write(bytes) == bytes.size(); });
+    return writePieces(path, {bytes});
 }
 
 FileResult JsonFile::writeStreamed(const QString &path, const Producer &produce)
@@ -308,19 +309,7 @@ FileResult JsonFile::writeStreamed(const QString &path, const Producer &produce)
         if (FileResult kept = keepUnreadableCopy(path); !kept)
             return kept;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fileFailure(file, errno);
-    QString why;
-    if (!produce(file, &why)) {
-        // Read the system's reason before cancelling replaces it.
-        const FileResult failed = why.isEmpty() ? fileFailure(file, errno) : FileResult::failure(why);
-        file.cancelWriting();
-        return failed;
-    }
-    if (!file.commit())
-        return fileFailure(file, errno);
-    return FileResult::success();
+    return AtomicFileDevice::write(path, produce);
 }
 
 FileResult JsonFile::writePieces(const QString &path, const QList<QByteArrayView> &pieces)

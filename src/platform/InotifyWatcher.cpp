@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/inotify.h>
@@ -29,6 +30,9 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+std::atomic<int> s_watchLimit{-1};
+std::atomic<int> s_watchCount{0};
+
 } // namespace
 
 InotifyWatcher::InotifyWatcher(QObject *parent) : QObject(parent)
@@ -37,9 +41,15 @@ InotifyWatcher::InotifyWatcher(QObject *parent) : QObject(parent)
 
 InotifyWatcher::~InotifyWatcher()
 {
+    s_watchCount -= int(m_pathOfWatch.size());
     delete m_notifier;
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+void InotifyWatcher::setWatchLimitForTesting(int watches)
+{
+    s_watchLimit = watches;
 }
 
 void InotifyWatcher::start()
@@ -75,6 +85,8 @@ void InotifyWatcher::setFolders(const QStringList &folders)
             roots.append(n);
     }
     m_roots = roots;
+    for (auto it = m_unfollowed.begin(); it != m_unfollowed.end();)
+        it = roots.contains(*it) ? std::next(it) : m_unfollowed.erase(it);
     if (m_fd < 0)
         return;
     const QStringList watched = m_watchOfPath.keys();
@@ -83,7 +95,8 @@ void InotifyWatcher::setFolders(const QStringList &folders)
             std::any_of(roots.cbegin(), roots.cend(), [&](const QString &r) { return isSameOrUnder(path, r); });
         if (!covered) {
             inotify_rm_watch(m_fd, m_watchOfPath.value(path));
-            m_pathOfWatch.remove(m_watchOfPath.take(path));
+            if (m_pathOfWatch.remove(m_watchOfPath.take(path)))
+                --s_watchCount;
         }
     }
     for (const QString &root : roots) {
@@ -96,15 +109,29 @@ void InotifyWatcher::setFolders(const QStringList &folders)
 int InotifyWatcher::addWatch(const QString &folder, bool linked)
 {
     // Watches are kept under the path the project knows; inotify reports the folder it resolves to.
-    const int wd = inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), kMask);
+    const int limit = s_watchLimit;
+    const bool overLimit = limit >= 0 && !m_watchOfPath.contains(folder) && s_watchCount >= limit;
+    const int wd = overLimit ? -1 : inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), kMask);
     if (wd < 0) {
-        if (errno == ENOSPC && !m_limitLogged) {
-            m_limitLogged = true;
-            qCWarning(lcPlatform).noquote()
-                << QStringLiteral("Drive watcher: the inotify watch limit is reached at ") + folder;
+        if (overLimit || errno == ENOSPC) {
+            if (!m_limitLogged) {
+                m_limitLogged = true;
+                qCWarning(lcPlatform).noquote()
+                    << QStringLiteral("Drive watcher: the inotify watch limit is reached at ") + folder;
+            }
+            // Its changes would be missed without a word: the tree is told, and the watch is tried
+            // again when a change of that root is seen.
+            ++m_limitHits;
+            const QString root = rootOf(folder);
+            if (!root.isEmpty() && !m_unfollowed.contains(root)) {
+                m_unfollowed.insert(root);
+                emit cannotFollow(root);
+            }
         }
         return -1;
     }
+    if (!m_pathOfWatch.contains(wd))
+        ++s_watchCount;
     const QString old = m_pathOfWatch.value(wd);
     if (!old.isEmpty() && old != folder) {
         // A link to a folder watched already (a loop back up the tree, or the same folder twice)
@@ -144,7 +171,8 @@ void InotifyWatcher::unwatchTree(const QString &folder)
     for (const QString &path : watched) {
         if (isSameOrUnder(path, folder)) {
             inotify_rm_watch(m_fd, m_watchOfPath.value(path));
-            m_pathOfWatch.remove(m_watchOfPath.take(path));
+            if (m_pathOfWatch.remove(m_watchOfPath.take(path)))
+                --s_watchCount;
         }
     }
 }
@@ -165,10 +193,41 @@ void InotifyWatcher::rewatchRootLater(const QString &root)
         m_rewatchPending.remove(root);
         if (!m_roots.contains(root) || m_watchOfPath.contains(root))
             return;
-        if (QFileInfo(root).isDir())
-            watchTree(root);
-        else
+        if (!QFileInfo(root).isDir()) {
             rewatchRootLater(root);
+            return;
+        }
+        watchTree(root);
+        if (m_watchOfPath.contains(root))
+            emit rewatched(root);
+    });
+}
+
+QString InotifyWatcher::rootOf(const QString &path) const
+{
+    for (const QString &root : m_roots) {
+        if (isSameOrUnder(path, root))
+            return root;
+    }
+    return QString();
+}
+
+void InotifyWatcher::retryUnfollowedLater(const QString &root)
+{
+    if (m_retryPending.contains(root))
+        return;
+    m_retryPending.insert(root);
+    // Many changes in a row lead to one walk of the tree.
+    QTimer::singleShot(kRetryDelayMs, this, [this, root] {
+        m_retryPending.remove(root);
+        if (!m_unfollowed.contains(root) || !m_roots.contains(root))
+            return;
+        const int missed = m_limitHits;
+        watchTree(root);
+        if (m_limitHits != missed) // said already; the next change tries again
+            return;
+        m_unfollowed.remove(root);
+        emit followingAgain(root);
     });
 }
 
@@ -210,7 +269,8 @@ void InotifyWatcher::readEvents()
             const QString dir = m_pathOfWatch.value(ev->wd);
             if (ev->mask & IN_IGNORED) {
                 if (!dir.isEmpty()) {
-                    m_pathOfWatch.remove(ev->wd);
+                    if (m_pathOfWatch.remove(ev->wd))
+                        --s_watchCount;
                     if (m_watchOfPath.value(dir) == ev->wd)
                         m_watchOfPath.remove(dir);
                     if (m_roots.contains(dir))
@@ -220,6 +280,11 @@ void InotifyWatcher::readEvents()
             }
             if (dir.isEmpty())
                 continue;
+            if (!m_unfollowed.isEmpty()) {
+                const QString root = rootOf(dir);
+                if (m_unfollowed.contains(root))
+                    retryUnfollowedLater(root);
+            }
             if (ev->len == 0) {
                 // A watched root moved away: its path no longer names it. Drop it; it is watched
                 // again once a folder of that name exists.

@@ -40,10 +40,22 @@ public:
 
     // Between roots going away and the next attempt to watch them again.
     static constexpr int kRewatchDelayMs = 2000;
+    // Between a change noticed in a root that is not wholly watched and the next try to watch it.
+    static constexpr int kRetryDelayMs = 1000;
+
+    // Tests stand in for the system's watch limit: past `watches` watches (in every worker) a new
+    // watch fails as the system fails it at its limit. Negative: the system's own limit only.
+    static void setWatchLimitForTesting(int watches);
 
 signals:
     void ready();                              // the worker takes messages now
     void watching(const QStringList &folders); // a "watch" message is in force
+    // Changes under `root` can no longer all be seen (the system's watch limit is reached); said
+    // once until the root is wholly watched again, then `followingAgain`.
+    void cannotFollow(const QString &root);
+    void followingAgain(const QString &root);
+    // A root that had gone is watched again: what happened to it meanwhile was not seen.
+    void rewatched(const QString &root);
     void fileEvent(const WatcherEvent &event);
     void failed(const QString &message);
 
@@ -55,6 +67,8 @@ private:
     void unwatchTree(const QString &folder);
     void unwatchLink(const QString &link);
     void rewatchRootLater(const QString &root);
+    QString rootOf(const QString &path) const;
+    void retryUnfollowedLater(const QString &root);
     void forward(const QString &path, int eventType);
 
     int m_fd = -1;
@@ -65,4 +79,7 @@ private:
     QSet<QString> m_rewatchPending;
     std::optional<qint64> m_forwarding;
     bool m_limitLogged = false;
+    QSet<QString> m_unfollowed; // roots some folder of which could not be watched
+    QSet<QString> m_retryPending;
+    int m_limitHits = 0;
 };

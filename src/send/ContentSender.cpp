@@ -9,7 +9,9 @@
 #include "send/NativeRequestChannel.h"
 #include "send/PasteHandOver.h"
 #include "send/SendWorker.h"
+#include "shell/Translate.h"
 
+#include <QFileInfo>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -31,6 +33,7 @@ BuiltScript boxed(QString script)
 struct EntityContent
 {
     BuiltScript fileScript; // none when no named file could be read
+    QList<FileText::Stop> stops;
 };
 
 struct FileSend
@@ -38,7 +41,21 @@ struct FileSend
     std::optional<QString> text; // the file's text when the script needs the clipboard too
     BuiltScript script;
     QString error;
+    FileText::Stop stop;
 };
+
+FileText::Stop outOfMemory(const QString &path)
+{
+    return {FileText::Failure::outOfMemory, path, QStringLiteral("Not enough memory")};
+}
+
+// A file that is there but cannot be sent is told to the user; one that is gone is only logged.
+FileText::Stop stopOf(const FileText::ReadResult &read, const QString &path)
+{
+    if (read.failure == FileText::Failure::notRegular || FileText::stopsSend(read.failure))
+        return {read.failure, path, read.error};
+    return {};
+}
 } // namespace
 
 ContentSender::ContentSender(ScriptTarget &target, ClipboardAccess &clipboard, ChannelEndpoint &runnerChannel,
@@ -96,6 +113,30 @@ void ContentSender::pasteBuilt(const BuiltScript &built)
     SendWorker::release(std::move(script));
 }
 
+QString ContentSender::stopMessage(const FileText::Stop &stop)
+{
+    QString text;
+    switch (stop.failure) {
+    case FileText::Failure::notRegular:
+        text = QStringLiteral("Not a regular file: %v");
+        break;
+    case FileText::Failure::outOfMemory:
+        text = QStringLiteral("Not enough memory to send %v");
+        break;
+    default:
+        text = QStringLiteral("Cannot read %v: nothing was sent");
+        break;
+    }
+    return translateWith(text, {{QStringLiteral("%v"), leftToRight(stop.path)}});
+}
+
+void ContentSender::reportStop(const FileText::Stop &stop)
+{
+    if (!stop)
+        return;
+    emit sendFailed(stopMessage(stop));
+}
+
 void ContentSender::pasteIntoActiveTab(const QString &literal, bool appendToEnd)
 {
     if (!hasActiveWebView())
@@ -123,23 +164,33 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
     case PressedShortCutKeyPurpose::selectedAndAll:
         // The page call of a whole file is built off the UI thread; one that needs the selection
         // too is built there once the clipboard has been read, after the file.
-        SendWorker::run(this, 
+        SendWorker::run(
+            this,
             [path, purpose, label] {
                 FileSend send;
-                FileText::ReadResult read = FileText::readFile(path);
-                if (!read.text)
-                    send.error = read.error;
-                else if (purpose == PressedShortCutKeyPurpose::all)
-                    send.script =
-                        boxed(ContentTexts::pasteScriptFor(ContentTexts::fileBlock(path, *read.text, label), true));
-                else
-                    send.text = std::move(read.text);
+                try {
+                    FileText::ReadResult read = FileText::readFile(path);
+                    if (!read.text) {
+                        send.error = read.error;
+                        send.stop = stopOf(read, path);
+                    } else if (purpose == PressedShortCutKeyPurpose::all) {
+                        send.script =
+                            boxed(ContentTexts::pasteScriptFor(ContentTexts::fileBlock(path, *read.text, label), true));
+                    } else {
+                        send.text = std::move(read.text);
+                    }
+                } catch (const std::bad_alloc &) {
+                    send = FileSend();
+                    send.error = QStringLiteral("Not enough memory");
+                    send.stop = outOfMemory(path);
+                }
                 return send;
             },
             [this, path, label, done](const FileSend &send) {
                 if (!send.script && !send.text) {
                     qCWarning(lcSend).noquote()
                         << QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") + send.error;
+                    reportStop(send.stop);
                     finish(done);
                     return;
                 }
@@ -153,13 +204,21 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                     finish(done);
                     return;
                 }
-                SendWorker::run(this, 
+                SendWorker::run(
+                    this,
                     [selection = *selection, path, text = *send.text, label] {
-                        return boxed(ContentTexts::pasteScriptFor(
-                            ContentTexts::selectionAndFile(selection, path, text, label), true));
+                        try {
+                            return boxed(ContentTexts::pasteScriptFor(
+                                ContentTexts::selectionAndFile(selection, path, text, label), true));
+                        } catch (const std::bad_alloc &) {
+                            return BuiltScript();
+                        }
                     },
-                    [this, done](const BuiltScript &script) {
-                        pasteBuilt(script);
+                    [this, path, done](const BuiltScript &script) {
+                        if (script)
+                            pasteBuilt(script);
+                        else
+                            reportStop(outOfMemory(path));
                         finish(done);
                     });
             });
@@ -191,9 +250,10 @@ void ContentSender::sendFolderFilesToChat(const QString &folder, Done done)
     // The page call is built on the worker and handed to the page as it is built; the UI thread
     // only passes each piece on. An empty folder still sends its (empty) text.
     SendWorker::run(
-        this, [target = &m_target, folder, label] { PasteHandOver::pasteFolder(*target, folder, label, false); },
-        [this, folder, done] {
+        this, [target = &m_target, folder, label] { return PasteHandOver::pasteFolder(*target, folder, label, false); },
+        [this, folder, done](const FileText::Stop &stop) {
             m_foldersSending.remove(folder);
+            reportStop(stop);
             finish(done);
         });
 }
@@ -205,13 +265,20 @@ void ContentSender::sendFolderStructureToChat(const QString &folder, Done done)
         return;
     }
     const QString label = ContentTexts::instructionLabel();
-    SendWorker::run(this, 
+    SendWorker::run(
+        this,
         [folder, label] {
-            const std::optional<QString> text = FolderStructure::text(folder, label);
-            return text ? boxed(ContentTexts::pasteScriptFor(*text, false)) : BuiltScript();
+            try {
+                const std::optional<QString> text = FolderStructure::text(folder, label);
+                return text ? boxed(ContentTexts::pasteScriptFor(*text, false)) : BuiltScript();
+            } catch (const std::bad_alloc &) {
+                return boxed(QString()); // an empty box: built, but there was no room for it
+            }
         },
-        [this, done](const BuiltScript &script) {
-            if (script)
+        [this, folder, done](const BuiltScript &script) {
+            if (script && script->isEmpty())
+                reportStop(outOfMemory(folder));
+            else if (script)
                 pasteBuilt(script);
             finish(done);
         });
@@ -258,33 +325,54 @@ void ContentSender::handleEntityContentRequest(Done done)
         return;
     }
     const QString label = ContentTexts::instructionLabel();
-    SendWorker::run(this, 
+    SendWorker::run(
+        this,
         [target = &m_target, paths = *paths, label] {
             EntityContent content;
             QString fileBlocks;
-            for (const QString &path : paths) {
-                if (FileText::isValidFilePath(path)) {
-                    const FileText::ReadResult read = FileText::readFile(path);
-                    if (read.text)
-                        fileBlocks += ContentTexts::fileBlock(path, *read.text, label);
-                    else
+            QString current;
+            try {
+                for (const QString &path : paths) {
+                    current = path;
+                    if (FileText::isValidFilePath(path)) {
+                        const FileText::ReadResult read = FileText::readFile(path);
+                        if (read.text) {
+                            fileBlocks += ContentTexts::fileBlock(path, *read.text, label);
+                            continue;
+                        }
                         qCWarning(lcSend).noquote()
                             << QStringLiteral("Error reading file ") + path + QStringLiteral(": ") + read.error;
-                } else if (FileText::isValidDirectoryPath(path)) {
-                    // Folders go in where the page inserts text, as they are read; the named files
-                    // follow at the end.
-                    PasteHandOver::pasteFolder(*target, path, label, false);
-                } else {
-                    qCDebug(lcSend).noquote() << QStringLiteral("Not a file or folder: ") + path;
+                        if (FileText::stopsSend(read.failure)) {
+                            content.stops.append(stopOf(read, path));
+                            return content;
+                        }
+                    } else if (FileText::isValidDirectoryPath(path)) {
+                        // Folders go in where the page inserts text, as they are read; the named files
+                        // follow at the end.
+                        const FileText::Stop stop = PasteHandOver::pasteFolder(*target, path, label, false);
+                        if (stop) {
+                            content.stops.append(stop);
+                            return content;
+                        }
+                    } else {
+                        if (QFileInfo::exists(path))
+                            content.stops.append({FileText::Failure::notRegular, path, QString()});
+                        qCDebug(lcSend).noquote() << QStringLiteral("Not a file or folder: ") + path;
+                    }
                 }
+                if (!fileBlocks.isEmpty())
+                    content.fileScript = boxed(ContentTexts::pasteScriptFor(fileBlocks, true));
+            } catch (const std::bad_alloc &) {
+                content.fileScript.reset();
+                content.stops.append(outOfMemory(current));
             }
-            if (!fileBlocks.isEmpty())
-                content.fileScript = boxed(ContentTexts::pasteScriptFor(fileBlocks, true));
             return content;
         },
         [this, done](const EntityContent &content) {
             if (content.fileScript)
                 pasteBuilt(content.fileScript);
+            for (const FileText::Stop &stop : content.stops)
+                reportStop(stop);
             finish(done);
         });
 }

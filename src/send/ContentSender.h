@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FileText.h"
 #include "send/SendActions.h"
 
 #include <QObject>
@@ -50,10 +51,17 @@ public:
     void sendSelectedAndAllForFile(const QString &path, Done done);
 
     static QStringList splitClipboardPaths(const QString &text);
+    // What the user is told when a send stopped at a file, in the UI language.
+    static QString stopMessage(const FileText::Stop &stop);
     void handleEntityContentRequest(Done done);
     void handleEntityPathRequest(Done done);
     void handleFolderStructureRequest(Done done);
     void handleSnippetsRequest(Done done);
+
+signals:
+    // A send that stopped at a file the user asked for: the path names a pipe or a device, or the
+    // file's text could not be built (no memory for it, a failed read). Nothing was pasted.
+    void sendFailed(const QString &message);
 
 private:
     // A page call built on the worker. It travels to the UI thread in a box, so the UI thread can
@@ -64,6 +72,7 @@ private:
     std::optional<QStringList> clipboardPaths();
     bool hasActiveWebView();
     void pasteBuilt(const BuiltScript &built);
+    void reportStop(const FileText::Stop &stop);
     void sendFolderStructures(const QStringList &folders, qsizetype index, const Done &done);
 
     ScriptTarget &m_target;

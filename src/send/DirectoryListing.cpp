@@ -40,8 +40,35 @@ DirectoryListing::Kind kindOf(DIR *dir, const dirent *entry)
 
 std::optional<DirectoryListing::Listing> DirectoryListing::list(const QString &folder, Failure *failure)
 {
+    return list(QFile::encodeName(folder), failure);
+}
+
+QSet<DirectoryListing::Identity> DirectoryListing::enclosingFolders(const QByteArray &nativeFolder)
+{
+    QSet<Identity> found;
+    int fd = ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // ".." of "/" is "/" itself, which ends the climb.
+    while (fd >= 0) {
+        const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = up;
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            break;
+        const Identity id{quint64(st.st_dev), quint64(st.st_ino)};
+        if (found.contains(id))
+            break;
+        found.insert(id);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return found;
+}
+
+std::optional<DirectoryListing::Listing> DirectoryListing::list(const QByteArray &nativeFolder, Failure *failure)
+{
     // QDir cannot tell an unreadable folder from an empty one; opendir can.
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR *dir = ::opendir(nativeFolder.constData());
     if (!dir) {
         if (failure)
             *failure = (errno == ENOENT || errno == ENOTDIR) ? Failure::missing : Failure::unreadable;
@@ -62,14 +89,18 @@ std::optional<DirectoryListing::Listing> DirectoryListing::list(const QString &f
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        QString decoded = QFile::decodeName(name);
+        QByteArray raw(name);
+        QString decoded = QString::fromUtf8(raw);
         QString folded = decoded.toLower();
-        keyed.push_back(Keyed{std::move(folded), Entry{std::move(decoded), kindOf(dir, entry)}});
+        keyed.push_back(Keyed{std::move(folded), Entry{std::move(decoded), std::move(raw), kindOf(dir, entry)}});
     }
     ::closedir(dir);
     std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         const int folded = QString::compare(a.folded, b.folded, Qt::CaseSensitive);
-        return folded != 0 ? folded < 0 : QString::compare(a.entry.name, b.entry.name, Qt::CaseSensitive) < 0;
+        if (folded != 0)
+            return folded < 0;
+        const int shown = QString::compare(a.entry.name, b.entry.name, Qt::CaseSensitive);
+        return shown != 0 ? shown < 0 : a.entry.rawName < b.entry.rawName;
     });
     listing.entries.reserve(keyed.size());
     for (Keyed &k : keyed)

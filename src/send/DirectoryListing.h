@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHashFunctions>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -15,7 +17,8 @@ public:
 
     struct Entry
     {
-        QString name;
+        QString name;            // for showing: bytes that are no UTF-8 become replacement characters
+        QByteArray rawName;      // the name's own bytes, for reaching the entry
         Kind kind = Kind::other; // links followed: a dangling link or a pipe is `other`
     };
 
@@ -37,6 +40,11 @@ public:
 
     // None with `failure` set when the folder cannot be opened (missing, not a folder, no permission).
     static std::optional<Listing> list(const QString &folder, Failure *failure = nullptr);
+    static std::optional<Listing> list(const QByteArray &nativeFolder, Failure *failure = nullptr);
+
+    // The folders that hold `nativeFolder`, up to "/", by their real place whatever links the path
+    // went through: a walk must not enter them, or a link to one would walk the folder again.
+    static QSet<Identity> enclosingFolders(const QByteArray &nativeFolder);
 };
 
 inline size_t qHash(const DirectoryListing::Identity &id, size_t seed = 0)

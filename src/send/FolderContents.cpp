@@ -18,30 +18,33 @@
 #include <unistd.h>
 
 namespace {
-using Walking = QSet<DirectoryListing::Identity>;
+using Entered = QSet<DirectoryListing::Identity>;
 
 // `dir` is clean (no "//", "." or trailing "/"), so each entry's path is one concatenation.
-void collect(const QString &dir, const DirectoryListing::Listing &listing, Walking &walking, QStringList &files)
+void collect(const QByteArray &dir, const DirectoryListing::Listing &listing, Entered &entered,
+             QList<QByteArray> &files)
 {
-    const QString prefix = dir == QLatin1String("/") ? dir : dir + QLatin1Char('/');
+    const QByteArray prefix = dir == "/" ? dir : dir + '/';
     for (const DirectoryListing::Entry &entry : listing.entries) {
         if (entry.kind == DirectoryListing::Kind::file) {
-            files.append(prefix + entry.name);
+            files.append(prefix + entry.rawName);
             continue;
         }
         if (entry.kind != DirectoryListing::Kind::folder)
             continue;
-        const QString path = prefix + entry.name;
+        const QByteArray path = prefix + entry.rawName;
         const std::optional<DirectoryListing::Listing> sub = DirectoryListing::list(path);
         if (!sub) {
-            qCWarning(lcSend).noquote() << QStringLiteral("Error listing directory contents: ") + path;
+            qCWarning(lcSend).noquote() << QStringLiteral("Error listing directory contents: ") +
+                                               QFile::decodeName(path);
             continue;
         }
-        if (walking.contains(sub->identity))
-            continue; // a link back into a folder being walked
-        walking.insert(sub->identity);
-        collect(path, *sub, walking, files);
-        walking.remove(sub->identity);
+        // Each real folder once: a link to one already walked, or to one above the walk, would
+        // walk it again (or for ever).
+        if (entered.contains(sub->identity))
+            continue;
+        entered.insert(sub->identity);
+        collect(path, *sub, entered, files);
     }
 }
 
@@ -90,18 +93,17 @@ struct Block
 {
     QList<QByteArray> parts; // none when the file is left out
     QString error;
+    FileText::Failure failure = FileText::Failure::none;
 };
 
 // Each reading thread keeps one buffer for the files it reads; one kept after a big file would
 // hold its memory long after the send.
 constexpr qsizetype kKeptBufferBytes = 1024 * 1024;
 
-Block readBlock(const QString &path, const QByteArray &tail, bool escaped, qsizetype partBytes)
+// The block of one file's bytes, in parts.
+Block blockOf(QByteArray &buffer, const QString &path, const QByteArray &tail, bool escaped, qsizetype partBytes)
 {
-    thread_local QByteArray buffer;
     Block block;
-    if (!FileText::readRegularFileBytes(path, buffer, &block.error))
-        return block;
     QByteArray part = utf8Of(ContentTexts::fileBlockHead(path), escaped);
     part.reserve(part.size() + std::min(buffer.size(), partBytes) * (escaped ? 17 : 16) / 16 + tail.size() + 16);
     // A big file goes in pieces cut between characters: a lead byte never ends a piece.
@@ -123,6 +125,7 @@ Block readBlock(const QString &path, const QByteArray &tail, bool escaped, qsize
         buffer = QByteArray();
     if (!valid) {
         block.parts.clear();
+        block.failure = FileText::Failure::invalidText;
         block.error = QStringLiteral("Invalid UTF-8");
         return block;
     }
@@ -130,31 +133,64 @@ Block readBlock(const QString &path, const QByteArray &tail, bool escaped, qsize
     block.parts.append(std::move(part));
     return block;
 }
+
+Block readBlock(const QByteArray &nativePath, const QByteArray &tail, bool escaped, qsizetype partBytes)
+{
+    thread_local QByteArray buffer;
+    Block block;
+    if (!FileText::readRegularFileBytes(nativePath, buffer, &block.error, &block.failure))
+        return block;
+    try {
+        return blockOf(buffer, QFile::decodeName(nativePath), tail, escaped, partBytes);
+    } catch (const std::bad_alloc &) {
+        buffer = QByteArray();
+        block.failure = FileText::Failure::outOfMemory;
+        block.error = QStringLiteral("Not enough memory");
+        return block;
+    }
+}
+
+QString blocksFailure(const FileText::Stop &stop)
+{
+    return QStringLiteral("The send stopped at ") + stop.path + QStringLiteral(": ") + stop.reason;
+}
 } // namespace
 
-QStringList FolderContents::regularFilesUnder(const QString &folder, bool *ok)
+QList<QByteArray> FolderContents::nativeRegularFilesUnder(const QString &folder, bool *ok)
 {
-    QStringList files;
-    const std::optional<DirectoryListing::Listing> listing = DirectoryListing::list(folder);
+    QList<QByteArray> files;
+    const QByteArray native = QFile::encodeName(QDir(folder).path());
+    const std::optional<DirectoryListing::Listing> listing = DirectoryListing::list(native);
     *ok = listing.has_value();
     if (!listing) {
         qCWarning(lcSend).noquote() << QStringLiteral("Error listing directory contents: ") + folder;
         return files;
     }
-    Walking walking{listing->identity};
-    collect(QDir(folder).path(), *listing, walking, files);
+    Entered entered = DirectoryListing::enclosingFolders(native);
+    entered.insert(listing->identity);
+    collect(native, *listing, entered, files);
     return files;
 }
 
-void FolderContents::blocks(const QString &folder, const QString &label, bool escaped, qsizetype partBytes,
-                            const Sink &sink)
+QStringList FolderContents::regularFilesUnder(const QString &folder, bool *ok)
 {
-    bool ok = false;
-    blocks(regularFilesUnder(folder, &ok), label, escaped, partBytes, sink);
+    const QList<QByteArray> native = nativeRegularFilesUnder(folder, ok);
+    QStringList files;
+    files.reserve(native.size());
+    for (const QByteArray &path : native)
+        files.append(QFile::decodeName(path));
+    return files;
 }
 
-void FolderContents::blocks(const QStringList &files, const QString &label, bool escaped, qsizetype partBytes,
-                            const Sink &sink)
+FileText::Stop FolderContents::blocks(const QString &folder, const QString &label, bool escaped, qsizetype partBytes,
+                                      const Sink &sink)
+{
+    bool ok = false;
+    return blocks(nativeRegularFilesUnder(folder, &ok), label, escaped, partBytes, sink);
+}
+
+FileText::Stop FolderContents::blocks(const QList<QByteArray> &files, const QString &label, bool escaped,
+                                      qsizetype partBytes, const Sink &sink)
 {
     const QByteArray tail = utf8Of(ContentTexts::fileBlockTail(label), escaped);
     partBytes = std::max<qsizetype>(partBytes, 1);
@@ -163,56 +199,83 @@ void FolderContents::blocks(const QStringList &files, const QString &label, bool
     // filled, never the whole text twice.
     constexpr qsizetype batchSize = 256;
     for (qsizetype start = 0; start < files.size(); start += batchSize) {
-        const QList<Block> read =
-            QtConcurrent::blockingMapped(files.mid(start, batchSize), [&tail, escaped, partBytes](const QString &path) {
-                return readBlock(path, tail, escaped, partBytes);
-            });
+        const QList<Block> read = QtConcurrent::blockingMapped(
+            files.mid(start, batchSize),
+            [&tail, escaped, partBytes](const QByteArray &path) { return readBlock(path, tail, escaped, partBytes); });
         for (qsizetype i = 0; i < read.size(); ++i) {
+            const QString path = QFile::decodeName(files[start + i]);
+            if (FileText::stopsSend(read[i].failure)) {
+                const FileText::Stop stop{read[i].failure, path, read[i].error};
+                qCWarning(lcSend).noquote() << blocksFailure(stop);
+                return stop;
+            }
             if (read[i].parts.isEmpty()) {
                 qCWarning(lcSend).noquote()
-                    << QStringLiteral("Error reading file ") + files[start + i] + QStringLiteral(": ") + read[i].error;
+                    << QStringLiteral("Error reading file ") + path + QStringLiteral(": ") + read[i].error;
                 continue;
             }
-            for (const QByteArray &part : read[i].parts) {
-                if (current.isEmpty() && part.size() >= partBytes) {
-                    if (!sink(part))
-                        return;
-                    continue;
+            try {
+                for (const QByteArray &part : read[i].parts) {
+                    if (current.isEmpty() && part.size() >= partBytes) {
+                        if (!sink(part))
+                            return {};
+                        continue;
+                    }
+                    if (current.isEmpty())
+                        current.reserve(std::min(partBytes, std::numeric_limits<qsizetype>::max() / 2) + 64 * 1024);
+                    appendGrowing(current, part);
+                    if (current.size() >= partBytes && !sink(std::exchange(current, QByteArray())))
+                        return {};
                 }
-                if (current.isEmpty())
-                    current.reserve(std::min(partBytes, std::numeric_limits<qsizetype>::max() / 2) + 64 * 1024);
-                appendGrowing(current, part);
-                if (current.size() >= partBytes && !sink(std::exchange(current, QByteArray())))
-                    return;
+            } catch (const std::bad_alloc &) {
+                const FileText::Stop stop{FileText::Failure::outOfMemory, path, QStringLiteral("Not enough memory")};
+                qCWarning(lcSend).noquote() << blocksFailure(stop);
+                return stop;
             }
         }
     }
-    if (!current.isEmpty())
-        sink(std::move(current));
+    try {
+        if (!current.isEmpty())
+            sink(std::move(current));
+    } catch (const std::bad_alloc &) {
+        const FileText::Stop stop{FileText::Failure::outOfMemory, QFile::decodeName(files.constLast()),
+                                  QStringLiteral("Not enough memory")};
+        qCWarning(lcSend).noquote() << blocksFailure(stop);
+        return stop;
+    }
+    return {};
 }
 
-QByteArray FolderContents::utf8Text(const QString &folder, const QString &label)
+QByteArray FolderContents::utf8Text(const QString &folder, const QString &label, FileText::Stop *stop)
 {
     bool ok = false;
-    const QStringList files = regularFilesUnder(folder, &ok);
+    const QList<QByteArray> files = nativeRegularFilesUnder(folder, &ok);
     // One buffer of the text's size as the files stand now (their bytes and their blocks'
     // wording), so it never moves while it fills; it grows only for files that grew meanwhile.
     const qsizetype wording = utf8Of(ContentTexts::fileBlock(QString(), QString(), label), false).size();
-    const QList<qsizetype> sizes = QtConcurrent::blockingMapped(files, [wording](const QString &path) {
+    const QList<qsizetype> sizes = QtConcurrent::blockingMapped(files, [wording](const QByteArray &name) {
         QT_STATBUF st;
-        const QByteArray name = QFile::encodeName(path);
         return wording + name.size() + (QT_STAT(name.constData(), &st) == 0 ? qsizetype(st.st_size) : 0);
     });
     QByteArray text;
-    const qsizetype estimate = std::accumulate(sizes.cbegin(), sizes.cend(), qsizetype(0));
-    if (estimate > 0) {
-        text.reserve(estimate);
-        adviseBig(text, 0, text.capacity(), MADV_HUGEPAGE);
+    FileText::Stop stopped;
+    try {
+        const qsizetype estimate = std::accumulate(sizes.cbegin(), sizes.cend(), qsizetype(0));
+        if (estimate > 0) {
+            text.reserve(estimate);
+            adviseBig(text, 0, text.capacity(), MADV_HUGEPAGE);
+        }
+    } catch (const std::bad_alloc &) {
+        text = QByteArray(); // grown as the files come instead
     }
-    blocks(files, label, false, 4 * 1024 * 1024, [&text](QByteArray part) {
+    stopped = blocks(files, label, false, 4 * 1024 * 1024, [&text](QByteArray part) {
         appendGrowing(text, part);
         return true;
     });
+    if (stopped)
+        text = QByteArray();
+    if (stop)
+        *stop = stopped;
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "send/DirectoryListing.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -26,15 +27,15 @@ DirectoryTreeNode errorNode()
     return DirectoryTreeNode{QStringLiteral("Error"), false, {}};
 }
 
-using Walking = QSet<DirectoryListing::Identity>;
+using Entered = QSet<DirectoryListing::Identity>;
 
 // `dir` is clean (no "//", "." or trailing "/"), so each entry's path is one concatenation.
-DirectoryTreeNode traverseListing(const QString &name, const QString &dir, const DirectoryListing::Listing &listing,
-                                  Walking &walking)
+DirectoryTreeNode traverseListing(const QString &name, const QByteArray &dir, const DirectoryListing::Listing &listing,
+                                  Entered &entered)
 {
     DirectoryTreeNode node{name, false, {}};
     node.children.reserve(listing.entries.size());
-    const QString prefix = dir == QLatin1String("/") ? dir : dir + QLatin1Char('/');
+    const QByteArray prefix = dir == "/" ? dir : dir + '/';
     for (const DirectoryListing::Entry &entry : listing.entries) {
         if (entry.kind == DirectoryListing::Kind::file) {
             node.children.push_back(DirectoryTreeNode{entry.name, true, {}});
@@ -42,28 +43,28 @@ DirectoryTreeNode traverseListing(const QString &name, const QString &dir, const
         }
         if (entry.kind != DirectoryListing::Kind::folder)
             continue;
-        const QString path = prefix + entry.name;
+        const QByteArray path = prefix + entry.rawName;
         DirectoryListing::Failure failure;
         const std::optional<DirectoryListing::Listing> sub = DirectoryListing::list(path, &failure);
         if (!sub) {
-            qCWarning(lcSend).noquote() << QStringLiteral("Error listing directory: ") + path;
+            qCWarning(lcSend).noquote() << QStringLiteral("Error listing directory: ") + QFile::decodeName(path);
             node.children.push_back(errorNode());
-        } else if (walking.contains(sub->identity)) {
-            // A link back into a folder on the current path shows as an empty folder.
+        } else if (entered.contains(sub->identity)) {
+            // A folder already in the tree, or one that holds it, shows by its name alone.
             node.children.push_back(DirectoryTreeNode{entry.name, false, {}});
         } else {
-            walking.insert(sub->identity);
-            node.children.push_back(traverseListing(entry.name, path, *sub, walking));
-            walking.remove(sub->identity);
+            entered.insert(sub->identity);
+            node.children.push_back(traverseListing(entry.name, path, *sub, entered));
         }
     }
     return node;
 }
 
-DirectoryTreeNode traverse(const QString &folder, Walking &walking)
+DirectoryTreeNode traverse(const QString &folder)
 {
+    const QByteArray native = QFile::encodeName(QDir(folder).path());
     DirectoryListing::Failure failure;
-    const std::optional<DirectoryListing::Listing> listing = DirectoryListing::list(folder, &failure);
+    const std::optional<DirectoryListing::Listing> listing = DirectoryListing::list(native, &failure);
     if (!listing) {
         qCWarning(lcSend).noquote() << (failure == DirectoryListing::Failure::missing
                                             ? QStringLiteral("Directory does not exist: ")
@@ -71,17 +72,18 @@ DirectoryTreeNode traverse(const QString &folder, Walking &walking)
                                            folder;
         return errorNode();
     }
-    walking.insert(listing->identity);
-    return traverseListing(FolderStructure::directoryName(folder), QDir(folder).path(), *listing, walking);
+    Entered entered = DirectoryListing::enclosingFolders(native);
+    entered.insert(listing->identity);
+    return traverseListing(FolderStructure::directoryName(folder), native, *listing, entered);
 }
 
 void appendTree(QString &out, const DirectoryTreeNode &node, int depth)
 {
     const QString indent = kIndent.repeated(depth);
-    out += indent % kFolderMarker % node.name % QLatin1Char('\n');
+    out += indent % kFolderMarker % FolderStructure::shownName(node.name) % QLatin1Char('\n');
     for (const DirectoryTreeNode &child : node.children) {
         if (child.isFile)
-            out += indent % kFileMarker % child.name % QLatin1Char('\n');
+            out += indent % kFileMarker % FolderStructure::shownName(child.name) % QLatin1Char('\n');
         else
             appendTree(out, child, depth + 1);
     }
@@ -90,8 +92,40 @@ void appendTree(QString &out, const DirectoryTreeNode &node, int depth)
 
 DirectoryTreeNode FolderStructure::traverseDirectory(const QString &folder)
 {
-    Walking walking;
-    return traverse(folder, walking);
+    return traverse(folder);
+}
+
+QString FolderStructure::shownName(const QString &name)
+{
+    const auto hidden = [](char32_t c) {
+        // Controls break the line or drive the terminal; bidi marks and overrides make a name read
+        // as another; line and paragraph separators break the line too.
+        return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
+               (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+    };
+    bool any = false;
+    for (const QChar c : name)
+        any = any || hidden(c.unicode());
+    if (!any)
+        return name;
+    QString out;
+    out.reserve(name.size() + 8);
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (!hidden(u))
+            out += c;
+        else if (u == u'\n')
+            out += QLatin1String("\\n");
+        else if (u == u'\r')
+            out += QLatin1String("\\r");
+        else if (u == u'\t')
+            out += QLatin1String("\\t");
+        else if (u < 0x100)
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+    }
+    return out;
 }
 
 QString FolderStructure::buildTreeString(const DirectoryTreeNode &node, int depth)

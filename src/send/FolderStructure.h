@@ -10,9 +10,12 @@
 class FolderStructure
 {
 public:
-    // The tree of `folder`; links to folders are followed but never back into a folder on the
-    // current path (such a link shows as an empty folder).
+    // The tree of `folder`; links to folders are followed, but each real folder is entered once: a
+    // link to a folder already in the tree, or to one that holds `folder`, shows as an empty folder.
     static DirectoryTreeNode traverseDirectory(const QString &folder);
+    // A name as the tree shows it: control characters and bidi marks written as escapes, so every
+    // name stays on its line and reads as it is.
+    static QString shownName(const QString &name);
     // "├── " lines for folders, "│   ├── " lines for files, six blanks per level.
     static QString buildTreeString(const DirectoryTreeNode &node, int depth);
     // None (with `error`) for an empty path or when no folder exists there.

@@ -33,7 +33,8 @@ struct PasteHandOver::Shared
 };
 
 PasteHandOver::PasteHandOver(ScriptTarget &target, bool appendToEnd, qsizetype pieceBytes)
-    : m_shared(std::make_shared<Shared>(target)), m_appendToEnd(appendToEnd), m_pieceBytes(std::max<qsizetype>(pieceBytes, 1))
+    : m_shared(std::make_shared<Shared>(target)), m_appendToEnd(appendToEnd),
+      m_pieceBytes(std::max<qsizetype>(pieceBytes, 1))
 {
 }
 
@@ -63,6 +64,16 @@ void PasteHandOver::finish()
     SendWorker::release(QString());
 }
 
+void PasteHandOver::abandon()
+{
+    if (!m_gone && m_started)
+        hand(QByteArray(), Step::drop);
+    m_held = QByteArray();
+    m_holding = false;
+    m_gone = true;
+    SendWorker::release(QString());
+}
+
 bool PasteHandOver::hand(QByteArray literalPiece, Step step)
 {
     QByteArray script;
@@ -83,6 +94,9 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
         script = pieces + ".push(\"" + literalPiece + "\");\n" +
                  ContentTexts::pasteScriptOpening().chopped(1).toUtf8() + pieces + ".splice(0).join(\"\")" +
                  closing.sliced(1);
+        break;
+    case Step::drop:
+        script = pieces + ".splice(0);";
         break;
     }
     literalPiece = QByteArray();
@@ -143,7 +157,7 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
     // the sender does once the text is built comes after it.
     lock.relock();
     const QDeadlineTimer deadline(kPieceTimeoutMs);
-    const bool lastOne = step == Step::last || step == Step::only;
+    const bool lastOne = step == Step::last || step == Step::only || step == Step::drop;
     while (!shared->gone && shared->inFlight > (lastOne ? 0 : 1)) {
         if (!shared->settled.wait(&shared->mutex, deadline)) {
             qCWarning(lcSend).noquote() << QStringLiteral(
@@ -155,10 +169,16 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
     return !m_gone;
 }
 
-void PasteHandOver::pasteFolder(ScriptTarget &target, const QString &folder, const QString &label, bool appendToEnd, qsizetype pieceBytes)
+FileText::Stop PasteHandOver::pasteFolder(ScriptTarget &target, const QString &folder, const QString &label,
+                                          bool appendToEnd, qsizetype pieceBytes)
 {
     PasteHandOver handOver(target, appendToEnd, pieceBytes);
-    FolderContents::blocks(folder, label, true, handOver.pieceBytes(),
-                           [&handOver](QByteArray part) { return handOver.add(std::move(part)); });
-    handOver.finish();
+    const FileText::Stop stop =
+        FolderContents::blocks(folder, label, true, handOver.pieceBytes(),
+                               [&handOver](QByteArray part) { return handOver.add(std::move(part)); });
+    if (stop)
+        handOver.abandon();
+    else
+        handOver.finish();
+    return stop;
 }

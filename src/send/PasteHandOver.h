@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FileText.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -29,13 +31,17 @@ public:
     // Hands what is left; returns once the page has run the last piece (or cannot).
     void finish();
 
-    // The contents of every file under `folder`, built and handed over piece by piece.
-    static void pasteFolder(ScriptTarget &target, const QString &folder, const QString &label, bool appendToEnd,
-                            qsizetype pieceBytes = defaultPieceBytes);
+    // Lets go of the pieces the page keeps, pasting nothing: the text could not be built whole.
+    void abandon();
+
+    // The contents of every file under `folder`, built and handed over piece by piece; nothing is
+    // pasted when the walk stopped at a file, and the result says where.
+    static FileText::Stop pasteFolder(ScriptTarget &target, const QString &folder, const QString &label,
+                                      bool appendToEnd, qsizetype pieceBytes = defaultPieceBytes);
 
 private:
     struct Shared;
-    enum class Step { only, first, middle, last };
+    enum class Step { only, first, middle, last, drop };
     bool hand(QByteArray literalPiece, Step step);
 
     std::shared_ptr<Shared> m_shared;

@@ -44,6 +44,10 @@ void DriveWatcher::startDriveWatcher()
         emit workerStarted();
     });
     connect(worker, &InotifyWatcher::watching, this, &DriveWatcher::watching);
+    connect(worker, &InotifyWatcher::cannotFollow, this, [this](const QString &root) { followed(root, false); });
+    connect(worker, &InotifyWatcher::followingAgain, this, [this](const QString &root) { followed(root, true); });
+    // A folder moved away and back was not seen meanwhile.
+    connect(worker, &InotifyWatcher::rewatched, this, &DriveWatcher::reread);
     connect(worker, &InotifyWatcher::fileEvent, this, &DriveWatcher::handleWatcherEvent);
     connect(worker, &InotifyWatcher::failed, this, [this, worker](const QString &message) {
         // One restart per worker, however many failures it reports.
@@ -72,6 +76,29 @@ void DriveWatcher::stopThread(bool wait)
     m_thread = nullptr;
     m_worker = nullptr;
     m_ready = false;
+}
+
+void DriveWatcher::followed(const QString &folder, bool wholly)
+{
+    if (ProjectsPanelState *panel = ProjectsPanelState::current())
+        panel->treeModel()->setUnfollowed(folder, !wholly);
+    if (wholly) {
+        m_told.remove(folder);
+        reread(folder); // what was missed meanwhile
+        return;
+    }
+    qCWarning(lcWorkspace).noquote() << QStringLiteral("Drive watcher: changes in ") + folder +
+                                            QStringLiteral(" cannot all be followed");
+    if (!m_told.contains(folder)) {
+        m_told.insert(folder);
+        emit cannotFollow(folder);
+    }
+}
+
+void DriveWatcher::reread(const QString &folder)
+{
+    if (ProjectsPanelState *panel = ProjectsPanelState::current())
+        panel->treeModel()->reloadListedUnder(folder);
 }
 
 void DriveWatcher::restartDriveWatcher()

@@ -4,6 +4,7 @@
 #include "send/SendActions.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 class InotifyWatcher;
@@ -45,10 +46,15 @@ public:
 signals:
     void workerStarted();                      // a new worker takes messages
     void watching(const QStringList &folders); // the worker watches these folders now
+    // Changes in this monitored folder may be missed (the system's watch limit is reached): its
+    // tree is read again whenever a folder of it is shown. Said once until it is followed again.
+    void cannotFollow(const QString &folder);
 
 private:
     void post(const WatcherMessage &message);
     void stopThread(bool wait);
+    void followed(const QString &folder, bool wholly);
+    static void reread(const QString &folder);
 
     SendActions &m_send;
     QThread *m_thread = nullptr;
@@ -56,5 +62,6 @@ private:
     bool m_ready = false;
     bool m_restartPending = false;
     QStringList m_folders;
+    QSet<QString> m_told; // folders the user was told cannot be followed
     int m_restartDelayMs = kRestartDelayMs;
 };

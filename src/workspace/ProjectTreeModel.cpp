@@ -348,8 +348,14 @@ void ProjectTreeModel::setExpanded(Node *node, bool expanded)
         emit dataChanged(index, index, {ExpandedRole});
         emit expansionChanged(index, expanded);
     }
-    // Listed once by expansion; later changes come through the drive watcher.
-    if (expanded && node->requested == 0)
+    // Listed once by expansion; later changes come through the drive watcher, unless it cannot
+    // follow this folder's project.
+    const auto unfollowed = [this, node] {
+        return std::any_of(m_unfollowed.cbegin(), m_unfollowed.cend(), [node](const QString &folder) {
+            return node->key == folder || PathRules::isUnder(node->key, folder);
+        });
+    };
+    if (expanded && (node->requested == 0 || unfollowed()))
         startListing(node);
 }
 
@@ -367,6 +373,24 @@ bool ProjectTreeModel::loadFolderChildren(const QString &folder)
         return false;
     startListing(node);
     return true;
+}
+
+void ProjectTreeModel::reloadListedUnder(const QString &path)
+{
+    const QString under = PathRules::normalize(path);
+    const QList<Node *> nodes = m_folderNodes.values();
+    for (Node *node : nodes) {
+        if (node->requested != 0 && (node->key == under || PathRules::isUnder(node->key, under)))
+            startListing(node);
+    }
+}
+
+void ProjectTreeModel::setUnfollowed(const QString &folder, bool unfollowed)
+{
+    if (unfollowed)
+        m_unfollowed.insert(PathRules::normalize(folder));
+    else
+        m_unfollowed.remove(PathRules::normalize(folder));
 }
 
 void ProjectTreeModel::refreshNodesUnder(const QString &path)

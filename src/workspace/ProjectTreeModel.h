@@ -51,6 +51,11 @@ public:
     // Lists a shown folder again; false when no row shows it.
     bool loadFolderChildren(const QString &folder);
 
+    // Lists again every folder at or under a path that has been listed.
+    void reloadListedUnder(const QString &path);
+    // Changes under `folder` may be missed: its folders are listed again each time they are shown.
+    void setUnfollowed(const QString &folder, bool unfollowed);
+
     // Redraws the rows at or under a path (their monitored style may have changed).
     void refreshNodesUnder(const QString &path);
     // Monitors a folder in place of what lies under it; the caller saves the workspaces.
@@ -101,4 +106,5 @@ private:
     QString m_revealTarget;
     QString m_highlighted;
     quint64 m_nextListing = 0;
+    QSet<QString> m_unfollowed;
 };

@@ -52,7 +52,8 @@ struct Backups
             finished = true;
             failure = f;
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 120000); }();
+        // Waits without QTRY's steps of 50 ms: some tests make a thousand backups.
+        [&] { QVERIFY(QTest::qWaitFor([&] { return finished; }, 120000)); }();
         return failure;
     }
 };

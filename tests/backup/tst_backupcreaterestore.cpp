@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "DiskRoom.h"
 #include "ZipEntries.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupPathStore.h"
@@ -20,7 +21,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -1117,6 +1120,127 @@ private slots:
                      failure.endsWith(QStringLiteral(" while adding ") + folder +
                                       QStringLiteral("/large.bin: No space left on device")),
                  qPrintable(failure));
+    }
+
+    // A disk that fills at any byte of the record (or of the archive, under the file size limit):
+    // a backup is reported made only with its record whole and parsing; otherwise it fails with
+    // the file and the reason, its record leaves the list and its folder the backups root.
+    void aBackupCountsOnlyWithItsRecordWhole_data()
+    {
+        QTest::addColumn<bool>("sizeLimit");
+        QTest::newRow("full disk") << false;
+        QTest::newRow("file size limit") << true;
+    }
+    void aBackupCountsOnlyWithItsRecordWhole()
+    {
+        QFETCH(bool, sizeLimit);
+        // A long path, so the record outgrows the archive, whose entry is named by the base name.
+        const QString folder = QDir::homePath() + QStringLiteral("/work/") + QString(60, QLatin1Char('d')) +
+                               QLatin1Char('/') + QString(60, QLatin1Char('e'));
+        const QString file = folder + QStringLiteral("/a.txt");
+        TestSupport::writeFile(file, "A");
+        const BackupPathOption o = option(1, QStringLiteral("P"), {}, {file});
+        BackupStore &store = m_backups->store;
+        QCOMPARE(backUp(o), QString());
+        const qint64 recordSize =
+            QFileInfo(PathRules::dirName(lastRecord()->file_path) + QStringLiteral("/backup.json")).size();
+        QVERIFY(recordSize > lastRecord()->size);
+        QVERIFY(store.deleteBackup(lastRecord()));
+        const QString root = BackupTestSupport::root();
+        const QString reason = QString::fromLocal8Bit(std::strerror(sizeLimit ? EFBIG : ENOSPC));
+        for (qint64 room = 0; room < recordSize; ++room) {
+            QString failure;
+            if (sizeLimit) {
+                const FileSizeLimit limit{rlim_t(room)};
+                failure = backUp(o);
+            } else {
+                const DiskRoom disk(QStringLiteral("/backup.json"), room);
+                failure = backUp(o);
+            }
+            const QString where = QStringLiteral("room ") + QString::number(room) + QStringLiteral(": ");
+            const bool recordFailed =
+                failure.startsWith(QStringLiteral("Error creating backup: Cannot write ") + root) &&
+                failure.endsWith(QStringLiteral("/backup.json: ") + reason);
+            const bool zipFailed = sizeLimit &&
+                                   failure.startsWith(QStringLiteral("Zip creation failed: Cannot write ")) &&
+                                   failure.endsWith(reason);
+            QVERIFY2(recordFailed || zipFailed,
+                     qPrintable(where + (failure.isEmpty() ? QStringLiteral("made") : failure)));
+            QVERIFY(store.backupList().isEmpty());
+            QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        }
+    }
+
+    // Each way a backup fails names the file that could not be written, the user's file being
+    // added where there is one, and the system's reason.
+    void aFailedBackupSaysWhatAndWhy_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("shortBy"); // bytes short of the whole file; -1 for a few bytes only
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("adding a file") << "/P.zip" << -1 << "Zip creation failed: Cannot write @/P.zip while adding $";
+        QTest::newRow("finishing the archive")
+            << "/P.zip" << 10 << "Zip creation failed: Cannot write @/P.zip while finishing it";
+        QTest::newRow("the record") << "/backup.json" << 10 << "Error creating backup: Cannot write @/backup.json";
+    }
+    void aFailedBackupSaysWhatAndWhy()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, shortBy);
+        QFETCH(QString, expected);
+        const QString folder = QDir::homePath() + QStringLiteral("/work/project");
+        const QString file = folder + QStringLiteral("/a.txt");
+        TestSupport::writeFile(file, "some text");
+        const BackupPathOption o = option(1, QStringLiteral("P"), {folder});
+        QCOMPARE(backUp(o), QString());
+        const QString made = PathRules::dirName(lastRecord()->file_path);
+        const qint64 whole = QFileInfo(made + suffix).size();
+        QVERIFY(m_backups->store.deleteBackup(lastRecord()));
+        QString failure;
+        {
+            const DiskRoom disk(suffix, shortBy < 0 ? 5 : whole - shortBy);
+            failure = backUp(o);
+        }
+        // The new backup takes the folder the deleted one had.
+        expected.replace(QLatin1Char('@'), made).replace(QLatin1Char('$'), file);
+        QCOMPARE(failure, expected + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    }
+
+    // A damaged archive is named, with the user's file whose entry is damaged (never the entry's
+    // own name) and what is wrong.
+    void aDamagedArchiveSaysWhereAndWhy_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("directory cut off") << 0 << "@: it is not a complete zip archive";
+        QTest::newRow("content changed") << 1 << "$: the stored checksum does not match the content";
+    }
+    void aDamagedArchiveSaysWhereAndWhy()
+    {
+        QFETCH(int, damage);
+        QFETCH(QString, expected);
+        const QString folder = QDir::homePath() + QStringLiteral("/work/project");
+        const QString file = folder + QStringLiteral("/a.txt");
+        // Stored as it is (it does not compress), so a changed byte is a changed byte of the file.
+        const QByteArray content = noise(4000);
+        TestSupport::writeFile(file, content);
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
+        const BackupZipPtr record = lastRecord();
+        QByteArray zip = TestSupport::readFile(record->file_path);
+        if (damage == 0) {
+            zip.chop(30);
+        } else {
+            const qsizetype at = zip.indexOf(content.first(64));
+            QVERIFY(at > 0);
+            zip[at + 100] = char(zip[at + 100] ^ 0x55);
+        }
+        QVERIFY(TestSupport::writeFile(record->file_path, zip));
+        TestSupport::writeFile(file, "edited");
+        const Restored result = restore(*record);
+        QVERIFY(!result.ok);
+        expected.replace(QLatin1Char('@'), record->file_path).replace(QLatin1Char('$'), file);
+        QCOMPARE(result.message, QStringLiteral("Error restoring P.zip: The backup archive is damaged at ") + expected);
+        QCOMPARE(TestSupport::readFile(file), QByteArray("edited"));
     }
 
 private:

@@ -1,3 +1,5 @@
+#include "DiskRoom.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "ZipEntries.h"
 #include "backup/BackupZipWorker.h"
@@ -8,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 BackupZipResult zip(const QStringList &paths, const QString &zipPath, const QString &excluded = {})
@@ -152,6 +156,58 @@ private slots:
         QVERIFY(result.ok);
         const QStringList paths = result.key_id_value_original_path.values();
         QCOMPARE(paths, QStringList{dir.filePath(QStringLiteral("docs/tavrelune/backup_paths.json"))});
+    }
+
+    // A disk that fills at any byte of the archive: the backup is reported made only when every
+    // entry reads back, and otherwise fails naming the archive, the file being added (its real path)
+    // and the system's reason, with nothing left at the zip's path.
+    void aFullDiskAtEveryOffsetOfTheArchive_data()
+    {
+        QTest::addColumn<bool>("sizeLimit");
+        QTest::newRow("full disk") << false;
+        QTest::newRow("file size limit") << true;
+    }
+    void aFullDiskAtEveryOffsetOfTheArchive()
+    {
+        QFETCH(bool, sizeLimit);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("project"));
+        QStringList files;
+        for (const char *name : {"a.txt", "sub/b.txt", "sub/c.txt"}) {
+            files.append(folder + QLatin1Char('/') + QLatin1String(name));
+            TestSupport::writeFile(files.last(), QByteArray(name).repeated(20));
+        }
+        const QString zipPath = dir.filePath(QStringLiteral("out/P.zip"));
+        const BackupZipResult whole = zip({folder}, zipPath);
+        QVERIFY2(whole.ok, qPrintable(whole.error));
+        const QString reason = QString::fromLocal8Bit(std::strerror(sizeLimit ? EFBIG : ENOSPC));
+        for (qint64 room = 0; room < whole.size; ++room) {
+            QFile::remove(zipPath);
+            BackupZipResult result;
+            if (sizeLimit) {
+                const FileSizeLimit limit{rlim_t(room)};
+                result = zip({folder}, zipPath);
+            } else {
+                const DiskRoom disk(QStringLiteral("/P.zip"), room);
+                result = zip({folder}, zipPath);
+            }
+            const QString where = QStringLiteral("room ") + QString::number(room) + QStringLiteral(": ");
+            if (result.ok) {
+                // Entries are deflated the same way each time, so a success must not fit in less.
+                QVERIFY2(TestSupport::zipEntries(zipPath).size() == 3,
+                         qPrintable(where + QStringLiteral("unreadable")));
+                QFAIL(qPrintable(where + QStringLiteral("reported made in less room than the archive needs")));
+            }
+            const QString prefix = QStringLiteral("Zip creation failed: Cannot write ") + zipPath;
+            QVERIFY2(result.error.startsWith(prefix) && result.error.endsWith(QStringLiteral(": ") + reason),
+                     qPrintable(where + result.error));
+            const QString middle = result.error.mid(prefix.size()).chopped(reason.size() + 2);
+            QVERIFY2(middle.isEmpty() || middle == QStringLiteral(" while finishing it") ||
+                         (middle.startsWith(QStringLiteral(" while adding ")) && files.contains(middle.mid(14))),
+                     qPrintable(where + result.error));
+            QVERIFY(!QFileInfo::exists(zipPath));
+            QCOMPARE(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
     }
 
     void failures_data()

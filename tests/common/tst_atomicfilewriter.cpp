@@ -1,3 +1,4 @@
+#include "DiskRoom.h"
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "common/AtomicFileWriter.h"
@@ -132,6 +133,63 @@ private slots:
         });
         QVERIFY(result.ok && result.replaced);
         QCOMPARE(readFile(path), QByteArray("abc"));
+    }
+
+    // A disk that fills at any byte of the file: the write reports success only with the whole
+    // file in place, and otherwise fails with the system's reason, keeping the old file and no
+    // temporary one. The same for pieces, bytes made while written, and a writer that seeks back.
+    void aFullDiskAtEveryOffset_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::newRow("pieces") << 0;
+        QTest::newRow("produced") << 1;
+        QTest::newRow("device that seeks back") << 2;
+    }
+    void aFullDiskAtEveryOffset()
+    {
+        QFETCH(int, form);
+        const QString path = at(QStringLiteral("store.json"));
+        const QByteArray head = "HEAD", body(300, 'b'), tail(40, 't');
+        const QByteArray whole = head + body + tail;
+        auto write = [&] {
+            switch (form) {
+            case 0:
+                return AtomicFileWriter::write(path, {head, body, tail});
+            case 1:
+                return AtomicFileWriter::writeProduced(path, [&](const AtomicFileWriter::Sink &sink, QString *) {
+                    return sink({head}) && sink({body, tail});
+                });
+            default:
+                // Like a zip: a placeholder first, the real header written last over it.
+                return AtomicFileDevice::write(path, [&](QIODevice &out, QString *) {
+                    out.write("....");
+                    out.write(body);
+                    out.write(tail);
+                    out.seek(0);
+                    out.write(head);
+                    return true;
+                });
+            }
+        };
+        for (qint64 room = 0; room <= whole.size(); ++room) {
+            QVERIFY(writeFile(path, "old"));
+            FileWriteResult result;
+            {
+                const DiskRoom disk(QStringLiteral("/store.json"), room);
+                result = write();
+            }
+            const QString where = QStringLiteral("room ") + QString::number(room);
+            if (room == whole.size()) {
+                QVERIFY2(result.ok, qPrintable(where + QStringLiteral(": ") + result.error));
+                QCOMPARE(readFile(path), whole);
+            } else {
+                QVERIFY2(!result.ok, qPrintable(where));
+                QCOMPARE(result.os.code, ENOSPC);
+                QCOMPARE(result.error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+                QCOMPARE(readFile(path), QByteArray("old"));
+            }
+            QCOMPARE(entriesOf(m_dir.path()), QStringList{QStringLiteral("store.json")});
+        }
     }
 
     // The mode stays, and a link stays a link: the file it points at gets the new content.

@@ -7,8 +7,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +18,8 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString outcomeName(InstanceLock::Outcome outcome)
@@ -102,6 +106,28 @@ private:
     QString m_at;
     QString m_error;
 };
+// Sets (or, with an empty value, unsets) XDG_RUNTIME_DIR for the test's scope.
+class RuntimeDir
+{
+public:
+    explicit RuntimeDir(const QString &value) : m_kept(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        if (value.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(value));
+    }
+    ~RuntimeDir()
+    {
+        if (m_kept.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", m_kept);
+    }
+
+private:
+    QByteArray m_kept;
+};
 } // namespace
 
 class TestInstanceLock : public QObject
@@ -168,6 +194,73 @@ private slots:
         InstanceLock first(folder);
         QCOMPARE(outcomeName(first.acquire()), QStringLiteral("held"));
         QVERIFY(laterStartHandsOver(first, folder));
+    }
+
+    // The socket a later start reaches lives in a folder only this user owns and enters, never
+    // under a name in the shared temporary folder that another user could bind first.
+    void socketLivesInAPrivateFolder_data()
+    {
+        QTest::addColumn<bool>("runtimeFolder");
+        QTest::newRow("runtime folder") << true;
+        QTest::newRow("no runtime folder") << false;
+    }
+    void socketLivesInAPrivateFolder()
+    {
+        QFETCH(bool, runtimeFolder);
+        QTemporaryDir runtime;
+        const RuntimeDir setting(runtimeFolder ? runtime.path() : QString());
+        QTemporaryDir dir;
+        InstanceLock first(dir.path());
+        QCOMPARE(first.acquire(), InstanceLock::Outcome::Held);
+        const QString socket = first.serverName();
+        const QString folder = QFileInfo(socket).path();
+        QVERIFY(!socket.isEmpty());
+        QVERIFY(folder != QDir::tempPath());
+        if (runtimeFolder)
+            QVERIFY(folder.startsWith(runtime.path() + "/"));
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(st.st_mode & 0777, 0700u);
+        QVERIFY(QFileInfo::exists(socket));
+        QVERIFY(laterStartHandsOver(first, dir.path()));
+    }
+
+    // A folder under that name that another user made, or a link put there, is not used.
+    void folderOfAnotherUserIsRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("making a folder that belongs to another user needs root");
+        QTemporaryDir runtime;
+        const RuntimeDir setting(runtime.path());
+        const QByteArray planted = QFile::encodeName(runtime.path() + "/tavrelune");
+        QVERIFY(::mkdir(planted.constData(), 0777) == 0 && ::chown(planted.constData(), 65534, 65534) == 0);
+        const QString folder = InstanceLock::privateSocketFolder();
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(!folder.startsWith(runtime.path()));
+    }
+
+    // A client that sends no request or an overlong one is let go; the program still answers the
+    // next start.
+    void badAndIdleClientsAreDropped()
+    {
+        QTemporaryDir dir;
+        InstanceLock first(dir.path());
+        QCOMPARE(first.acquire(), InstanceLock::Outcome::Held);
+        QSignalSpy shown(&first, &InstanceLock::showRequested);
+        QLocalSocket flood;
+        flood.connectToServer(first.serverName());
+        QVERIFY(flood.waitForConnected(5000));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not know")));
+        flood.write(QByteArray(100000, 'x'));
+        QTRY_COMPARE_WITH_TIMEOUT(flood.state(), QLocalSocket::UnconnectedState, 5000);
+        QLocalSocket idle;
+        idle.connectToServer(first.serverName());
+        QVERIFY(idle.waitForConnected(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(idle.state(), QLocalSocket::UnconnectedState, 10000);
+        QCOMPARE(shown.count(), 0);
+        QVERIFY(laterStartHandsOver(first, dir.path()));
     }
 
     // No lock can be had and nobody answers: the caller is told why, and goes on at its own risk.

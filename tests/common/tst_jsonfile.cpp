@@ -1,3 +1,5 @@
+#include "DiskRoom.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "common/DataFolder.h"
 #include "common/JsonFile.h"
@@ -148,6 +150,74 @@ private slots:
         QVERIFY(!JsonFile::write(path, j).succeeded(&error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(TestSupport::readFile(path), QByteArray("[1]"));
+    }
+
+    // Every way a store is saved, on a disk that fills at any byte of the new file (a full disk, or
+    // the file size limit): the save either succeeds with the whole file in place or fails with the
+    // system's reason and the old file intact.
+    void aStoreSavedOnAFullDisk_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<bool>("sizeLimit");
+        const char *ways[] = {"write", "bytes", "pieces", "streamed", "keeping", "defaults"};
+        for (int way = 0; way < 6; ++way) {
+            QTest::addRow("%s, full disk", ways[way]) << way << false;
+            QTest::addRow("%s, file size limit", ways[way]) << way << true;
+        }
+    }
+    void aStoreSavedOnAFullDisk()
+    {
+        QFETCH(int, way);
+        QFETCH(bool, sizeLimit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("store.json"));
+        OrderedJson json = OrderedJson::object();
+        json["name"] = std::string(150, 'n');
+        json["list"] = OrderedJson::array({1, 2, 3});
+        const QByteArray whole = JsonFile::dump(json);
+        auto save = [&] {
+            bool keep = false;
+            switch (way) {
+            case 0:
+                return JsonFile::write(path, json);
+            case 1:
+                return JsonFile::writeBytes(path, whole);
+            case 2:
+                return JsonFile::writePieces(path, {whole.first(10), whole.sliced(10)});
+            case 3:
+                return JsonFile::writeStreamed(path, [&](QIODevice &out, QString *) {
+                    return out.write(whole.first(7)) == 7 && out.write(whole.sliced(7)) == whole.size() - 7;
+                });
+            case 4:
+                return JsonFile::writeKeeping(path, json, &keep);
+            default:
+                return JsonFile::replaceWithDefaults(path, json);
+            }
+        };
+        // The old file is larger than the limit allows the new one: the limit is on the new one.
+        const QByteArray old = "{\"old\":true}";
+        for (qint64 room = 0; room <= whole.size(); ++room) {
+            QVERIFY(TestSupport::writeFile(path, old));
+            FileResult saved;
+            if (sizeLimit) {
+                const FileSizeLimit limit(rlim_t(room == whole.size() ? RLIM_INFINITY : room));
+                saved = save();
+            } else {
+                const DiskRoom disk(QStringLiteral("/store.json"), room);
+                saved = save();
+            }
+            const QByteArray now = TestSupport::readFile(path);
+            QVERIFY2(saved.ok == (room == whole.size()),
+                     qPrintable(QStringLiteral("room %1: %2, file holds %3 bytes")
+                                    .arg(room)
+                                    .arg(saved.ok ? QStringLiteral("saved") : saved.error)
+                                    .arg(now.size())));
+            QCOMPARE(now, saved.ok ? whole : old);
+            if (!saved.ok)
+                QCOMPARE(saved.os.code, sizeLimit ? EFBIG : ENOSPC);
+            // No temporary file is left (replacing with defaults keeps a copy of the old file beside it).
+            QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList());
+        }
     }
 
     void replaceWithDefaultsKeepsTheUnreadableFile()

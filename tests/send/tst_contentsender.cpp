@@ -7,9 +7,15 @@
 #include "send/FolderStructure.h"
 #include "send/NativeRequestChannel.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Which sender a row runs.
 enum Request {
@@ -23,6 +29,44 @@ enum Request {
     sendNone,
     folderMenu
 };
+
+namespace {
+// This executable doubles as a child whose memory is capped: "--capped FOLDER" sends FOLDER from
+// the menu and its file "big" whole, prints what the user was told and how many pastes went out,
+// and leaves normally. A crash or a send that never ends is the fault.
+int cappedChild(const QString &folder)
+{
+    long pages = 0;
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (statm.open(QIODevice::ReadOnly))
+        pages = statm.readAll().split(' ').value(0).toLong();
+    const rlim_t cap = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+    const struct rlimit limit
+    {
+        cap, cap
+    };
+    if (pages <= 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+        return 3;
+    AppConfig::setOverride(QStringLiteral("instructionLabel"), QStringLiteral("LBL"));
+    NativeChannel channel;
+    FakeScriptTarget tab;
+    FakeClipboard clipboard;
+    ContentSender sender(tab, clipboard, channel.app());
+    QStringList told;
+    QObject::connect(&sender, &ContentSender::sendFailed, [&told](const QString &message) { told.append(message); });
+    int done = 0;
+    sender.sendFolderFilesToChat(folder, [&done] { ++done; });
+    sender.sendAllForFile(folder + QStringLiteral("/big"), [&done] { ++done; });
+    QDeadlineTimer deadline(60000);
+    while (done < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QTextStream out(stdout);
+    for (const QString &message : told)
+        out << message << Qt::endl;
+    out << "pastes " << tab.scripts.size() << Qt::endl;
+    return done == 2 ? 0 : 4;
+}
+} // namespace
 
 class TestContentSender : public QObject
 {
@@ -163,6 +207,42 @@ private slots:
         QCOMPARE(m_target->scripts.size(), 2);
     }
 
+    // A pipe is there, but it is no file to send: the user is told so, and nothing is pasted.
+    void aPipeIsNotAFileToSend()
+    {
+        const QString pipe = path("pipe");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QSignalSpy told(&m_sender, &ContentSender::sendFailed);
+        m_target->scripts.clear();
+        run(sendAll, pipe);
+        m_clipboard->value = pipe;
+        run(contentRequest, {});
+        QCOMPARE(m_target->scripts, QStringList());
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told.at(0).at(0).toString(), "Not a regular file: " + pipe);
+        QCOMPARE(told.at(1).at(0).toString(), "Not a regular file: " + pipe);
+        QFile::remove(pipe);
+    }
+
+    // A file too big for the memory there is ends its send with a message naming it; the program
+    // goes on.
+    void aFileTooBigForMemoryStopsTheSend()
+    {
+        QTemporaryDir tmp;
+        const QString big = tmp.filePath(QStringLiteral("big"));
+        QVERIFY(TestSupport::writeFile(tmp.filePath(QStringLiteral("a.txt")), "alpha"));
+        QFile sparse(big);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(5) << 30));
+        sparse.close();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--capped"), tmp.path()});
+        QVERIFY(child.waitForFinished(90000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, qPrintable(out + QString::fromUtf8(child.readAllStandardError())));
+        QCOMPARE(out, "Not enough memory to send " + big + "\nNot enough memory to send " + big + "\npastes 0\n");
+    }
+
     void nothingReachesAPageThatIsNotThere()
     {
         m_target->scripts.clear();
@@ -176,5 +256,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestContentSender)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--capped") == 0)
+        return cappedChild(QString::fromLocal8Bit(argv[2]));
+    TestContentSender test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_contentsender.moc"

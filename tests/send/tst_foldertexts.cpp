@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "common/FileText.h"
 #include "send/ContentTexts.h"
 #include "send/FolderContents.h"
 #include "send/FolderStructure.h"
@@ -161,6 +162,114 @@ private slots:
         QVERIFY(ok);
     }
 
+    // Links are followed, but every real folder is entered once: a link to a folder that holds the
+    // project, or a second way to one already walked, is named and not walked again.
+    void everyRealFolderIsWalkedOnce_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("tree"); // the structure, "$" for the project's name
+        QTest::addColumn<int>("files");
+        QTest::newRow("link to the root") << "r>/" << QString(F + "$\n" + L + "a.txt\n" + I + F + "r\n") << 1;
+        QTest::newRow("link to the folder above")
+            << "up>.." << QString(F + "$\n" + L + "a.txt\n" + I + F + "up\n") << 1;
+        QTest::newRow("second way to a folder")
+            << "x/b.txt y>x" << QString(F + "$\n" + L + "a.txt\n" + I + F + "x\n" + I + L + "b.txt\n" + I + F + "y\n")
+            << 2;
+        QTest::newRow("branching links, 16 levels") << "branch16" << QString() << 18;
+        QTest::newRow("branching links, 20 levels") << "branch20" << QString() << 22;
+        QTest::newRow("link to /proc") << "p>/proc" << QString() << -1;
+    }
+    void everyRealFolderIsWalkedOnce()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, tree);
+        QFETCH(int, files);
+        QTemporaryDir tmp;
+        const QString p = tmp.filePath(QStringLiteral("proj"));
+        QVERIFY(TestSupport::writeFile(p + "/a.txt", "A"));
+        for (const QString &item : fixture.split(QLatin1Char(' '))) {
+            if (item.startsWith(QLatin1String("branch"))) {
+                // dK/a and dK/b both lead to d(K+1): every level doubles the ways down.
+                const int levels = item.mid(6).toInt();
+                for (int k = 0; k <= levels; ++k) {
+                    const QString d = p + "/d" + QString::number(k);
+                    QVERIFY(TestSupport::writeFile(d + "/f.txt", "F"));
+                    QVERIFY(QFile::link("../d" + QString::number(k + 1), d + "/a"));
+                    QVERIFY(QFile::link("../d" + QString::number(k + 1), d + "/b"));
+                }
+            } else if (item.contains(QLatin1Char('>'))) {
+                const QStringList link = item.split(QLatin1Char('>'));
+                QVERIFY(QFile::link(link[1], p + "/" + link[0]));
+            } else {
+                QVERIFY(TestSupport::writeFile(p + "/" + item, "B"));
+            }
+        }
+
+        bool ok = false;
+        // By their own bytes: two names that are no UTF-8 may show alike.
+        const QList<QByteArray> listed = FolderContents::nativeRegularFilesUnder(p, &ok);
+        QVERIFY(ok);
+        if (files >= 0)
+            QCOMPARE(listed.size(), files);
+        QCOMPARE(QSet<QByteArray>(listed.cbegin(), listed.cend()).size(), listed.size());
+        const QString built = FolderStructure::recursivelyGetDirectoryTreeView(p).value_or(QString());
+        if (!tree.isEmpty())
+            QCOMPARE(built, QString(tree).replace(QLatin1Char('$'), QStringLiteral("proj")));
+        else if (files >= 0)
+            QCOMPARE(built.count(QStringLiteral("f.txt\n")), files - 1);
+        else // the walk ended, and the link back to the root inside it was not taken
+            QVERIFY(built.contains(I + I + F + "self\n") || built.contains(F + "root\n"));
+    }
+
+    // Names are shown as they are: one line each, controls and bidi marks escaped, bytes that are
+    // no UTF-8 read by their own bytes and shown with replacement characters.
+    void namesAreShownAsTheyAre()
+    {
+        QTemporaryDir tmp;
+        const QByteArray p = QFile::encodeName(tmp.filePath(QStringLiteral("p")));
+        const auto make = [&p](const QByteArray &name, const QByteArray &body) {
+            return TestSupport::writeFile(QString::fromUtf8(p) + "/x", body) &&
+                   ::rename(QByteArray(p + "/x").constData(), QByteArray(p + "/" + name).constData()) == 0;
+        };
+        QVERIFY(::mkdir(p.constData(), 0700) == 0);
+        QVERIFY(make("new\nline.txt", "n"));
+        QVERIFY(make("\x1b[31mred", "r"));
+        QVERIFY(make("\xe2\x80\xae"
+                     "txt.exe",
+                     "e"));
+        QVERIFY(make("\xff\xfeinvalid.txt", "hello"));
+        QVERIFY(::mkdir(QByteArray(p + "/dir\n\xe2\x94\x9c\xe2\x94\x80\xe2\x94\x80 fake").constData(), 0700) == 0);
+        QVERIFY(::mkdir(QByteArray(p + "/bad\xff"
+                                       "dir")
+                            .constData(),
+                        0700) == 0);
+        QVERIFY(make("bad\xff"
+                     "dir/in.txt",
+                     "inside"));
+
+        const QString bad = QString(QChar::ReplacementCharacter);
+        QCOMPARE(FolderStructure::recursivelyGetDirectoryTreeView(QString::fromUtf8(p)).value_or(QString()),
+                 F + "p\n" + L + "\\x1b[31mred\n" + I + F + "bad" + bad + "dir\n" + I + L + "in.txt\n" + I + F +
+                     "dir\\n\u251c\u2500\u2500 fake\n" + L + "new\\nline.txt\n" + L + "\\u202etxt.exe\n" + L + bad +
+                     bad + "invalid.txt\n");
+        const QString text = FolderContents::text(QString::fromUtf8(p), QStringLiteral("LBL"));
+        QVERIFY(text.contains(block(QString::fromUtf8(p) + "/" + bad + bad + "invalid.txt", "hello")));
+        QVERIFY(text.contains(block(QString::fromUtf8(p) + "/bad" + bad + "dir/in.txt", "inside")));
+    }
+
+    void aPipeIsNoRegularFile()
+    {
+        QTemporaryDir tmp;
+        const QString pipe = tmp.filePath(QStringLiteral("pipe"));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const FileText::ReadResult read = FileText::readFile(pipe);
+        QVERIFY(!read.text);
+        QCOMPARE(read.failure, FileText::Failure::notRegular);
+        QCOMPARE(read.error, "Not a regular file: " + pipe);
+        QCOMPARE(FileText::readFile(tmp.filePath(QStringLiteral("gone"))).error,
+                 "File not found: " + tmp.filePath(QStringLiteral("gone")));
+    }
+
     void folderContents()
     {
         QTemporaryDir tmp;
@@ -193,10 +302,11 @@ private slots:
         }
         QVERIFY(TestSupport::writeFile(p + "/d3/bad", "\xc3"));
         QVERIFY(TestSupport::writeFile(p + "/d5/empty", ""));
-        QVERIFY(QFile::link(p + "/d1", p + "/d2/to-d1"));
+        QVERIFY(TestSupport::writeFile(tmp.filePath(QStringLiteral("out/o")), "o"));
+        QVERIFY(QFile::link(tmp.filePath(QStringLiteral("out")), p + "/d2/to-out"));
 
         const QString text = FolderContents::text(p, QStringLiteral("LBL"));
-        QVERIFY(text.contains(p + "/d2/f149]]") && text.contains(p + "/d2/to-d1/f1]]"));
+        QVERIFY(text.contains(p + "/d2/f149]]") && text.contains(p + "/d2/to-out/o]]"));
         QVERIFY(!text.contains(p + "/d3/bad]]") && text.contains(p + "/d5/empty]]"));
         QCOMPARE(FolderContents::pasteScript(p, QStringLiteral("LBL"), false),
                  ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), false));

@@ -1,6 +1,5 @@
 #include "FakeScriptTarget.h"
 #include "TestSupport.h"
-#include "workspace/PendingShortcutRequest.h"
 #include "common/AppConfig.h"
 #include "common/LocalTime.h"
 #include "platform/ui/X11Runner.h"
@@ -11,13 +10,18 @@
 #include "send/PendingShortcutHandoff.h"
 #include "send/ShortcutKeySettingsStore.h"
 #include "send/ui/QtClipboardAccess.h"
+#include "workspace/PendingShortcutRequest.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -170,6 +174,53 @@ private slots:
         QVERIFY(finished.wait(10000));
         QCOMPARE(clipboardText(), QStringLiteral("USER"));
         QCOMPARE(m_target->scripts, QStringList());
+    }
+
+    // Everything the clipboard holds is put aside and given back, an image as much as a text.
+    void anImageOnTheClipboardIsKept()
+    {
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+        QVERIFY(TestSupport::writeFile(path("picture.png"), png));
+        // xclip stays behind as the owner, answering for the image.
+        QCOMPARE(QProcess::execute(QStringLiteral("xclip"),
+                                   {"-selection", "clipboard", "-t", "image/png", "-i", path("picture.png")}),
+                 0);
+        QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard());
+        pressAndWait(QStringLiteral("alt+1"));
+        QCOMPARE(m_target->scripts.size(), 1);
+        QProcess out;
+        out.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"});
+        // This process owns the clipboard again and answers from its own loop: no blocking wait.
+        QTRY_COMPARE_WITH_TIMEOUT(out.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(out.readAllStandardOutput(), png);
+    }
+
+    // An owner that never answers holds up neither the window nor the send; the log says the
+    // clipboard could not be kept.
+    void aSilentClipboardOwnerDoesNotHoldTheSend()
+    {
+        QProcess owner;
+        owner.start(QStringLiteral(HELPER_SILENT_OWNER));
+        QVERIFY(owner.waitForReadyRead(10000));
+        // As on a desktop, the window has heard of the new owner before the key comes.
+        QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard());
+        QTest::qWait(300);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("clipboard could not be kept")));
+        // The window's own loop keeps turning while the clipboard is put aside.
+        int turns = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&turns] { ++turns; });
+        ticker.start(10);
+        pressAndWait(QStringLiteral("alt+1"));
+        ticker.stop();
+        QVERIFY(turns > 0);
+        QCOMPARE(m_target->scripts.size(), 1);
+        owner.kill();
+        owner.waitForFinished();
     }
 
     void keysWithoutModifierAreNotHeld()

@@ -383,6 +383,80 @@ private slots:
         QVERIFY(QFile::remove(created));
         QTRY_VERIFY_WITH_TIMEOUT(!tree->hasFileRow(created), 1000);
     }
+
+    // With the system's watch limit reached the user is told once, the folders are read again as
+    // they are shown, and the watches are tried again on the project's next change.
+    void aWatchLimitIsToldOnceAndRetried()
+    {
+        const QString project = m_dir.filePath(QStringLiteral("limited"));
+        for (const char *sub : {"/a", "/b", "/c"})
+            QVERIFY(QDir().mkpath(project + QLatin1String(sub)));
+        writeActiveWorkspace({project});
+        DriveWatcher watcher(m_send);
+        ProjectsPanelState state(watcher);
+        state.init();
+        ProjectTreeModel *tree = state.treeModel();
+        tree->setFolderExpanded(tree->indexForPath(project), true);
+        QTRY_VERIFY(tree->hasFolderRow(project + "/c"));
+        tree->setFolderExpanded(tree->indexForPath(project + "/c"), true);
+
+        InotifyWatcher::setWatchLimitForTesting(2); // the project and one folder in it
+        QSignalSpy told(&watcher, &DriveWatcher::cannotFollow);
+        QSignalSpy watching(&watcher, &DriveWatcher::watching);
+        watcher.startDriveWatcher();
+        QVERIFY(watching.wait(5000));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().first().toString(), project);
+
+        // Unwatched: the change is seen when the folder is shown again.
+        QVERIFY(TestSupport::writeFile(project + "/c/unseen.txt", "x"));
+        QTest::qWait(300);
+        QVERIFY(!tree->hasFileRow(project + "/c/unseen.txt"));
+        tree->setFolderExpanded(tree->indexForPath(project + "/c"), false);
+        tree->setFolderExpanded(tree->indexForPath(project + "/c"), true);
+        QTRY_VERIFY(tree->hasFileRow(project + "/c/unseen.txt"));
+
+        // A change while the limit still holds tries again, and says nothing new.
+        QVERIFY(TestSupport::writeFile(project + "/first.txt", "x"));
+        QTRY_VERIFY(tree->hasFileRow(project + "/first.txt"));
+        QTest::qWait(InotifyWatcher::kRetryDelayMs + 300);
+        QCOMPARE(told.size(), 1);
+
+        // The limit is raised: the next change of the project brings every watch back.
+        InotifyWatcher::setWatchLimitForTesting(-1);
+        QVERIFY(TestSupport::writeFile(project + "/second.txt", "x"));
+        QTest::qWait(InotifyWatcher::kRetryDelayMs + 300);
+        QVERIFY(TestSupport::writeFile(project + "/c/seen.txt", "x"));
+        QTRY_VERIFY(tree->hasFileRow(project + "/c/seen.txt"));
+        QCOMPARE(told.size(), 1);
+    }
+
+    // Nothing is seen while a project folder is away; once it is back and watched again, its tree is
+    // read again, so a file made just after its return shows.
+    void aProjectMovedAwayAndBackIsReadAgain()
+    {
+        const QString project = m_dir.filePath(QStringLiteral("roaming"));
+        const QString away = m_dir.filePath(QStringLiteral("away"));
+        QVERIFY(QDir().mkpath(project + "/src"));
+        writeActiveWorkspace({project});
+        DriveWatcher watcher(m_send);
+        ProjectsPanelState state(watcher);
+        state.init();
+        QSignalSpy watching(&watcher, &DriveWatcher::watching);
+        watcher.startDriveWatcher();
+        QVERIFY(watching.wait(5000));
+        ProjectTreeModel *tree = state.treeModel();
+        tree->setFolderExpanded(tree->indexForPath(project), true);
+        QTRY_VERIFY(tree->hasFolderRow(project + "/src"));
+        tree->setFolderExpanded(tree->indexForPath(project + "/src"), true);
+
+        QVERIFY(QFile::rename(project, away));
+        QTest::qWait(200);
+        QVERIFY(QFile::rename(away, project));
+        QTest::qWait(200);
+        QVERIFY(TestSupport::writeFile(project + "/src/after.txt", "x"));
+        QTRY_VERIFY_WITH_TIMEOUT(tree->hasFileRow(project + "/src/after.txt"), InotifyWatcher::kRewatchDelayMs + 3000);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDriveWatcher)

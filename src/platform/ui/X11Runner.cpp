@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QSocketNotifier>
+#include <QtConcurrent>
 #include <chrono>
 
 // Xlib last: its macros (None, Bool, KeyPress, ...) would clash with Qt's names.
@@ -128,8 +129,8 @@ X11Runner::X11Runner(ChannelEndpoint &endpoint, EntityKeySource entityKeys, QObj
             sendRequest();
             break;
         case Stage::awaitingRestore:
-            // The app never matched a saved file: the user's text goes back all the same.
-            setClipboardText(m_backup);
+            // The app never matched a saved file: the user's clipboard goes back all the same.
+            restoreClipboard(m_backup);
             finish();
             break;
         default:
@@ -175,7 +176,7 @@ void X11Runner::handleCall(const QString &method, const QVariant &arguments, con
             respond(ChannelReply::failure(QStringLiteral("invalid-arguments"), QStringLiteral("content must be text")));
             return;
         }
-        setClipboardText(content.toString());
+        restoreClipboard(content.toString());
         respond(ChannelReply::ok());
         if (m_stage == Stage::awaitingRestore)
             finish();
@@ -291,8 +292,9 @@ void X11Runner::regrab()
         m_bindings.append({*combo, role, text});
     }
     if (!refused.isEmpty())
-        showErrorSnackBar(translateWith(QStringLiteral("Another program already uses the shortcut key %s. Please choose another key."),
-                                        {{QStringLiteral("%s"), refused.join(QStringLiteral(", "))}}));
+        showErrorSnackBar(translateWith(
+            QStringLiteral("Another program already uses the shortcut key %s. Please choose another key."),
+            {{QStringLiteral("%s"), refused.join(QStringLiteral(", "))}}));
     readEvents();
 }
 
@@ -378,9 +380,35 @@ void X11Runner::waitForModifiers()
 
 void X11Runner::takeMaterial()
 {
+    m_stage = Stage::awaitingBackup;
+    const quint64 request = ++m_request;
     QClipboard *clipboard = QGuiApplication::clipboard();
-    m_backup = clipboard->text(QClipboard::Clipboard);
+    if (clipboard->ownsClipboard()) {
+        // Ours: no owner to ask.
+        m_snapshot = ClipboardSnapshot::of(clipboard->mimeData(QClipboard::Clipboard));
+        m_backup = m_snapshot->text();
+        copyMaterial();
+        return;
+    }
+    // Another program's: asking it on the UI thread would freeze the window for as long as it
+    // takes to answer, or for ever.
+    QtConcurrent::run([] {
+        return ClipboardSnapshot::readX11(kClipboardAnswerMs, kClipboardKeptBytes);
+    }).then(this, [this, request](const ClipboardSnapshot &snapshot) {
+        if (m_stage != Stage::awaitingBackup || request != m_request)
+            return;
+        if (!snapshot.complete)
+            qCWarning(lcPlatform).noquote() << QStringLiteral(
+                "The clipboard could not be kept whole: its owner did not answer in time, or it was too big");
+        m_snapshot = snapshot;
+        m_backup = snapshot.text();
+        copyMaterial();
+    });
+}
 
+void X11Runner::copyMaterial()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
     QString copyKey;
     switch (m_role) {
     case Role::fileContent:
@@ -484,7 +512,7 @@ void X11Runner::onReply(const ChannelReply &reply)
     if (!reply.isSuccess()) {
         // The app will not give the text back; the runner does.
         qCWarning(lcPlatform).noquote() << QStringLiteral("The app refused a shortcut request: ") + reply.errorMessage;
-        setClipboardText(m_backup);
+        restoreClipboard(m_backup);
         finish();
         return;
     }
@@ -494,6 +522,16 @@ void X11Runner::onReply(const ChannelReply &reply)
         return;
     }
     finish();
+}
+
+void X11Runner::restoreClipboard(const QString &text)
+{
+    // The app gives back the text it was handed; what goes back is everything that was put aside
+    // with it. Setting data only takes the clipboard over: nothing waits on another program.
+    if (m_snapshot && (text.constData() == m_backup.constData() || text == m_backup))
+        QGuiApplication::clipboard()->setMimeData(m_snapshot->toMimeData(), QClipboard::Clipboard);
+    else
+        setClipboardText(text);
 }
 
 void X11Runner::setClipboardText(const QString &text)
@@ -508,5 +546,6 @@ void X11Runner::finish()
     disconnect(m_copyWatch);
     m_stage = Stage::idle;
     m_backup.clear();
+    m_snapshot.reset();
     emit requestFinished();
 }

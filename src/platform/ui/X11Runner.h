@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/ClipboardSnapshot.h"
 #include "send/ChannelEndpoint.h"
 #include "send/ShortcutKeySettings.h"
 
@@ -15,7 +16,8 @@ class QSocketNotifier;
 
 // The native window runner on X11: holds the global shortcut keys on its own X connection, makes
 // the focused editor copy (XTest) and hands the request to the app over the channel, keeping the
-// user's clipboard text aside until the app asks for it back. A key another program holds is
+// user's whole clipboard aside (read on a connection of its own, off the UI thread) until the app
+// asks for it back. A key another program holds is
 // reported to the user. One request at a time, so a second
 // key cannot take the first request's copy for the user's clipboard. Off outside X11.
 class X11Runner : public QObject
@@ -26,6 +28,10 @@ public:
     static constexpr int kCopyWaitMs = 1000;
     static constexpr int kModifierWaitMs = 600;
     static constexpr int kRegrabWaitMs = 20;
+    // How long the clipboard's owner may take over each answer while the user's clipboard is put
+    // aside, and how much of it is kept.
+    static constexpr int kClipboardAnswerMs = 1000;
+    static constexpr qint64 kClipboardKeptBytes = qint64(512) * 1024 * 1024;
 
     // Where the runner learns the five keys no channel call carries.
     using EntityKeySource = std::function<std::optional<ShortcutKeySettings>()>;
@@ -51,7 +57,15 @@ private:
         allCode,
         selectedAndAll
     };
-    enum class Stage { idle, awaitingRelease, awaitingModifiers, awaitingCopy, awaitingReply, awaitingRestore };
+    enum class Stage {
+        idle,
+        awaitingRelease,
+        awaitingModifiers,
+        awaitingBackup,
+        awaitingCopy,
+        awaitingReply,
+        awaitingRestore
+    };
 
     struct Combo
     {
@@ -76,6 +90,8 @@ private:
     void onKeyRelease(unsigned int keycode);
     void waitForModifiers();
     void takeMaterial();
+    void copyMaterial();
+    void restoreClipboard(const QString &text);
     void sendRequest();
     void onReply(const ChannelReply &reply);
     void setClipboardText(const QString &text);
@@ -100,6 +116,8 @@ private:
     Combo m_pressed;
     qint64 m_timestamp = 0;
     QString m_backup;
+    std::optional<ClipboardSnapshot> m_snapshot; // the user's whole clipboard, while a request runs
+    quint64 m_request = 0;
     QTimer m_stageTimer;
     QTimer m_modifierPoll;
     int m_modifierPolls = 0;
