@@ -96,6 +96,7 @@ struct Application
     qsizetype next = 0;
     qsizetype batchSize = 8;
     QList<Ahead> batch;
+    std::optional<WriteScope> batchScope; // what the tab allowed when the batch was judged; its writes carry it
     qsizetype nextInBatch = 0;
     bool filling = false;          // the next batch is being judged, a slice at a time
     QStringList withoutPermission; // the tab's auto-insert is off
@@ -128,8 +129,16 @@ void reportTrouble(const Application &run)
 
 void applyNext(const std::shared_ptr<Application> &run);
 
-// The history as it will be once the batch is written; the writes wait for it, whether it was
-// saved or not (a failed save is told and the history is kept in memory).
+void finishApplication(const std::shared_ptr<Application> &run)
+{
+    reportTrouble(*run);
+    run->promise.addResult(run->changes);
+    run->promise.finish();
+}
+
+// The history as it will be once the batch is written; the writes wait for it. When it cannot be
+// saved, nothing more of the answer is written: a write the history on disk does not know of could
+// not be undone after a restart. The batch stays pending in memory, and the failure is told once.
 void recordAhead(const std::shared_ptr<Application> &run)
 {
     if (!run->entry) {
@@ -152,8 +161,14 @@ void recordAhead(const std::shared_ptr<Application> &run)
                   applyNext(run);
               })
         .onFailed(uiThread(), [run] {
+            for (const Application::Ahead &ahead : std::as_const(run->batch)) {
+                ahead.change->buttonOption = ahead.state;
+                ahead.change->entityPathExist = ahead.existed;
+            }
+            run->batch.clear();
+            run->nextInBatch = 0;
             run->stale = true;
-            applyNext(run);
+            finishApplication(run);
         });
 }
 
@@ -167,6 +182,7 @@ Batch fillBatch(const std::shared_ptr<Application> &run)
         run->filling = true;
         run->batch.clear();
         run->nextInBatch = 0;
+        run->batchScope = InsertPermission::writeScope(run->tab.tabId);
     }
     QElapsedTimer slice;
     slice.start();
@@ -174,7 +190,7 @@ Batch fillBatch(const std::shared_ptr<Application> &run)
         if (slice.elapsed() >= kJudgeSliceMs)
             return Batch::judging;
         const CodeBlockInfoPtr change = run->changes[run->next++];
-        const InsertPermission::Decision decision = InsertPermission::judgeWrite(run->tab.tabId, *change);
+        const InsertPermission::Decision decision = InsertPermission::judgeWrite(run->batchScope, *change);
         if (decision != InsertPermission::Decision::allowed) {
             (decision == InsertPermission::Decision::off ? run->withoutPermission : run->refused)
                 .append(change->filePath); // stays pending
@@ -201,9 +217,7 @@ void applyNext(const std::shared_ptr<Application> &run)
         case Batch::none:
             break;
         }
-        reportTrouble(*run);
-        run->promise.addResult(run->changes);
-        run->promise.finish();
+        finishApplication(run);
         return;
     }
     const Application::Ahead ahead = run->batch[run->nextInBatch++];
@@ -212,7 +226,8 @@ void applyNext(const std::shared_ptr<Application> &run)
     // the window.
     CodeBlockInfo expected;
     expected.oldContent = change->oldContent;
-    FileOperations::upsertFile(*run->ui, run->tab.context, change->filePath, change->targetString)
+    FileOperations::upsertFile(*run->ui, run->tab.context, change->filePath, change->targetString,
+                               run->batchScope.value_or(WriteScope()))
         .then(QtFuture::Launch::Async,
               [expected](const UpsertResult &written) {
                   return std::pair(written, written.success && expected.replacedAsRecorded(written));
@@ -336,13 +351,26 @@ QFuture<QList<CodeBlockInfoPtr>> AnswerApplier::applyPendingChanges(ApplyUi &ui,
 QFuture<void> AnswerApplier::saveBlockFromPage(ApplyUi &ui, const AnswerTab &tab, const AnswerCodeBlock &block)
 {
     const LocalTime time = LocalTime::now();
-    return buildPendingChange(block, time)
+    if (!isSignedIn())
+        return QtFuture::makeReadyFuture();
+    return WriteConsent::judge(ui, block.filePath)
         .then(uiThread(),
-              [&ui, tab, time](const std::optional<CodeBlockInfo> &built) {
+              [block, time](const std::optional<WriteScope> &scope) {
+                  if (!scope)
+                      return QtFuture::makeReadyFuture(std::optional<std::pair<CodeBlockInfo, WriteScope>>());
+                  return buildPendingChange(block, time).then([scope](const std::optional<CodeBlockInfo> &built) {
+                      return built ? std::make_optional(std::make_pair(*built, *scope))
+                                   : std::optional<std::pair<CodeBlockInfo, WriteScope>>();
+                  });
+              })
+        .unwrap()
+        .then(uiThread(),
+              [&ui, tab, time](const std::optional<std::pair<CodeBlockInfo, WriteScope>> &built) {
                   if (!built)
                       return QtFuture::makeReadyFuture();
-                  const auto change = std::make_shared<CodeBlockInfo>(*built);
-                  return FileOperations::upsertFile(ui, tab.context, change->filePath, change->targetString)
+                  const auto change = std::make_shared<CodeBlockInfo>(built->first);
+                  return FileOperations::upsertFile(ui, tab.context, change->filePath, change->targetString,
+                                                    built->second)
                       .then(uiThread(),
                             [&ui, change, time](const UpsertResult &written) {
                                 if (!written.success) {
@@ -375,29 +403,31 @@ QFuture<void> AnswerApplier::openDiffCheckerAndApply(ApplyUi &ui, QObject *conte
     if (!WriteConsent::mayEverWrite(ui, change.filePath))
         return QtFuture::makeReadyFuture();
     auto chosen = std::make_shared<QString>();
+    auto allowed = std::make_shared<WriteScope>();
     return ui.openDiffChecker(change.filePath, change.timeGenerated, change.diffInfo, label)
         .then(uiThread(),
               [&ui, change, chosen](const std::optional<QString> &text) {
                   if (!text)
-                      return QtFuture::makeReadyFuture(false);
+                      return QtFuture::makeReadyFuture(std::optional<WriteScope>());
                   *chosen = *text;
                   return WriteConsent::judge(ui, change.filePath);
               })
         .unwrap()
         .then(uiThread(),
-              [&ui, change](bool go) {
-                  if (!go)
+              [&ui, change, allowed](const std::optional<WriteScope> &scope) {
+                  if (!scope)
                       return QtFuture::makeReadyFuture(false);
+                  *allowed = *scope;
                   // The file may have been edited while the dialog was open.
                   return HistoryActions::confirmUnchanged(ui, change, HistoryActions::Touch::overwrite);
               })
         .unwrap()
         .then(uiThread(),
-              [&ui, guard, change, chosen](bool go) {
+              [&ui, guard, change, chosen, allowed](bool go) {
                   if (!go)
                       return QtFuture::makeReadyFuture();
                   const QString text = *chosen;
-                  return FileOperations::upsertFile(ui, guard, change.filePath, text)
+                  return FileOperations::upsertFile(ui, guard, change.filePath, text, *allowed)
                       .then(uiThread(),
                             [&ui, change, text](const UpsertResult &written) {
                                 if (!written.success) {

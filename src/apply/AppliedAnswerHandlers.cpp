@@ -4,8 +4,6 @@
 #include "apply/ApplyUi.h"
 #include "apply/WriteConsent.h"
 
-#include <QPromise>
-
 AppliedAnswerHandlers::AppliedAnswerHandlers(ApplyUi &ui) : m_ui(ui)
 {
 }
@@ -32,17 +30,5 @@ void AppliedAnswerHandlers::refuseBlockPath(const QString &path, const QString &
 
 QFuture<void> AppliedAnswerHandlers::saveBlockFromPage(const AnswerTab &tab, const AnswerCodeBlock &block)
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> done = promise->future();
-    WriteConsent::judge(m_ui, block.filePath).then(QtFuture::Launch::Sync, [this, tab, block, promise](bool go) {
-        if (!go) {
-            promise->finish();
-            return;
-        }
-        AnswerApplier::saveBlockFromPage(m_ui, tab, block).then(QtFuture::Launch::Sync, [promise] {
-            promise->finish();
-        });
-    });
-    return done;
+    return AnswerApplier::saveBlockFromPage(m_ui, tab, block);
 }

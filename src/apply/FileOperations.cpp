@@ -26,23 +26,21 @@ struct WriteOutcome
     bool refused = false; // the path guard refused the path at write time; `reason` is English
 };
 
-std::function<void(const QString &)> s_beforeWrite;
+std::function<void(FileOperations::Window, const QString &)> s_hook;
 
-void beforeWrite(const QString &path)
+void hook(FileOperations::Window window, const QString &path)
 {
-    if (s_beforeWrite)
-        s_beforeWrite(path);
+    if (s_hook)
+        s_hook(window, path);
 }
 
-// The path is judged again when the write is due, under its turn: whatever a caller judged, the
-// data folder and paths that are not plain are refused here, and the path must still lead where
-// it led when the caller judged it (`judged`). The writer itself then follows no link on the way.
-PathGuard::Verdict judgeAtWrite(const QString &path, const QString &judged)
+// The path is judged again when the write is due, under its turn, against what the user allowed:
+// one that led inside and leads elsewhere now has changed since it was checked.
+WriteScope::Landing judgeAtWrite(const WriteScope::Landing &landing)
 {
-    const PathGuard::Verdict verdict = PathGuard::judgeAnywhere(path);
-    if (verdict != PathGuard::Verdict::allowed)
-        return verdict;
-    return PathGuard::resolvedTarget(path) == judged ? verdict : PathGuard::Verdict::moved;
+    if (landing.verdict != PathGuard::Verdict::outside)
+        return landing;
+    return {PathGuard::Verdict::moved, landing.target};
 }
 
 WriteOutcome failed(bool created, const QString &error, const QString &reason, const OsError &os)
@@ -80,13 +78,11 @@ WriteOutcome notWritten(const QString &path, const QString &reason)
                   OsError{});
 }
 
-WriteOutcome createNow(const QString &path, const QString &content, const QString &judged)
+WriteOutcome createNow(const QString &path, const QString &content, const QString &target)
 {
     WriteOutcome outcome;
     outcome.created = true;
-    if (path.isEmpty())
-        return outcome;
-    const QString folder = PathRules::dirName(judged);
+    const QString folder = PathRules::dirName(target);
     if (!QFileInfo(folder).isDir()) {
         const FileResult made = AtomicFileWriter::createFolders(folder);
         if (!made.ok && made.os.code == 0)
@@ -96,7 +92,7 @@ WriteOutcome createNow(const QString &path, const QString &content, const QStrin
     }
     // Never over a file that appeared since the probe: Undo would delete it as a file it created.
     const FileWriteResult written =
-        AtomicFileWriter::write(path, content.toUtf8(), AtomicFileWriter::Mode::createNew, judged);
+        AtomicFileWriter::write(path, content.toUtf8(), AtomicFileWriter::Mode::createNew, target);
     if (written.refused)
         return refused(true, path, written.error);
     if (!written.ok)
@@ -107,39 +103,55 @@ WriteOutcome createNow(const QString &path, const QString &content, const QStrin
     return outcome;
 }
 
-WriteOutcome upsertNow(const QString &path, const QString &content, const QString &judged)
+WriteOutcome upsertNow(const QString &path, const QString &content, const WriteScope &scope)
 {
     WriteOutcome outcome;
     if (path.isEmpty())
         return outcome;
     // The content read here is the one replaced: no other write of this file runs in between.
     const AtomicFileWriter::PathTurn turn(path);
-    beforeWrite(path);
-    if (const PathGuard::Verdict verdict = judgeAtWrite(path, judged); verdict != PathGuard::Verdict::allowed)
-        return refused(!FileOperations::entityExists(path), path, verdict);
+    hook(FileOperations::Window::beforeJudge, path);
+    const WriteScope::Landing landing = judgeAtWrite(scope.judgeWrite(path));
+    if (landing.verdict != PathGuard::Verdict::allowed)
+        return refused(!FileOperations::entityExists(path), path, landing.verdict);
+    hook(FileOperations::Window::afterJudge, path);
     if (!FileOperations::entityExists(path))
-        return createNow(path, content, judged);
+        return createNow(path, content, landing.target);
     if (QFileInfo(path).isDir())
         return failed(false, QStringLiteral("Cannot write file ") + path, OsError::fromErrno(EISDIR));
     if (!FileOperations::isRegularFile(path))
         return notWritten(path, QStringLiteral("the path is not a regular file"));
+    // The old content is read where the write lands, following no link, and is the file replaced.
     // Strict UTF-8: a file that is not text is never read with replacement characters (an Undo
     // would then write those back).
-    const FileText::ReadResult old = FileText::readFile(path);
-    if (old.missing) // vanished since the check
-        return failed(false, old.error, old.error, OsError{ENOENT, QFileDevice::OpenError, old.error});
-    if (!old.text)
-        return notWritten(path, old.error);
-    const FileWriteResult written =
-        AtomicFileWriter::write(path, content.toUtf8(), AtomicFileWriter::Mode::replace, judged);
+    bool vanished = false;
+    std::optional<QString> old;
+    FileWriteResult written;
+    try {
+        written = AtomicFileWriter::write(path, content.toUtf8(), AtomicFileWriter::Mode::replace, landing.target,
+                                          [&](const QByteArray *bytes) {
+                                              vanished = !bytes;
+                                              if (bytes)
+                                                  old = FileText::decodeUtf8(*bytes);
+                                              return old.has_value();
+                                          });
+    } catch (const std::bad_alloc &) {
+        return notWritten(path, QStringLiteral("Not enough memory")); // too big to hold
+    }
     if (written.refused)
         return refused(false, path, written.error);
+    if (vanished) {
+        const QString error = QStringLiteral("File not found: ") + path;
+        return failed(false, error, error, OsError{ENOENT, QFileDevice::OpenError, error});
+    }
+    if (!old && written.os.code == 0 && written.error.isEmpty())
+        return notWritten(path, QStringLiteral("the file is not UTF-8 text"));
     if (!written.ok)
         return failed(false, QStringLiteral("Cannot write file ") + path, written.os);
     outcome.wrote = true;
     outcome.result = UpsertResult{};
     outcome.result.success = true;
-    outcome.result.oldContent = *old.text;
+    outcome.result.oldContent = *old;
     outcome.result.replacedExisting = true;
     return outcome;
 }
@@ -167,32 +179,32 @@ UpsertResult report(ApplyUi &ui, const WriteOutcome &outcome, const QString &pat
 } // namespace
 
 QFuture<UpsertResult> FileOperations::upsertFile(ApplyUi &ui, QObject *context, const QString &path,
-                                                 const QString &content)
+                                                 const QString &content, const WriteScope &scope)
 {
     if (path.isEmpty())
         return QtFuture::makeReadyFuture(UpsertResult{});
+    hook(Window::handedOver, path);
     QPointer<QObject> guard(context);
-    // Where the path leads now, as the caller has just judged it.
-    const QString judged = PathGuard::resolvedTarget(path);
-    return QtConcurrent::run([path, content, judged]() { return upsertNow(path, content, judged); })
+    return QtConcurrent::run([path, content, scope]() { return upsertNow(path, content, scope); })
         .then(QCoreApplication::instance(),
               [&ui, path, guard](const WriteOutcome &outcome) { return report(ui, outcome, path, guard); });
 }
 
 QFuture<bool> FileOperations::recursivelyCreateFile(ApplyUi &ui, const QString &path, const QString &content,
-                                                    QObject *context)
+                                                    QObject *context, const WriteScope &scope)
 {
     if (path.isEmpty())
         return QtFuture::makeReadyFuture(false);
+    hook(Window::handedOver, path);
     QPointer<QObject> guard(context);
-    const QString judged = PathGuard::resolvedTarget(path);
-    return QtConcurrent::run([path, content, judged]() {
+    return QtConcurrent::run([path, content, scope]() {
                const AtomicFileWriter::PathTurn turn(path);
-               beforeWrite(path);
-               if (const PathGuard::Verdict verdict = judgeAtWrite(path, judged);
-                   verdict != PathGuard::Verdict::allowed)
-                   return refused(true, path, verdict);
-               return createNow(path, content, judged);
+               hook(Window::beforeJudge, path);
+               const WriteScope::Landing landing = judgeAtWrite(scope.judgeWrite(path));
+               if (landing.verdict != PathGuard::Verdict::allowed)
+                   return refused(true, path, landing.verdict);
+               hook(Window::afterJudge, path);
+               return createNow(path, content, landing.target);
            })
         .then(QCoreApplication::instance(), [&ui, path, guard](const WriteOutcome &outcome) {
             report(ui, outcome, path, guard);
@@ -200,26 +212,28 @@ QFuture<bool> FileOperations::recursivelyCreateFile(ApplyUi &ui, const QString &
         });
 }
 
-QFuture<FileOperationResult> FileOperations::deleteFile(const QString &path)
+QFuture<FileOperationResult> FileOperations::deleteFile(const QString &path, const WriteScope &scope)
 {
     if (path.isEmpty())
         return QtFuture::makeReadyFuture(FileOperationResult::failed(QStringLiteral("File path is empty")));
-    // A link at the path is removed itself, so only its folder counts.
-    const QString judgedFolder = PathGuard::resolvedTarget(PathRules::dirName(path));
-    return QtConcurrent::run([path, judgedFolder]() {
+    hook(Window::handedOver, path);
+    return QtConcurrent::run([path, scope]() {
         // Only a file counts: a folder "does not exist" here and is never removed.
         if (const QFileInfo info(path); !info.isFile())
             return FileOperationResult::failed(QStringLiteral("File does not exist: ") + path, path,
                                                OsError::fromErrno(info.isDir() ? EISDIR : ENOENT));
         const AtomicFileWriter::PathTurn turn(path);
-        beforeWrite(path);
+        hook(Window::beforeJudge, path);
         OsError why;
-        if (const PathGuard::Verdict verdict = PathGuard::judgeAnywhere(path); verdict != PathGuard::Verdict::allowed) {
-            why.text = PathGuard::reasonText(verdict);
+        // A link at the path is removed itself, so only its folder is followed.
+        const WriteScope::Landing landing = judgeAtWrite(scope.judgeRemoval(path));
+        if (landing.verdict != PathGuard::Verdict::allowed) {
+            why.text = PathGuard::reasonText(landing.verdict);
             qCWarning(lcApply).noquote() << QStringLiteral("Cannot delete ") + path + QStringLiteral(": ") + why.text;
             return FileOperationResult::failed(QStringLiteral("Failed to delete file: ") + path, path, why);
         }
-        const FileResult removed = AtomicFileWriter::removeJudged(path, judgedFolder);
+        hook(Window::afterJudge, path);
+        const FileResult removed = AtomicFileWriter::removeJudged(path, PathRules::dirName(landing.target));
         if (!removed.ok) {
             why = removed.os.code != 0 ? removed.os : OsError{0, QFileDevice::RemoveError, removed.error};
             qCWarning(lcApply).noquote() << QStringLiteral("Cannot delete ") + path + QStringLiteral(": ") + why.text;
@@ -230,9 +244,9 @@ QFuture<FileOperationResult> FileOperations::deleteFile(const QString &path)
     });
 }
 
-void FileOperations::setBeforeWriteForTesting(std::function<void(const QString &path)> hook)
+void FileOperations::setHookForTesting(std::function<void(Window window, const QString &path)> hook)
 {
-    s_beforeWrite = std::move(hook);
+    s_hook = std::move(hook);
 }
 
 bool FileOperations::entityExists(const QString &path)

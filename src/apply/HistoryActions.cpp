@@ -10,6 +10,7 @@
 #include "shell/Translate.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
 #include <QtConcurrent>
@@ -62,14 +63,19 @@ QFuture<bool> HistoryActions::confirmUnchanged(ApplyUi &ui, const CodeBlockInfo 
 namespace {
 
 // A recorded path is judged like any other path from an answer, every time it is written: the
-// history file may have been edited, and refused blocks are recorded as they came.
-QFuture<bool> consentedAndUnchanged(ApplyUi &ui, const CodeBlockInfoPtr &change, Touch touch)
+// history file may have been edited, and refused blocks are recorded as they came. Gives what the
+// write may reach, none when it must not go ahead.
+QFuture<std::optional<WriteScope>> consentedAndUnchanged(ApplyUi &ui, const CodeBlockInfoPtr &change, Touch touch)
 {
     const auto intent = touch == Touch::remove ? WriteConsent::Intent::remove : WriteConsent::Intent::write;
     return WriteConsent::judge(ui, change->filePath, intent)
         .then(uiThread(),
-              [&ui, change, touch](bool go) {
-                  return go ? HistoryActions::confirmUnchanged(ui, *change, touch) : QtFuture::makeReadyFuture(false);
+              [&ui, change, touch](const std::optional<WriteScope> &scope) {
+                  if (!scope)
+                      return QtFuture::makeReadyFuture(std::optional<WriteScope>());
+                  return HistoryActions::confirmUnchanged(ui, *change, touch).then([scope](bool unchanged) {
+                      return unchanged ? scope : std::optional<WriteScope>();
+                  });
               })
         .unwrap();
 }
@@ -82,10 +88,10 @@ QFuture<std::optional<UpsertResult>> guardedWrite(ApplyUi &ui, QObject *context,
     QPointer<QObject> guard(context);
     return consentedAndUnchanged(ui, change, Touch::overwrite)
         .then(uiThread(),
-              [&ui, guard, change, content](bool go) {
-                  if (!go)
+              [&ui, guard, change, content](const std::optional<WriteScope> &scope) {
+                  if (!scope)
                       return QtFuture::makeReadyFuture(std::optional<UpsertResult>());
-                  return FileOperations::upsertFile(ui, guard, change->filePath, content)
+                  return FileOperations::upsertFile(ui, guard, change->filePath, content, *scope)
                       .then([](const UpsertResult &result) { return std::optional<UpsertResult>(result); });
               })
         .unwrap();
@@ -215,34 +221,53 @@ QFuture<void> writeTarget(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr 
         .unwrap();
 }
 
-} // namespace
+// A change recorded ahead of a write that a crash cut short: the file is still as it was before.
+QFuture<bool> isAlreadyUndone(const CodeBlockInfoPtr &change)
+{
+    const QString path = change->filePath;
+    const bool created = change->buttonOption == ButtonOption::created;
+    const QString old = change->oldContent;
+    return QtConcurrent::run([path, created, old]() {
+        if (created)
+            return !FileOperations::entityExists(path) && !QFileInfo(path).isSymLink();
+        const FileText::ReadResult read = FileText::readFile(path);
+        return read.text && *read.text == old;
+    });
+}
 
-QFuture<bool> HistoryActions::restoreFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change)
+void markUndone(CodeBlockInfo &change)
+{
+    if (change.buttonOption == ButtonOption::created) {
+        change.buttonOption = ButtonOption::create;
+        change.entityPathExist = false;
+    } else {
+        change.buttonOption = ButtonOption::update;
+    }
+}
+
+QFuture<bool> restoreNow(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change)
 {
     QPointer<QObject> guard(context);
     if (change->buttonOption == ButtonOption::created) {
         return consentedAndUnchanged(ui, change, Touch::remove)
             .then(uiThread(),
-                  [&ui, change](bool go) {
-                      if (!go)
+                  [&ui, change](const std::optional<WriteScope> &scope) {
+                      if (!scope)
                           return QtFuture::makeReadyFuture(false);
-                      return FileOperations::deleteFile(change->filePath)
+                      return FileOperations::deleteFile(change->filePath, *scope)
                           .then(uiThread(), [&ui, change](const FileOperationResult &deleted) {
                               if (!deleted.success) {
                                   qCWarning(lcApply).noquote() << deleted.toString();
                                   showDeleteFailure(ui, change->filePath, deleted);
                                   return false;
                               }
-                              change->buttonOption = ButtonOption::create;
-                              change->entityPathExist = false;
+                              markUndone(*change);
                               return true;
                           });
                   })
             .unwrap();
     }
     if (change->buttonOption == ButtonOption::updated) {
-        if (FileOperations::looksLikeInsertInstruction(change->oldContent))
-            return QtFuture::makeReadyFuture(false);
         return guardedWrite(ui, context, change, change->oldContent)
             .then(uiThread(), [&ui, guard, change](const std::optional<UpsertResult> &written) {
                 if (!written)
@@ -251,11 +276,33 @@ QFuture<bool> HistoryActions::restoreFromHistory(ApplyUi &ui, QObject *context, 
                     showFailure(ui, guard, QStringLiteral("Failed to restore file: %v"), written->error);
                     return false;
                 }
-                change->buttonOption = ButtonOption::update;
+                markUndone(*change);
                 return true;
             });
     }
     return QtFuture::makeReadyFuture(false);
+}
+
+} // namespace
+
+QFuture<bool> HistoryActions::restoreFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change)
+{
+    if (change->buttonOption != ButtonOption::created && change->buttonOption != ButtonOption::updated)
+        return QtFuture::makeReadyFuture(false);
+    if (change->buttonOption == ButtonOption::updated && FileOperations::looksLikeInsertInstruction(change->oldContent))
+        return QtFuture::makeReadyFuture(false);
+    if (!WriteConsent::mayEverWrite(ui, change->filePath))
+        return QtFuture::makeReadyFuture(false);
+    // Nothing to ask about and nothing to write when the file already is as before the change.
+    return isAlreadyUndone(change)
+        .then(uiThread(),
+              [&ui, guard = QPointer<QObject>(context), change](bool undone) {
+                  if (!undone)
+                      return restoreNow(ui, guard, change);
+                  markUndone(*change);
+                  return QtFuture::makeReadyFuture(true);
+              })
+        .unwrap();
 }
 
 QFuture<bool> HistoryActions::reapplyFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change)
@@ -303,7 +350,8 @@ QFuture<void> HistoryActions::undoFromHistory(ApplyUi &ui, QObject *context, con
 QFuture<void> HistoryActions::saveAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
                                                  Refresh refresh)
 {
-    return forAll(ui, context, inStates(changes, ButtonOption::create, ButtonOption::update), reapplyFromHistory, refresh);
+    return forAll(ui, context, inStates(changes, ButtonOption::create, ButtonOption::update), reapplyFromHistory,
+                  refresh);
 }
 
 QFuture<void> HistoryActions::undoAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,

@@ -23,7 +23,8 @@ public:
     static QFuture<bool> confirmUnchanged(ApplyUi &ui, const CodeBlockInfo &change, Touch touch);
 
     // Undo of one written change: deletes a created file, writes an updated file's old content
-    // back. True when undone.
+    // back. A file that already is as before the change (a write recorded ahead that a crash cut
+    // short) is marked undone without a question or a write. True when undone.
     static QFuture<bool> restoreFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change);
     // Writes a pending change again. True when written.
     static QFuture<bool> reapplyFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change);

@@ -19,11 +19,6 @@ void apply(const InsertSettings &settings)
     InsertSettingsStore::applyInsertSettings(settings);
 }
 
-PathGuard::Scope scopeOf(const AllowedPathSet &set)
-{
-    return PathGuard::Scope{false, set.allowedFolders, set.allowedFilesPaths};
-}
-
 bool refuse(ApplyUi &ui, const QStringList &paths = {})
 {
     // Shown as they stand, in every language; the refused paths follow, one a line.
@@ -142,20 +137,32 @@ void InsertPermission::releaseTabInsertPermission(TabInsertPermission &state, bo
     InsertSettingsStore::saveInsertSettings();
 }
 
-InsertPermission::Decision InsertPermission::judgeWrite(qint64 tabId, const CodeBlockInfo &change)
+std::optional<WriteScope> InsertPermission::writeScope(qint64 tabId)
 {
     const TabInsertPermission *state = registeredTabs().value(tabId);
     if (!state || !state->selectedPathId)
-        return Decision::off; // automatic insertion is off for this tab
+        return std::nullopt; // automatic insertion is off for this tab
     const qint64 choice = *state->selectedPathId;
     if (choice == InsertSettings::aiProvidedPathId)
-        return PathGuard::judgeAnywhere(change.filePath) == PathGuard::Verdict::allowed ? Decision::allowed
-                                                                                        : Decision::refused;
+        return WriteScope::anywhere();
+    // A set that no longer exists allows nothing.
     const InsertSettings *settings = InsertSettingsStore::insertSettings();
     const AllowedPathSet *set = settings ? settings->find(choice) : nullptr;
-    if (set && PathGuard::judge(change.filePath, scopeOf(*set)) == PathGuard::Verdict::allowed)
-        return Decision::allowed;
-    return Decision::refused;
+    return set ? WriteScope::within(set->allowedFolders, set->allowedFilesPaths) : WriteScope();
+}
+
+InsertPermission::Decision InsertPermission::judgeWrite(const std::optional<WriteScope> &scope,
+                                                        const CodeBlockInfo &change)
+{
+    if (!scope)
+        return Decision::off;
+    return scope->judgeWrite(change.filePath).verdict == PathGuard::Verdict::allowed ? Decision::allowed
+                                                                                     : Decision::refused;
+}
+
+InsertPermission::Decision InsertPermission::judgeWrite(qint64 tabId, const CodeBlockInfo &change)
+{
+    return judgeWrite(writeScope(tabId), change);
 }
 
 bool InsertPermission::canWriteToPath(ApplyUi &ui, qint64 tabId, const CodeBlockInfo &change)

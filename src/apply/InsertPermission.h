@@ -3,6 +3,9 @@
 #include "apply/AllowedPathSet.h"
 #include "apply/CodeBlockInfo.h"
 #include "apply/TabInsertPermission.h"
+#include "common/WriteScope.h"
+
+#include <optional>
 
 // The per-tab insert permission: how tabs bind to allowed-path sets, and whether an automatic
 // write of a change is allowed.
@@ -36,6 +39,10 @@ public:
     // The same decision without any dialog, for callers that report many refusals at once.
     enum class Decision { allowed, off, refused };
     static Decision judgeWrite(qint64 tabId, const CodeBlockInfo &change);
+    // What the tab allows as it stands, to judge many changes with and to travel with their writes;
+    // none when automatic insertion is off for the tab.
+    static std::optional<WriteScope> writeScope(qint64 tabId);
+    static Decision judgeWrite(const std::optional<WriteScope> &scope, const CodeBlockInfo &change);
     // The one "Error" dialog for the changes `judgeWrite` refused, naming their paths.
     static void showRefusal(ApplyUi &ui, const QStringList &paths);
 

@@ -58,23 +58,25 @@ bool WriteConsent::mayEverWrite(ApplyUi &ui, const QString &path)
     return refuseUnwritable(ui, {path}).isEmpty();
 }
 
-QFuture<bool> WriteConsent::judge(ApplyUi &ui, const QString &path, Intent intent)
+QFuture<std::optional<WriteScope>> WriteConsent::judge(ApplyUi &ui, const QString &path, Intent intent)
 {
+    using Answer = std::optional<WriteScope>;
     if (!mayEverWrite(ui, path))
-        return QtFuture::makeReadyFuture(false);
-    if (isInsideProjects(path))
-        return QtFuture::makeReadyFuture(true);
-    if (intent == Intent::remove) {
-        return ui.confirmChangedFile(
-            translate(QStringLiteral("Delete Outside Projects")),
-            translateWith(
-                QStringLiteral("%v is outside the project folders of the active workspace. Delete it anyway?"),
-                {{QStringLiteral("%v"), leftToRight(path)}}),
-            translate(QStringLiteral("Delete")));
-    }
-    return ui.confirmChangedFile(
-        translate(QStringLiteral("Save Outside Projects")),
-        translateWith(QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
-                      {{QStringLiteral("%v"), leftToRight(path)}}),
-        translate(QStringLiteral("Save")));
+        return QtFuture::makeReadyFuture(Answer());
+    const WorkspacePtr workspace = WorkspaceStore::activeWorkspace();
+    const WriteScope projects = workspace ? WriteScope::within(workspace->importedProjectFolderPaths) : WriteScope();
+    if (projects.judgeWrite(path).verdict == PathGuard::Verdict::allowed)
+        return QtFuture::makeReadyFuture(Answer(projects));
+    // What the user is asked about is the place the path leads to now.
+    const WriteScope agreed = WriteScope::exactly(path);
+    const bool removes = intent == Intent::remove;
+    const QFuture<bool> asked = ui.confirmChangedFile(
+        translate(removes ? QStringLiteral("Delete Outside Projects") : QStringLiteral("Save Outside Projects")),
+        translateWith(
+            removes ? QStringLiteral("%v is outside the project folders of the active workspace. Delete it anyway?")
+                    : QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
+            {{QStringLiteral("%v"), leftToRight(path)}}),
+        translate(removes ? QStringLiteral("Delete") : QStringLiteral("Save")));
+    return QFuture<bool>(asked).then(QtFuture::Launch::Sync,
+                                     [agreed](bool yes) { return yes ? Answer(agreed) : Answer(); });
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "common/WriteScope.h"
+
 #include <QFuture>
 #include <QString>
+#include <optional>
 
 class ApplyUi;
 
@@ -14,8 +17,10 @@ class WriteConsent
 public:
     enum class Intent { write, remove };
 
-    // True when the write may go ahead; `ui` must outlive the question.
-    static QFuture<bool> judge(ApplyUi &ui, const QString &path, Intent intent = Intent::write);
+    // What the write may reach when it may go ahead, none when not; `ui` must outlive the question.
+    // Inside the projects that is the projects; after a yes to a path outside them, the place the
+    // path led to when the user was asked.
+    static QFuture<std::optional<WriteScope>> judge(ApplyUi &ui, const QString &path, Intent intent = Intent::write);
     // The refusal part alone: shows why and gives false for a path that may never be written.
     static bool mayEverWrite(ApplyUi &ui, const QString &path);
     // Of many paths, the ones that may never be written, shown in one snack bar (one line per

@@ -297,6 +297,38 @@ bool stillLeadsThere(const QString &path, const QString &judgedTarget)
     return !judgedTarget.isEmpty() && PathGuard::resolvedTarget(path) == judgedTarget;
 }
 
+// The file at `name` in `folder`, read following no link; ESTALE when it is no longer the file
+// `seen` described.
+int readPrevious(int folder, const QByteArray &name, const struct stat &seen, QByteArray &bytes)
+{
+    const Fd fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())
+        return errno;
+    struct stat st
+    {
+    };
+    if (::fstat(fd.get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode) || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino)
+        return ESTALE;
+    bytes.resize(qsizetype(st.st_size) + 1);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(filled + 64 * 1024); // it grew meanwhile
+        const ssize_t got = ::read(fd.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    return 0;
+}
+
 QString temporaryName()
 {
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -346,25 +378,26 @@ int copyInPlace(int from, int to, off_t size)
 }
 
 FileWriteResult writeOutput(const QString &path, const std::function<bool(Output &, QString *)> &produce,
-                            AtomicFileWriter::Mode mode, const QString &judgedTarget);
+                            AtomicFileWriter::Mode mode, const QString &judgedTarget,
+                            const AtomicFileWriter::Previous &previous);
 
 } // namespace
 
 FileWriteResult AtomicFileWriter::write(const QString &path, const QByteArray &bytes, Mode mode,
-                                        const QString &judgedTarget)
+                                        const QString &judgedTarget, const Previous &previous)
 {
-    return write(path, QList<QByteArrayView>{bytes}, mode, judgedTarget);
+    return write(path, QList<QByteArrayView>{bytes}, mode, judgedTarget, previous);
 }
 
 FileWriteResult AtomicFileWriter::write(const QString &path, const QList<QByteArrayView> &pieces, Mode mode,
-                                        const QString &judgedTarget)
+                                        const QString &judgedTarget, const Previous &previous)
 {
     return writeProduced(
-        path, [&pieces](const Sink &sink, QString *) { return sink(pieces); }, mode, judgedTarget);
+        path, [&pieces](const Sink &sink, QString *) { return sink(pieces); }, mode, judgedTarget, previous);
 }
 
 FileWriteResult AtomicFileWriter::writeProduced(const QString &path, const Producer &produce, Mode mode,
-                                                const QString &judgedTarget)
+                                                const QString &judgedTarget, const Previous &previous)
 {
     return writeOutput(
         path,
@@ -372,19 +405,18 @@ FileWriteResult AtomicFileWriter::writeProduced(const QString &path, const Produ
             const Sink sink = [&out](const QList<QByteArrayView> &pieces) { return out.writeAt(out.end(), pieces); };
             return produce(sink, why);
         },
-        mode, judgedTarget);
+        mode, judgedTarget, previous);
 }
 
 FileWriteResult AtomicFileDevice::write(const QString &path, const Producer &produce, AtomicFileWriter::Mode mode)
 {
-    return writeOutput(
-        path,
-        [&produce](Output &out, QString *why) {
-            OutputDevice device(out);
-            const bool produced = produce(device, why);
-            return device.waitForBytesWritten(-1) && produced;
-        },
-        mode, QString());
+    return writeOutput(path,
+                       [&produce](Output &out, QString *why) {
+                           OutputDevice device(out);
+                           const bool produced = produce(device, why);
+                           return device.waitForBytesWritten(-1) && produced;
+                       },
+                       mode, QString(), {});
 }
 
 void AtomicFileDevice::setRoomForTests(Room room)
@@ -396,7 +428,8 @@ void AtomicFileDevice::setRoomForTests(Room room)
 namespace {
 
 FileWriteResult writeOutput(const QString &path, const std::function<bool(Output &, QString *)> &produce,
-                            AtomicFileWriter::Mode mode, const QString &judgedTarget)
+                            AtomicFileWriter::Mode mode, const QString &judgedTarget,
+                            const AtomicFileWriter::Previous &previous)
 {
     using Mode = AtomicFileWriter::Mode;
     if (path.isEmpty())
@@ -442,6 +475,18 @@ FileWriteResult writeOutput(const QString &path, const std::function<bool(Output
         // replace it.
         if (exists && ::faccessat(folder.get(), name.constData(), W_OK, AT_EACCESS) != 0)
             return failure(errno, QFileDevice::PermissionsError);
+    }
+    if (previous) {
+        QByteArray bytes;
+        if (exists) {
+            const int error = readPrevious(folder.get(), name, old, bytes);
+            if (error == ESTALE || error == ELOOP)
+                return refusal(); // something else took the name since it was looked at
+            if (error != 0)
+                return failure(error, QFileDevice::ReadError);
+        }
+        if (!previous(exists ? &bytes : nullptr))
+            return {};
     }
 
     QByteArray tempName;

@@ -40,12 +40,17 @@ public:
         createNew, // fail with EEXIST when something is already there
     };
 
+    // Sees what a write is about to replace, read through the folder the write reached (following
+    // no link) before anything is written: the file's bytes, or null when nothing is there. False
+    // leaves everything as it was (the write then reports neither success nor an error).
+    using Previous = std::function<bool(const QByteArray *bytes)>;
+
     static FileWriteResult write(const QString &path, const QByteArray &bytes, Mode mode = Mode::replace,
-                                 const QString &judgedTarget = QString());
+                                 const QString &judgedTarget = QString(), const Previous &previous = {});
     // The same for a file made of pieces, written one after the other with large gathering
     // writes, so a caller that builds its bytes in parts never joins them first.
     static FileWriteResult write(const QString &path, const QList<QByteArrayView> &pieces, Mode mode = Mode::replace,
-                                 const QString &judgedTarget = QString());
+                                 const QString &judgedTarget = QString(), const Previous &previous = {});
 
     // Takes the next pieces of the file, in order; false when they could not be written (the
     // write then fails with the system's error).
@@ -55,7 +60,7 @@ public:
     using Producer = std::function<bool(const Sink &sink, QString *why)>;
     // The same atomic write for bytes that are still being made, so the disk works meanwhile.
     static FileWriteResult writeProduced(const QString &path, const Producer &produce, Mode mode = Mode::replace,
-                                         const QString &judgedTarget = QString());
+                                         const QString &judgedTarget = QString(), const Previous &previous = {});
 
     // Makes the missing folders of a judged folder (resolved, as the path guard gives it) without
     // following a link on the way.

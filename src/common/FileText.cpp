@@ -53,6 +53,17 @@ FileText::ReadResult FileText::readRegularFile(const QString &path)
     return result;
 }
 
+std::optional<QString> FileText::decodeUtf8(const QByteArray &bytes)
+{
+    // The whole content as it stands: a byte-order mark stays, invalid UTF-8 is refused.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
 bool FileText::readRegularFileBytes(const QString &path, QByteArray &bytes, QString *error, Failure *failure)
 {
     return readRegularFileBytes(QFile::encodeName(path), bytes, error, failure);

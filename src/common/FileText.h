@@ -51,6 +51,9 @@ public:
     // its text cannot be had.
     static bool stopsSend(Failure failure) { return failure == Failure::outOfMemory || failure == Failure::readError; }
 
+    // Bytes as strict UTF-8 (a byte-order mark stays); none when they are not.
+    static std::optional<QString> decodeUtf8(const QByteArray &bytes);
+
     static bool isValidFilePath(const QString &path);
     static bool isValidDirectoryPath(const QString &path);
 };

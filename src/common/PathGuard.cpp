@@ -68,6 +68,18 @@ QString PathGuard::resolvedTarget(const QString &path)
     return QLatin1Char('/') + rest;
 }
 
+bool PathGuard::leadsIntoDataFolder(const QString &path, const QString &target)
+{
+    // Both the path as written and where it leads: a link inside the data folder is refused too.
+    const QString data = DataFolder::root();
+    const QString dataTarget = resolvedTarget(data);
+    for (const QString &folder : {data, dataTarget}) {
+        if (!folder.isEmpty() && (PathRules::isSameOrUnder(target, folder) || PathRules::isSameOrUnder(path, folder)))
+            return true;
+    }
+    return false;
+}
+
 PathGuard::Verdict PathGuard::judge(const QString &path, const Scope &scope)
 {
     if (!isPlainShape(path))
@@ -77,13 +89,8 @@ PathGuard::Verdict PathGuard::judge(const QString &path, const Scope &scope)
     const QString target = resolvedTarget(path);
     if (target.isEmpty())
         return Verdict::unresolvable;
-    // Both the path as written and where it leads: a link inside the data folder is refused too.
-    const QString data = DataFolder::root();
-    const QString dataTarget = resolvedTarget(data);
-    for (const QString &folder : {data, dataTarget}) {
-        if (!folder.isEmpty() && (PathRules::isSameOrUnder(target, folder) || PathRules::isSameOrUnder(path, folder)))
-            return Verdict::dataFolder;
-    }
+    if (leadsIntoDataFolder(path, target))
+        return Verdict::dataFolder;
     if (scope.anywhere)
         return Verdict::allowed;
     for (const QString &folder : scope.folders) {

@@ -42,6 +42,9 @@ public:
     // that cannot be known (a dangling link on the way) or the path is not plain.
     static QString resolvedTarget(const QString &path);
 
+    // The path as written, or `target` (where it leads), lies in the program's data folder.
+    static bool leadsIntoDataFolder(const QString &path, const QString &target);
+
     // Why a path was refused, in English for `translate`; "" for `allowed`.
     static QString reasonText(Verdict verdict);
 };

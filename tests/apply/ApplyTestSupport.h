@@ -1,8 +1,14 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFuture>
+#include <QMap>
 #include <QString>
 
 // Lets queued work run until the future has finished (or 10 s have passed).
@@ -24,4 +30,20 @@ template <typename T> QString failureOf(QFuture<T> future)
         return QString::fromUtf8(e.what());
     }
     return {};
+}
+
+// Every file under a folder with its bytes, links as where they point: what a write must not change.
+inline QMap<QString, QByteArray> snapshotOf(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        files.insert(path, info.isSymLink() ? info.symLinkTarget().toUtf8()
+                           : info.isFile()  ? TestSupport::readFile(path)
+                                            : QByteArray("/"));
+    }
+    return files;
 }

@@ -4,6 +4,7 @@
 #include "account/SignInStatus.h"
 #include "apply/ActionHistory.h"
 #include "apply/AnswerApplier.h"
+#include "apply/FileOperations.h"
 #include "apply/HistoryActions.h"
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
@@ -13,11 +14,15 @@
 #include "workspace/WorkspaceStore.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <tuple>
 #include <unistd.h>
@@ -38,6 +43,19 @@ OrderedJson storedHistory()
 {
     return JsonFile::parse(readFile(ActionHistory::actionHistoryFile()));
 }
+
+// Tells when a write has landed, so a test can act between two writes.
+class HookedUi : public FakeApplyUi
+{
+public:
+    std::function<void()> onLanded;
+    void markSummaryPanelUpdated() override
+    {
+        FakeApplyUi::markSummaryPanelUpdated();
+        if (onLanded)
+            onLanded();
+    }
+};
 
 template <typename T> void finish(const QFuture<T> &future)
 {
@@ -745,6 +763,152 @@ private slots:
         }
     }
 
+    // A link planted after the permission was decided never takes a write, a new folder or a
+    // delete outside what was allowed, whatever the way of writing and whenever it is planted:
+    // the write is refused with its reason, and nothing is recorded as written.
+    void plantedLinksNeverEscape_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("swap");
+        QTest::addColumn<QString>("way");
+        const QStringList existing = {QStringLiteral("Update"),
+                                      QStringLiteral("Updated"),
+                                      QStringLiteral("Save All"),
+                                      QStringLiteral("Undo of an update"),
+                                      QStringLiteral("Undo of a creation"),
+                                      QStringLiteral("page Save"),
+                                      QStringLiteral("Difference Checker")};
+        const QStringList missing = {QStringLiteral("Create"), QStringLiteral("Save All"), QStringLiteral("page Save"),
+                                     QStringLiteral("Difference Checker")};
+        const QStringList swaps = {QStringLiteral("file"), QStringLiteral("parent folder"),
+                                   QStringLiteral("new folder")};
+        for (const QString &swap : swaps) {
+            for (const char *window : {"after the permission check", "during the history save ahead",
+                                       "between two writes of a batch", "between judge and write"})
+                QTest::addRow("automatic, %s, %s", window, qPrintable(swap)) << window << swap << "automatic";
+            for (const QString &way : swap == QLatin1String("new folder") ? missing : existing) {
+                for (const char *window : {"after the permission check", "between judge and write"})
+                    QTest::addRow("%s, %s, %s", qPrintable(way), window, qPrintable(swap)) << window << swap << way;
+            }
+        }
+    }
+    void plantedLinksNeverEscape()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, swap);
+        QFETCH(QString, way);
+        // "src" is the tab's allowed folder and in the workspace's project; "out" is in neither.
+        const QString out = m_p + QStringLiteral("-out");
+        for (const QString &file : {QStringLiteral("/t.txt"), QStringLiteral("/sub/t.txt")})
+            QVERIFY(writeFile(out + file, "victim\n"));
+        QVERIFY(QDir().mkpath(out + QStringLiteral("/mk")));
+        QVERIFY(writeFile(at(QStringLiteral("src/t.txt")), "mine\n"));
+        QVERIFY(writeFile(at(QStringLiteral("src/sub/t.txt")), "mine\n"));
+        QString path, planted, linkTo;
+        if (swap == QLatin1String("file")) {
+            path = planted = at(QStringLiteral("src/t.txt"));
+            linkTo = out + QStringLiteral("/t.txt");
+        } else if (swap == QLatin1String("parent folder")) {
+            path = at(QStringLiteral("src/sub/t.txt"));
+            planted = at(QStringLiteral("src/sub"));
+            linkTo = out + QStringLiteral("/sub");
+        } else {
+            path = at(QStringLiteral("src/new/deep/f.txt"));
+            planted = at(QStringLiteral("src/new"));
+            linkTo = out + QStringLiteral("/mk");
+        }
+        const QMap<QString, QByteArray> before = snapshotOf(out);
+        bool swapped = false;
+        const auto plant = [&] {
+            if (swapped)
+                return;
+            if (QFileInfo(planted).isDir())
+                QDir().rename(planted, planted + QStringLiteral(".moved"));
+            else
+                QFile::remove(planted);
+            swapped = QFile::link(linkTo, planted);
+        };
+        if (window == QLatin1String("after the permission check") ||
+            window == QLatin1String("between judge and write")) {
+            const auto moment = window.startsWith(QLatin1String("after")) ? FileOperations::Window::handedOver
+                                                                          : FileOperations::Window::afterJudge;
+            FileOperations::setHookForTesting([&, moment](FileOperations::Window now, const QString &written) {
+                if (now == moment && written == path)
+                    plant();
+            });
+        } else if (window == QLatin1String("during the history save ahead")) {
+            ActionHistory::setWriterForTesting([&](const QString &file, const QByteArray &bytes, QString *) {
+                plant();
+                return writeFile(file, bytes);
+            });
+        }
+        HookedUi ui;
+        ui.confirmAnswer = true; // whatever is asked, the user goes on
+        ui.diffCheckerResult = QStringLiteral("evil\n");
+        if (window == QLatin1String("between two writes of a batch"))
+            ui.onLanded = plant;
+
+        const bool exists = swap != QLatin1String("new folder");
+        auto change = std::make_shared<CodeBlockInfo>();
+        change->filePath = path;
+        change->entityPathExist = exists;
+        change->targetString = QStringLiteral("evil\n");
+        change->oldContent = exists ? QStringLiteral("mine\n") : QString();
+        change->buttonOption = exists ? ButtonOption::update : ButtonOption::create;
+        if (way == QLatin1String("Updated") || way.startsWith(QLatin1String("Undo"))) {
+            // As a write of it left the file: its target is what is there now.
+            change->targetString = QStringLiteral("mine\n");
+            change->oldContent = QStringLiteral("evil\n");
+            change->buttonOption =
+                way == QLatin1String("Undo of a creation") ? ButtonOption::created : ButtonOption::updated;
+        }
+        change->diffInfo = computeDiffInfo(change->oldContent, change->targetString);
+        const ButtonOption state = change->buttonOption;
+
+        if (way == QLatin1String("automatic")) {
+            // Another file first, so that a batch has two writes.
+            finish(AnswerApplier::autoApplyAnsweredBlocks(
+                ui, tab(),
+                answer({{at(QStringLiteral("src/first.txt")), QStringLiteral("first\n"), QString()},
+                        {path, QStringLiteral("evil\n"), QString()}})));
+        } else if (way == QLatin1String("page Save")) {
+            finish(AnswerApplier::saveBlockFromPage(ui, tab(), {path, QStringLiteral("evil\n"), QString()}));
+        } else if (way == QLatin1String("Difference Checker")) {
+            finish(AnswerApplier::openDiffCheckerAndApply(ui, &m_page, *change));
+        } else if (way == QLatin1String("Create")) {
+            finish(HistoryActions::createFromHistory(ui, &m_page, change, {}));
+        } else if (way == QLatin1String("Update") || way == QLatin1String("Updated")) {
+            finish(HistoryActions::writeFromHistory(ui, &m_page, change, {}));
+        } else if (way == QLatin1String("Save All")) {
+            finish(HistoryActions::saveAllFromHistory(ui, &m_page, {change}, {}));
+        } else {
+            finish(HistoryActions::undoFromHistory(ui, &m_page, change, {}));
+        }
+        FileOperations::setHookForTesting({});
+        ActionHistory::setWriterForTesting(nullptr);
+
+        QVERIFY(swapped);
+        QCOMPARE(snapshotOf(out), before);
+        // Removing a planted link at the name itself removes the link alone: that is no escape.
+        if (way == QLatin1String("Undo of a creation") && swap == QLatin1String("file"))
+            return;
+        if (way == QLatin1String("automatic")) {
+            QCOMPARE(history().size(), 1);
+            const CodeBlockInfo &recorded = *history()[0].codeBlockInfos.last();
+            QCOMPARE(recorded.buttonOption, exists ? ButtonOption::update : ButtonOption::create);
+            QCOMPARE(recorded.entityPathExist, exists);
+            QCOMPARE(recorded.oldContent, exists ? QStringLiteral("mine\n") : QString());
+        } else if (way == QLatin1String("page Save") || way == QLatin1String("Difference Checker")) {
+            QVERIFY(history().isEmpty());
+        } else {
+            QCOMPARE(change->buttonOption, state);
+        }
+        const QString reason = QStringLiteral("the path changed after it was checked");
+        QVERIFY2(std::any_of(ui.snackBars.begin(), ui.snackBars.end(),
+                             [&reason](const QString &bar) { return bar.endsWith(reason); }),
+                 qPrintable(ui.snackBars.join(QLatin1Char('|'))));
+    }
+
     // Save All over several unsafe paths says so in one bar (a bar replaces the one before) and
     // still writes the safe ones.
     void saveAllTellsEveryRefusalAtOnce()
@@ -858,7 +1022,7 @@ private slots:
     }
 
     // A history that cannot be saved is told once, with the system's reason, until a save works
-    // again; the answers are still written.
+    // again; an answer whose writes it cannot record writes nothing and stays pending.
     void failedHistorySaveIsToldOnce()
     {
         const auto full = [](const QString &, const QByteArray &, QString *error) {
@@ -886,7 +1050,9 @@ private slots:
                         {at(QStringLiteral("src/c%1.txt").arg(i)), QStringLiteral("c\n"), QString()}}));
             QVERIFY(settle(applied));
             QVERIFY(!failureOf(applied).isEmpty());
-            QCOMPARE(readFile(at(QStringLiteral("src/c%1.txt").arg(i))), QByteArray("c\n"));
+            QVERIFY(!QFileInfo::exists(at(QStringLiteral("src/a%1.txt").arg(i))));
+            for (const CodeBlockInfoPtr &change : history().last().codeBlockInfos)
+                QCOMPARE(change->buttonOption, ButtonOption::create);
         }
         QCOMPARE(history().size(), 2);
         QCOMPARE(toldCount(ui), 1);
@@ -906,18 +1072,59 @@ private slots:
         ActionHistory::setWriterForTesting(nullptr);
     }
 
+    // The history saved ahead of the second batch cannot be written: the answer stops before that
+    // batch, whose changes stay pending (in memory and, once a save works, on disk), and the
+    // user is told once why.
+    void failedSaveAheadStopsTheAnswer()
+    {
+        int saves = 0;
+        ActionHistory::setWriterForTesting([&saves](const QString &path, const QByteArray &bytes, QString *error) {
+            if (++saves == 2) {
+                *error = QStringLiteral("Cannot write action_blocks_history.json: No space left on device");
+                return false;
+            }
+            return writeFile(path, bytes);
+        });
+        FakeApplyUi ui;
+        QList<AnswerCodeBlock> blocks;
+        for (int i = 0; i < 20; ++i)
+            blocks.append({at(QStringLiteral("src/f%1.txt").arg(i)), QStringLiteral("f\n"), QString()});
+        const QFuture<void> applied = AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer(blocks));
+        QVERIFY(settle(applied));
+        ActionHistory::setWriterForTesting(nullptr);
+
+        QCOMPARE(history().size(), 1);
+        const QList<CodeBlockInfoPtr> &changes = history()[0].codeBlockInfos;
+        QCOMPARE(changes.size(), 20);
+        const OrderedJson stored = storedHistory();
+        for (int i = 0; i < 20; ++i) {
+            const bool firstBatch = i < 8;
+            QCOMPARE(QFileInfo::exists(blocks[i].filePath), firstBatch);
+            QCOMPARE(changes[i]->buttonOption, firstBatch ? ButtonOption::created : ButtonOption::create);
+            QCOMPARE(changes[i]->entityPathExist, firstBatch);
+            QCOMPARE(stored[0]["code_block_infos"][i]["button_option"], firstBatch ? "created" : "create");
+        }
+        QCOMPARE(ui.summaryMarks, 8);
+        QCOMPARE(ui.dialogs.size(), 1);
+        QCOMPARE(ui.dialogs[0].title, QStringLiteral("Action History Not Saved"));
+        QVERIFY(ui.dialogs[0].message.endsWith(QStringLiteral("No space left on device")));
+    }
+
     // A process killed while it applies a large answer: after a restart, every file it changed
     // is in the history as written, and Undo All gives every file back as it was.
     void killedWhileApplyingLeavesAnUndoableHistory_data()
     {
-        QTest::addColumn<int>("landed"); // writes seen before the kill
-        QTest::newRow("after the first write") << 1;
-        QTest::newRow("a few batches in") << 20;
-        QTest::newRow("deep in a large batch") << 150;
+        QTest::addColumn<int>("landed");   // writes seen before the kill
+        QTest::addColumn<bool>("stalled"); // the next write hangs: its batch is recorded, not written
+        QTest::newRow("after the first write") << 1 << false;
+        QTest::newRow("a few batches in") << 20 << false;
+        QTest::newRow("deep in a large batch") << 150 << false;
+        QTest::newRow("inside a batch recorded ahead") << 3 << true;
     }
     void killedWhileApplyingLeavesAnUndoableHistory()
     {
         QFETCH(int, landed);
+        QFETCH(bool, stalled);
         const QString folder = at(QStringLiteral("big"));
         QList<QByteArray> original;
         for (int i = 0; i < kChildFiles; ++i) {
@@ -928,7 +1135,7 @@ private slots:
         }
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({QStringLiteral("--apply-child"), folder});
+        child.setArguments({QStringLiteral("--apply-child"), folder, QString::number(stalled ? landed : -1)});
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start();
         QVERIFY(child.waitForStarted());
@@ -963,14 +1170,20 @@ private slots:
         QVERIFY(changed >= landed);
         QVERIFY(changed < kChildFiles);
 
+        if (stalled)
+            QVERIFY(recorded.size() > changed); // writes recorded ahead that never happened
+
+        // Those are undone without a question and without a write.
         FakeApplyUi ui;
-        ui.confirmAnswer = true; // a write recorded ahead that never happened is asked about
         finish(HistoryActions::undoAllFromHistory(ui, &m_page, history()[0].codeBlockInfos, {}));
+        QCOMPARE(ui.questions, QStringList());
         for (int i = 0; i < kChildFiles; ++i) {
             const QString path = childFile(folder, i);
             QCOMPARE(QFileInfo::exists(path), !original[i].isEmpty());
             QCOMPARE(readFile(path), original[i]);
         }
+        for (const CodeBlockInfoPtr &change : history()[0].codeBlockInfos)
+            QVERIFY(change->buttonOption == ButtonOption::create || change->buttonOption == ButtonOption::update);
     }
 
 public:
@@ -999,6 +1212,15 @@ int applyInChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[2]);
+    const int stallAfter = argc > 3 ? std::atoi(argv[3]) : -1;
+    // Hangs the write after `stallAfter` writes, so the kill finds its batch recorded but not written.
+    std::atomic<int> writes = 0;
+    if (stallAfter >= 0) {
+        FileOperations::setHookForTesting([&writes, stallAfter](FileOperations::Window window, const QString &) {
+            if (window == FileOperations::Window::beforeJudge && writes++ >= stallAfter)
+                QThread::sleep(3600);
+        });
+    }
     setSignInStatus(201);
     settle(InsertSettingsStore::loadInsertSettings());
     TabInsertPermission permission;

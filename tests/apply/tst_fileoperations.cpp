@@ -9,8 +9,13 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -41,20 +46,6 @@ QString unwritableFile(const QString &folder)
     return {};
 }
 
-// Every file under a folder with its bytes, links as where they point: what a write must not change.
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        files.insert(path, info.isSymLink() ? info.symLinkTarget().toUtf8() : info.isFile() ? readFile(path) : "/");
-    }
-    return files;
-}
-
 } // namespace
 
 class TestFileOperations : public QObject
@@ -62,15 +53,19 @@ class TestFileOperations : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     QString base() const { return m_dir.path(); }
+    // What the user allowed, for the tests that are not about it: the test's folder.
+    WriteScope here() const { return WriteScope::within({base()}); }
 
 private slots:
     void emptyPath()
     {
         FakeApplyUi ui;
         QObject context;
-        QCOMPARE(resultOf(FileOperations::upsertFile(ui, &context, QString(), QStringLiteral("x"))), UpsertResult{});
-        QCOMPARE(resultOf(FileOperations::recursivelyCreateFile(ui, QString(), QStringLiteral("x"), &context)), false);
-        const FileOperationResult deleted = resultOf(FileOperations::deleteFile(QString()));
+        QCOMPARE(resultOf(FileOperations::upsertFile(ui, &context, QString(), QStringLiteral("x"), here())),
+                 UpsertResult{});
+        QCOMPARE(resultOf(FileOperations::recursivelyCreateFile(ui, QString(), QStringLiteral("x"), &context, here())),
+                 false);
+        const FileOperationResult deleted = resultOf(FileOperations::deleteFile(QString(), here()));
         QVERIFY(!deleted.success);
         QCOMPARE(deleted.error, QStringLiteral("File path is empty"));
         QVERIFY(!deleted.filePath && !deleted.message);
@@ -85,7 +80,8 @@ private slots:
         QObject context;
         const QString folder = base() + QStringLiteral("/folder");
         QVERIFY(QDir().mkpath(folder));
-        const UpsertResult onFolder = resultOf(FileOperations::upsertFile(ui, &context, folder, QStringLiteral("x")));
+        const UpsertResult onFolder =
+            resultOf(FileOperations::upsertFile(ui, &context, folder, QStringLiteral("x"), here()));
         QVERIFY(!onFolder.success);
         QCOMPARE(onFolder.os.code, EISDIR);
         QCOMPARE(onFolder.reason, QString::fromLocal8Bit(std::strerror(EISDIR)));
@@ -96,7 +92,8 @@ private slots:
         const QString binary = base() + QStringLiteral("/image.bin");
         const QByteArray bytes("\x89PNG\r\n\x1a\n\xff\xfe\x00", 11);
         QVERIFY(writeFile(binary, bytes));
-        const UpsertResult onBinary = resultOf(FileOperations::upsertFile(ui, &context, binary, QStringLiteral("x")));
+        const UpsertResult onBinary =
+            resultOf(FileOperations::upsertFile(ui, &context, binary, QStringLiteral("x"), here()));
         QVERIFY(!onBinary.success);
         QCOMPARE(onBinary.reason, QStringLiteral("the file is not UTF-8 text"));
         QCOMPARE(readFile(binary), bytes);
@@ -110,7 +107,7 @@ private slots:
         QObject context;
         const QString path = base() + QStringLiteral("/new/deep/a.txt");
         const UpsertResult result =
-            resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("h\u00e9\n")));
+            resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("h\u00e9\n"), here()));
         QCOMPARE(result, (UpsertResult{true, QString(), QString(), UpsertErrorType::none}));
         QCOMPARE(readFile(path), QByteArray("h\xC3\xA9\n"));
         QCOMPARE(ui.summaryMarks, 1);
@@ -122,11 +119,13 @@ private slots:
         QObject context;
         const QString path = base() + QStringLiteral("/old.txt");
         QVERIFY(writeFile(path, "\xEF\xBB\xBFold\r\n"));
-        const UpsertResult first = resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("new\n")));
+        const UpsertResult first =
+            resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("new\n"), here()));
         QVERIFY(first.success);
         QCOMPARE(first.oldContent, QStringLiteral("\uFEFFold\r\n")); // the byte-order mark is content
         QCOMPARE(readFile(path), QByteArray("new\n"));
-        const UpsertResult again = resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("new\n")));
+        const UpsertResult again =
+            resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("new\n"), here()));
         QCOMPARE(again.oldContent, QStringLiteral("new\n"));
         QCOMPARE(ui.summaryMarks, 2);
     }
@@ -140,14 +139,16 @@ private slots:
         QObject context;
         const QString odd = base() + QStringLiteral("/a\\b.txt");
         QVERIFY(writeFile(odd, "before"));
-        const UpsertResult update = resultOf(FileOperations::upsertFile(ui, &context, odd, QStringLiteral("after")));
+        const UpsertResult update =
+            resultOf(FileOperations::upsertFile(ui, &context, odd, QStringLiteral("after"), here()));
         QCOMPARE(update.oldContent, QStringLiteral("before"));
         QVERIFY(!QFileInfo::exists(base() + QStringLiteral("/a/b.txt")));
 
         const QString existing = base() + QStringLiteral("/kept.txt");
         QVERIFY(writeFile(existing, "keep me"));
         const QString around = base() + QStringLiteral("/missing/../kept.txt");
-        const UpsertResult created = resultOf(FileOperations::upsertFile(ui, &context, around, QStringLiteral("x")));
+        const UpsertResult created =
+            resultOf(FileOperations::upsertFile(ui, &context, around, QStringLiteral("x"), here()));
         QVERIFY(!created.success);
         QCOMPARE(created.errorType, UpsertErrorType::other);
         QCOMPARE(created.reason, QStringLiteral("the path is not a plain absolute path"));
@@ -163,7 +164,8 @@ private slots:
         const QByteArray before = readFile(path);
         FakeApplyUi ui;
         auto context = std::make_unique<QObject>();
-        const UpsertResult result = resultOf(FileOperations::upsertFile(ui, context.get(), path, QStringLiteral("x")));
+        const UpsertResult result =
+            resultOf(FileOperations::upsertFile(ui, context.get(), path, QStringLiteral("x"), WriteScope::anywhere()));
         QVERIFY(!result.success);
         QCOMPARE(result.errorType, UpsertErrorType::permissionDenied);
         QVERIFY(result.os.isPermissionError());
@@ -178,7 +180,7 @@ private slots:
 
         // Once the screen that asked is gone there is no dialog.
         context.reset();
-        resultOf(FileOperations::upsertFile(ui, nullptr, path, QStringLiteral("x")));
+        resultOf(FileOperations::upsertFile(ui, nullptr, path, QStringLiteral("x"), WriteScope::anywhere()));
         QCOMPARE(ui.dialogs.size(), 1);
     }
 
@@ -194,7 +196,7 @@ private slots:
         UpsertResult result;
         {
             const FileSizeLimit limit(16 * 1024);
-            result = resultOf(FileOperations::upsertFile(ui, &context, path, QString(64 * 1024, u'n')));
+            result = resultOf(FileOperations::upsertFile(ui, &context, path, QString(64 * 1024, u'n'), here()));
         }
         QVERIFY(!result.success);
         QCOMPARE(result.errorType, UpsertErrorType::other);
@@ -215,8 +217,8 @@ private slots:
         QVERIFY(writeFile(path, "original\n"));
         const QString a(2000000, u'a');
         const QString b(2000000, u'b');
-        const QFuture<UpsertResult> first = FileOperations::upsertFile(ui, &context, path, a);
-        const QFuture<UpsertResult> second = FileOperations::upsertFile(ui, &context, path, b);
+        const QFuture<UpsertResult> first = FileOperations::upsertFile(ui, &context, path, a, here());
+        const QFuture<UpsertResult> second = FileOperations::upsertFile(ui, &context, path, b, here());
         const UpsertResult ra = resultOf(first);
         const UpsertResult rb = resultOf(second);
         QVERIFY(ra.success && rb.success);
@@ -228,50 +230,44 @@ private slots:
         QCOMPARE(later.oldContent, final == a ? b : a);
     }
 
-    // A link planted between the caller's judgement and the write (the hook runs in the worker,
-    // under the path's turn) never takes a create, an update or a delete outside: the write is
-    // refused, with the reason, and nothing outside changes.
+    // A link planted after the permission was decided (when the write is handed over, in the
+    // worker before the path is judged again, or between that judgement and the writer) never
+    // takes a create, an update or a delete outside what was allowed: the write is refused with
+    // the reason, and nothing outside changes.
     void linkSwapsNeverEscape_data()
     {
+        QTest::addColumn<int>("window");
         QTest::addColumn<QString>("operation"); // create, update or delete
         QTest::addColumn<QString>("relative");  // the path under the allowed folder
         QTest::addColumn<QString>("swapped");   // what becomes a link, under the allowed folder
         QTest::addColumn<QString>("linkTo");    // where it points, under the outside folder
-        QTest::newRow("file to outside file") << "update"
-                                              << "sub/target.txt"
-                                              << "sub/target.txt"
-                                              << "victim.txt";
-        QTest::newRow("file to another name outside") << "update"
-                                                      << "sub/target.txt"
-                                                      << "sub/target.txt"
-                                                      << "sub/target.txt";
-        QTest::newRow("folder to outside folder") << "update"
-                                                  << "sub/target.txt"
-                                                  << "sub"
-                                                  << "sub";
-        QTest::newRow("new file to outside file") << "create"
-                                                  << "sub/new.txt"
-                                                  << "sub/new.txt"
-                                                  << "victim.txt";
-        QTest::newRow("new file to missing outside file") << "create"
-                                                          << "sub/new.txt"
-                                                          << "sub/new.txt"
-                                                          << "planted.txt";
-        QTest::newRow("new folder to outside folder") << "create"
-                                                      << "fresh/deeper/new.txt"
-                                                      << "fresh"
-                                                      << "sub";
-        QTest::newRow("folder of a deleted file") << "delete"
-                                                  << "sub/target.txt"
-                                                  << "sub"
-                                                  << "sub";
-        QTest::newRow("grandparent folder") << "update"
-                                            << "sub/target.txt"
-                                            << "."
-                                            << "";
+        const QList<std::tuple<const char *, const char *, const char *, const char *, const char *>> swaps = {
+            {"file to outside file", "update", "sub/target.txt", "sub/target.txt", "victim.txt"},
+            {"file to another name outside", "update", "sub/target.txt", "sub/target.txt", "sub/target.txt"},
+            {"folder to outside folder", "update", "sub/target.txt", "sub", "sub"},
+            {"new file to outside file", "create", "sub/new.txt", "sub/new.txt", "victim.txt"},
+            {"new file to missing outside file", "create", "sub/new.txt", "sub/new.txt", "planted.txt"},
+            {"folder of a new file", "create", "sub/new.txt", "sub", "sub"},
+            {"new folder to outside folder", "create", "fresh/deeper/new.txt", "fresh", "sub"},
+            {"folder of a deleted file", "delete", "sub/target.txt", "sub", "sub"},
+            {"the allowed folder itself", "update", "sub/target.txt", ".", ""},
+        };
+        const QList<std::pair<const char *, FileOperations::Window>> windows = {
+            {"handed over", FileOperations::Window::handedOver},
+            {"before the judgement", FileOperations::Window::beforeJudge},
+            {"after the judgement", FileOperations::Window::afterJudge},
+        };
+        for (const auto &[window, value] : windows) {
+            for (const auto &[name, operation, relative, swapped, linkTo] : swaps) {
+                QTest::addRow("%s, %s", window, name)
+                    << int(value) << QString::fromLatin1(operation) << QString::fromLatin1(relative)
+                    << QString::fromLatin1(swapped) << QString::fromLatin1(linkTo);
+            }
+        }
     }
     void linkSwapsNeverEscape()
     {
+        QFETCH(int, window);
         QFETCH(QString, operation);
         QFETCH(QString, relative);
         QFETCH(QString, swapped);
@@ -283,14 +279,14 @@ private slots:
         for (const QString &folder : {allowed, outside})
             QVERIFY(writeFile(folder + QStringLiteral("/sub/target.txt"), "mine\n"));
         QVERIFY(writeFile(outside + QStringLiteral("/victim.txt"), "victim\n"));
-        const QMap<QString, QByteArray> before = snapshot(outside);
+        const QMap<QString, QByteArray> before = snapshotOf(outside);
 
         const QString path = allowed + QLatin1Char('/') + relative;
         const QString swappedPath = swapped == QLatin1String(".") ? allowed : allowed + QLatin1Char('/') + swapped;
         const QString linkTarget = linkTo.isEmpty() ? outside : outside + QLatin1Char('/') + linkTo;
         bool swappedNow = false;
-        FileOperations::setBeforeWriteForTesting([&](const QString &written) {
-            if (written != path)
+        FileOperations::setHookForTesting([&](FileOperations::Window now, const QString &written) {
+            if (written != path || int(now) != window || swappedNow)
                 return;
             if (QFileInfo(swappedPath).isDir())
                 QVERIFY(QDir().rename(swappedPath, swappedPath + QStringLiteral(".moved")));
@@ -298,35 +294,124 @@ private slots:
                 QFile::remove(swappedPath);
             swappedNow = QFile::link(linkTarget, swappedPath);
         });
+        // What the user allowed, decided before anything was swapped.
+        const WriteScope scope = WriteScope::within({allowed});
         FakeApplyUi ui;
         QObject context;
         QString reason;
         if (operation == QLatin1String("delete")) {
-            const FileOperationResult deleted = resultOf(FileOperations::deleteFile(path));
+            const FileOperationResult deleted = resultOf(FileOperations::deleteFile(path, scope));
             QVERIFY(!deleted.success);
             reason = deleted.os.text;
         } else {
             const UpsertResult written =
-                resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("escaped\n")));
+                resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("escaped\n"), scope));
             QVERIFY(!written.success);
             QCOMPARE(written.replacedExisting, false);
             reason = written.reason;
         }
-        FileOperations::setBeforeWriteForTesting({});
+        FileOperations::setHookForTesting({});
         QVERIFY(swappedNow);
         // A link to nothing cannot be judged at all; any other swap changed where the path leads.
-        QCOMPARE(reason, QFileInfo::exists(linkTarget)
+        const bool judgedAfter = window != int(FileOperations::Window::afterJudge);
+        QCOMPARE(reason, QFileInfo::exists(linkTarget) || !judgedAfter
                              ? QStringLiteral("the path changed after it was checked")
                              : QStringLiteral("the path leads through a link that cannot be followed"));
-        QCOMPARE(snapshot(outside), before);
+        QCOMPARE(snapshotOf(outside), before);
         QCOMPARE(ui.summaryMarks, 0);
+    }
+
+    // A thread swaps a file, its folder or a new folder with a link to the outside as fast as it
+    // can (renameat2 RENAME_EXCHANGE) while writes and deletes run: whatever lands, lands inside.
+    void racingSwapsNeverEscape_data()
+    {
+        QTest::addColumn<QString>("operation"); // update, create or delete
+        QTest::addColumn<QString>("swapped");   // the name under the allowed folder swapped with a link
+        QTest::addColumn<QString>("linkTo");    // where the link points, under the outside folder
+        QTest::addColumn<QString>("relative");  // the written path, "%1" the round
+        QTest::newRow("file") << "update"
+                              << "t.txt"
+                              << "t.txt"
+                              << "t.txt";
+        QTest::newRow("folder of an existing file") << "update"
+                                                    << "sub"
+                                                    << "sub"
+                                                    << "sub/t.txt";
+        QTest::newRow("folder of a new file") << "create"
+                                              << "sub"
+                                              << "sub"
+                                              << "sub/new%1.txt";
+        QTest::newRow("new folder") << "create"
+                                    << "new"
+                                    << "mk"
+                                    << "new/deep%1/f.txt";
+        QTest::newRow("folder of a deleted file") << "delete"
+                                                  << "sub"
+                                                  << "sub"
+                                                  << "sub/made.txt";
+    }
+    void racingSwapsNeverEscape()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, swapped);
+        QFETCH(QString, linkTo);
+        QFETCH(QString, relative);
+        const QString root = base() + QStringLiteral("/race");
+        QDir(root).removeRecursively();
+        const QString allowed = root + QStringLiteral("/allowed");
+        const QString outside = root + QStringLiteral("/outside");
+        for (const QString &folder : {allowed, outside}) {
+            QVERIFY(writeFile(folder + QStringLiteral("/t.txt"), "mine\n"));
+            QVERIFY(writeFile(folder + QStringLiteral("/sub/t.txt"), "mine\n"));
+            QVERIFY(writeFile(folder + QStringLiteral("/sub/made.txt"), "made\n"));
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/mk")));
+        }
+        QVERIFY(QDir().mkpath(allowed + QStringLiteral("/new")));
+        // The real one, held open so a round can put the file back to delete whatever its name.
+        const int real =
+            ::open(QFile::encodeName(allowed + QStringLiteral("/sub")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(real >= 0);
+        const QString bait = allowed + QLatin1Char('/') + swapped + QStringLiteral(".bait");
+        QVERIFY(QFile::link(outside + QLatin1Char('/') + linkTo, bait));
+        const QMap<QString, QByteArray> before = snapshotOf(outside);
+
+        const WriteScope scope = WriteScope::within({allowed});
+        std::atomic<bool> stop = false;
+        const QByteArray a = QFile::encodeName(allowed + QLatin1Char('/') + swapped);
+        const QByteArray b = QFile::encodeName(bait);
+        std::thread racer([&] {
+            while (!stop)
+                ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+        });
+        FakeApplyUi ui;
+        QObject context;
+        int landed = 0;
+        for (int round = 0; round < 250; ++round) {
+            const QString path = allowed + QLatin1Char('/') + relative.arg(round);
+            if (operation == QLatin1String("delete")) {
+                const int fd = ::openat(real, "made.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                if (fd >= 0)
+                    ::close(fd);
+                landed += resultOf(FileOperations::deleteFile(path, scope)).success ? 1 : 0;
+            } else {
+                landed +=
+                    resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("escaped\n"), scope)).success
+                        ? 1
+                        : 0;
+            }
+        }
+        stop = true;
+        racer.join();
+        ::close(real);
+        QCOMPARE(snapshotOf(outside), before);
+        qInfo("%d of 250 rounds landed inside, none outside", landed);
     }
 
     void deleteFile()
     {
         const QString path = base() + QStringLiteral("/gone.txt");
         QVERIFY(writeFile(path, "x"));
-        const FileOperationResult deleted = resultOf(FileOperations::deleteFile(path));
+        const FileOperationResult deleted = resultOf(FileOperations::deleteFile(path, here()));
         QVERIFY(deleted.success);
         QCOMPARE(deleted.message, QStringLiteral("File deleted successfully"));
         QCOMPARE(deleted.filePath, path);
@@ -335,7 +420,7 @@ private slots:
 
         const QString folder = base() + QStringLiteral("/a-folder");
         QVERIFY(QDir().mkpath(folder));
-        const FileOperationResult refused = resultOf(FileOperations::deleteFile(folder));
+        const FileOperationResult refused = resultOf(FileOperations::deleteFile(folder, here()));
         QVERIFY(!refused.success);
         QCOMPARE(refused.error, QStringLiteral("File does not exist: ") + folder);
         QCOMPARE(refused.os.code, EISDIR);

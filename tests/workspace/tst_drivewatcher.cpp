@@ -372,7 +372,8 @@ private slots:
         const QString created = project + QStringLiteral("/src/answer.cpp");
         QObject context;
         ApplyUi ui;
-        FileOperations::upsertFile(ui, &context, created, QStringLiteral("int main() {}\n"));
+        FileOperations::upsertFile(ui, &context, created, QStringLiteral("int main() {}\n"),
+                                   WriteScope::within({project}));
         QTRY_VERIFY_WITH_TIMEOUT(tree->hasFileRow(created), 1000);
 
         // Another program deletes and renames.
