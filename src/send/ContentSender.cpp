@@ -15,28 +15,16 @@
 #include <utility>
 
 namespace {
-using BuiltScript = std::shared_ptr<QString>;
-
 void finish(const ContentSender::Done &done)
 {
     if (done)
         done();
 }
 
-BuiltScript boxed(QString script)
-{
-    return std::make_shared<QString>(std::move(script));
-}
-
-struct EntityContent
-{
-    BuiltScript fileScript; // none when no named file could be read
-};
-
 struct FileSend
 {
-    std::optional<QString> text; // the file's text when the script needs the clipboard too
-    BuiltScript script;
+    std::optional<QString> text; // the file's text when the paste needs the clipboard too
+    bool pasted = false;
     QString error;
 };
 } // namespace
@@ -88,14 +76,6 @@ void ContentSender::sendFolderStructures(const QStringList &folders, qsizetype i
                               [this, folders, index, done] { sendFolderStructures(folders, index + 1, done); });
 }
 
-void ContentSender::pasteBuilt(const BuiltScript &built)
-{
-    QString script = std::exchange(*built, QString());
-    if (hasActiveWebView())
-        m_target.evaluateInActiveTab(script);
-    SendWorker::release(std::move(script));
-}
-
 void ContentSender::pasteIntoActiveTab(const QString &literal, bool appendToEnd)
 {
     if (!hasActiveWebView())
@@ -121,30 +101,32 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
     }
     case PressedShortCutKeyPurpose::all:
     case PressedShortCutKeyPurpose::selectedAndAll:
-        // The page call of a whole file is built off the UI thread; one that needs the selection
-        // too is built there once the clipboard has been read, after the file.
-        SendWorker::run(this, 
-            [path, purpose, label] {
+        // The text of a whole file is built and handed to the page off the UI thread, in pieces
+        // when it is big; one that needs the selection too goes once the clipboard has been read,
+        // after the file.
+        SendWorker::run(
+            this,
+            [target = &m_target, path, purpose, label] {
                 FileSend send;
                 FileText::ReadResult read = FileText::readFile(path);
-                if (!read.text)
+                if (!read.text) {
                     send.error = read.error;
-                else if (purpose == PressedShortCutKeyPurpose::all)
-                    send.script =
-                        boxed(ContentTexts::pasteScriptFor(ContentTexts::fileBlock(path, *read.text, label), true));
-                else
+                } else if (purpose == PressedShortCutKeyPurpose::all) {
+                    PasteHandOver::pasteText(*target, ContentTexts::fileBlock(path, *read.text, label), true);
+                    send.pasted = true;
+                } else {
                     send.text = std::move(read.text);
+                }
                 return send;
             },
             [this, path, label, done](const FileSend &send) {
-                if (!send.script && !send.text) {
+                if (!send.pasted && !send.text) {
                     qCWarning(lcSend).noquote()
                         << QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") + send.error;
                     finish(done);
                     return;
                 }
-                if (send.script) {
-                    pasteBuilt(send.script);
+                if (send.pasted) {
                     finish(done);
                     return;
                 }
@@ -153,15 +135,13 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                     finish(done);
                     return;
                 }
-                SendWorker::run(this, 
-                    [selection = *selection, path, text = *send.text, label] {
-                        return boxed(ContentTexts::pasteScriptFor(
-                            ContentTexts::selectionAndFile(selection, path, text, label), true));
+                SendWorker::run(
+                    this,
+                    [target = &m_target, selection = *selection, path, text = *send.text, label] {
+                        PasteHandOver::pasteText(*target, ContentTexts::selectionAndFile(selection, path, text, label),
+                                                 true);
                     },
-                    [this, done](const BuiltScript &script) {
-                        pasteBuilt(script);
-                        finish(done);
-                    });
+                    [done] { finish(done); });
             });
         return;
     default:
@@ -205,16 +185,13 @@ void ContentSender::sendFolderStructureToChat(const QString &folder, Done done)
         return;
     }
     const QString label = ContentTexts::instructionLabel();
-    SendWorker::run(this, 
-        [folder, label] {
-            const std::optional<QString> text = FolderStructure::text(folder, label);
-            return text ? boxed(ContentTexts::pasteScriptFor(*text, false)) : BuiltScript();
+    SendWorker::run(
+        this,
+        [target = &m_target, folder, label] {
+            if (const std::optional<QString> text = FolderStructure::text(folder, label))
+                PasteHandOver::pasteText(*target, *text, false);
         },
-        [this, done](const BuiltScript &script) {
-            if (script)
-                pasteBuilt(script);
-            finish(done);
-        });
+        [done] { finish(done); });
 }
 
 void ContentSender::sendAllForFile(const QString &path, Done done)
@@ -258,9 +235,9 @@ void ContentSender::handleEntityContentRequest(Done done)
         return;
     }
     const QString label = ContentTexts::instructionLabel();
-    SendWorker::run(this, 
+    SendWorker::run(
+        this,
         [target = &m_target, paths = *paths, label] {
-            EntityContent content;
             QString fileBlocks;
             for (const QString &path : paths) {
                 if (FileText::isValidFilePath(path)) {
@@ -279,14 +256,9 @@ void ContentSender::handleEntityContentRequest(Done done)
                 }
             }
             if (!fileBlocks.isEmpty())
-                content.fileScript = boxed(ContentTexts::pasteScriptFor(fileBlocks, true));
-            return content;
+                PasteHandOver::pasteText(*target, fileBlocks, true);
         },
-        [this, done](const EntityContent &content) {
-            if (content.fileScript)
-                pasteBuilt(content.fileScript);
-            finish(done);
-        });
+        [done] { finish(done); });
 }
 
 void ContentSender::handleEntityPathRequest(Done done)

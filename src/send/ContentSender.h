@@ -56,14 +56,9 @@ public:
     void handleSnippetsRequest(Done done);
 
 private:
-    // A page call built on the worker. It travels to the UI thread in a box, so the UI thread can
-    // take the text out and send it back to the worker to be freed there.
-    using BuiltScript = std::shared_ptr<QString>;
-
     std::optional<QString> clipboardText();
     std::optional<QStringList> clipboardPaths();
     bool hasActiveWebView();
-    void pasteBuilt(const BuiltScript &built);
     void sendFolderStructures(const QStringList &folders, qsizetype index, const Done &done);
 
     ScriptTarget &m_target;

@@ -33,7 +33,8 @@ struct PasteHandOver::Shared
 };
 
 PasteHandOver::PasteHandOver(ScriptTarget &target, bool appendToEnd, qsizetype pieceBytes)
-    : m_shared(std::make_shared<Shared>(target)), m_appendToEnd(appendToEnd), m_pieceBytes(std::max<qsizetype>(pieceBytes, 1))
+    : m_shared(std::make_shared<Shared>(target)), m_appendToEnd(appendToEnd),
+      m_pieceBytes(std::max<qsizetype>(pieceBytes, 1))
 {
 }
 
@@ -155,7 +156,26 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
     return !m_gone;
 }
 
-void PasteHandOver::pasteFolder(ScriptTarget &target, const QString &folder, const QString &label, bool appendToEnd, qsizetype pieceBytes)
+void PasteHandOver::pasteText(ScriptTarget &target, QStringView text, bool appendToEnd, qsizetype pieceBytes)
+{
+    PasteHandOver handOver(target, appendToEnd, pieceBytes);
+    // Mostly one byte a character once escaped; never cut inside a surrogate pair.
+    const qsizetype chunk = std::max<qsizetype>(handOver.pieceBytes() / 2, 2);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = std::min(text.size(), at + chunk);
+        if (end < text.size() && text[end - 1].isHighSurrogate())
+            --end;
+        QString literal;
+        ContentTexts::appendJsonEscaped(literal, text.sliced(at, end - at));
+        if (!handOver.add(literal.toUtf8()))
+            return;
+        at = end;
+    }
+    handOver.finish();
+}
+
+void PasteHandOver::pasteFolder(ScriptTarget &target, const QString &folder, const QString &label, bool appendToEnd,
+                                qsizetype pieceBytes)
 {
     PasteHandOver handOver(target, appendToEnd, pieceBytes);
     FolderContents::blocks(folder, label, true, handOver.pieceBytes(),

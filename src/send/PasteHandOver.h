@@ -29,6 +29,9 @@ public:
     // Hands what is left; returns once the page has run the last piece (or cannot).
     void finish();
 
+    // `text`, escaped and handed over piece by piece.
+    static void pasteText(ScriptTarget &target, QStringView text, bool appendToEnd,
+                          qsizetype pieceBytes = defaultPieceBytes);
     // The contents of every file under `folder`, built and handed over piece by piece.
     static void pasteFolder(ScriptTarget &target, const QString &folder, const QString &label, bool appendToEnd,
                             qsizetype pieceBytes = defaultPieceBytes);

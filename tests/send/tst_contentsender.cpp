@@ -163,6 +163,21 @@ private slots:
         QCOMPARE(m_target->scripts.size(), 2);
     }
 
+    // A big file reaches the page as pieces, none of them the whole call: a call of tens of
+    // megabytes handed to the web view at once holds the window for seconds.
+    void aBigFileGoesInPieces()
+    {
+        const QByteArray line(99, 'x');
+        QVERIFY(TestSupport::writeFile(path("big.txt"), QByteArray(line + '\n').repeated(30000)));
+        m_target->scripts.clear();
+        run(sendAll, path("big.txt"));
+        QVERIFY2(m_target->scripts.size() > 1, qPrintable(QString::number(m_target->scripts.size())));
+        for (const QString &script : std::as_const(m_target->scripts))
+            QVERIFY(script.size() < 2'500'000);
+        QVERIFY(m_target->scripts.constLast().contains(QStringLiteral("pasteContentIntoTextarea({ text:")));
+        QVERIFY(m_target->scripts.constLast().endsWith(QStringLiteral("appendToEnd: true})")));
+    }
+
     void nothingReachesAPageThatIsNotThere()
     {
         m_target->scripts.clear();
