@@ -1,6 +1,8 @@
 #include "BenchCommands.h"
 #include "BenchSupport.h"
 #include "GenerateData.h"
+#include "PageProbe.h"
+#include "TickProbe.h"
 #include "account/SignInStatus.h"
 #include "apply/ActionHistory.h"
 #include "apply/AnswerApplier.h"
@@ -8,6 +10,7 @@
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
 #include "apply/ui/ActionHistoryPanel.h"
+#include "send/SendActions.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupStore.h"
 #include "common/DataFolder.h"
@@ -16,7 +19,6 @@
 #include "send/ContentSender.h"
 #include "send/FolderContents.h"
 #include "send/NativeChannel.h"
-#include "send/SendActions.h"
 #include "send/ui/InsertedEntityBar.h"
 
 #include <QCoreApplication>
@@ -29,83 +31,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 using namespace BenchSupport;
 
 namespace {
-// Ticks every millisecond on the UI thread; a long gap between two ticks is time the thread was busy.
-class TickProbe
-{
-public:
-    static constexpr int intervalMs = 1;
-
-    TickProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(intervalMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_gaps.push_back(now - m_last);
-            m_last = now;
-            const qint64 cpu = threadCpuNs();
-            m_busy.push_back(cpu - m_lastCpu);
-            m_lastCpu = cpu;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_lastCpu = threadCpuNs();
-        m_timer.start();
-    }
-    // The time since the last tick counts too: work that ends the run blocks the thread as well.
-    void stop()
-    {
-        m_timer.stop();
-        m_gaps.push_back(m_clock.nsecsElapsed() - m_last);
-    }
-
-    void report(Report &report) const
-    {
-        std::vector<qint64> gaps = m_gaps;
-        std::sort(gaps.begin(), gaps.end());
-        const double maxMs = gaps.empty() ? 0 : double(gaps.back()) / 1e6;
-        const double p99Ms = gaps.empty() ? 0 : double(gaps[gaps.size() * 99 / 100]) / 1e6;
-        const auto over = std::count_if(gaps.cbegin(), gaps.cend(), [](qint64 g) { return g > 50'000'000; });
-        report.count("ticks", qint64(gaps.size()));
-        report.number("max_gap_ms", maxMs, QStringLiteral("ms"));
-        report.number("max_blocked_ms", std::max(0.0, maxMs - intervalMs), QStringLiteral("ms"));
-        report.number("p99_gap_ms", p99Ms, QStringLiteral("ms"));
-        report.count("gaps_over_50ms", qint64(over));
-        QStringList longest;
-        for (auto it = gaps.crbegin(); it != gaps.crend() && longest.size() < 3; ++it)
-            longest.append(QString::number(double(*it) / 1e6, 'f', 1));
-        report.text("longest_gaps_ms", longest.join(QStringLiteral(", ")));
-        // On a loaded machine a gap can be time the thread waited for a core; this is the time it
-        // spent working between two ticks.
-        const qint64 busy = m_busy.empty() ? 0 : *std::max_element(m_busy.cbegin(), m_busy.cend());
-        report.number("max_busy_ms", double(busy) / 1e6, QStringLiteral("ms"));
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    static qint64 threadCpuNs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-    }
-
-    qint64 m_last = 0;
-    qint64 m_lastCpu = 0;
-    std::vector<qint64> m_gaps;
-    std::vector<qint64> m_busy;
-};
-
 // Starts `work` once the probe is ticking (so the UI-thread part of starting it is measured too),
 // runs the event loop until `work` calls its argument, and keeps probing a little longer for what
 // the end of the work sets off (file watchers, queued updates).
@@ -316,7 +246,8 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(old.data(), qint64(old.size())) != qint64(old.size()))
             return report.fail(QStringLiteral("cannot write ") + path);
-        std::string updated = gen.lines(256) + old.substr(0, old.size() / 2) + gen.edited(old.substr(old.size() / 2));
+        std::string updated =
+            gen.lines(256) + old.substr(0, old.size() / 2) + gen.edited(old.substr(old.size() / 2));
         if (updated.empty() || updated.back() != '\n')
             updated += '\n'; // else the file keeps its last line break and differs from the block
         blocks.append({path, QString::fromStdString(updated), QStringLiteral("https://chat.example/c/1")});
@@ -406,15 +337,18 @@ int BenchCommands::uiProbe(Args &args)
                 return report.fail(name + QStringLiteral(" takes a number above 0"));
         }
     }
+    const bool page = args.flag(QStringLiteral("--page"));
     const QStringList rest = args.positional();
     if (!args.error().isEmpty())
         return report.fail(args.error());
     if (rest.size() == 2 && rest[0] == QLatin1String("backup"))
         return probeBackup(report, absolutePath(rest[1]));
+    if (rest.size() == 2 && rest[0] == QLatin1String("send") && page)
+        return PageProbe::probeSendToPage(report, absolutePath(rest[1]));
     if (rest.size() == 2 && rest[0] == QLatin1String("send"))
         return probeSend(report, absolutePath(rest[1]));
     if (rest.size() == 1 && rest[0] == QLatin1String("apply"))
         return probeApply(report, files, fileKb, historyEntries);
-    return report.fail(QStringLiteral(
-        "usage: ui-probe backup DIR | ui-probe send DIR | ui-probe apply [--files N] [--file-kb K] [--history N]"));
+    return report.fail(QStringLiteral("usage: ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page "
+                                      "| ui-probe apply [--files N] [--file-kb K] [--history N]"));
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 struct Command
@@ -29,7 +30,9 @@ const Command kCommands[] = {
     {"backup-restore", "backup-restore DIR [--work SCRATCH]   (round trip on a copy of DIR)",
      BenchCommands::backupRestore},
     {"history", "history N [--changes 2] [--file-kb 8]", BenchCommands::history},
-    {"ui-probe", "ui-probe backup DIR | ui-probe send DIR | ui-probe apply [--files 50] [--file-kb 8] [--history 999]",
+    {"ui-probe",
+     "ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page | ui-probe apply [--files 50] [--file-kb "
+     "8] [--history 999]",
      BenchCommands::uiProbe},
     {"generate",
      "generate tree DIR [--files 20000] [--size-mb 170] [--seed 1]\n"
@@ -75,6 +78,10 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // `send --page` runs a web view: as the program does, root gets no page sandbox.
+        if (::geteuid() == 0)
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app = std::make_unique<QApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

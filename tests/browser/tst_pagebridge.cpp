@@ -5,9 +5,9 @@
 #include "TestSupport.h"
 #include "account/CryptoService.h"
 #include "account/SessionStore.h"
+#include "browser/FavouritesStore.h"
 #include "browser/PageScript.h"
 #include "browser/PageScriptInjector.h"
-#include "browser/FavouritesStore.h"
 #include "browser/ui/BrowserAreaServices.h"
 #include "browser/ui/PageBridge.h"
 #include "browser/ui/WebViewPage.h"
@@ -35,6 +35,24 @@ void captureLog(const QString &line)
     s_log.append(line);
 }
 
+// The test's tab, as the browser area's target would find it.
+class OneTab : public ScriptTarget
+{
+public:
+    explicit OneTab(WebViewPage *page) : m_page(page) {}
+    bool hasActiveWebView() const override { return true; }
+    void evaluateInActiveTab(const QString &script) override { m_page->evaluate(script); }
+    int activeTabId() const override { return m_page->tabId(); }
+    void evaluateInTabThen(int, const QString &script, std::function<void(bool)> taken) override
+    {
+        ++evaluations;
+        m_page->evaluateThen(script, std::move(taken));
+    }
+    int evaluations = 0;
+
+private:
+    WebViewPage *m_page;
+};
 } // namespace
 
 // One tab on the stand-in's demo chat page, with the page script fetched from the stand-in.
@@ -50,7 +68,7 @@ class TestPageBridge : public QObject
     QTemporaryDir m_dir;
 
     PageScriptInjector *injector() const { return PageBridge::of(m_page)->injector(); }
-    QVariant evaluateInMainWorld(const QString &script)
+    QVariant evaluateInMainWorld(const QString &script, int timeoutMs = 5000)
     {
         QVariant result;
         bool done = false;
@@ -58,7 +76,7 @@ class TestPageBridge : public QObject
             result = v;
             done = true;
         });
-        [&] { QTRY_VERIFY(done); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(done, timeoutMs); }();
         return result;
     }
     // A real mouse click on the page, which the page sees as trusted.
@@ -240,6 +258,75 @@ private slots:
         QTRY_VERIFY(bar->model()->entities().isEmpty());
     }
 
+    // A chat box holding thousands of sent files stays responsive: keys typed into it show, and
+    // the page reports its entities once when the typing pauses rather than rescanning the whole
+    // box and posting every path at each key (which kept the page busy for minutes). The count of
+    // reports is the sharp check; the bound on the keys is one a frozen page misses by far.
+    void aFullChatBoxStaysResponsive()
+    {
+        // A page on a loaded machine may take seconds over a full box; a frozen one takes minutes.
+        constexpr int kBusyPageMs = 60000;
+        auto *bar = qobject_cast<InsertedEntityBar *>(m_page->insertedEntityBar());
+        QTRY_VERIFY_WITH_TIMEOUT(injector()->injected(), 30000);
+        evaluateInMainWorld(u"document.getElementById('prompt').value = ''; 1"_s);
+        QTRY_VERIFY(bar->model()->entities().isEmpty());
+        const QString folder = m_dir.filePath(u"many"_s);
+        const int files = 1000;
+        for (int i = 0; i < files; ++i)
+            QVERIFY(TestSupport::writeFile(folder + u"/f"_s + QString::number(i) + u".txt"_s,
+                                           QByteArray(2000, 'x') + "\n[[not/a/path]]\n"));
+        OneTab tab(m_page);
+        OneTab *target = &tab;
+        QFuture<void> sent =
+            QtConcurrent::run([target, folder] { PasteHandOver::pasteFolder(*target, folder, u"LBL"_s, false); });
+        QTRY_VERIFY_WITH_TIMEOUT(sent.isFinished(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->model()->entities().size(), files, 60000);
+
+        // Counts the page's reports on the way to the bridge.
+        QVariant counting;
+        bool wrapped = false;
+        m_page->page()->runJavaScript(
+            u"(function () { var real = window.tavreluneBridge; window.__reports = 0;"
+            u" window.tavreluneBridge = { callHandler: function (name, message) {"
+            u" if (message && message.event === 'textarea_value_is_changed') window.__reports++;"
+            u" return real.callHandler.apply(real, arguments); } }; return 1; })()"_s,
+            WebViewPage::scriptWorld(), [&](const QVariant &v) {
+                counting = v;
+                wrapped = true;
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(wrapped, kBusyPageMs);
+
+        m_page->view()->setFocus();
+        evaluateInMainWorld(u"document.getElementById('prompt').focus(); 1"_s, kBusyPageMs);
+        const QString typed = u"hello"_s;
+        QTest::keyClicks(m_page->view()->focusProxy(), typed);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            evaluateInMainWorld(u"document.getElementById('prompt').value.endsWith('hello')"_s, kBusyPageMs).toBool(),
+            kBusyPageMs);
+        QTest::qWait(1500); // longer than the page waits before it reads the box again
+        QVariant reports;
+        bool read = false;
+        m_page->page()->runJavaScript(u"window.__reports"_s, WebViewPage::scriptWorld(), [&](const QVariant &v) {
+            reports = v;
+            read = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(read, kBusyPageMs);
+        QVERIFY2(reports.toInt() <= 1, qPrintable(reports.toString()));
+        QCOMPARE(bar->model()->entities().size(), files);
+
+        // Removing one chip takes its block, and only its block, out of the box.
+        const QString first = bar->model()->entities().constFirst().path;
+        bar->model()->removeEntity(0);
+        m_page->evaluate(
+            InsertedEntityModel::updateScript({InsertedEntity::make(InsertedEntityType::fileContent, first)}));
+        QTRY_VERIFY_WITH_TIMEOUT(!evaluateInMainWorld(u"document.getElementById('prompt').value.indexOf('[["_s + first +
+                                                      u"]] is a file.') >= 0"_s)
+                                      .toBool(),
+                                 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->model()->entities().size(), files - 1, 30000);
+        evaluateInMainWorld(u"document.getElementById('prompt').value = ''; 1"_s, kBusyPageMs);
+    }
+
     // A big text reaches the chat box in pieces that the page joins: what lands there is the
     // text itself, and the page lets go of the pieces.
     void aBigTextArrivesWholeInPieces()
@@ -257,24 +344,6 @@ private slots:
         const QString text = FolderContents::text(folder, u"LBL"_s);
         evaluateInMainWorld(u"document.getElementById('prompt').value = ''; 1"_s);
 
-        // The tab of this test, as the browser area's target would find it.
-        class OneTab : public ScriptTarget
-        {
-        public:
-            explicit OneTab(WebViewPage *page) : m_page(page) {}
-            bool hasActiveWebView() const override { return true; }
-            void evaluateInActiveTab(const QString &script) override { m_page->evaluate(script); }
-            int activeTabId() const override { return m_page->tabId(); }
-            void evaluateInTabThen(int, const QString &script, std::function<void(bool)> taken) override
-            {
-                ++evaluations;
-                m_page->evaluateThen(script, std::move(taken));
-            }
-            int evaluations = 0;
-
-        private:
-            WebViewPage *m_page;
-        };
         OneTab tab(m_page);
         OneTab *target = &tab;
         QFuture<void> sent =

@@ -29,6 +29,12 @@ void ChipFlowGeometry::append(int itemWidth)
     place(count() - 1);
 }
 
+void ChipFlowGeometry::reserve(int count)
+{
+    m_widths.reserve(std::size_t(count));
+    m_xs.reserve(std::size_t(count));
+}
+
 void ChipFlowGeometry::place(int index)
 {
     const int left = m_margins.left();

@@ -16,6 +16,8 @@ public:
     void setWidth(int width);
     int width() const { return m_width; }
     void append(int itemWidth);
+    // Room for `count` items, asked for once: growing by doubling would copy a million places.
+    void reserve(int count);
 
     int count() const { return int(m_widths.size()); }
     int rowCount() const { return int(m_rowStarts.size()); }

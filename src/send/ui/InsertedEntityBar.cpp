@@ -60,6 +60,7 @@ void InsertedEntityBar::remeasure()
     // Chips are made again too: their sizes, names and tooltips were set for the old look.
     dropAllChips();
     m_nameWidths.clear();
+    m_metricsValid = false;
     rebuild();
 }
 
@@ -76,12 +77,17 @@ void InsertedEntityBar::rebuild()
     }
     m_clearAll->setText(QString::number(entities.size()));
     UiKit::withStyledTooltip(m_clearAll, translate(QStringLiteral("Clear all")));
-    m_probe->setFont(viewport()->font());
-    m_metrics = m_probe->metrics();
+    // Measured once per look: building the probe's buttons is a good part of a rebuild.
+    if (!m_metricsValid) {
+        m_probe->setFont(viewport()->font());
+        m_metrics = m_probe->metrics();
+        m_metricsValid = true;
+    }
     const int gap = UiMetrics::px(4);
     m_flow.reset(qMax(m_metrics.height, m_clearAll->sizeHint().height()), gap,
                  QMargins(UiMetrics::px(4), UiMetrics::px(2), UiMetrics::px(4), UiMetrics::px(2)));
     m_flow.setWidth(viewport()->width());
+    m_flow.reserve(int(entities.size()) + 1);
     m_flow.append(m_clearAll->sizeHint().width());
     placeMore();
     show();

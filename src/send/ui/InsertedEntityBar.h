@@ -60,6 +60,7 @@ private:
     QToolButton *m_clearAll;
     std::unique_ptr<InsertedEntityChip> m_probe; // never shown: measures the chips' parts
     InsertedEntityChip::Metrics m_metrics;
+    bool m_metricsValid = false;
     ChipFlowGeometry m_flow; // item 0 is "Clear all", item i + 1 the chip of entity i
     qsizetype m_measured = 0;
     QHash<QString, int> m_nameWidths;

@@ -17,32 +17,81 @@ var tavreluneHandler = "ping-pong";
   function textarea() { return document.getElementById('prompt'); }
 
   // --- entities in the chat box -------------------------------------------------------------
-  var CONTENT_RE = /\[\[([^\]\n]+)\]\] is a (?:file\.|folder and its structure is )/g;
-  // A whole file block or folder structure, from its opening reference to its closing label.
-  var BLOCK_RE = /\[\[[^\]\n]+\]\] is a (?:file\.|folder and its structure is )[\s\S]*?The label is \[\[[^\]\n]*\]\]/g;
-  var REF_RE = /\[\[([^\]]+)\]\]/g;
+  // A chat box can hold tens of megabytes: it is read in one pass of plain searches, never copied
+  // piece by piece, and only when the user has paused (at most once a second while typing on).
+  var CONTENT_HEADS = [' is a file.', ' is a folder and its structure is '];
+  var CLOSING = 'The label is [[';
+  var SCAN_PAUSE_MS = 250;
+  var SCAN_MAX_WAIT_MS = 1000;
+
+  function contentHeadAt(text, at) {
+    for (var i = 0; i < CONTENT_HEADS.length; i++) {
+      if (text.startsWith(CONTENT_HEADS[i], at)) return true;
+    }
+    return false;
+  }
+
+  // Calls visit(kind, path, start, end) for each entity in order: 'content' for a whole file block
+  // or folder structure (from its opening reference to its closing label), 'paths' for a path
+  // reference (path then holds its lines). Only what lies outside the blocks can be a path
+  // reference: a file's own text may hold "[[...]]".
+  function eachEntity(text, visit) {
+    var pos = 0;
+    for (;;) {
+      var open = text.indexOf('[[', pos);
+      if (open < 0) return;
+      var close = text.indexOf(']]', open + 2);
+      if (close < 0) return;
+      var inner = text.slice(open + 2, close);
+      if (inner.length === 0 || inner.indexOf(']') >= 0 || inner.indexOf('[[') >= 0) {
+        pos = open + 2;
+        continue;
+      }
+      if (inner.indexOf('\n') < 0 && contentHeadAt(text, close + 2)) {
+        var label = text.indexOf(CLOSING, close + 2);
+        var labelEnd = label < 0 ? -1 : text.indexOf(']]', label + CLOSING.length);
+        // A block without its label yet: the rest of the text is its content.
+        visit('content', inner, open, labelEnd < 0 ? -1 : labelEnd + 2);
+        if (labelEnd < 0) return;
+        pos = labelEnd + 2;
+        continue;
+      }
+      visit('paths', inner, open, close + 2);
+      pos = close + 2;
+    }
+  }
 
   function entities(text) {
     var content = [], paths = [];
-    var m;
-    CONTENT_RE.lastIndex = 0;
-    while ((m = CONTENT_RE.exec(text)) !== null) content.push(m[1]);
-    // Only what lies outside the blocks can be a path reference: a file's own text may hold "[[...]]".
-    var outside = text.replace(BLOCK_RE, '\n');
-    REF_RE.lastIndex = 0;
-    while ((m = REF_RE.exec(outside)) !== null) {
-      var after = outside.substr(m.index + m[0].length, 12);
-      if (after.indexOf(' is a file.') === 0 || after.indexOf(' is a folder') === 0) continue;
-      m[1].split('\n').forEach(function (p) { if (p.trim()) paths.push(p.trim()); });
-    }
+    eachEntity(text, function (kind, inner) {
+      if (kind === 'content') content.push(inner);
+      else inner.split('\n').forEach(function (p) { if (p.trim()) paths.push(p.trim()); });
+    });
     return { content: content, paths: paths };
   }
 
+  var lastPosted = null;
+  var scanTimer = null;
+  var firstUnscanned = 0;
+
   function notifyTextarea() {
+    scanTimer = null;
+    firstUnscanned = 0;
     var t = textarea();
     if (!t) return;
     var e = entities(t.value);
+    // Only a change is worth a message: the program tests every path it is sent.
+    var key = JSON.stringify(e);
+    if (key === lastPosted) return;
+    lastPosted = key;
     post({ event: 'textarea_value_is_changed', inserted_entity_content: e.content, inserted_entity_path: e.paths });
+  }
+
+  function textareaChanged() {
+    var now = Date.now();
+    if (!firstUnscanned) firstUnscanned = now;
+    if (scanTimer) clearTimeout(scanTimer);
+    scanTimer = setTimeout(notifyTextarea, Math.max(0, Math.min(SCAN_PAUSE_MS, firstUnscanned + SCAN_MAX_WAIT_MS - now)));
   }
 
   window.checkIfInjected = function () { post({ event: 'check_injected' }); };
@@ -51,35 +100,65 @@ var tavreluneHandler = "ping-pong";
     var t = textarea();
     if (!t) return;
     var text = String(args && args.text || '');
+    // setRangeText changes the chat box in place, without building its whole value in the script.
     if (args && args.appendToEnd) {
-      t.value = t.value + text;
+      t.setRangeText(text, t.textLength, t.textLength, 'end');
     } else {
-      var at = typeof t.selectionStart === 'number' ? t.selectionStart : t.value.length;
-      t.value = t.value.slice(0, at) + text + t.value.slice(at);
-      t.selectionStart = t.selectionEnd = at + text.length;
+      var at = typeof t.selectionStart === 'number' ? t.selectionStart : t.textLength;
+      t.setRangeText(text, at, t.selectionEnd >= at ? t.selectionEnd : at, 'end');
     }
     t.dispatchEvent(new Event('input', { bubbles: true }));
     t.focus();
   };
 
-  function escapeRe(s) { return s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'); }
-
+  // Removes the first occurrence of each listed entity, all in one pass over the chat box: a file
+  // block or folder structure with the line feeds around it, a path reference, or one line of a
+  // reference that names several paths.
   window._updateInsertedEntityOfTextArea = function (list) {
     var t = textarea();
-    if (!t || !Array.isArray(list)) return;
-    var value = t.value;
+    if (!t || !Array.isArray(list) || !list.length) return;
+    var wanted = { content: new Map(), paths: new Map() };
     list.forEach(function (item) {
-      var p = escapeRe(String(item.deletedEntityPath));
-      if (item.deleteUtilTavrelune) {
-        // A file block or folder structure: from its opening reference to its closing label.
-        var block = new RegExp('\\n?\\[\\[' + p + '\\]\\] is a (?:file\\.|folder and its structure is )[\\s\\S]*?The label is \\[\\[[^\\]\\n]*\\]\\]\\n?');
-        value = value.replace(block, '');
+      var kind = item && item.deleteUtilTavrelune ? wanted.content : wanted.paths;
+      var p = String(item && item.deletedEntityPath);
+      kind.set(p, (kind.get(p) || 0) + 1);
+    });
+    var take = function (map, p) {
+      var n = map.get(p);
+      if (!n) return false;
+      if (n === 1) map.delete(p); else map.set(p, n - 1);
+      return true;
+    };
+    var value = t.value;
+    var cuts = []; // [start, end, replacement]
+    eachEntity(value, function (kind, inner, start, end) {
+      if (kind === 'content') {
+        if (end < 0 || !take(wanted.content, inner)) return;
+        if (value.charAt(start - 1) === '\n') start -= 1;
+        if (value.charAt(end) === '\n') end += 1;
+        cuts.push([start, end, '']);
+        return;
+      }
+      if (!wanted.paths.size) return;
+      var lines = inner.split('\n');
+      var kept = lines.filter(function (line) { return !take(wanted.paths, line.trim()); });
+      if (kept.length === lines.length) return;
+      if (kept.length === 0 || !kept.some(function (line) { return line.trim(); })) {
+        if (value.charAt(end) === '\n') end += 1;
+        cuts.push([start, end, '']);
       } else {
-        value = value.replace(new RegExp('\\[\\[' + p + '\\]\\]\\n?'), '');
-        value = value.replace(new RegExp('(\\[\\[[^\\]]*?)(?:^|\\n)' + p + '(?=\\n|\\]\\])'), '$1');
+        cuts.push([start, end, '[[' + kept.join('\n') + ']]']);
       }
     });
-    t.value = value;
+    if (!cuts.length) return;
+    var pieces = [];
+    var from = 0;
+    cuts.forEach(function (cut) {
+      pieces.push(value.slice(from, cut[0]), cut[2]);
+      from = cut[1];
+    });
+    pieces.push(value.slice(from));
+    t.value = pieces.join('');
     t.dispatchEvent(new Event('input', { bubbles: true }));
   };
 
@@ -157,7 +236,7 @@ var tavreluneHandler = "ping-pong";
   if (!window.__tavreluneWatching) {
     window.__tavreluneWatching = true;
     new MutationObserver(scan).observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
-    document.addEventListener('input', function (e) { if (e.target === textarea()) notifyTextarea(); }, true);
+    document.addEventListener('input', function (e) { if (e.target === textarea()) textareaChanged(); }, true);
     scan();
   }
   window.checkIfInjected();

@@ -1,0 +1,332 @@
+#include "PageProbe.h"
+#include "BenchSupport.h"
+#include "DemoChatRoutes.h"
+#include "StandinServer.h"
+#include "TickProbe.h"
+#include "browser/FavouritesStore.h"
+#include "browser/PageScript.h"
+#include "browser/PageScriptInjector.h"
+#include "browser/ui/BrowserAreaServices.h"
+#include "browser/ui/PageBridge.h"
+#include "browser/ui/WebViewPage.h"
+#include "common/AppConfig.h"
+#include "page/AnswerHandlers.h"
+#include "page/ScriptTarget.h"
+#include "send/ClipboardAccess.h"
+#include "send/ContentSender.h"
+#include "send/FolderContents.h"
+#include "send/NativeChannel.h"
+#include "send/ui/InsertedEntityBar.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <algorithm>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+// The probe's own script world: it watches the chat box without touching the page script's.
+constexpr quint32 kProbeWorld = QWebEngineScript::UserWorld + 7;
+constexpr int kKeys = 20;
+constexpr int kKeyTimeoutMs = 15000;
+constexpr int kChipsTimeoutMs = 120000;
+constexpr int kIdleTimeoutMs = 60000;
+constexpr int kIdleWindowMs = 500;
+constexpr double kIdleShare = 0.10; // of one processor
+
+// The one tab of the probe, as the browser area's target finds the active tab.
+class OneTab : public ScriptTarget
+{
+public:
+    explicit OneTab(WebViewPage *&page) : m_page(page) {}
+    bool hasActiveWebView() const override { return m_page != nullptr; }
+    void evaluateInActiveTab(const QString &script) override
+    {
+        if (m_page)
+            m_page->evaluate(script);
+    }
+    bool evaluateInTab(int, const QString &script) override
+    {
+        evaluateInActiveTab(script);
+        return m_page != nullptr;
+    }
+    int activeTabId() const override { return m_page ? m_page->tabId() : 0; }
+    void evaluateInTabThen(int, const QString &script, std::function<void(bool)> taken) override
+    {
+        if (m_page)
+            m_page->evaluateThen(script, std::move(taken));
+        else
+            taken(false);
+    }
+
+private:
+    WebViewPage *&m_page;
+};
+
+// Runs the event loop until `done` holds or the time is up; false on time-out.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// A script's result in `world`, or an invalid value when the page does not answer in time.
+QVariant evaluated(QWebEnginePage *page, const QString &script, quint32 world, int timeoutMs)
+{
+    auto result = std::make_shared<std::optional<QVariant>>();
+    page->runJavaScript(script, world, [result](const QVariant &v) { *result = v; });
+    waitUntil([&] { return result->has_value(); }, timeoutMs);
+    return result->value_or(QVariant());
+}
+
+// CPU time of a process in milliseconds, from /proc.
+qint64 processCpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / std::max(1L, ticks);
+}
+
+qint64 processStatusKb(qint64 pid, const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(key + ':')))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Counts the chat box's input events, and the frames drawn after them, in the probe's world.
+const QString kWatchScript = QStringLiteral(
+    "if (!window.__probe) { window.__probe = {typed: 0, framed: 0};"
+    " document.addEventListener('input', function () { var n = ++window.__probe.typed;"
+    " requestAnimationFrame(function () { window.__probe.framed = Math.max(window.__probe.framed, n); }); }, true); }"
+    " 1");
+const QString kReadCounters = QStringLiteral("[window.__probe.typed, window.__probe.framed]");
+} // namespace
+
+int PageProbe::probeSendToPage(Report &report, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() && !info.isFile())
+        return report.fail(QStringLiteral("not a file or folder: ") + path);
+    const BenchSupport::TreeSize input =
+        info.isDir() ? BenchSupport::treeSize(path) : BenchSupport::TreeSize{1, info.size()};
+    report.text("while", QStringLiteral("the contents of ") + path +
+                             QStringLiteral(" are sent into the demo chat page in a web view; then keys are typed "
+                                            "into its chat box and one chip is removed"));
+    report.count("input_files", input.files);
+    report.count("input_bytes", input.bytes, QStringLiteral("bytes"));
+
+    StandinServer standin;
+    if (!standin.listen(0))
+        return report.fail(QStringLiteral("cannot start the stand-in service"));
+    for (const auto &[name, value] : standin.programSettings())
+        AppConfig::setOverride(name, value);
+    PageScript::setGenericJSForTesting(QString::fromUtf8(DemoChatRoutes::pageScript()));
+
+    WebViewPage *page = nullptr;
+    OneTab tab(page);
+    AnswerHandlers noFiles;
+    FavouritesStore favourites;
+    BrowserAreaServices services{favourites};
+    services.answerHandlers = &noFiles;
+    services.insertedEntityBar = [&tab](int, WebViewPage *p) -> QWidget * {
+        auto *bar = new InsertedEntityBar(tab, p);
+        bar->followPage(p->page());
+        return bar;
+    };
+    const std::unique_ptr<WebViewPage> owner(
+        new WebViewPage(1, QUrl(standin.baseUrl() + QStringLiteral("/demo/chat")), {}, services));
+    page = owner.get();
+    page->resize(1280, 800);
+    page->show();
+    page->activateWindow();
+    auto *bar = qobject_cast<InsertedEntityBar *>(page->insertedEntityBar());
+    QWebEnginePage *web = page->page();
+    const bool ready =
+        waitUntil([&] { return PageBridge::of(page)->injector()->injected(); }, 60000) &&
+        evaluated(web, QStringLiteral("!!document.getElementById('prompt')"), kProbeWorld, 10000).toBool();
+    if (!ready)
+        return report.fail(QStringLiteral("the demo chat page did not load"));
+    evaluated(web, kWatchScript, kProbeWorld, 5000);
+    const qint64 pid = web->renderProcessPid();
+
+    bool listed = true;
+    const qsizetype expectedChips =
+        info.isDir() ? FolderContents::regularFilesUnder(path, &listed).size() : qsizetype(1);
+    ClipboardAccess noClipboard;
+    NativeChannel noRunner;
+    ContentSender sender(tab, noClipboard, noRunner.app());
+
+    TickProbe probe;
+    QElapsedTimer clock;
+    probe.start();
+    clock.start();
+    bool sent = false;
+    if (info.isDir())
+        sender.sendFolderFilesToChat(path, [&sent] { sent = true; });
+    else
+        sender.sendFileToChat(path, PressedShortCutKeyPurpose::all, [&sent] { sent = true; });
+    waitUntil([&] { return sent; }, kChipsTimeoutMs);
+    const double sentMs = double(clock.nsecsElapsed()) / 1e6;
+    const bool chipsShown = waitUntil(
+        [&] { return bar->model()->entities().size() == expectedChips && bar->allPlaced() && bar->isVisible(); },
+        kChipsTimeoutMs);
+    const double chipsMs = double(clock.nsecsElapsed()) / 1e6;
+
+    // The page's process is idle once a whole window of time used under a tenth of a processor.
+    QElapsedTimer sinceChips;
+    sinceChips.start();
+    double idleMs = -1;
+    qint64 windowStartCpu = processCpuMs(pid);
+    qint64 windowStart = 0;
+    while (sinceChips.elapsed() < kIdleTimeoutMs) {
+        waitUntil([&] { return sinceChips.elapsed() - windowStart >= kIdleWindowMs; }, kIdleWindowMs * 2);
+        const qint64 cpu = processCpuMs(pid);
+        if (cpu - windowStartCpu < kIdleWindowMs * kIdleShare) {
+            idleMs = double(windowStart);
+            break;
+        }
+        windowStartCpu = cpu;
+        windowStart = sinceChips.elapsed();
+    }
+
+    // Keys typed into the chat box, one at a time: each is timed until a frame after its input.
+    QWidget *keys = page->view()->focusProxy();
+    evaluated(web, QStringLiteral("document.getElementById('prompt').focus(); 1"), kProbeWorld, kKeyTimeoutMs);
+    keys->setFocus();
+    std::vector<double> keyMs;
+    bool keysTimedOut = false;
+    // The page's counters, asked again as soon as each answer comes; `asked` is when the latest
+    // answer's question went out.
+    struct Counters
+    {
+        int typed = -1, framed = -1;
+        qint64 asked = -1;
+        bool pending = false;
+    };
+    auto latest = std::make_shared<Counters>();
+    QElapsedTimer pollClock;
+    pollClock.start();
+    auto stopped = std::make_shared<bool>(false);
+    auto ask = std::make_shared<std::function<void()>>();
+    *ask = [web, latest, stopped, ask = std::weak_ptr(ask), clock = &pollClock] {
+        if (*stopped || latest->pending)
+            return;
+        latest->pending = true;
+        const qint64 at = clock->nsecsElapsed();
+        web->runJavaScript(kReadCounters, kProbeWorld, [web, latest, stopped, ask, at](const QVariant &v) {
+            if (*stopped)
+                return;
+            const QVariantList c = v.toList();
+            *latest = Counters{c.value(0).toInt(), c.value(1).toInt(), at, false};
+            QTimer::singleShot(1, web, [ask] {
+                if (const auto again = ask.lock())
+                    (*again)();
+            });
+        });
+    };
+    (*ask)();
+    // The counters as the page had them after `since` (pollClock time).
+    const auto countersAfter = [&](qint64 since, const std::function<bool(const Counters &)> &done, int timeoutMs) {
+        return waitUntil([&] { return latest->asked > since && done(*latest); }, timeoutMs);
+    };
+    const auto counters = [&] {
+        const qint64 now = pollClock.nsecsElapsed();
+        countersAfter(
+            now, [](const Counters &) { return true; }, kKeyTimeoutMs);
+        return std::pair<int, int>(latest->typed, latest->framed);
+    };
+    for (int i = 0; i < kKeys && !keysTimedOut; ++i) {
+        const int before = counters().first;
+        QElapsedTimer key;
+        key.start();
+        const qint64 sent = pollClock.nsecsElapsed();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(keys, &press);
+        QCoreApplication::sendEvent(keys, &release);
+        keysTimedOut = !countersAfter(
+            sent, [before](const Counters &c) { return c.framed > before; }, kKeyTimeoutMs);
+        keyMs.push_back(double(key.nsecsElapsed()) / 1e6);
+        waitUntil([] { return false; }, 30); // a typist's pace, not a burst
+    }
+
+    // One chip removed: timed until the chat box has changed and a frame shows it.
+    double removeMs = -1;
+    bool removed = false;
+    if (!bar->model()->entities().isEmpty()) {
+        const QString gone = bar->model()->entities().constFirst().path;
+        const int before = counters().first;
+        QElapsedTimer remove;
+        remove.start();
+        const qint64 sent = pollClock.nsecsElapsed();
+        bar->model()->removeEntity(0);
+        if (countersAfter(
+                sent, [before](const Counters &c) { return c.framed > before; }, kKeyTimeoutMs))
+            removeMs = double(remove.nsecsElapsed()) / 1e6;
+        const QString literal = QString::fromUtf8(
+            QJsonDocument(QJsonArray{QJsonValue(QStringLiteral("[[") + gone + QStringLiteral("]] is a file."))})
+                .toJson(QJsonDocument::Compact));
+        removed = evaluated(web,
+                            QStringLiteral("document.getElementById('prompt').value.indexOf(") +
+                                literal.mid(1, literal.size() - 2) + QStringLiteral(") < 0"),
+                            kProbeWorld, kKeyTimeoutMs)
+                      .toBool();
+    }
+    probe.stop();
+    *stopped = true;
+
+    report.number("sent_ms", sentMs, QStringLiteral("ms"));
+    report.flag("chips_shown", chipsShown);
+    report.number("chips_shown_ms", chipsMs, QStringLiteral("ms"));
+    report.count("chip_count", bar->model()->entities().size() + (removed ? 1 : 0));
+    report.number("page_idle_after_chips_ms", idleMs, QStringLiteral("ms"));
+    report.number("key_shown_median_ms", median(keyMs), QStringLiteral("ms"));
+    report.number("key_shown_max_ms", keyMs.empty() ? -1 : *std::max_element(keyMs.cbegin(), keyMs.cend()),
+                  QStringLiteral("ms"));
+    report.flag("keys_timed_out", keysTimedOut);
+    report.number("chip_removed_ms", removeMs, QStringLiteral("ms"));
+    report.flag("chip_removed_from_chat_box", removed);
+    report.count("page_rss_kb", processStatusKb(pid, "VmRSS"), QStringLiteral("KiB"));
+    report.count("page_peak_rss_kb", processStatusKb(pid, "VmHWM"), QStringLiteral("KiB"));
+    probe.report(report);
+    return report.finish(chipsShown && !keysTimedOut && removed);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Report.h"
+
+#include <QString>
+
+// A send into the stand-in's demo chat page in a real web view, and how usable the page is after.
+namespace PageProbe {
+// `path` is a folder (its contents are sent) or one file.
+int probeSendToPage(Report &report, const QString &path);
+} // namespace PageProbe

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Report.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+// Ticks every millisecond on the UI thread; a long gap between two ticks is time the thread was
+// busy. On a shared machine part of a gap can be time the thread waited for a processor: the
+// thread's own CPU time in the longest gap tells the two apart.
+class TickProbe
+{
+public:
+    static constexpr int intervalMs = 1;
+
+    TickProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(intervalMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_lastCpu = threadCpuNs();
+        m_timer.start();
+    }
+    // The time since the last tick counts too: work that ends the run blocks the thread as well.
+    void stop()
+    {
+        m_timer.stop();
+        tick();
+    }
+
+    void report(Report &report) const
+    {
+        std::vector<qint64> gaps = m_gaps;
+        std::sort(gaps.begin(), gaps.end());
+        const double maxMs = gaps.empty() ? 0 : double(gaps.back()) / 1e6;
+        const double p99Ms = gaps.empty() ? 0 : double(gaps[gaps.size() * 99 / 100]) / 1e6;
+        const auto over = std::count_if(gaps.cbegin(), gaps.cend(), [](qint64 g) { return g > 50'000'000; });
+        report.count("ticks", qint64(gaps.size()));
+        report.number("max_gap_ms", maxMs, QStringLiteral("ms"));
+        report.number("max_blocked_ms", std::max(0.0, maxMs - intervalMs), QStringLiteral("ms"));
+        if (m_longestCpu >= 0)
+            report.number("max_gap_own_cpu_ms", double(m_longestCpu) / 1e6, QStringLiteral("ms"));
+        // The longest the thread worked between two ticks, whichever gap that was.
+        if (m_lastCpu >= 0)
+            report.number("max_busy_ms", double(m_busiest) / 1e6, QStringLiteral("ms"));
+        report.number("p99_gap_ms", p99Ms, QStringLiteral("ms"));
+        report.count("gaps_over_50ms", qint64(over));
+        QStringList longest;
+        for (auto it = gaps.crbegin(); it != gaps.crend() && longest.size() < 3; ++it)
+            longest.append(QString::number(double(*it) / 1e6, 'f', 1));
+        report.text("longest_gaps_ms", longest.join(QStringLiteral(", ")));
+    }
+
+private:
+    // The UI thread's CPU time so far, or -1 where the system does not say.
+    static qint64 threadCpuNs()
+    {
+        long long run = -1;
+        if (FILE *f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            if (std::fscanf(f, "%lld", &run) != 1)
+                run = -1;
+            std::fclose(f);
+        }
+        return run;
+    }
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        const qint64 gap = now - m_last;
+        if (m_gaps.empty() || gap > m_longest) {
+            m_longest = gap;
+            m_longestCpu = cpu >= 0 && m_lastCpu >= 0 ? cpu - m_lastCpu : -1;
+        }
+        if (cpu >= 0 && m_lastCpu >= 0)
+            m_busiest = std::max(m_busiest, cpu - m_lastCpu);
+        m_gaps.push_back(gap);
+        m_last = now;
+        m_lastCpu = cpu;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_lastCpu = -1;
+    qint64 m_longest = 0;
+    qint64 m_longestCpu = -1;
+    qint64 m_busiest = 0;
+    std::vector<qint64> m_gaps;
+};
