@@ -31,6 +31,7 @@ namespace {
 // costs only their titles, and an answer of thousands of files keeps the window answering.
 constexpr qint64 kSliceMs = 8;
 constexpr qsizetype kRowsAtOnce = 16; // a small card opens whole whatever the clock says
+constexpr qsizetype kRowsPerBlock = 64;
 
 QLocale enUs()
 {
@@ -272,9 +273,21 @@ void ActionHistoryCard::buildMoreRows()
     auto *column = static_cast<QVBoxLayout *>(m_body->layout());
     QElapsedTimer slice;
     slice.start();
-    for (qsizetype now = 0; m_built < m_rows.size() && (now < kRowsAtOnce || slice.elapsed() < kSliceMs); ++now) {
+    // The first slice opens a small card whole; later ones stop at the clock.
+    const qsizetype atOnce = m_built == 0 ? kRowsAtOnce : 1;
+    for (qsizetype now = 0; m_built < m_rows.size() && (now < atOnce || slice.elapsed() < kSliceMs); ++now) {
+        // Rows sit in blocks of their own, so adding one lays out its block and the list of
+        // blocks, not every row of a card of thousands.
+        if (m_built % kRowsPerBlock == 0) {
+            m_block = new QWidget;
+            auto *blockColumn = new QVBoxLayout(m_block);
+            blockColumn->setContentsMargins(0, 0, 0, 0);
+            blockColumn->setSpacing(column->spacing());
+            column->addWidget(m_block);
+            m_block->show();
+        }
         QWidget *row = buildRow(m_rows[m_built], m_labels[m_built]);
-        column->addWidget(row);
+        m_block->layout()->addWidget(row);
         row->show(); // now, not on the next turn as a layout would
         ++m_built;
     }

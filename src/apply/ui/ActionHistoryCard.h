@@ -62,8 +62,9 @@ private:
     HistoryActions::Refresh m_refresh;
     QWidget *m_title = nullptr;
     QWidget *m_body = nullptr;
-    QStringList m_labels;  // each row's shortest unique path, worked out once the body is built
-    qsizetype m_built = 0; // rows in the body so far
+    QStringList m_labels;       // each row's shortest unique path, worked out once the body is built
+    qsizetype m_built = 0;      // rows in the body so far
+    QWidget *m_block = nullptr; // the block of rows being filled
     bool m_buildQueued = false;
     QLabel *m_arrow = nullptr;
 };
