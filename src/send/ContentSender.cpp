@@ -64,26 +64,31 @@ ContentSender::ContentSender(ScriptTarget &target, ClipboardAccess &clipboard, C
 {
 }
 
-std::optional<QString> ContentSender::clipboardText()
+void ContentSender::withClipboardText(std::function<void(const std::optional<QString> &)> then)
 {
-    std::optional<QString> text = m_clipboard.text();
-    if (!text)
-        qCDebug(lcSend).noquote() << QStringLiteral("The clipboard holds no text");
-    return text;
+    m_clipboard.readText(this, [then = std::move(then)](const std::optional<QString> &text) {
+        if (!text)
+            qCDebug(lcSend).noquote() << QStringLiteral("The clipboard holds no text");
+        then(text);
+    });
 }
 
 // The clipboard's paths, or none when there is nothing to work with.
-std::optional<QStringList> ContentSender::clipboardPaths()
+void ContentSender::withClipboardPaths(std::function<void(const std::optional<QStringList> &)> then)
 {
-    const std::optional<QString> text = clipboardText();
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    const QStringList paths = splitClipboardPaths(*text);
-    if (paths.isEmpty()) {
-        qCDebug(lcSend).noquote() << QStringLiteral("No path on the clipboard");
-        return std::nullopt;
-    }
-    return paths;
+    withClipboardText([then = std::move(then)](const std::optional<QString> &text) {
+        if (!text || text->isEmpty()) {
+            then(std::nullopt);
+            return;
+        }
+        const QStringList paths = splitClipboardPaths(*text);
+        if (paths.isEmpty()) {
+            qCDebug(lcSend).noquote() << QStringLiteral("No path on the clipboard");
+            then(std::nullopt);
+            return;
+        }
+        then(paths);
+    });
 }
 
 bool ContentSender::hasActiveWebView()
@@ -153,13 +158,13 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
 {
     const QString label = ContentTexts::instructionLabel();
     switch (purpose) {
-    case PressedShortCutKeyPurpose::snippets: {
-        const std::optional<QString> selection = clipboardText();
-        if (selection)
-            pasteContentAtEnd(ContentTexts::snippet(*selection));
-        finish(done);
+    case PressedShortCutKeyPurpose::snippets:
+        withClipboardText([this, done](const std::optional<QString> &selection) {
+            if (selection)
+                pasteContentAtEnd(ContentTexts::snippet(*selection));
+            finish(done);
+        });
         return;
-    }
     case PressedShortCutKeyPurpose::all:
     case PressedShortCutKeyPurpose::selectedAndAll:
         // The page call of a whole file is built off the UI thread; one that needs the selection
@@ -199,27 +204,29 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                     finish(done);
                     return;
                 }
-                const std::optional<QString> selection = clipboardText();
-                if (!selection) {
-                    finish(done);
-                    return;
-                }
-                SendWorker::run(
-                    this,
-                    [selection = *selection, path, text = *send.text, label] {
-                        try {
-                            return boxed(ContentTexts::pasteScriptFor(
-                                ContentTexts::selectionAndFile(selection, path, text, label), true));
-                        } catch (const std::bad_alloc &) {
-                            return BuiltScript();
+                withClipboardText(
+                    [this, path, text = *send.text, label, done](const std::optional<QString> &selection) {
+                        if (!selection) {
+                            finish(done);
+                            return;
                         }
-                    },
-                    [this, path, done](const BuiltScript &script) {
-                        if (script)
-                            pasteBuilt(script);
-                        else
-                            reportStop(outOfMemory(path));
-                        finish(done);
+                        SendWorker::run(
+                            this,
+                            [selection = *selection, path, text, label] {
+                                try {
+                                    return boxed(ContentTexts::pasteScriptFor(
+                                        ContentTexts::selectionAndFile(selection, path, text, label), true));
+                                } catch (const std::bad_alloc &) {
+                                    return BuiltScript();
+                                }
+                            },
+                            [this, path, done](const BuiltScript &script) {
+                                if (script)
+                                    pasteBuilt(script);
+                                else
+                                    reportStop(outOfMemory(path));
+                                finish(done);
+                            });
                     });
             });
         return;
@@ -319,7 +326,11 @@ QStringList ContentSender::splitClipboardPaths(const QString &text)
 
 void ContentSender::handleEntityContentRequest(Done done)
 {
-    const std::optional<QStringList> paths = clipboardPaths();
+    withClipboardPaths([this, done](const std::optional<QStringList> &paths) { sendEntityContent(paths, done); });
+}
+
+void ContentSender::sendEntityContent(const std::optional<QStringList> &paths, const Done &done)
+{
     if (!paths) {
         finish(done);
         return;
@@ -379,38 +390,40 @@ void ContentSender::handleEntityContentRequest(Done done)
 
 void ContentSender::handleEntityPathRequest(Done done)
 {
-    const std::optional<QStringList> paths = clipboardPaths();
-    if (!paths) {
+    withClipboardPaths([this, done](const std::optional<QStringList> &paths) {
+        if (!paths) {
+            finish(done);
+            return;
+        }
+        QStringList valid;
+        for (const QString &path : *paths) {
+            if (FileText::isValidFilePath(path) || FileText::isValidDirectoryPath(path))
+                valid.append(path);
+            else
+                qCDebug(lcSend).noquote() << QStringLiteral("Not a file or folder: ") + path;
+        }
+        if (!valid.isEmpty())
+            pastePathIntoChat(valid.join(QLatin1Char('\n')));
         finish(done);
-        return;
-    }
-    QStringList valid;
-    for (const QString &path : *paths) {
-        if (FileText::isValidFilePath(path) || FileText::isValidDirectoryPath(path))
-            valid.append(path);
-        else
-            qCDebug(lcSend).noquote() << QStringLiteral("Not a file or folder: ") + path;
-    }
-    if (!valid.isEmpty())
-        pastePathIntoChat(valid.join(QLatin1Char('\n')));
-    finish(done);
+    });
 }
 
 void ContentSender::handleFolderStructureRequest(Done done)
 {
-    const std::optional<QStringList> paths = clipboardPaths();
-    if (!paths) {
-        finish(done);
-        return;
-    }
-    QStringList folders;
-    for (const QString &path : *paths) {
-        if (FileText::isValidDirectoryPath(path))
-            folders.append(path);
-        else
-            qCDebug(lcSend).noquote() << QStringLiteral("Not a folder: ") + path;
-    }
-    sendFolderStructures(folders, 0, done);
+    withClipboardPaths([this, done](const std::optional<QStringList> &paths) {
+        if (!paths) {
+            finish(done);
+            return;
+        }
+        QStringList folders;
+        for (const QString &path : *paths) {
+            if (FileText::isValidDirectoryPath(path))
+                folders.append(path);
+            else
+                qCDebug(lcSend).noquote() << QStringLiteral("Not a folder: ") + path;
+        }
+        sendFolderStructures(folders, 0, done);
+    });
 }
 
 void ContentSender::handleSnippetsRequest(Done done)

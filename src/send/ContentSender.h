@@ -68,8 +68,10 @@ private:
     // take the text out and send it back to the worker to be freed there.
     using BuiltScript = std::shared_ptr<QString>;
 
-    std::optional<QString> clipboardText();
-    std::optional<QStringList> clipboardPaths();
+    // The clipboard is read without holding up the UI thread; `then` runs once it has answered.
+    void withClipboardText(std::function<void(const std::optional<QString> &)> then);
+    void withClipboardPaths(std::function<void(const std::optional<QStringList> &)> then);
+    void sendEntityContent(const std::optional<QStringList> &paths, const Done &done);
     bool hasActiveWebView();
     void pasteBuilt(const BuiltScript &built);
     void reportStop(const FileText::Stop &stop);

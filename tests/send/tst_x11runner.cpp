@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -221,6 +222,34 @@ private slots:
         QCOMPARE(m_target->scripts.size(), 1);
         owner.kill();
         owner.waitForFinished();
+    }
+
+    // An editor that takes the clipboard for its copy and then never answers: neither the
+    // runner's look at the copy nor the send's read of it holds up the window; the send goes on
+    // without the text and the log says the clipboard could not be read.
+    void aSilentCopyDoesNotFreezeTheWindow()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("USER"));
+        QProcess editor;
+        editor.start(QStringLiteral(HELPER_SILENT_OWNER), {QStringLiteral("--on-copy-key")});
+        QVERIFY(editor.waitForReadyRead(10000));
+        xdotool({"search", "--sync", "--name", "tavrelune-silent-editor", "windowfocus", "--sync"});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("clipboard could not be read")));
+        // The longest the window's loop went without turning; an owner's silence lasts seconds.
+        qint64 longest = 0;
+        QElapsedTimer sinceTurn;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { longest = std::max(longest, sinceTurn.restart()); });
+        sinceTurn.start();
+        ticker.start(10);
+        pressAndWait(QStringLiteral("alt+1"));
+        ticker.stop();
+        QVERIFY2(longest < 2500, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longest)));
+        QCOMPARE(m_target->scripts, QStringList());
+        QCOMPARE(clipboardText(), QStringLiteral("USER"));
+        editor.kill();
+        editor.waitForFinished();
+        xdotool({"search", "--sync", "--name", "tavrelune-test-editor", "windowfocus", "--sync"});
     }
 
     void keysWithoutModifierAreNotHeld()

@@ -60,11 +60,7 @@ public:
         ClipboardSnapshot snapshot;
         if (!m_ok)
             return snapshot;
-        xcb_get_selection_owner_reply_t *owner =
-            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_clipboard), nullptr);
-        const bool owned = owner && owner->owner != XCB_NONE;
-        std::free(owner);
-        if (!owned)
+        if (!owned())
             return snapshot;
         QByteArray list;
         if (!convert(m_targets, list)) {
@@ -98,7 +94,37 @@ public:
         return snapshot;
     }
 
+    // Only the plain text: the first text target the owner gives.
+    ClipboardSnapshot readText()
+    {
+        ClipboardSnapshot snapshot;
+        if (!m_ok || !owned())
+            return snapshot;
+        for (const QByteArray &name : kTextTargets) {
+            const xcb_atom_t target = atom(name.constData());
+            QByteArray data;
+            if (target && convert(target, data, m_maxBytes) && m_lastFormat == 8) {
+                snapshot.formats.append({name, std::move(data)});
+                return snapshot;
+            }
+            if (m_silent) {
+                snapshot.complete = false;
+                return snapshot;
+            }
+        }
+        return snapshot;
+    }
+
 private:
+    bool owned()
+    {
+        xcb_get_selection_owner_reply_t *owner =
+            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_clipboard), nullptr);
+        const bool result = owner && owner->owner != XCB_NONE;
+        std::free(owner);
+        return result;
+    }
+
     xcb_atom_t atom(const char *name)
     {
         xcb_intern_atom_reply_t *reply =
@@ -260,6 +286,14 @@ ClipboardSnapshot ClipboardSnapshot::readX11(int answerMs, qint64 maxBytes)
 {
     Reader reader(answerMs, maxBytes);
     ClipboardSnapshot snapshot = reader.read();
+    snapshot.plainText = textOf(snapshot.formats);
+    return snapshot;
+}
+
+ClipboardSnapshot ClipboardSnapshot::readX11Text(int answerMs, qint64 maxBytes)
+{
+    Reader reader(answerMs, maxBytes);
+    ClipboardSnapshot snapshot = reader.readText();
     snapshot.plainText = textOf(snapshot.formats);
     return snapshot;
 }

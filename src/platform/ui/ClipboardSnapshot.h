@@ -35,4 +35,6 @@ struct ClipboardSnapshot
     // `maxBytes` are kept. Meant to run off the UI thread. An empty snapshot when nobody owns the
     // clipboard or there is no X display.
     static ClipboardSnapshot readX11(int answerMs, qint64 maxBytes);
+    // As readX11, but only the plain text: the one format a caller that only reads text needs.
+    static ClipboardSnapshot readX11Text(int answerMs, qint64 maxBytes);
 };

@@ -435,11 +435,19 @@ void X11Runner::copyMaterial()
     // Cleared first, so whatever appears next is the editor's copy.
     clipboard->clear(QClipboard::Clipboard);
     m_stage = Stage::awaitingCopy;
-    m_copyWatch = connect(clipboard, &QClipboard::dataChanged, this, [this] {
+    const quint64 request = m_request;
+    m_copyWatch = connect(clipboard, &QClipboard::dataChanged, this, [this, request] {
         // The owner's change to nobody after the clear is reported too; wait for the copy itself.
-        const QClipboard *clipboard = QGuiApplication::clipboard();
-        if (!clipboard->ownsClipboard() && !clipboard->text(QClipboard::Clipboard).isEmpty())
-            sendRequest();
+        if (QGuiApplication::clipboard()->ownsClipboard())
+            return;
+        // Asked off the UI thread: an editor that never answers must not freeze the window. Without
+        // an answer the copy wait runs out and the request goes all the same.
+        QtConcurrent::run([] {
+            return ClipboardSnapshot::readX11Text(kCopyWaitMs, kClipboardKeptBytes);
+        }).then(this, [this, request](const ClipboardSnapshot &copy) {
+            if (m_stage == Stage::awaitingCopy && request == m_request && !copy.text().isEmpty())
+                sendRequest();
+        });
     });
     m_stageTimer.start(kCopyWaitMs);
     if (!pressCombo(*combo))
