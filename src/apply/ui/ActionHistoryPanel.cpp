@@ -24,7 +24,7 @@
 
 namespace {
 // Cards are built a slice at a time, so a long page keeps the window answering.
-constexpr qsizetype kCardsAtOnce = 10;
+constexpr qsizetype kCardsAtOnce = 3;
 constexpr qint64 kSliceMs = 8;
 } // namespace
 
