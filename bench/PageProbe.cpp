@@ -306,8 +306,12 @@ int PageProbe::probeSendToPage(Report &report, const QString &path)
             QJsonDocument(QJsonArray{QJsonValue(QStringLiteral("[[") + gone + QStringLiteral("]] is a file."))})
                 .toJson(QJsonDocument::Compact));
         removed = evaluated(web,
-                            QStringLiteral("document.getElementById('prompt').value.indexOf(") +
-                                literal.mid(1, literal.size() - 2) + QStringLiteral(") < 0"),
+                            QStringLiteral("(function () { var t = Array.prototype.map.call("
+                                           "document.querySelectorAll('#attachments .attachment-text'), "
+                                           "function (e) { return e.textContent; });"
+                                           " t.push(document.getElementById('prompt').value);"
+                                           " return t.join('\\n').indexOf(") +
+                                literal.mid(1, literal.size() - 2) + QStringLiteral(") < 0; })()"),
                             kProbeWorld, kKeyTimeoutMs)
                       .toBool();
     }

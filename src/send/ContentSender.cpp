@@ -17,29 +17,21 @@
 #include <utility>
 
 namespace {
-using BuiltScript = std::shared_ptr<QString>;
-
 void finish(const ContentSender::Done &done)
 {
     if (done)
         done();
 }
 
-BuiltScript boxed(QString script)
-{
-    return std::make_shared<QString>(std::move(script));
-}
-
 struct EntityContent
 {
-    BuiltScript fileScript; // none when no named file could be read
     QList<FileText::Stop> stops;
 };
 
 struct FileSend
 {
     std::optional<QString> text; // the file's text when the script needs the clipboard too
-    BuiltScript script;
+    bool handed = false;
     QString error;
     FileText::Stop stop;
 };
@@ -110,14 +102,6 @@ void ContentSender::sendFolderStructures(const QStringList &folders, qsizetype i
                               [this, folders, index, done] { sendFolderStructures(folders, index + 1, done); });
 }
 
-void ContentSender::pasteBuilt(const BuiltScript &built)
-{
-    QString script = std::exchange(*built, QString());
-    if (hasActiveWebView())
-        m_target.evaluateInActiveTab(script);
-    SendWorker::release(std::move(script));
-}
-
 QString ContentSender::stopMessage(const FileText::Stop &stop)
 {
     QString text;
@@ -171,7 +155,7 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
         // too is built there once the clipboard has been read, after the file.
         SendWorker::run(
             this,
-            [path, purpose, label] {
+            [target = &m_target, path, purpose, label] {
                 FileSend send;
                 try {
                     FileText::ReadResult read = FileText::readFile(path);
@@ -179,8 +163,10 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                         send.error = read.error;
                         send.stop = stopOf(read, path);
                     } else if (purpose == PressedShortCutKeyPurpose::all) {
-                        send.script =
-                            boxed(ContentTexts::pasteScriptFor(ContentTexts::fileBlock(path, *read.text, label), true));
+                        const QString block =
+                            ContentTexts::fileBlock(path, *std::exchange(read.text, std::nullopt), label);
+                        PasteHandOver::pasteText(*target, block, true);
+                        send.handed = true;
                     } else {
                         send.text = std::move(read.text);
                     }
@@ -192,15 +178,14 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                 return send;
             },
             [this, path, label, done](const FileSend &send) {
-                if (!send.script && !send.text) {
+                if (!send.handed && !send.text) {
                     qCWarning(lcSend).noquote()
                         << QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") + send.error;
                     reportStop(send.stop);
                     finish(done);
                     return;
                 }
-                if (send.script) {
-                    pasteBuilt(send.script);
+                if (send.handed) {
                     finish(done);
                     return;
                 }
@@ -212,18 +197,17 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                         }
                         SendWorker::run(
                             this,
-                            [selection = *selection, path, text, label] {
+                            [target = &m_target, selection = *selection, path, text, label] {
                                 try {
-                                    return boxed(ContentTexts::pasteScriptFor(
-                                        ContentTexts::selectionAndFile(selection, path, text, label), true));
+                                    PasteHandOver::pasteText(
+                                        *target, ContentTexts::selectionAndFile(selection, path, text, label), true);
+                                    return true;
                                 } catch (const std::bad_alloc &) {
-                                    return BuiltScript();
+                                    return false;
                                 }
                             },
-                            [this, path, done](const BuiltScript &script) {
-                                if (script)
-                                    pasteBuilt(script);
-                                else
+                            [this, path, done](bool built) {
+                                if (!built)
                                     reportStop(outOfMemory(path));
                                 finish(done);
                             });
@@ -274,19 +258,18 @@ void ContentSender::sendFolderStructureToChat(const QString &folder, Done done)
     const QString label = ContentTexts::instructionLabel();
     SendWorker::run(
         this,
-        [folder, label] {
+        [target = &m_target, folder, label] {
             try {
-                const std::optional<QString> text = FolderStructure::text(folder, label);
-                return text ? boxed(ContentTexts::pasteScriptFor(*text, false)) : BuiltScript();
+                if (const std::optional<QString> text = FolderStructure::text(folder, label))
+                    PasteHandOver::pasteText(*target, *text, false);
+                return true;
             } catch (const std::bad_alloc &) {
-                return boxed(QString()); // an empty box: built, but there was no room for it
+                return false;
             }
         },
-        [this, folder, done](const BuiltScript &script) {
-            if (script && script->isEmpty())
+        [this, folder, done](bool built) {
+            if (!built)
                 reportStop(outOfMemory(folder));
-            else if (script)
-                pasteBuilt(script);
             finish(done);
         });
 }
@@ -372,16 +355,13 @@ void ContentSender::sendEntityContent(const std::optional<QStringList> &paths, c
                     }
                 }
                 if (!fileBlocks.isEmpty())
-                    content.fileScript = boxed(ContentTexts::pasteScriptFor(fileBlocks, true));
+                    PasteHandOver::pasteText(*target, fileBlocks, true);
             } catch (const std::bad_alloc &) {
-                content.fileScript.reset();
                 content.stops.append(outOfMemory(current));
             }
             return content;
         },
         [this, done](const EntityContent &content) {
-            if (content.fileScript)
-                pasteBuilt(content.fileScript);
             for (const FileText::Stop &stop : content.stops)
                 reportStop(stop);
             finish(done);

@@ -64,16 +64,11 @@ signals:
     void sendFailed(const QString &message);
 
 private:
-    // A page call built on the worker. It travels to the UI thread in a box, so the UI thread can
-    // take the text out and send it back to the worker to be freed there.
-    using BuiltScript = std::shared_ptr<QString>;
-
     // The clipboard is read without holding up the UI thread; `then` runs once it has answered.
     void withClipboardText(std::function<void(const std::optional<QString> &)> then);
     void withClipboardPaths(std::function<void(const std::optional<QStringList> &)> then);
     void sendEntityContent(const std::optional<QStringList> &paths, const Done &done);
     bool hasActiveWebView();
-    void pasteBuilt(const BuiltScript &built);
     void reportStop(const FileText::Stop &stop);
     void sendFolderStructures(const QStringList &folders, qsizetype index, const Done &done);
 

@@ -182,3 +182,26 @@ FileText::Stop PasteHandOver::pasteFolder(ScriptTarget &target, const QString &f
         handOver.finish();
     return stop;
 }
+
+bool PasteHandOver::pasteText(ScriptTarget &target, QStringView text, bool appendToEnd, qsizetype pieceBytes)
+{
+    PasteHandOver handOver(target, appendToEnd, pieceBytes);
+    // Most characters take one to three bytes once escaped. A piece may end between the two halves
+    // of a pair: each half is escaped on its own and the page joins them again.
+    const qsizetype chars = std::max<qsizetype>(1, handOver.pieceBytes() / 3);
+    try {
+        qsizetype at = 0;
+        do {
+            QString literal;
+            ContentTexts::appendJsonEscaped(literal, text.mid(at, chars));
+            at += chars;
+            if (!handOver.add(literal.toUtf8()))
+                return false;
+        } while (at < text.size());
+    } catch (const std::bad_alloc &) {
+        handOver.abandon();
+        throw;
+    }
+    handOver.finish();
+    return !handOver.m_gone;
+}

@@ -39,6 +39,11 @@ public:
     static FileText::Stop pasteFolder(ScriptTarget &target, const QString &folder, const QString &label,
                                       bool appendToEnd, qsizetype pieceBytes = defaultPieceBytes);
 
+    // `text` handed over piece by piece, each piece escaped as it goes; false when no page took it.
+    // A big call evaluated at once holds the UI thread while the web engine copies it.
+    static bool pasteText(ScriptTarget &target, QStringView text, bool appendToEnd,
+                          qsizetype pieceBytes = defaultPieceBytes);
+
 private:
     struct Shared;
     enum class Step { only, first, middle, last, drop };

@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         reply->deleteLater();
 
-        const QString prompt = evaluateInMainWorld(u"document.getElementById('prompt').value"_s).toString();
+        const QString prompt = evaluateInMainWorld(u"composedText()"_s).toString();
         QVERIFY(prompt.contains(u"[["_s + m_dir.filePath(u"a.py"_s) + u"]] is a file."_s));
         s_log.clear();
         evaluateInMainWorld(u"document.getElementById('send').click()"_s);
@@ -268,7 +268,8 @@ private slots:
         constexpr int kBusyPageMs = 60000;
         auto *bar = qobject_cast<InsertedEntityBar *>(m_page->insertedEntityBar());
         QTRY_VERIFY_WITH_TIMEOUT(injector()->injected(), 30000);
-        evaluateInMainWorld(u"document.getElementById('prompt').value = ''; 1"_s);
+        evaluateInMainWorld(
+            u"document.getElementById('attachments').textContent = ''; document.getElementById('prompt').value = ''; 1"_s);
         QTRY_VERIFY(bar->model()->entities().isEmpty());
         const QString folder = m_dir.filePath(u"many"_s);
         const int files = 1000;
@@ -281,6 +282,10 @@ private slots:
             QtConcurrent::run([target, folder] { PasteHandOver::pasteFolder(*target, folder, u"LBL"_s, false); });
         QTRY_VERIFY_WITH_TIMEOUT(sent.isFinished(), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(bar->model()->entities().size(), files, 60000);
+        // The megabytes sit beside the box, as the chat site keeps a big paste: an editable box
+        // that holds them is laid out again, and copied to the program, at every key.
+        QVERIFY(evaluateInMainWorld(u"document.getElementById('prompt').textLength < 100000"_s, kBusyPageMs).toBool());
+        QVERIFY(evaluateInMainWorld(u"composedText().split(' is a file.').length - 1"_s, kBusyPageMs).toInt() == files);
 
         // Counts the page's reports on the way to the bridge.
         QVariant counting;
@@ -319,12 +324,12 @@ private slots:
         bar->model()->removeEntity(0);
         m_page->evaluate(
             InsertedEntityModel::updateScript({InsertedEntity::make(InsertedEntityType::fileContent, first)}));
-        QTRY_VERIFY_WITH_TIMEOUT(!evaluateInMainWorld(u"document.getElementById('prompt').value.indexOf('[["_s + first +
-                                                      u"]] is a file.') >= 0"_s)
-                                      .toBool(),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !evaluateInMainWorld(u"composedText().indexOf('[["_s + first + u"]] is a file.') >= 0"_s).toBool(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(bar->model()->entities().size(), files - 1, 30000);
-        evaluateInMainWorld(u"document.getElementById('prompt').value = ''; 1"_s, kBusyPageMs);
+        evaluateInMainWorld(
+            u"document.getElementById('attachments').textContent = ''; document.getElementById('prompt').value = ''; 1"_s,
+            kBusyPageMs);
     }
 
     // A big text reaches the chat box in pieces that the page joins: what lands there is the
@@ -342,7 +347,8 @@ private slots:
             QVERIFY(TestSupport::writeFile(folder + u"/f"_s + QString::number(i), body));
         }
         const QString text = FolderContents::text(folder, u"LBL"_s);
-        evaluateInMainWorld(u"document.getElementById('prompt').value = ''; 1"_s);
+        evaluateInMainWorld(
+            u"document.getElementById('attachments').textContent = ''; document.getElementById('prompt').value = ''; 1"_s);
 
         OneTab tab(m_page);
         OneTab *target = &tab;
@@ -350,7 +356,7 @@ private slots:
             QtConcurrent::run([target, folder] { PasteHandOver::pasteFolder(*target, folder, u"LBL"_s, false, 1000); });
         QTRY_VERIFY_WITH_TIMEOUT(sent.isFinished(), 30000);
         QVERIFY2(target->evaluations > 5, qPrintable(QString::number(target->evaluations)));
-        QTRY_COMPARE(evaluateInMainWorld(u"document.getElementById('prompt').value"_s).toString(), text);
+        QTRY_COMPARE(evaluateInMainWorld(u"composedText()"_s).toString(), text);
 
         QVariant left;
         bool answered = false;

@@ -162,7 +162,7 @@ private:
     }
 
     // The chat box as the site itself sees it.
-    QString chatBoxText() { return evaluateInMainWorld(u"document.getElementById('prompt').value"_s).toString(); }
+    QString chatBoxText() { return evaluateInMainWorld(u"composedText()"_s).toString(); }
 
     int postToStandin(const QString &path, const QByteArray &json)
     {

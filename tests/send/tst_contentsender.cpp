@@ -6,6 +6,7 @@
 #include "send/ContentTexts.h"
 #include "send/FolderStructure.h"
 #include "send/NativeRequestChannel.h"
+#include "send/PasteHandOver.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -241,6 +242,21 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, qPrintable(out + QString::fromUtf8(child.readAllStandardError())));
         QCOMPARE(out, "Not enough memory to send " + big + "\nNot enough memory to send " + big + "\npastes 0\n");
+    }
+
+    // A big file reaches the page in pieces: one call of megabytes holds the UI thread while the
+    // web engine copies it.
+    void aBigFileGoesInPieces()
+    {
+        const QString big = path(QStringLiteral("big.txt"));
+        QVERIFY(TestSupport::writeFile(big, QByteArray(3 * PasteHandOver::defaultPieceBytes, 'x')));
+        m_target->scripts.clear();
+        run(sendAll, big);
+        QVERIFY2(m_target->scripts.size() > 2, qPrintable(QString::number(m_target->scripts.size())));
+        for (const QString &script : std::as_const(m_target->scripts))
+            QVERIFY(script.size() < 2 * PasteHandOver::defaultPieceBytes);
+        QVERIFY(m_target->scripts.constLast().endsWith(QStringLiteral(".join(\"\"), appendToEnd: true})")));
+        QFile::remove(big);
     }
 
     void nothingReachesAPageThatIsNotThere()

@@ -43,8 +43,8 @@ public:
 
 const QString kPieces = QStringLiteral("globalThis.tavrelunePastePieces");
 
-// The text a piece's script hands over: its one string literal, read as the page reads it.
-QString literalIn(const QString &script, const QString &before)
+// A piece's one string literal as it stands in the script, escapes and all.
+QString rawLiteralIn(const QString &script, const QString &before)
 {
     const qsizetype start = script.indexOf(before);
     if (start < 0)
@@ -52,10 +52,22 @@ QString literalIn(const QString &script, const QString &before)
     qsizetype i = start + before.size();
     while (i < script.size() && script[i] != QLatin1Char('"'))
         i += script[i] == QLatin1Char('\\') ? 2 : 1;
-    const QByteArray json = "[\"" + script.mid(start + before.size(), i - start - before.size()).toUtf8() + "\"]";
+    return script.mid(start + before.size(), i - start - before.size());
+}
+
+// A literal read as the page reads it.
+QString decoded(const QString &rawLiteral)
+{
+    const QByteArray json = "[\"" + rawLiteral.toUtf8() + "\"]";
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     return error.error == QJsonParseError::NoError ? doc.array().at(0).toString() : QStringLiteral("<bad literal>");
+}
+
+// The text a piece's script hands over.
+QString literalIn(const QString &script, const QString &before)
+{
+    return decoded(rawLiteralIn(script, before));
 }
 } // namespace
 
@@ -69,8 +81,9 @@ class TestPasteHandOver : public QObject
     void send(qsizetype pieceBytes)
     {
         m_target.calls.clear();
-        QFuture<void> sent = QtConcurrent::run(
-            [this, pieceBytes] { PasteHandOver::pasteFolder(m_target, folder(), QStringLiteral("LBL"), false, pieceBytes); });
+        QFuture<void> sent = QtConcurrent::run([this, pieceBytes] {
+            PasteHandOver::pasteFolder(m_target, folder(), QStringLiteral("LBL"), false, pieceBytes);
+        });
         QTRY_VERIFY(sent.isFinished());
         QCoreApplication::processEvents(); // the last call, when it was not waited for
     }
@@ -118,6 +131,34 @@ private slots:
         QCOMPARE(joined, FolderContents::text(folder(), QStringLiteral("LBL")));
         // One piece on its way while the next is built: never more.
         QVERIFY(m_target.mostOutstanding <= 2);
+    }
+
+    // One big text (a file, a structure) goes in pieces too, each escaped on its own: a piece may
+    // end inside a pair of halves, and the page still joins the text exactly.
+    void aBigTextGoesInPiecesWholeAcrossPairs()
+    {
+        QString text;
+        for (int i = 0; i < 60; ++i)
+            text += QStringLiteral("a\"\\\n\u2028\u00e9") + QString::fromUtf8("\xf0\x9f\x98\x80") + QString::number(i);
+        for (const qsizetype pieceBytes : {qsizetype(4), qsizetype(7), qsizetype(100)}) {
+            m_target.calls.clear();
+            m_target.activeTab = 3;
+            QFuture<bool> sent = QtConcurrent::run(
+                [this, &text, pieceBytes] { return PasteHandOver::pasteText(m_target, text, true, pieceBytes); });
+            QTRY_VERIFY(sent.isFinished());
+            QVERIFY(sent.result());
+            QVERIFY(m_target.calls.size() > 10);
+            QString raw;
+            for (const auto &[tab, script] : std::as_const(m_target.calls)) {
+                QCOMPARE(tab, 3);
+                QVERIFY2(script.toUtf8().size() < 6 * pieceBytes + 200, qPrintable(script));
+                raw += rawLiteralIn(script, script.startsWith(kPieces + QStringLiteral(" = [\""))
+                                                ? kPieces + QStringLiteral(" = [\"")
+                                                : kPieces + QStringLiteral(".push(\""));
+            }
+            QVERIFY(m_target.calls.constLast().second.endsWith(QStringLiteral("appendToEnd: true})")));
+            QCOMPARE(decoded(raw), text);
+        }
     }
 
     void aPageThatGoesAwayEndsTheSend()

@@ -16,6 +16,12 @@ var tavreluneHandler = "ping-pong";
 
   function textarea() { return document.getElementById('prompt'); }
 
+  // Pasted texts the chat site keeps beside its box, in order, before the box's own text.
+  function attachedTexts() {
+    var box = document.getElementById('attachments');
+    return box ? Array.prototype.slice.call(box.querySelectorAll('.attachment-text')) : [];
+  }
+
   // --- entities in the chat box -------------------------------------------------------------
   // A chat box can hold tens of megabytes: it is read in one pass of plain searches, never copied
   // piece by piece, and only when the user has paused (at most once a second while typing on).
@@ -79,7 +85,9 @@ var tavreluneHandler = "ping-pong";
     firstUnscanned = 0;
     var t = textarea();
     if (!t) return;
-    var e = entities(t.value);
+    var texts = attachedTexts().map(function (el) { return el.textContent; });
+    texts.push(t.value);
+    var e = entities(texts.join('\n'));
     // Only a change is worth a message: the program tests every path it is sent.
     var key = JSON.stringify(e);
     if (key === lastPosted) return;
@@ -96,18 +104,23 @@ var tavreluneHandler = "ping-pong";
 
   window.checkIfInjected = function () { post({ event: 'check_injected' }); };
 
+  // The chat box first, as a paste the site may take (the demo chat keeps a big paste as an
+  // attachment, as chat sites do); what it leaves is put into the box itself.
   window.pasteContentIntoTextarea = function (args) {
     var t = textarea();
     if (!t) return;
     var text = String(args && args.text || '');
-    // setRangeText changes the chat box in place, without building its whole value in the script.
-    if (args && args.appendToEnd) {
-      t.setRangeText(text, t.textLength, t.textLength, 'end');
-    } else {
+    if (args && args.appendToEnd) t.setSelectionRange(t.textLength, t.textLength);
+    var data = new DataTransfer();
+    data.setData('text/plain', text);
+    var paste = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+    data = null;
+    if (t.dispatchEvent(paste)) {
+      // setRangeText changes the chat box in place, without building its whole value in the script.
       var at = typeof t.selectionStart === 'number' ? t.selectionStart : t.textLength;
       t.setRangeText(text, at, t.selectionEnd >= at ? t.selectionEnd : at, 'end');
+      t.dispatchEvent(new Event('input', { bubbles: true }));
     }
-    t.dispatchEvent(new Event('input', { bubbles: true }));
     t.focus();
   };
 
@@ -129,7 +142,24 @@ var tavreluneHandler = "ping-pong";
       if (n === 1) map.delete(p); else map.set(p, n - 1);
       return true;
     };
-    var value = t.value;
+    var changed = false;
+    attachedTexts().forEach(function (el) {
+      var left = cutEntities(el.textContent, wanted, take);
+      if (left === null) return;
+      changed = true;
+      if (left.trim()) el.textContent = left;
+      else if (el.parentNode) el.parentNode.remove(); // nothing of it is left: the whole attachment goes
+    });
+    var left = cutEntities(t.value, wanted, take);
+    if (left !== null) {
+      changed = true;
+      t.value = left;
+    }
+    if (changed) t.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+
+  // The text without the wanted entities, or null when it holds none of them.
+  function cutEntities(value, wanted, take) {
     var cuts = []; // [start, end, replacement]
     eachEntity(value, function (kind, inner, start, end) {
       if (kind === 'content') {
@@ -150,7 +180,7 @@ var tavreluneHandler = "ping-pong";
         cuts.push([start, end, '[[' + kept.join('\n') + ']]']);
       }
     });
-    if (!cuts.length) return;
+    if (!cuts.length) return null;
     var pieces = [];
     var from = 0;
     cuts.forEach(function (cut) {
@@ -158,9 +188,8 @@ var tavreluneHandler = "ping-pong";
       from = cut[1];
     });
     pieces.push(value.slice(from));
-    t.value = pieces.join('');
-    t.dispatchEvent(new Event('input', { bubbles: true }));
-  };
+    return pieces.join('');
+  }
 
   // --- answers -------------------------------------------------------------------------------
   var lastAnswerPost = 0;
@@ -172,9 +201,16 @@ var tavreluneHandler = "ping-pong";
     setTimeout(function () { post(message); }, wait);
   }
 
+  // The last message sent: its attachments, then what was typed.
   function lastUserPrompt() {
     var users = document.querySelectorAll('.message.user');
-    return users.length ? users[users.length - 1].textContent : '';
+    if (!users.length) return '';
+    var user = users[users.length - 1];
+    var typed = user.querySelector('.message-text');
+    if (!typed) return user.textContent;
+    var parts = Array.prototype.map.call(user.querySelectorAll('.attachment-text'), function (el) { return el.textContent; });
+    if (typed.textContent || !parts.length) parts.push(typed.textContent);
+    return parts.join('\n');
   }
 
   function blockOf(code) {
@@ -237,6 +273,9 @@ var tavreluneHandler = "ping-pong";
     window.__tavreluneWatching = true;
     new MutationObserver(scan).observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
     document.addEventListener('input', function (e) { if (e.target === textarea()) textareaChanged(); }, true);
+    // An attachment added or removed beside the box changes what the box holds.
+    var attached = document.getElementById('attachments');
+    if (attached) new MutationObserver(textareaChanged).observe(attached, { childList: true });
     scan();
   }
   window.checkIfInjected();
