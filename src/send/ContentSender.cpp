@@ -163,9 +163,9 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                         send.error = read.error;
                         send.stop = stopOf(read, path);
                     } else if (purpose == PressedShortCutKeyPurpose::all) {
-                        const QString block =
-                            ContentTexts::fileBlock(path, *std::exchange(read.text, std::nullopt), label);
-                        PasteHandOver::pasteText(*target, block, true);
+                        PasteHandOver::pasteText(
+                            *target,
+                            {ContentTexts::fileBlockHead(path), *read.text, ContentTexts::fileBlockTail(label)}, true);
                         send.handed = true;
                     } else {
                         send.text = std::move(read.text);
@@ -199,8 +199,10 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                             this,
                             [target = &m_target, selection = *selection, path, text, label] {
                                 try {
-                                    PasteHandOver::pasteText(
-                                        *target, ContentTexts::selectionAndFile(selection, path, text, label), true);
+                                    PasteHandOver::pasteText(*target,
+                                                             {u"\n", selection, ContentTexts::fileBlockHead(path), text,
+                                                              ContentTexts::fileBlockTail(label)},
+                                                             true);
                                     return true;
                                 } catch (const std::bad_alloc &) {
                                     return false;
@@ -261,7 +263,7 @@ void ContentSender::sendFolderStructureToChat(const QString &folder, Done done)
         [target = &m_target, folder, label] {
             try {
                 if (const std::optional<QString> text = FolderStructure::text(folder, label))
-                    PasteHandOver::pasteText(*target, *text, false);
+                    PasteHandOver::pasteText(*target, {*text}, false);
                 return true;
             } catch (const std::bad_alloc &) {
                 return false;
@@ -355,7 +357,7 @@ void ContentSender::sendEntityContent(const std::optional<QStringList> &paths, c
                     }
                 }
                 if (!fileBlocks.isEmpty())
-                    PasteHandOver::pasteText(*target, fileBlocks, true);
+                    PasteHandOver::pasteText(*target, {fileBlocks}, true);
             } catch (const std::bad_alloc &) {
                 content.stops.append(outOfMemory(current));
             }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "send/InsertedEntity.h"
 #include "page/InsertedEntityEvent.h"
+#include "send/InsertedEntity.h"
 
 #include <QObject>
 #include <QTimer>

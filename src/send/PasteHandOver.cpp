@@ -183,21 +183,26 @@ FileText::Stop PasteHandOver::pasteFolder(ScriptTarget &target, const QString &f
     return stop;
 }
 
-bool PasteHandOver::pasteText(ScriptTarget &target, QStringView text, bool appendToEnd, qsizetype pieceBytes)
+bool PasteHandOver::pasteText(ScriptTarget &target, std::initializer_list<QStringView> parts, bool appendToEnd,
+                              qsizetype pieceBytes)
 {
     PasteHandOver handOver(target, appendToEnd, pieceBytes);
     // Most characters take one to three bytes once escaped. A piece may end between the two halves
     // of a pair: each half is escaped on its own and the page joins them again.
     const qsizetype chars = std::max<qsizetype>(1, handOver.pieceBytes() / 3);
     try {
-        qsizetype at = 0;
-        do {
-            QString literal;
-            ContentTexts::appendJsonEscaped(literal, text.mid(at, chars));
-            at += chars;
-            if (!handOver.add(literal.toUtf8()))
-                return false;
-        } while (at < text.size());
+        QString literal;
+        for (const QStringView part : parts) {
+            for (qsizetype at = 0; at < part.size();) {
+                const qsizetype take = std::min(chars - literal.size(), part.size() - at);
+                ContentTexts::appendJsonEscaped(literal, part.mid(at, take));
+                at += take;
+                if (literal.size() >= chars && !handOver.add(std::exchange(literal, QString()).toUtf8()))
+                    return false;
+            }
+        }
+        if ((!literal.isEmpty() || !handOver.m_holding) && !handOver.add(literal.toUtf8()))
+            return false;
     } catch (const std::bad_alloc &) {
         handOver.abandon();
         throw;

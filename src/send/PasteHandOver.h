@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <initializer_list>
 #include <memory>
 
 class ScriptTarget;
@@ -39,9 +40,10 @@ public:
     static FileText::Stop pasteFolder(ScriptTarget &target, const QString &folder, const QString &label,
                                       bool appendToEnd, qsizetype pieceBytes = defaultPieceBytes);
 
-    // `text` handed over piece by piece, each piece escaped as it goes; false when no page took it.
-    // A big call evaluated at once holds the UI thread while the web engine copies it.
-    static bool pasteText(ScriptTarget &target, QStringView text, bool appendToEnd,
+    // The text of `parts`, one after another, handed over piece by piece, each piece escaped as it
+    // goes; false when no page took it. A big call evaluated at once holds the UI thread while the
+    // web engine copies it, and parts spare a copy of a big file's text.
+    static bool pasteText(ScriptTarget &target, std::initializer_list<QStringView> parts, bool appendToEnd,
                           qsizetype pieceBytes = defaultPieceBytes);
 
 private:

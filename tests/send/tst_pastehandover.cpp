@@ -143,8 +143,10 @@ private slots:
         for (const qsizetype pieceBytes : {qsizetype(4), qsizetype(7), qsizetype(100)}) {
             m_target.calls.clear();
             m_target.activeTab = 3;
-            QFuture<bool> sent = QtConcurrent::run(
-                [this, &text, pieceBytes] { return PasteHandOver::pasteText(m_target, text, true, pieceBytes); });
+            QFuture<bool> sent = QtConcurrent::run([this, &text, pieceBytes] {
+                return PasteHandOver::pasteText(m_target, {QStringView(text).left(5), QStringView(text).mid(5)}, true,
+                                                pieceBytes);
+            });
             QTRY_VERIFY(sent.isFinished());
             QVERIFY(sent.result());
             QVERIFY(m_target.calls.size() > 10);
