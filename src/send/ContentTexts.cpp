@@ -29,6 +29,12 @@ QString ContentTexts::fileBlock(const QString &path, const QString &content, con
     return fileBlockHead(path) % content % fileBlockTail(label);
 }
 
+QString ContentTexts::selectionAndFile(const QString &selection, const QString &path, const QString &content,
+                                       const QString &label)
+{
+    return QLatin1Char('\n') % selection % fileBlock(path, content, label);
+}
+
 QString ContentTexts::snippet(const QString &selection)
 {
     return QLatin1Char('\n') % selection % QLatin1Char('\n');

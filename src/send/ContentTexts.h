@@ -14,6 +14,8 @@ public:
     static QString fileBlockHead(const QString &path);
     static QString fileBlockTail(const QString &label);
     static QString fileBlock(const QString &path, const QString &content, const QString &label);
+    static QString selectionAndFile(const QString &selection, const QString &path, const QString &content,
+                                    const QString &label);
     static QString snippet(const QString &selection);
     static QString pathReference(const QString &text);
     static QString folderStructure(const QString &path, const QString &parent, const QString &tree,

@@ -127,6 +127,10 @@ private slots:
                                     << QStringLiteral("\n[[/p/a b.txt") + head + QStringLiteral("x\ny") + tail;
         QTest::newRow("empty file") << ContentTexts::fileBlock(QStringLiteral("/e"), QString(), QStringLiteral("L"))
                                     << QStringLiteral("\n[[/e") + head + tail;
+        QTest::newRow("selection and file")
+            << ContentTexts::selectionAndFile(QStringLiteral("sel"), QStringLiteral("/f"), QStringLiteral("C"),
+                                              QStringLiteral("L"))
+            << QStringLiteral("\nsel\n[[/f") + head + QStringLiteral("C") + tail;
         QTest::newRow("snippet") << ContentTexts::snippet(QStringLiteral("s")) << QStringLiteral("\ns\n");
         QTest::newRow("empty snippet") << ContentTexts::snippet(QString()) << QStringLiteral("\n\n");
         QTest::newRow("paths") << ContentTexts::pathReference(QStringLiteral("/a\n/b"))
