@@ -383,6 +383,8 @@ private:
         layout.setFont(font());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        if (alignment() & Qt::AlignHCenter)
+            option.setAlignment(Qt::AlignHCenter); // a centred message stays centred on every line
         layout.setTextOption(option);
         double height = 0;
         layout.beginLayout();
