@@ -409,6 +409,12 @@ private slots:
         check(u"backup-paths"_s);
         back();
 
+        QTest::mouseClick(home()->sidebar()->profileButton(), Qt::LeftButton);
+        QTRY_VERIFY(topPage<AccountPage>(navigator()));
+        check(u"account"_s);
+        QTest::mouseClick(navigator()->top()->findChild<QPushButton *>(u"continueButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(home());
+
         auto *projects = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel);
         QTest::mouseClick(projects->findChild<QToolButton *>(u"editWorkspacesButton"_s), Qt::LeftButton);
         QTRY_VERIFY(navigator()->top() != home());

@@ -119,12 +119,14 @@ void ActionHistoryPanel::rebuild()
     column->setContentsMargins(UiMetrics::px(8), UiMetrics::px(4), UiMetrics::px(8), UiMetrics::px(8));
     column->setSpacing(UiMetrics::px(8));
     if (listed == 0) {
-        // Wraps inside a word too long for the panel, rather than cut it.
+        UiKit::TextOptions centred;
+        centred.alignment = Qt::AlignCenter;
+        centred.wrapAnywhere = true; // a word too long for a narrow panel wraps rather than being cut
         QLabel *empty =
-            UiKit::valueText(m_searchText.isEmpty() ? translate(QStringLiteral("No action history available"))
-                                                    : translate(QStringLiteral("No results found")));
+            UiKit::themedText(m_searchText.isEmpty() ? translate(QStringLiteral("No action history available"))
+                                                     : translate(QStringLiteral("No results found")),
+                              centred, list);
         empty->setObjectName(QStringLiteral("emptyHistory"));
-        empty->setAlignment(Qt::AlignCenter);
         column->addStretch(1);
         column->addWidget(empty);
         column->addStretch(1);

@@ -440,7 +440,15 @@ protected:
 QLabel *themedText(const QString &text, const TextOptions &options, QWidget *parent)
 {
     const ThemeData &t = Theme::current();
-    QLabel *label = options.elide ? new ElidedLabel(parent) : new QLabel(parent);
+    QLabel *label = nullptr;
+    if (options.elide) {
+        label = new ElidedLabel(parent);
+    } else if (options.wrapAnywhere) {
+        label = new WrapLabel;
+        label->setParent(parent);
+    } else {
+        label = new QLabel(parent);
+    }
     label->setTextFormat(Qt::PlainText);
     label->setFont(options.font.value_or(t.bodyMedium));
     QPalette pal = label->palette();
@@ -458,7 +466,7 @@ QLabel *themedText(const QString &text, const TextOptions &options, QWidget *par
     if (!(options.alignment & Qt::AlignAbsolute) && (options.alignment & (Qt::AlignLeft | Qt::AlignRight)))
         LiveAppearance::onLanguageChange(label, align);
     label->setText(text);
-    label->setWordWrap(options.wrap && !options.elide);
+    label->setWordWrap((options.wrap || options.wrapAnywhere) && !options.elide);
     if (options.maxLines > 0) {
         const QFontMetrics fm(label->font());
         label->setMaximumHeight(fm.lineSpacing() * options.maxLines + 2);
