@@ -446,6 +446,10 @@ QLabel *themedText(const QString &text, const TextOptions &options, QWidget *par
     } else if (options.wrapAnywhere) {
         label = new WrapLabel;
         label->setParent(parent);
+        // As high as its lines at the width it gets, like a wrapping QLabel.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
     } else {
         label = new QLabel(parent);
     }
