@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -148,6 +149,19 @@ QStringList layoutFaults(QWidget *window)
             faults << u"wrapped text cut: "_s + describe(w) + u" needs "_s +
                           QString::number(label->heightForWidth(label->width())) + u" has "_s +
                           QString::number(label->height());
+        // A wrapped text narrower than its longest word shows that word cut, with no ellipsis.
+        if (auto *label = qobject_cast<QLabel *>(w);
+            label && label->wordWrap() && label->width() + 1 < label->minimumSizeHint().width())
+            faults << u"wrapped text narrower than a word: "_s + describe(w) + u" needs "_s +
+                          QString::number(label->minimumSizeHint().width()) + u" has "_s +
+                          QString::number(label->width());
+        // Content that can never be scrolled sideways must not be wider than its view.
+        if (auto *scroll = qobject_cast<QScrollArea *>(w);
+            scroll && scroll->widget() && scroll->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+            scroll->widget()->width() > scroll->viewport()->width() + 1)
+            faults << u"content wider than its view: "_s + describe(w) + u" "_s +
+                          QString::number(scroll->widget()->width()) + u" in "_s +
+                          QString::number(scroll->viewport()->width());
         if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap() && !label->text().contains(u'\n') &&
                                                      label->textFormat() != Qt::RichText && label->pixmap().isNull()) {
             const int needed = label->fontMetrics().horizontalAdvance(label->text());
@@ -345,6 +359,30 @@ private slots:
             QTest::mouseClick(home()->sidebar()->summaryToggle()->button(), Qt::LeftButton);
         QTRY_VERIFY(home()->geometry().showsHistoryPanel());
         check(u"home-history"_s);
+        {
+            // Both side panels beside the browser: open cards and the empty text fit the narrow
+            // history panel, wrapping and eliding, with nothing pushed out of its view.
+            QVERIFY(home()->geometry().showsProjectsPanel());
+            auto *history = home()->findChild<ActionHistoryPanel *>();
+            QVERIFY(history);
+            if (!history->expandAll())
+                history->toggleExpandAll();
+            QTRY_VERIFY(history->findChild<QWidget *>(u"changeActions"_s) &&
+                        history->findChild<QWidget *>(u"changeActions"_s)->isVisible());
+            check(u"home-history-cards"_s);
+            const double ratio = LayoutRepository::current().rightWidthRatio;
+            LayoutRepository::updateLayout({.rightWidthRatio = 0.05});
+            home()->relayoutHome();
+            QTRY_COMPARE(history->width(), int(HomeLayout::minPanelWidth));
+            check(u"home-history-narrowest"_s);
+            LayoutRepository::updateLayout({.rightWidthRatio = ratio});
+            home()->relayoutHome();
+            history->setHistorySearch(u"no such prompt"_s);
+            QTRY_VERIFY(!history->emptyText().isEmpty());
+            check(u"home-history-empty"_s);
+            history->setHistorySearch(QString());
+            history->toggleExpandAll();
+        }
         QTest::mouseClick(home()->sidebar()->summaryToggle()->button(), Qt::LeftButton);
         QTRY_VERIFY(!home()->geometry().showsHistoryPanel());
 
@@ -370,6 +408,12 @@ private slots:
         QTRY_VERIFY(topPage<BackupPathsScreen>(navigator()));
         check(u"backup-paths"_s);
         back();
+
+        QTest::mouseClick(home()->sidebar()->profileButton(), Qt::LeftButton);
+        QTRY_VERIFY(topPage<AccountPage>(navigator()));
+        check(u"account"_s);
+        QTest::mouseClick(navigator()->top()->findChild<QPushButton *>(u"continueButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(home());
 
         auto *projects = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel);
         QTest::mouseClick(projects->findChild<QToolButton *>(u"editWorkspacesButton"_s), Qt::LeftButton);

@@ -92,7 +92,10 @@ QWidget *AccountPanel::accountInfoRow(const QString &icon, const QString &label,
     layout->addWidget(UiKit::themedIcon(icon));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(UiKit::themedText(label));
+    // A label too long for a narrow window is cut at its end, like the value below it.
+    UiKit::TextOptions oneLine;
+    oneLine.elide = true;
+    texts->addWidget(UiKit::themedText(label, oneLine));
     UiKit::TextOptions small;
     small.font = Theme::current().bodySmall;
     small.color = Theme::current().outline;

@@ -8,6 +8,7 @@
 #include "send/ui/InsertContentButton.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/FlowRowLayout.h"
 #include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -16,7 +17,6 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -97,12 +97,13 @@ ElidedTextButton *textButton(const QString &text, std::function<void()> onPresse
 }
 
 // A change's action buttons. Where the card is too narrow for every label, the labels give way to
-// the icons beside them, which do the same: a cut "Upda…" tells less than the icon.
+// the icons beside them, which do the same: a cut "Upda…" tells less than the icon. Narrower
+// still, the icons wrap.
 class ActionRow : public QWidget
 {
 public:
-    ActionRow() { m_row = new QHBoxLayout(this); }
-    QHBoxLayout *row() const { return m_row; }
+    ActionRow() { m_row = new FlowRowLayout(this); }
+    FlowRowLayout *row() const { return m_row; }
     void addLabel(QWidget *label)
     {
         m_labels.append(label);
@@ -126,9 +127,31 @@ protected:
     }
 
 private:
-    QHBoxLayout *m_row;
+    FlowRowLayout *m_row;
     QList<QWidget *> m_labels;
 };
+
+// A text of a card's row: up to half the row before the buttons beside it wrap; once they wrap,
+// a row of its own.
+FlowRowLayout::Options textOptions(const QWidget *text)
+{
+    FlowRowLayout::Options options;
+    options.stretch = 1;
+    options.aloneWhenWrapped = true;
+    options.minimumWidth = [text](int room) {
+        return qMax(text->minimumSizeHint().width(), qMin(text->sizeHint().width(), room / 2));
+    };
+    return options;
+}
+
+// A row that wraps in a narrow card.
+FlowRowLayout *flowRow(QWidget *owner, int spacing)
+{
+    auto *row = new FlowRowLayout(owner);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
 
 QToolButton *iconButton(const QString &icon, const QString &tooltip, std::function<void()> onPressed, const char *name)
 {
@@ -164,9 +187,28 @@ ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
     m_body->setVisible(m_expanded);
     if (m_expanded)
         buildMoreRows();
-    QWidget *card = UiKit::appCard(inner, false);
-    card->layout()->setContentsMargins(UiMetrics::px(8), UiMetrics::px(6), UiMetrics::px(8), UiMetrics::px(6));
-    column->addWidget(card);
+    m_frame = UiKit::appCard(inner, false);
+    m_frame->layout()->setContentsMargins(UiMetrics::px(8), UiMetrics::px(6), UiMetrics::px(8), UiMetrics::px(6));
+    column->addWidget(m_frame);
+}
+
+int ActionHistoryCard::sideMargin(int width)
+{
+    // A quarter of what the widest button leaves on each side, at most the usual margin: nested
+    // margins then still leave that button its width.
+    const int button = int(Theme::current().iconSize + 0.5) + UiMetrics::px(12);
+    return qBound(0, (width - button) / 4, UiMetrics::px(8));
+}
+
+void ActionHistoryCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_frame)
+        return;
+    const int side = sideMargin(width());
+    const QMargins m = m_frame->layout()->contentsMargins();
+    if (m.left() != side)
+        m_frame->layout()->setContentsMargins(side, m.top(), side, m.bottom());
 }
 
 QString ActionHistoryCard::timeText() const
@@ -195,15 +237,21 @@ QWidget *ActionHistoryCard::buildTitle()
     auto *title = new QWidget;
     title->setObjectName(QStringLiteral("cardTitle"));
     title->setCursor(Qt::PointingHandCursor);
-    auto *row = new QHBoxLayout(title);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(UiMetrics::px(4));
+    FlowRowLayout *row = flowRow(title, UiMetrics::px(4));
     row->addWidget(new SiteIcon(m_entry.url, m_services.showUrlInTab));
     ElidedTextButton *time = textButton(timeText(), {}, "entryTime");
     time->setTextColor(Theme::current().textColor);
     UiKit::withStyledTooltip(time, timeTooltip(), 300);
-    row->addWidget(time);
-    row->addStretch(1);
+    FlowRowLayout::Options timeOptions = textOptions(time);
+    timeOptions.stretch = 0; // the title's free width stays a place to click
+    row->addWidget(time, timeOptions);
+    // Pushes the buttons to the row's end; a press on it is a press on the title.
+    auto *gap = new QWidget;
+    gap->setFixedHeight(1);
+    FlowRowLayout::Options gapOptions;
+    gapOptions.stretch = 1;
+    gapOptions.minimumWidth = [](int) { return 0; };
+    row->addWidget(gap, gapOptions);
 
     bool saveAll = false, undoAll = false;
     for (const CodeBlockInfoPtr &change : std::as_const(m_rows)) {
@@ -246,18 +294,17 @@ QWidget *ActionHistoryCard::buildBody()
     column->setSpacing(UiMetrics::px(2));
     const QString prompt = m_entry.prompt;
     if (!prompt.isEmpty()) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(UiMetrics::px(2));
+        auto *promptLine = new QWidget;
+        FlowRowLayout *row = flowRow(promptLine, UiMetrics::px(2));
         row->addWidget(iconButton(
-                           QStringLiteral("content_copy"), translate(QStringLiteral("Copy prompt")),
-                           [prompt] { QGuiApplication::clipboard()->setText(prompt); }, "copyPrompt"),
-                       0, Qt::AlignTop);
+            QStringLiteral("content_copy"), translate(QStringLiteral("Copy prompt")),
+            [prompt] { QGuiApplication::clipboard()->setText(prompt); }, "copyPrompt"));
         auto *text = new ElidedTextButton(prompt.trimmed(), 2);
         text->setObjectName(QStringLiteral("promptButton"));
         text->setTextColor(Theme::current().textColor);
         connect(text, &QAbstractButton::clicked, this, [this, prompt] { PromptDialog::showPrompt(prompt, window()); });
-        row->addWidget(text, 1);
-        column->addLayout(row);
+        row->addWidget(text, textOptions(text));
+        column->addWidget(promptLine);
         column->addSpacing(UiMetrics::px(8));
     }
     return body;
@@ -306,16 +353,14 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
     column->setSpacing(0);
 
     auto *fileLine = new QWidget;
-    auto *fileRow = new QHBoxLayout(fileLine);
-    fileRow->setContentsMargins(0, 0, 0, 0);
-    fileRow->setSpacing(UiMetrics::px(4));
+    FlowRowLayout *fileRow = flowRow(fileLine, UiMetrics::px(4));
     fileRow->addWidget(new InsertContentButton(m_services.send, change->filePath, Theme::current().iconSize));
     const QString path = change->filePath;
     ElidedTextButton *label = textButton(
         shownPath, [path] { openWithDefaultApp(path); }, "fileLabel");
     label->setTextDirection(Qt::LeftToRight);
     label->setEnabled(change->entityPathExist);
-    fileRow->addWidget(label, 1);
+    fileRow->addWidget(label, textOptions(label));
     UiKit::withStyledTooltip(fileLine, path, 500);
     column->addWidget(fileLine);
 
@@ -324,7 +369,7 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
     const HistoryActions::Refresh refresh = m_refresh;
     auto *actions = new ActionRow;
     actions->setObjectName(QStringLiteral("changeActions"));
-    QHBoxLayout *buttons = actions->row();
+    FlowRowLayout *buttons = actions->row();
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(UiMetrics::px(2));
     // An icon button and a text button beside it that do the same.
@@ -369,7 +414,6 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
                                          QString::number(inserted),
                                      diff, "diffChecker"));
     }
-    buttons->addStretch(1);
     column->addWidget(actions);
     return block;
 }

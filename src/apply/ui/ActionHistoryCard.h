@@ -39,8 +39,12 @@ public:
     // The time as shown on the card and in its tooltip.
     QString timeText() const;
     QString timeTooltip() const;
+    // The side margin around a card, or a card's contents, `width` wide: it gives way in a narrow
+    // panel before a button is cut.
+    static int sideMargin(int width);
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
@@ -60,6 +64,7 @@ private:
     QObject *m_context;
     const HistoryCardServices m_services;
     HistoryActions::Refresh m_refresh;
+    QWidget *m_frame = nullptr; // the card's rounded box
     QWidget *m_title = nullptr;
     QWidget *m_body = nullptr;
     QStringList m_labels;       // each row's shortest unique path, worked out once the body is built

@@ -109,18 +109,27 @@ void ActionHistoryPanel::rebuild()
 
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("historyCards"));
+    // The list keeps the panel's width, however narrow: nothing here scrolls sideways, so the
+    // cards wrap and elide in it rather than reach out of sight.
+    QSizePolicy policy = list->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    list->setSizePolicy(policy);
+    list->installEventFilter(this);
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(UiMetrics::px(8), UiMetrics::px(4), UiMetrics::px(8), UiMetrics::px(8));
     column->setSpacing(UiMetrics::px(8));
     if (listed == 0) {
         UiKit::TextOptions centred;
         centred.alignment = Qt::AlignCenter;
+        centred.wrapAnywhere = true; // a word too long for a narrow panel wraps rather than being cut
         QLabel *empty =
             UiKit::themedText(m_searchText.isEmpty() ? translate(QStringLiteral("No action history available"))
                                                      : translate(QStringLiteral("No results found")),
                               centred, list);
         empty->setObjectName(QStringLiteral("emptyHistory"));
-        column->addWidget(empty, 1);
+        column->addStretch(1);
+        column->addWidget(empty);
+        column->addStretch(1);
     }
     m_more = nullptr;
     if (matches.size() > m_shownCount) {
@@ -185,6 +194,18 @@ void ActionHistoryPanel::addMoreCards(quint64 build)
     }
     // The place the reader was at, once the page is long enough again.
     m_scroll->verticalScrollBar()->setValue(m_wantedScroll);
+}
+
+bool ActionHistoryPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::Resize) {
+        QLayout *column = m_list->layout();
+        const int side = ActionHistoryCard::sideMargin(m_list->width());
+        const QMargins m = column->contentsMargins();
+        if (m.left() != side)
+            column->setContentsMargins(side, m.top(), side, m.bottom());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ActionHistoryPanel::setHistorySearch(const QString &text)

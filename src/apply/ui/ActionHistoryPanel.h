@@ -40,6 +40,9 @@ public:
     void showMore();
     void rebuild();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // An entry is known by its first change, which no other entry shares; equal times do not
     // matter. The weak pointer tells a reused address from the entry it was recorded for.

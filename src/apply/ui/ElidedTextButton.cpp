@@ -20,7 +20,8 @@ ElidedTextButton::ElidedTextButton(const QString &text, int maxLines, QWidget *p
     setText(text);
     setFont(Theme::current().bodyMedium);
     setCursor(Qt::PointingHandCursor);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Several lines: as high as its width needs.
+    QSizePolicy policy(QSizePolicy::Preferred, m_maxLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(m_maxLines > 1);
     setSizePolicy(policy);
 }

@@ -6,7 +6,9 @@
 #include <QWidget>
 #include <QWidgetItem>
 
-FlowRowLayout::FlowRowLayout(QWidget *parent) : QLayout(parent) {}
+FlowRowLayout::FlowRowLayout(QWidget *parent) : QLayout(parent)
+{
+}
 
 FlowRowLayout::~FlowRowLayout()
 {
@@ -33,8 +35,8 @@ FlowRowLayout::MinimumWidth FlowRowLayout::textWidthUpTo(const QLabel *label, do
 {
     return [label, share](int room) {
         const QMargins m = label->contentsMargins();
-        const int text = label->fontMetrics().horizontalAdvance(label->text()) + m.left() + m.right() +
-                         2 * label->margin() + 1;
+        const int text =
+            label->fontMetrics().horizontalAdvance(label->text()) + m.left() + m.right() + 2 * label->margin() + 1;
         return qMin(text, int(room * share));
     };
 }
@@ -101,13 +103,20 @@ int FlowRowLayout::oneRowWidth() const
     return width + m.left() + m.right();
 }
 
+int FlowRowLayout::leastWidth(const Entry &entry)
+{
+    if (entry.item->isEmpty() || entry.options.stretch > 0)
+        return 0;
+    // An item with a least width of its own (a text that elides) can be cut down to its minimum.
+    return entry.options.minimumWidth ? entry.item->minimumSize().width() : entry.item->sizeHint().width();
+}
+
 QSize FlowRowLayout::minimumSize() const
 {
     // Rows wrap and margins give way, so the widest fixed control is the least width.
     int widest = 0;
     for (const Entry &entry : m_entries)
-        if (!entry.item->isEmpty() && entry.options.stretch == 0)
-            widest = qMax(widest, entry.item->sizeHint().width());
+        widest = qMax(widest, leastWidth(entry));
     return QSize(widest, 0);
 }
 
@@ -134,8 +143,7 @@ int FlowRowLayout::arrange(const QRect &rect, bool apply) const
         if (entry.item->isEmpty())
             continue;
         shown.append(&entry);
-        if (entry.options.stretch == 0)
-            widest = qMax(widest, entry.item->sizeHint().width());
+        widest = qMax(widest, leastWidth(entry));
     }
     // The margins give way before a control is cut.
     QMargins m = contentsMargins();
@@ -151,9 +159,10 @@ int FlowRowLayout::arrange(const QRect &rect, bool apply) const
     const auto wanted = [&](const Entry *entry) { return qMin(room, wantedWidth(*entry, room)); };
 
     QList<QList<const Entry *>> lines;
-    int oneRow = 0;
+    // Gaps go between items, whatever their width (an item may want none).
+    int oneRow = qMax(0, int(shown.size()) - 1) * gap;
     for (const Entry *entry : shown)
-        oneRow += (oneRow ? gap : 0) + wanted(entry);
+        oneRow += wanted(entry);
     if (oneRow <= room) {
         lines.append(shown);
     } else {
@@ -190,7 +199,7 @@ int FlowRowLayout::arrange(const QRect &rect, bool apply) const
         for (const Entry *entry : line) {
             const bool alone = line.size() == 1 && (entry->options.aloneWhenWrapped || entry->options.stretch > 0);
             widths.append(alone ? room : wanted(entry));
-            used += (used ? gap : 0) + widths.last();
+            used += (widths.size() > 1 ? gap : 0) + widths.last();
             stretch += entry->options.stretch;
         }
         // Spare width goes to the stretching items, in proportion.

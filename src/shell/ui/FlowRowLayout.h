@@ -52,6 +52,7 @@ private:
         QLayoutItem *item;
         Options options;
     };
+    static int leastWidth(const Entry &entry);
     int arrange(const QRect &rect, bool apply) const;
     int wantedWidth(const Entry &entry, int room) const;
 

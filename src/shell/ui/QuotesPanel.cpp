@@ -9,6 +9,31 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+namespace {
+// The sayings' column keeps the panel's width, however narrow: its margins give way first, then
+// the sayings wrap, inside a word when one is too long for a line.
+class QuotesColumn : public QWidget
+{
+public:
+    QuotesColumn()
+    {
+        QSizePolicy policy = sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        setSizePolicy(policy);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int side = qMin(UiMetrics::px(32), width() / 10);
+        const QMargins m = layout()->contentsMargins();
+        if (m.left() != side)
+            layout()->setContentsMargins(side, m.top(), side, m.bottom());
+    }
+};
+} // namespace
+
 QuotesPanel::QuotesPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("QuotesPanel"));
@@ -23,7 +48,7 @@ QuotesPanel::QuotesPanel(QWidget *parent) : QWidget(parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
 
-    auto *content = new QWidget(scroll);
+    auto *content = new QuotesColumn;
     auto *column = new QVBoxLayout(content);
     const int gap = UiMetrics::px(32);
     column->setContentsMargins(gap, gap, gap, gap);
@@ -51,6 +76,7 @@ QWidget *QuotesPanel::buildQuoteCard(const Quote &quote)
     bold.setWeight(QFont::Bold);
     saying.font = bold;
     saying.alignment = Qt::AlignCenter;
+    saying.wrapAnywhere = true;
     QLabel *text = UiKit::themedText(quote.text, saying);
     text->setObjectName(QStringLiteral("quoteText"));
     column->addWidget(text);
@@ -62,6 +88,7 @@ QWidget *QuotesPanel::buildQuoteCard(const Quote &quote)
     italic.setWeight(QFont::Medium);
     byline.font = italic;
     byline.alignment = Qt::AlignCenter;
+    byline.wrapAnywhere = true;
     column->addWidget(UiKit::themedText(QStringLiteral("— ") + quote.author, byline));
 
     // The card's own inset is 16; the sizes above make up the rest.

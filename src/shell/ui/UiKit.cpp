@@ -383,6 +383,8 @@ private:
         layout.setFont(font());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        if (alignment() & Qt::AlignHCenter)
+            option.setAlignment(Qt::AlignHCenter); // a centred message stays centred on every line
         layout.setTextOption(option);
         double height = 0;
         layout.beginLayout();
@@ -438,7 +440,19 @@ protected:
 QLabel *themedText(const QString &text, const TextOptions &options, QWidget *parent)
 {
     const ThemeData &t = Theme::current();
-    QLabel *label = options.elide ? new ElidedLabel(parent) : new QLabel(parent);
+    QLabel *label = nullptr;
+    if (options.elide) {
+        label = new ElidedLabel(parent);
+    } else if (options.wrapAnywhere) {
+        label = new WrapLabel;
+        label->setParent(parent);
+        // As high as its lines at the width it gets, like a wrapping QLabel.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
+    } else {
+        label = new QLabel(parent);
+    }
     label->setTextFormat(Qt::PlainText);
     label->setFont(options.font.value_or(t.bodyMedium));
     QPalette pal = label->palette();
@@ -456,7 +470,7 @@ QLabel *themedText(const QString &text, const TextOptions &options, QWidget *par
     if (!(options.alignment & Qt::AlignAbsolute) && (options.alignment & (Qt::AlignLeft | Qt::AlignRight)))
         LiveAppearance::onLanguageChange(label, align);
     label->setText(text);
-    label->setWordWrap(options.wrap && !options.elide);
+    label->setWordWrap((options.wrap || options.wrapAnywhere) && !options.elide);
     if (options.maxLines > 0) {
         const QFontMetrics fm(label->font());
         label->setMaximumHeight(fm.lineSpacing() * options.maxLines + 2);

@@ -17,11 +17,12 @@ namespace UiKit {
 
 struct TextOptions
 {
-    std::optional<QFont> font;    // default: the theme's medium body style
-    std::optional<QColor> color;  // default: the theme's text colour
-    int maxLines = 0;             // 0: no limit
+    std::optional<QFont> font;   // default: the theme's medium body style
+    std::optional<QColor> color; // default: the theme's text colour
+    int maxLines = 0;            // 0: no limit
     bool wrap = true;
-    bool elide = false;           // one line with an ellipsis
+    bool elide = false;        // one line with an ellipsis
+    bool wrapAnywhere = false; // wraps inside a word too long for a line, too
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
@@ -35,9 +36,8 @@ QLabel *themedIcon(const QString &name, std::optional<double> size = {}, std::op
 QIcon themedIconSet(const QString &name, std::optional<double> size = {}, std::optional<QColor> color = {});
 
 // A compact icon button; no action makes it disabled. A tooltip, when given, is the styled one.
-QToolButton *compactIconButton(const QString &iconName, std::function<void()> onPressed,
-                               const QString &tooltip = {}, QWidget *parent = nullptr,
-                               std::optional<QColor> color = {});
+QToolButton *compactIconButton(const QString &iconName, std::function<void()> onPressed, const QString &tooltip = {},
+                               QWidget *parent = nullptr, std::optional<QColor> color = {});
 
 // Redraws a compact icon button's icon in place (a button that reflects a state).
 void setIconButtonIcon(QToolButton *button, const QString &iconName, std::optional<QColor> color = {});
