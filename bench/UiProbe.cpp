@@ -294,6 +294,9 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     QCoreApplication::processEvents();
     const AnswerTab tab{tabId, QStringLiteral("https://chat.example/c/1"), QStringLiteral("update every file"), &page};
     const AnswerEvent event{AnsweringStatus::answered, tab.userPrompt, blocks};
+    // The answer's text is held before it starts (the page's event): the probe's peak less this is
+    // what applying it costs.
+    const qint64 rssBefore = Measure::currentRssKb();
     TickProbe probe;
     QFuture<void> applied;
     QFutureWatcher<void> watcher;
@@ -305,6 +308,13 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     InsertPermission::releaseTabInsertPermission(permission);
     report.phase("apply", sample);
     probe.report(report);
+    report.count("rss_before_kb", rssBefore, QStringLiteral("KiB"));
+    report.count("peak_growth_kb", sample.peakRssKb - rssBefore, QStringLiteral("KiB"));
+    qint64 answerBytes = 0;
+    for (const AnswerCodeBlock &block : std::as_const(blocks))
+        answerBytes += utf8Size(block.targetString);
+    if (answerBytes > 0)
+        report.number("peak_growth_per_answer_byte", double(sample.peakRssKb - rssBefore) * 1024.0 / double(answerBytes));
     if (const QString failure = failureOf(applied); !failure.isEmpty())
         return report.fail(failure);
 
