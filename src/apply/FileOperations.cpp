@@ -99,7 +99,8 @@ bool isUtf8Of(const QByteArray &bytes, QStringView text)
         return false;
     qsizetype at = 0;
     const bool same = Utf8Json::forEachUtf8Slice(text, [&](QByteArrayView utf8) {
-        if (utf8.size() > bytes.size() - at || std::memcmp(bytes.constData() + at, utf8.data(), size_t(utf8.size())) != 0)
+        if (utf8.size() > bytes.size() - at ||
+            std::memcmp(bytes.constData() + at, utf8.data(), size_t(utf8.size())) != 0)
             return false;
         at += utf8.size();
         return true;
@@ -164,15 +165,15 @@ WriteOutcome upsertNow(const QString &path, const QString &content, const WriteS
     std::optional<QString> old;
     FileWriteResult written;
     try {
-        written = writeText(path, content, AtomicFileWriter::Mode::replace, landing.target,
-                            [&](const QByteArray *bytes) {
-                                vanished = !bytes;
-                                if (bytes && recordedOld && isUtf8Of(*bytes, *recordedOld))
-                                    old = recordedOld;
-                                else if (bytes)
-                                    old = FileText::decodeUtf8(*bytes);
-                                return old.has_value();
-                            });
+        written =
+            writeText(path, content, AtomicFileWriter::Mode::replace, landing.target, [&](const QByteArray *bytes) {
+                vanished = !bytes;
+                if (bytes && recordedOld && isUtf8Of(*bytes, *recordedOld))
+                    old = recordedOld;
+                else if (bytes)
+                    old = FileText::decodeUtf8(*bytes);
+                return old.has_value();
+            });
     } catch (const std::bad_alloc &) {
         return notWritten(path, QStringLiteral("Not enough memory")); // too big to hold
     }
