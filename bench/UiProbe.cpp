@@ -10,7 +10,6 @@
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
 #include "apply/ui/ActionHistoryPanel.h"
-#include "send/SendActions.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupStore.h"
 #include "common/DataFolder.h"
@@ -19,6 +18,7 @@
 #include "send/ContentSender.h"
 #include "send/FolderContents.h"
 #include "send/NativeChannel.h"
+#include "send/SendActions.h"
 #include "send/ui/InsertedEntityBar.h"
 
 #include <QCoreApplication>
@@ -246,8 +246,7 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(old.data(), qint64(old.size())) != qint64(old.size()))
             return report.fail(QStringLiteral("cannot write ") + path);
-        std::string updated =
-            gen.lines(256) + old.substr(0, old.size() / 2) + gen.edited(old.substr(old.size() / 2));
+        std::string updated = gen.lines(256) + old.substr(0, old.size() / 2) + gen.edited(old.substr(old.size() / 2));
         if (updated.empty() || updated.back() != '\n')
             updated += '\n'; // else the file keeps its last line break and differs from the block
         blocks.append({path, QString::fromStdString(updated), QStringLiteral("https://chat.example/c/1")});
@@ -294,6 +293,9 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     QCoreApplication::processEvents();
     const AnswerTab tab{tabId, QStringLiteral("https://chat.example/c/1"), QStringLiteral("update every file"), &page};
     const AnswerEvent event{AnsweringStatus::answered, tab.userPrompt, blocks};
+    // The answer's text is held before it starts (the page's event): the probe's peak less this is
+    // what applying it costs.
+    const qint64 rssBefore = Measure::currentRssKb();
     TickProbe probe;
     QFuture<void> applied;
     QFutureWatcher<void> watcher;
@@ -305,6 +307,14 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     InsertPermission::releaseTabInsertPermission(permission);
     report.phase("apply", sample);
     probe.report(report);
+    report.count("rss_before_kb", rssBefore, QStringLiteral("KiB"));
+    report.count("peak_growth_kb", sample.peakRssKb - rssBefore, QStringLiteral("KiB"));
+    qint64 answerBytes = 0;
+    for (const AnswerCodeBlock &block : std::as_const(blocks))
+        answerBytes += utf8Size(block.targetString);
+    if (answerBytes > 0)
+        report.number("peak_growth_per_answer_byte",
+                      double(sample.peakRssKb - rssBefore) * 1024.0 / double(answerBytes));
     if (const QString failure = failureOf(applied); !failure.isEmpty())
         return report.fail(failure);
 

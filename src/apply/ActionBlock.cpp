@@ -3,7 +3,7 @@
 #include "apply/JsonFields.h"
 #include "common/Utf8Json.h"
 
-void ActionBlock::appendJson(QByteArray &out) const
+void ActionBlock::appendJson(QByteArray &out, const Utf8Json::Spill &spill) const
 {
     out += "{\"prompt\":";
     Utf8Json::appendString(out, prompt);
@@ -15,9 +15,20 @@ void ActionBlock::appendJson(QByteArray &out) const
     for (qsizetype i = 0; i < codeBlockInfos.size(); ++i) {
         if (i > 0)
             out += ',';
-        codeBlockInfos[i]->appendJson(out);
+        codeBlockInfos[i]->appendJson(out, spill);
     }
     out += "]}";
+}
+
+qsizetype ActionBlock::textSize() const
+{
+    qsizetype size = prompt.size() + url.size();
+    for (const CodeBlockInfoPtr &change : codeBlockInfos) {
+        size += change->filePath.size() + change->targetString.size() + change->url.size() + change->oldContent.size();
+        for (const Diff &diff : std::as_const(change->diffInfo.diffs))
+            size += diff.text.size();
+    }
+    return size;
 }
 
 ActionBlock ActionBlock::fromJson(const OrderedJson &json)

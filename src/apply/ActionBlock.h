@@ -13,8 +13,11 @@ struct ActionBlock
     LocalTime time;
     QList<CodeBlockInfoPtr> codeBlockInfos;
 
-    // Appends the entry's JSON as the history file holds it: compact, keys in this order.
-    void appendJson(QByteArray &out) const;
+    // Appends the entry's JSON as the history file holds it: compact, keys in this order. With a
+    // spill, the bytes are handed on as they are made.
+    void appendJson(QByteArray &out, const Utf8Json::Spill &spill = {}) const;
+    // How many characters its texts hold: about the size of its JSON.
+    qsizetype textSize() const;
     // Throws JsonFieldError on a wrong type and on a "time" that is no date.
     static ActionBlock fromJson(const OrderedJson &json);
     // For diagnostics only.

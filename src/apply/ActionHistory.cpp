@@ -87,6 +87,10 @@ Decoded decodeHistory(const QString &path)
     return decoded;
 }
 
+// An entry this large (an answer of a file of many megabytes) is not encoded ahead: its JSON is
+// made as it is written, so it is never held whole beside the texts it is made of.
+constexpr qsizetype kStreamedChars = 4 * 1024 * 1024;
+
 // The entries' JSON in runs, encoded side by side a few runs ahead of the one taken: the first
 // runs are written while later ones are still being encoded, and only a few are held at once.
 // Each run is its entries' JSON with the commas between them (a leading one for every run but
@@ -94,6 +98,9 @@ Decoded decodeHistory(const QString &path)
 class EncodedRuns
 {
 public:
+    // Takes the next bytes of the file; false stops the write.
+    using Sink = std::function<bool(QByteArrayView bytes)>;
+
     explicit EncodedRuns(const QList<ActionBlock> &entries) : m_entries(entries)
     {
         const int threads = std::max(1, QThread::idealThreadCount());
@@ -106,44 +113,77 @@ public:
     // Runs not started yet are not needed; the running ones hold their own copy of the entries.
     ~EncodedRuns()
     {
-        for (QFuture<QByteArray> &run : m_runs)
+        for (QFuture<Encoded> &run : m_runs)
             run.cancel();
     }
     EncodedRuns(const EncodedRuns &) = delete;
     EncodedRuns &operator=(const EncodedRuns &) = delete;
 
     qsizetype count() const { return m_count; }
-    // Run `i`, once it is encoded; runs are taken in order, each once.
-    QByteArray take(qsizetype i)
+    // Hands run `i` to `sink` once it is encoded, its large entries encoded on the way; runs are
+    // written in order, each once.
+    bool write(qsizetype i, const Sink &sink)
     {
-        const QByteArray bytes = m_runs[i].result();
-        m_runs[i] = QFuture<QByteArray>();
+        const Encoded run = m_runs[i].result();
+        m_runs[i] = QFuture<Encoded>();
         if (m_runs.size() < m_count)
             startNext();
-        return bytes;
+        for (qsizetype part = 0; part < run.parts.size(); ++part) {
+            if (!sink(run.parts[part]))
+                return false;
+            if (part < run.streamed.size() && !writeStreamed(m_entries[run.streamed[part]], sink))
+                return false;
+        }
+        return true;
     }
 
 private:
+    // The bytes of a run, with the large entries left out between them: parts[k], then the
+    // entry streamed[k], and so on.
+    struct Encoded
+    {
+        QList<QByteArray> parts;
+        QList<qsizetype> streamed;
+    };
+
+    static bool writeStreamed(const ActionBlock &entry, const Sink &sink)
+    {
+        bool written = true;
+        QByteArray out;
+        entry.appendJson(out, [&](QByteArray &bytes) {
+            written = written && sink(bytes);
+            bytes.clear();
+        });
+        return written && sink(out);
+    }
+
     void startNext()
     {
         const qsizetype r = m_runs.size();
         const qsizetype from = m_entries.size() * r / m_count;
         const qsizetype to = m_entries.size() * (r + 1) / m_count;
         m_runs.append(QtConcurrent::run([entries = m_entries, from, to]() {
+            Encoded run;
             QByteArray out;
             for (qsizetype i = from; i < to; ++i) {
                 if (i > 0)
                     out += ',';
-                entries[i].appendJson(out);
+                if (entries[i].textSize() >= kStreamedChars) {
+                    run.parts.append(std::exchange(out, QByteArray()));
+                    run.streamed.append(i);
+                } else {
+                    entries[i].appendJson(out);
+                }
             }
-            return out;
+            run.parts.append(out);
+            return run;
         }));
     }
 
     const QList<ActionBlock> m_entries;
     qsizetype m_count = 0;
     qsizetype m_ahead = 0;
-    QList<QFuture<QByteArray>> m_runs;
+    QList<QFuture<Encoded>> m_runs;
 };
 
 FileResult writeEntries(const QString &path, const QList<ActionBlock> &entries)
@@ -152,8 +192,9 @@ FileResult writeEntries(const QString &path, const QList<ActionBlock> &entries)
     return JsonFile::writeProduced(path, [&runs](const AtomicFileWriter::Sink &sink, QString *) {
         if (!sink({"["}))
             return false;
+        const EncodedRuns::Sink bytes = [&sink](QByteArrayView piece) { return sink({piece}); };
         for (qsizetype i = 0; i < runs.count(); ++i) {
-            if (!sink({runs.take(i)}))
+            if (!runs.write(i, bytes))
                 return false;
         }
         return sink({"]"});
@@ -290,8 +331,12 @@ QByteArray ActionHistory::encodeEntries(const QList<ActionBlock> &entries)
 {
     EncodedRuns runs(entries);
     QByteArray bytes("[");
-    for (qsizetype i = 0; i < runs.count(); ++i)
-        bytes += runs.take(i);
+    for (qsizetype i = 0; i < runs.count(); ++i) {
+        runs.write(i, [&bytes](QByteArrayView piece) {
+            bytes += piece;
+            return true;
+        });
+    }
     bytes += ']';
     return bytes;
 }

@@ -223,11 +223,11 @@ void applyNext(const std::shared_ptr<Application> &run)
     const Application::Ahead ahead = run->batch[run->nextInBatch++];
     const CodeBlockInfoPtr change = ahead.change;
     // The replaced text is compared with the recorded one on a worker: a large file's would hold
-    // the window.
+    // the window. The write takes it too, so a file that still holds it is not decoded again.
     CodeBlockInfo expected;
     expected.oldContent = change->oldContent;
     FileOperations::upsertFile(*run->ui, run->tab.context, change->filePath, change->targetString,
-                               run->batchScope.value_or(WriteScope()))
+                               run->batchScope.value_or(WriteScope()), change->oldContent)
         .then(QtFuture::Launch::Async,
               [expected](const UpsertResult &written) {
                   return std::pair(written, written.success && expected.replacedAsRecorded(written));

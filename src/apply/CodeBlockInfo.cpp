@@ -36,12 +36,12 @@ void CodeBlockInfo::recordWrite(const UpsertResult &written, bool asRecorded)
     entityPathExist = true;
 }
 
-void CodeBlockInfo::appendJson(QByteArray &out) const
+void CodeBlockInfo::appendJson(QByteArray &out, const Utf8Json::Spill &spill) const
 {
     out += "{\"file_path\":";
     Utf8Json::appendString(out, filePath);
     out += ",\"target_string\":";
-    Utf8Json::appendString(out, targetString);
+    Utf8Json::appendString(out, targetString, spill);
     out += entityPathExist ? ",\"entity_path_exist\":true" : ",\"entity_path_exist\":false";
     out += ",\"url\":";
     Utf8Json::appendString(out, url);
@@ -50,9 +50,9 @@ void CodeBlockInfo::appendJson(QByteArray &out) const
     out += ",\"button_option\":";
     Utf8Json::appendString(out, buttonOptionName(buttonOption));
     out += ",\"old_content\":";
-    Utf8Json::appendString(out, oldContent);
+    Utf8Json::appendString(out, oldContent, spill);
     out += ",\"diff_info\":";
-    diffInfo.appendJson(out);
+    diffInfo.appendJson(out, spill);
     out += '}';
 }
 

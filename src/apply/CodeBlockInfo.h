@@ -32,7 +32,7 @@ struct CodeBlockInfo
     bool replacedAsRecorded(const UpsertResult &written) const;
 
     // Appends the change's JSON as the history file holds it: compact, keys in this order.
-    void appendJson(QByteArray &out) const;
+    void appendJson(QByteArray &out, const Utf8Json::Spill &spill = {}) const;
     // A null value gives a change with every default. Throws JsonFieldError on a wrong type.
     static CodeBlockInfo fromJson(const OrderedJson &json);
 };

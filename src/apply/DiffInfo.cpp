@@ -7,7 +7,7 @@
 
 #include <QChar>
 
-void DiffInfo::appendJson(QByteArray &out) const
+void DiffInfo::appendJson(QByteArray &out, const Utf8Json::Spill &spill) const
 {
     out += "{\"diff_number\":[";
     for (qsizetype i = 0; i < diffNumber.size(); ++i) {
@@ -20,7 +20,7 @@ void DiffInfo::appendJson(QByteArray &out) const
         out += i > 0 ? ",{\"operation\":" : "{\"operation\":";
         out += QByteArray::number(diffs[i].operation);
         out += ",\"text\":";
-        Utf8Json::appendString(out, diffs[i].text);
+        Utf8Json::appendString(out, diffs[i].text, spill);
         out += '}';
     }
     out += "]}";

@@ -2,6 +2,7 @@
 
 #include "apply/Diff.h"
 #include "common/JsonFile.h"
+#include "common/Utf8Json.h"
 
 // The diff between the old and the new content of one file change.
 struct DiffInfo
@@ -11,8 +12,9 @@ struct DiffInfo
 
     bool operator==(const DiffInfo &other) const = default;
 
-    // Appends the diff's JSON as the history file holds it: compact, keys in this order.
-    void appendJson(QByteArray &out) const;
+    // Appends the diff's JSON as the history file holds it: compact, keys in this order. With a
+    // spill, the bytes are handed on as they are made.
+    void appendJson(QByteArray &out, const Utf8Json::Spill &spill = {}) const;
     // Throws JsonFieldError on a value of the wrong type.
     static DiffInfo fromJson(const OrderedJson &json);
 };

@@ -8,9 +8,19 @@ namespace {
 
 using View = QStringView;
 
+// A long text keeps a little room before it: the clean-up moves the end of an edit onto the start
+// of the equality after it, which would otherwise copy a file's unchanged megabytes whole, the
+// old copy still held beside the new one.
 Diff makeDiff(int operation, View text)
 {
-    return Diff{operation, text.toString()};
+    constexpr qsizetype roomFrom = 1024 * 1024;
+    constexpr qsizetype room = 4096;
+    if (text.size() < roomFrom)
+        return Diff{operation, text.toString()};
+    QString held(room + text.size(), Qt::Uninitialized);
+    std::memcpy(held.data() + room, text.data(), size_t(text.size()) * sizeof(char16_t));
+    held.remove(0, room); // leaves the room free at the front: a prepend that fits is made in place
+    return Diff{operation, std::move(held)};
 }
 
 bool startsWith(View text, View prefix)

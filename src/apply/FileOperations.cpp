@@ -6,6 +6,7 @@
 #include "common/LogCategories.h"
 #include "common/PathGuard.h"
 #include "common/PathRules.h"
+#include "common/Utf8Json.h"
 #include "shell/Translate.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QtConcurrent>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -71,6 +73,41 @@ WriteOutcome refused(bool created, const QString &path, PathGuard::Verdict verdi
     return refused(created, path, PathGuard::reasonText(verdict));
 }
 
+// The text written as UTF-8 a slice at a time, so a large file's bytes are never held whole.
+FileWriteResult writeText(const QString &path, const QString &content, AtomicFileWriter::Mode mode,
+                          const QString &target, const AtomicFileWriter::Previous &previous = {})
+{
+    return AtomicFileWriter::writeProduced(
+        path,
+        [&content](const AtomicFileWriter::Sink &sink, QString *) {
+            constexpr qsizetype gather = 1024 * 1024;
+            QByteArray bytes;
+            const bool sent = Utf8Json::forEachUtf8Slice(content, [&](QByteArrayView slice) {
+                bytes += slice;
+                return bytes.size() < gather || sink({std::exchange(bytes, QByteArray())});
+            });
+            return sent && (bytes.isEmpty() || sink({bytes}));
+        },
+        mode, target, previous);
+}
+
+// Whether `bytes` are `text` in UTF-8, judged without decoding them. A text with a lone surrogate
+// half has no such form: its bytes are never taken as equal.
+bool isUtf8Of(const QByteArray &bytes, QStringView text)
+{
+    if (!text.isValidUtf16())
+        return false;
+    qsizetype at = 0;
+    const bool same = Utf8Json::forEachUtf8Slice(text, [&](QByteArrayView utf8) {
+        if (utf8.size() > bytes.size() - at ||
+            std::memcmp(bytes.constData() + at, utf8.data(), size_t(utf8.size())) != 0)
+            return false;
+        at += utf8.size();
+        return true;
+    });
+    return same && at == bytes.size();
+}
+
 // Left as it is for a reason of the program's own (English, translated where it is shown).
 WriteOutcome notWritten(const QString &path, const QString &reason)
 {
@@ -91,8 +128,7 @@ WriteOutcome createNow(const QString &path, const QString &content, const QStrin
             return failed(true, made.error, made.os.text, made.os);
     }
     // Never over a file that appeared since the probe: Undo would delete it as a file it created.
-    const FileWriteResult written =
-        AtomicFileWriter::write(path, content.toUtf8(), AtomicFileWriter::Mode::createNew, target);
+    const FileWriteResult written = writeText(path, content, AtomicFileWriter::Mode::createNew, target);
     if (written.refused)
         return refused(true, path, written.error);
     if (!written.ok)
@@ -103,7 +139,8 @@ WriteOutcome createNow(const QString &path, const QString &content, const QStrin
     return outcome;
 }
 
-WriteOutcome upsertNow(const QString &path, const QString &content, const WriteScope &scope)
+WriteOutcome upsertNow(const QString &path, const QString &content, const WriteScope &scope,
+                       const std::optional<QString> &recordedOld)
 {
     WriteOutcome outcome;
     if (path.isEmpty())
@@ -128,13 +165,15 @@ WriteOutcome upsertNow(const QString &path, const QString &content, const WriteS
     std::optional<QString> old;
     FileWriteResult written;
     try {
-        written = AtomicFileWriter::write(path, content.toUtf8(), AtomicFileWriter::Mode::replace, landing.target,
-                                          [&](const QByteArray *bytes) {
-                                              vanished = !bytes;
-                                              if (bytes)
-                                                  old = FileText::decodeUtf8(*bytes);
-                                              return old.has_value();
-                                          });
+        written =
+            writeText(path, content, AtomicFileWriter::Mode::replace, landing.target, [&](const QByteArray *bytes) {
+                vanished = !bytes;
+                if (bytes && recordedOld && isUtf8Of(*bytes, *recordedOld))
+                    old = recordedOld;
+                else if (bytes)
+                    old = FileText::decodeUtf8(*bytes);
+                return old.has_value();
+            });
     } catch (const std::bad_alloc &) {
         return notWritten(path, QStringLiteral("Not enough memory")); // too big to hold
     }
@@ -179,13 +218,15 @@ UpsertResult report(ApplyUi &ui, const WriteOutcome &outcome, const QString &pat
 } // namespace
 
 QFuture<UpsertResult> FileOperations::upsertFile(ApplyUi &ui, QObject *context, const QString &path,
-                                                 const QString &content, const WriteScope &scope)
+                                                 const QString &content, const WriteScope &scope,
+                                                 const std::optional<QString> &recordedOld)
 {
     if (path.isEmpty())
         return QtFuture::makeReadyFuture(UpsertResult{});
     hook(Window::handedOver, path);
     QPointer<QObject> guard(context);
-    return QtConcurrent::run([path, content, scope]() { return upsertNow(path, content, scope); })
+    return QtConcurrent::run(
+               [path, content, scope, recordedOld]() { return upsertNow(path, content, scope, recordedOld); })
         .then(QCoreApplication::instance(),
               [&ui, path, guard](const WriteOutcome &outcome) { return report(ui, outcome, path, guard); });
 }

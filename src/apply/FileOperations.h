@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QObject>
 #include <functional>
+#include <optional>
 
 // The file operations through which answers change the user's files. Paths are probed and
 // written exactly as given (a normalised form is only ever a comparison key); every write goes
@@ -24,8 +25,11 @@ class ApplyUi;
 class FileOperations
 {
 public:
+    // `recordedOld`, when given, is what the caller expects the file to hold: when it does, the
+    // result's old content is that text itself, and the file is not decoded a second time.
     static QFuture<UpsertResult> upsertFile(ApplyUi &ui, QObject *context, const QString &path, const QString &content,
-                                            const WriteScope &scope);
+                                            const WriteScope &scope,
+                                            const std::optional<QString> &recordedOld = std::nullopt);
     static QFuture<bool> recursivelyCreateFile(ApplyUi &ui, const QString &path, const QString &content,
                                                QObject *context, const WriteScope &scope);
     static QFuture<FileOperationResult> deleteFile(const QString &path, const WriteScope &scope);

@@ -169,8 +169,35 @@ bool Utf8Json::appendValid(QByteArray &out, QByteArrayView utf8)
 
 void Utf8Json::appendString(QByteArray &out, QStringView text)
 {
+    appendString(out, text, {});
+}
+
+void Utf8Json::appendString(QByteArray &out, QStringView text, const Spill &spill)
+{
+    constexpr qsizetype spillAt = 256 * 1024;
     out += '"';
-    // toUtf8 never leaves invalid UTF-8 (a lone half becomes "?"), so escaping cannot fail.
-    appendEscaped(out, text.toUtf8(), LineSeparators::asIs);
+    forEachUtf8Slice(text, [&](QByteArrayView utf8) {
+        // toUtf8 never leaves invalid UTF-8 (a lone half becomes "?"), so escaping cannot fail.
+        appendEscaped(out, utf8, LineSeparators::asIs);
+        if (spill && out.size() >= spillAt)
+            spill(out);
+        return true;
+    });
     out += '"';
+}
+
+bool Utf8Json::forEachUtf8Slice(QStringView text, const std::function<bool(QByteArrayView)> &take)
+{
+    constexpr qsizetype sliceChars = 64 * 1024;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype length = std::min(sliceChars, text.size() - at);
+        // A pair split here would become two "?".
+        if (at + length < text.size() && QChar::isHighSurrogate(text[at + length - 1].unicode()))
+            --length;
+        if (!take(text.sliced(at, length).toUtf8()))
+            return false;
+        at += length;
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringView>
+#include <functional>
 
 // JSON string contents written straight as UTF-8 bytes, for texts too big to go through a JSON
 // value first (a folder's files for the chat box, the action history).
@@ -23,4 +24,13 @@ public:
     // Appends `text` as a quoted JSON string, byte for byte as the JSON library dumps the same
     // text converted with QString::toUtf8 (which turns a lone surrogate half into "?").
     static void appendString(QByteArray &out, QStringView text);
+    // Takes what has been appended so far and empties `out`: a long text is handed on as it is
+    // appended instead of being held whole.
+    using Spill = std::function<void(QByteArray &out)>;
+    // The same, handing `out` to `spill` whenever it has grown past a few hundred kilobytes.
+    static void appendString(QByteArray &out, QStringView text, const Spill &spill);
+
+    // Hands `text` to `take` as UTF-8 a slice at a time, never splitting a surrogate pair: the
+    // bytes are those of QString::toUtf8, without ever holding them all. Stops at the first false.
+    static bool forEachUtf8Slice(QStringView text, const std::function<bool(QByteArrayView)> &take);
 };

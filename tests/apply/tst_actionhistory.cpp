@@ -42,6 +42,21 @@ QString historyPath()
     return dataPath(QStringLiteral("action_blocks_history.json"));
 }
 
+// Saves the list: the file's bytes when they are what the JSON library writes for the same values
+// and what encodeEntries gives; none otherwise.
+QByteArray savedAsTheLibraryWrites()
+{
+    const QFuture<void> save = ActionHistory::saveActionHistory();
+    if (!settle(save) || !failureOf(save).isEmpty())
+        return {};
+    const QByteArray bytes = readFile(historyPath());
+    bool parsed = false;
+    const QByteArray dumped = JsonFile::dump(JsonFile::parse(bytes, nullptr, &parsed));
+    return parsed && dumped == bytes && ActionHistory::encodeEntries(ActionHistory::actionBlocksHistory()) == bytes
+               ? bytes
+               : QByteArray();
+}
+
 OrderedJson storedHistory()
 {
     return JsonFile::parse(readFile(historyPath()));
@@ -110,14 +125,8 @@ private slots:
             }
             history.append(entry);
         }
-        const QFuture<void> save = ActionHistory::saveActionHistory();
-        QVERIFY(settle(save));
-        QCOMPARE(failureOf(save), QString());
-        const QByteArray bytes = readFile(historyPath());
-        bool parsed = false;
-        QCOMPARE(JsonFile::dump(JsonFile::parse(bytes, nullptr, &parsed)), bytes);
-        QVERIFY(parsed);
-        QCOMPARE(ActionHistory::encodeEntries(history), bytes);
+        const QByteArray bytes = savedAsTheLibraryWrites();
+        QVERIFY(!bytes.isEmpty());
 
         const std::optional<QList<ActionBlock>> loaded = ActionHistory::decodeEntries(bytes);
         QVERIFY(loaded && loaded->size() == history.size());
@@ -129,6 +138,32 @@ private slots:
         history.clear();
         QVERIFY(settle(ActionHistory::saveActionHistory()));
         QCOMPARE(readFile(historyPath()), QByteArray("[]"));
+    }
+
+    // An entry of many megabytes is encoded as it is written, between runs encoded ahead: the file
+    // is still what the library writes, commas and all, wherever the large entries stand.
+    void largeEntriesSaveAsTheLibraryWrites()
+    {
+        // A pair of halves at the edge of a slice, escapes on either side of it.
+        const QString large = QString(64 * 1024 - 1, QLatin1Char('a')) + QStringLiteral("😀\"\n") +
+                              QString(4 * 1024 * 1024, QLatin1Char('b')) + QStringLiteral("\u2028é");
+        QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
+        for (int i = 0; i < 40; ++i) {
+            ActionBlock entry = entryAt(1000000 * i + 7, QString::number(i));
+            if (i == 0 || i == 17 || i == 18 || i == 39) {
+                CodeBlockInfo &change = *entry.codeBlockInfos[0];
+                change.targetString = large;
+                change.oldContent = large.first(100);
+                change.diffInfo.diffs = {{DIFF_EQUAL, large.first(100)}, {DIFF_INSERT, large.sliced(100)}};
+            }
+            history.append(entry);
+        }
+        const QByteArray bytes = savedAsTheLibraryWrites();
+        QVERIFY(!bytes.isEmpty());
+        const OrderedJson json = JsonFile::parse(bytes);
+        QCOMPARE(json.size(), size_t(40));
+        QCOMPARE(json[18]["code_block_infos"][0]["target_string"].get<std::string>(), stdstr(large));
+        QCOMPARE(json[19]["prompt"].get<std::string>(), std::string("19"));
     }
 
     void readerDefaults()

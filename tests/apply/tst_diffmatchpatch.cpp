@@ -31,6 +31,25 @@ private slots:
         // The same texts without a deadline find the common letters.
         QVERIFY(dmp.diff_main(a, b, false, DiffMatchPatch::noDeadline).size() > 4);
     }
+
+    // The clean-up slides an edit over the equality before it onto a long one after it; the long
+    // one is grown where it lies, by little or by more than the room kept before it.
+    void longEqualitiesTakeWhatSlidesOntoThem_data()
+    {
+        QTest::addColumn<QString>("slid");
+        QTest::newRow("a word") << QStringLiteral("A");
+        QTest::newRow("more than the room") << QString(5000, QLatin1Char('A'));
+    }
+    void longEqualitiesTakeWhatSlidesOntoThem()
+    {
+        QFETCH(QString, slid);
+        const QString tail = QString(2 * 1024 * 1024, QLatin1Char('c')) + QStringLiteral("end");
+        const QString before = slid + tail;
+        const QString after = slid + QStringLiteral("B") + slid + tail;
+        const Diffs diffs = DiffMatchPatch().diff_main(before, after, false, DiffMatchPatch::noDeadline);
+        const Diffs expected{{DIFF_INSERT, slid + QStringLiteral("B")}, {DIFF_EQUAL, slid + tail}};
+        QVERIFY(diffs == expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDiffMatchPatch)

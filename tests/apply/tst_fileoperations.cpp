@@ -130,6 +130,42 @@ private slots:
         QCOMPARE(ui.summaryMarks, 2);
     }
 
+    // A file that still holds the text the caller recorded gives that text back, not a second
+    // decoded copy of it (a large file's would double its cost); anything else is read from disk.
+    void recordedOldContentIsKeptWhenTheFileHoldsIt_data()
+    {
+        QTest::addColumn<QByteArray>("onDisk");
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("holds it") << QByteArray("h\xC3\xA9 \xF0\x9F\x98\x80\r\n") << QStringLiteral("hé 😀\r\n") << true;
+        const QString seam = QString(64 * 1024 - 1, QLatin1Char('a')) + QStringLiteral("😀b");
+        QTest::newRow("pair at a slice's edge") << seam.toUtf8() << seam << true;
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFx") << QStringLiteral("\uFEFFx") << true;
+        QTest::newRow("empty") << QByteArray() << QString() << true;
+        QTest::newRow("changed") << QByteArray("other\n") << QStringLiteral("old\n") << false;
+        QTest::newRow("grew") << QByteArray("old\nmore") << QStringLiteral("old\n") << false;
+        QTest::newRow("shrank") << QByteArray("ol") << QStringLiteral("old\n") << false;
+        // Written out, a lone half is "?": a file of "?" is not that text.
+        QTest::newRow("lone half recorded") << QByteArray("a?") << QStringLiteral("a") + QChar(0xd800) << false;
+    }
+    void recordedOldContentIsKeptWhenTheFileHoldsIt()
+    {
+        QFETCH(QByteArray, onDisk);
+        QFETCH(QString, recorded);
+        QFETCH(bool, kept);
+        FakeApplyUi ui;
+        QObject context;
+        const QString path = base() + QStringLiteral("/recorded.txt");
+        QVERIFY(writeFile(path, onDisk));
+        const QString held = QStringView(recorded).toString(); // as an answer's texts are: on the heap
+        const UpsertResult result =
+            resultOf(FileOperations::upsertFile(ui, &context, path, QStringLiteral("new\n"), here(), held));
+        QVERIFY(result.success && result.replacedExisting);
+        QCOMPARE(result.oldContent, kept ? recorded : QString::fromUtf8(onDisk));
+        QCOMPARE(result.oldContent.isSharedWith(held), kept && !recorded.isEmpty());
+        QCOMPARE(readFile(path), QByteArray("new\n"));
+    }
+
     // The path is probed exactly as written: a file whose name holds a backslash is found and
     // updated, and a ".." (over a folder that does not exist yet) is refused when the write is due,
     // whoever asked: it never lets a creation overwrite an existing file or make a folder.

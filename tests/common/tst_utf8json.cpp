@@ -75,6 +75,31 @@ private slots:
         QCOMPARE(out, libraryString(edges));
     }
 
+    // A long text is converted a slice at a time: a pair of halves at a slice's edge stays one
+    // character, and with a spill the text is handed on in pieces, never held whole.
+    void longTextsGoInSlices()
+    {
+        const QString text = QString(64 * 1024 - 1, QLatin1Char('a')) + QStringLiteral("😀\n") +
+                             QString(2 * 1024 * 1024, QLatin1Char('"')) + QChar(0xd800) +
+                             QString(64 * 1024, QLatin1Char('z'));
+        const QByteArray whole = libraryString(text);
+        QByteArray out("[");
+        Utf8Json::appendString(out, text);
+        QVERIFY(out == "[" + whole);
+
+        QByteArray spilled;
+        qsizetype largest = 0;
+        out = "[";
+        Utf8Json::appendString(out, text, [&](QByteArray &bytes) {
+            largest = std::max(largest, bytes.size());
+            spilled += bytes;
+            bytes.clear();
+        });
+        QVERIFY(spilled + out == "[" + whole);
+        QVERIFY(largest > 0);
+        QVERIFY2(largest < 1024 * 1024, QByteArray::number(largest));
+    }
+
     void randomStringsAreTheLibrarysDump()
     {
         // Units drawn mostly from the ones that decide: escapes, UTF-8 length bounds, surrogates.
