@@ -6,6 +6,7 @@
 #include "apply/LeftoverTempFiles.h"
 
 #include "backup/ui/InterruptedRestoreNotice.h"
+#include "browser/ui/PageDialogRequests.h"
 #include "shell/ui/EnterKey.h"
 #include "shell/ui/FocusRing.h"
 #include "shell/ui/MainWindow.h"
@@ -36,6 +37,8 @@ int runTavrelune(int argc, char *argv[])
 {
     DebugLog::install();
     WebEngineSandbox::prepare();
+    // Custom schemes are known to the web engine only when registered before it starts.
+    PageDialogRequests::registerScheme();
     // The embedded browser shares GL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -61,6 +61,19 @@ const char *kAlertsPage = "<html><head><title>Alerts</title></head><body>"
                           "<button id=\"again\" style=\"width:200px;height:80px\" onclick=\"alert('again')\">again"
                           "</button><script>for (var i = 0; i < 100; ++i) alert('hello ' + i);"
                           "document.title = confirm('sure?') ? 'yes' : 'no';</script></body></html>";
+// Waits for its answers, then shows them in its title. Its last question is too long, with a
+// character of two UTF-16 units where it is cut.
+const char *kAskPage = "<html><head><title>Ask</title></head><body><script>onload = function() {"
+                       "document.title = JSON.stringify([confirm('sure?'), prompt('name?', 'default'),"
+                       "prompt('again?'), confirm('y'.repeat(3999) + '\\u{1F600} and more')]); };"
+                       "</script></body></html>";
+// Asks the dialog scheme itself, many times at once and not as a script request.
+const char *kFloodAskPage = "<html><head><title>Flood ask</title></head><body><script>"
+                            "var answered = 0; new Image().src = 'tavrelune-dialog:alert?message=image';"
+                            "for (var i = 0; i < 50; ++i) { var r = new XMLHttpRequest();"
+                            "r.open('GET', 'tavrelune-dialog:confirm?message=flood%20' + i);"
+                            "r.onload = function() { document.title = 'answered ' + (++answered); }; r.send(); }"
+                            "</script></body></html>";
 } // namespace
 
 class TestWebViewPage : public QObject
@@ -95,6 +108,20 @@ class TestWebViewPage : public QObject
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(xy.at(0).toInt(), xy.at(1).toInt()));
     }
     BrowserNavBar *nav() const { return m_page->urlBar()->navBar(); }
+    // A page of its own, as in another tab.
+    std::unique_ptr<WebViewPage> openPage(int tabId, const QString &path)
+    {
+        auto page = std::make_unique<WebViewPage>(tabId, QUrl(m_base + path), WebViewPage::Callbacks(), m_services);
+        page->resize(400, 300);
+        page->show();
+        return page;
+    }
+    static QVariant evaluate(QWebEnginePage *page, const QString &script)
+    {
+        QVariant result;
+        page->runJavaScript(script, [&result](const QVariant &v) { result = v; });
+        return QTest::qWaitFor([&result] { return result.isValid(); }, 10000) ? result : QVariant();
+    }
 
 private slots:
     void initTestCase()
@@ -106,6 +133,8 @@ private slots:
         m_server.route(u"/pushy"_s, [] { return QHttpServerResponse("text/html", kPushyPage); });
         m_server.route(u"/flood"_s, [] { return QHttpServerResponse("text/html", kFloodPage); });
         m_server.route(u"/alerts"_s, [] { return QHttpServerResponse("text/html", kAlertsPage); });
+        m_server.route(u"/ask"_s, [] { return QHttpServerResponse("text/html", kAskPage); });
+        m_server.route(u"/flood-ask"_s, [] { return QHttpServerResponse("text/html", kFloodAskPage); });
         const quint16 port = m_server.listen(QHostAddress::LocalHost);
         QVERIFY(port != 0);
         m_base = u"http://127.0.0.1:"_s + QString::number(port);
@@ -191,37 +220,108 @@ private slots:
         QCOMPARE(hostile.urlText()->text(), address);
     }
 
-    // A flood of alerts holds only its own tab: shown one at a time over its web view, the
-    // rest of the program free, and the page's further dialogs can be stopped until it reloads.
+    // While a page's alert waits for the user only its own tab waits: the other tab runs scripts,
+    // the program stays free, nothing is modal. The page's further dialogs can be stopped until it
+    // reloads.
     void pageDialogsHoldOnlyTheirTab()
     {
-        WebViewPage hostile(4, QUrl(m_base + u"/alerts"_s), {}, m_services);
-        hostile.resize(400, 300);
-        hostile.show();
-        PageDialogSheet *sheet = hostile.dialogSheet();
+        std::unique_ptr<WebViewPage> hostile = openPage(4, u"/alerts"_s);
+        PageDialogSheet *sheet = hostile->dialogSheet();
         QTRY_COMPARE_WITH_TIMEOUT(sheet->shownText(), u"hello 0"_s, 30000);
-        // The page ran on: its question was answered Cancel at once.
-        QTRY_COMPARE_WITH_TIMEOUT(hostile.page()->title(), u"no"_s, 30000);
-        QCOMPARE(sheet->waitingCount(), PageDialogSheet::kMaxWaiting);
-        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!sheet->cancelButton()->isVisible() && !sheet->promptField()->isVisible());
         QVERIFY(!sheet->blockButton()->isVisible());
-        QVERIFY(hostile.urlBar()->isEnabled() && m_page->isEnabled());
-        QCOMPARE(sheet->parentWidget(), hostile.view()->parentWidget());
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(hostile->urlBar()->isEnabled() && m_page->isEnabled());
+        QCOMPARE(sheet->parentWidget(), hostile->view()->parentWidget());
+        QCOMPARE(evaluate(m_page->page(), u"6 * 7"_s), QVariant(42));
+        QVERIFY(!m_page->dialogSheet()->isVisible());
+        QTest::qWait(200);
+        // The page waits for its first alert to be closed.
+        QCOMPARE(sheet->waitingCount(), 0);
+        QCOMPARE(hostile->page()->title(), u"Alerts"_s);
 
         sheet->okButton()->click();
-        QCOMPARE(sheet->shownText(), u"hello 1"_s);
+        QTRY_COMPARE(sheet->shownText(), u"hello 1"_s);
         QVERIFY(sheet->blockButton()->isVisible());
-        Screenshots::save(&hostile, u"page-dialog-in-its-tab"_s);
+        Screenshots::save(hostile.get(), u"page-dialog-in-its-tab"_s);
+        // Blocked: the rest are answered at once, the question as Cancel.
         sheet->blockButton()->click();
         QVERIFY(!sheet->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(hostile->page()->title(), u"no"_s, 30000);
         QCOMPARE(sheet->waitingCount(), 0);
-        clickLikeAUser(hostile.page(), hostile.view()->focusProxy(), u"again"_s);
+        clickLikeAUser(hostile->page(), hostile->view()->focusProxy(), u"again"_s);
         QTest::qWait(500);
         QVERIFY(!sheet->isVisible());
 
-        hostile.page()->triggerAction(QWebEnginePage::Reload);
+        hostile->page()->triggerAction(QWebEnginePage::Reload);
         QTRY_COMPARE_WITH_TIMEOUT(sheet->shownText(), u"hello 0"_s, 30000);
         QVERIFY(!sheet->blockButton()->isVisible());
+    }
+
+    // The user's answers reach the page: OK to confirm, a typed text and Cancel to prompt.
+    void pageQuestionsGetTheUsersAnswers()
+    {
+        std::unique_ptr<WebViewPage> asking = openPage(5, u"/ask"_s);
+        PageDialogSheet *sheet = asking->dialogSheet();
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->shownText(), u"sure?"_s, 30000);
+        QVERIFY(sheet->cancelButton()->isVisible() && !sheet->promptField()->isVisible());
+        QCOMPARE(evaluate(m_page->page(), u"6 * 7"_s), QVariant(42));
+        sheet->okButton()->click();
+        QTRY_COMPARE(sheet->shownText(), u"name?"_s);
+        QVERIFY(sheet->promptField()->isVisible());
+        QCOMPARE(sheet->promptField()->text(), u"default"_s);
+        Screenshots::save(asking.get(), u"page-prompt-in-its-tab"_s);
+        sheet->promptField()->setText(u"typed \"text\""_s);
+        QTest::keyClick(sheet->promptField(), Qt::Key_Return);
+        QTRY_COMPARE(sheet->shownText(), u"again?"_s);
+        QCOMPARE(sheet->promptField()->text(), QString());
+        sheet->cancelButton()->click();
+        QTRY_COMPARE(sheet->shownText(), QString(3999, u'y'));
+        QVERIFY(sheet->cancelButton()->isVisible());
+        sheet->okButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(asking->page()->title(), u"[true,\"typed \\\"text\\\"\",null,true]"_s, 30000);
+        QVERIFY(!sheet->isVisible());
+    }
+
+    // A question open while the page is reloaded or closed keeps nothing waiting.
+    void leavingAQuestionLeavesNothingWaiting()
+    {
+        std::unique_ptr<WebViewPage> asking = openPage(6, u"/ask"_s);
+        PageDialogSheet *sheet = asking->dialogSheet();
+        auto *page = qobject_cast<ContainedDialogsPage *>(asking->page());
+        QStringList asked;
+        connect(page, &ContainedDialogsPage::questionAsked, this,
+                [&asked](ContainedDialogsPage::DialogKind, const QString &message) { asked.append(message); });
+        QSignalSpy withdrawn(page, &ContainedDialogsPage::questionWithdrawn);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->shownText(), u"sure?"_s, 30000);
+        // Told Cancel, the page being left may not hold its reload with its next question.
+        asking->page()->triggerAction(QWebEnginePage::Reload);
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 2, 30000);
+        QCOMPARE(asked, (QStringList{u"sure?"_s, u"sure?"_s}));
+        QCOMPARE(withdrawn.size(), 1);
+        QCOMPARE(sheet->shownText(), u"sure?"_s);
+        QCOMPARE(sheet->waitingCount(), 0);
+        asking.reset(); // closed with a question open
+        QCOMPARE(evaluate(m_page->page(), u"6 * 7"_s), QVariant(42));
+    }
+
+    // Asked other than through the page's own functions: one question waits at a time, the rest
+    // are told Cancel at once and wait to be shown up to the limit; what is not a script's request
+    // is refused.
+    void floodedQuestionsAreBounded()
+    {
+        std::unique_ptr<WebViewPage> hostile = openPage(7, u"/flood-ask"_s);
+        PageDialogSheet *sheet = hostile->dialogSheet();
+        QTRY_COMPARE_WITH_TIMEOUT(hostile->page()->title(), u"answered 49"_s, 30000);
+        QCOMPARE(sheet->shownText(), u"flood 0"_s);
+        QVERIFY(sheet->cancelButton()->isVisible());
+        QCOMPARE(sheet->waitingCount(), PageDialogSheet::kMaxWaiting);
+        sheet->okButton()->click();
+        QTRY_COMPARE(hostile->page()->title(), u"answered 50"_s);
+        QCOMPARE(sheet->shownText(), u"flood 1"_s);
+        QVERIFY(!sheet->cancelButton()->isVisible()); // already told Cancel
+        sheet->blockButton()->click();
+        QVERIFY(!sheet->isVisible());
     }
 
     void newWindowsBecomeTabsOrPopups()
@@ -246,6 +346,12 @@ private slots:
         PopupWindowView *first = m_page->popupLayer()->popups().constFirst();
         QTRY_COMPARE_WITH_TIMEOUT(first->page()->title(), u"Login"_s, 30000);
         QTRY_VERIFY(first->view()->focusProxy());
+        // Its questions wait for the user in the popup.
+        first->page()->runJavaScript(u"document.title = confirm('popup?')"_s);
+        auto *popupSheet = first->findChild<PageDialogSheet *>();
+        QTRY_COMPARE(popupSheet->shownText(), u"popup?"_s);
+        popupSheet->okButton()->click();
+        QTRY_COMPARE(first->page()->title(), u"true"_s);
         first->page()->runJavaScript(u"window.open('about:blank')"_s);
         clickLikeAUser(first->page(), first->view()->focusProxy(), u"more"_s);
         QTRY_COMPARE(m_page->popupLayer()->popups().size(), 2);

@@ -7,13 +7,15 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 
-PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QWidget(area)
+PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QWidget(area), m_page(page)
 {
     setObjectName(QStringLiteral("pageDialogSheet"));
     const ThemeData &t = Theme::current();
@@ -38,26 +40,37 @@ PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QW
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text->setObjectName(QStringLiteral("pageDialogText"));
     column->addWidget(m_text);
+    m_field = new QLineEdit(m_card);
+    m_field->setObjectName(QStringLiteral("pageDialogField"));
+    column->addWidget(m_field);
     UiKit::TextOptions noteOptions;
     noteOptions.font = t.bodySmall;
     noteOptions.color = t.outline;
     m_note = UiKit::themedText(QString(), noteOptions, m_card);
     m_note->setWordWrap(true);
     column->addWidget(m_note);
-    auto *buttons = new QHBoxLayout;
+    // On a line of its own, so that a narrow tab still shows it whole beside OK and Cancel.
     m_block = UiKit::outlinedButton(QString(), m_card);
     m_block->setObjectName(QStringLiteral("blockPageDialogs"));
+    column->addWidget(m_block, 0, Qt::AlignLeft);
+    auto *buttons = new QHBoxLayout;
+    m_cancel = UiKit::outlinedButton(QString(), m_card);
+    m_cancel->setObjectName(QStringLiteral("pageDialogCancel"));
     m_ok = UiKit::filledButton(QString(), m_card);
     m_ok->setObjectName(QStringLiteral("pageDialogOk"));
-    buttons->addWidget(m_block);
     buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
     buttons->addWidget(m_ok);
     column->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &PageDialogSheet::dismiss);
+    connect(m_ok, &QPushButton::clicked, this, [this] { finish(true); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { finish(true); });
     connect(m_block, &QPushButton::clicked, this, &PageDialogSheet::blockFurther);
     applyTexts();
 
     connect(page, &ContainedDialogsPage::dialogRequested, this, &PageDialogSheet::onDialogRequested);
+    connect(page, &ContainedDialogsPage::questionAsked, this, &PageDialogSheet::onQuestionAsked);
+    connect(page, &ContainedDialogsPage::questionWithdrawn, this, &PageDialogSheet::onQuestionWithdrawn);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
@@ -116,6 +129,15 @@ void PageDialogSheet::placeCard()
     m_card->move((this->width() - m_card->width()) / 2, qMax(0, (height() - m_card->height()) / 3));
 }
 
+void PageDialogSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_shown) {
+        finish(false);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void PageDialogSheet::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
@@ -127,23 +149,46 @@ void PageDialogSheet::applyTexts()
 {
     m_title->setText(translate(QStringLiteral("This page says")));
     m_ok->setText(translate(QStringLiteral("OK")));
+    m_cancel->setText(translate(QStringLiteral("Cancel")));
     m_block->setText(translate(QStringLiteral("Block further dialogs from this page")));
     const bool question = m_shown && m_shown->kind != ContainedDialogsPage::DialogKind::alert;
-    m_note->setText(
-        question ? translate(QStringLiteral("The page was told Cancel: a page's questions cannot be answered here."))
-                 : QString());
-    m_note->setVisible(question);
+    const bool toldCancel = question && !m_shown->awaited;
+    m_note->setText(toldCancel ? translate(QStringLiteral("The page was told Cancel: it asked while it could not wait "
+                                                          "for an answer."))
+                               : QString());
+    m_note->setVisible(toldCancel);
 }
 
 void PageDialogSheet::onDialogRequested(ContainedDialogsPage::DialogKind kind, const QString &message)
 {
+    take(Message{kind, message.left(kMaxShownChars)});
+}
+
+void PageDialogSheet::onQuestionAsked(ContainedDialogsPage::DialogKind kind, const QString &message,
+                                      const QString &defaultValue)
+{
+    // A question that is not taken must not keep the page waiting.
+    if (!take(Message{kind, message.left(kMaxShownChars), true, defaultValue}) && m_page)
+        m_page->answerQuestion(false);
+}
+
+void PageDialogSheet::onQuestionWithdrawn()
+{
+    std::erase_if(m_waiting, [](const Message &message) { return message.awaited; });
+    if (m_shown && m_shown->awaited)
+        showNext();
+}
+
+bool PageDialogSheet::take(Message message)
+{
     if (m_blocked)
-        return;
+        return false;
     if (m_shown && int(m_waiting.size()) >= kMaxWaiting)
-        return;
-    m_waiting.push_back(Message{kind, message.left(kMaxShownChars)});
+        return false;
+    m_waiting.push_back(std::move(message));
     if (!m_shown)
         showNext();
+    return true;
 }
 
 void PageDialogSheet::showNext()
@@ -157,17 +202,31 @@ void PageDialogSheet::showNext()
     m_waiting.pop_front();
     ++m_countSinceLoad;
     m_text->setText(m_shown->text);
+    const bool prompt = m_shown->awaited && m_shown->kind == ContainedDialogsPage::DialogKind::prompt;
+    m_field->setVisible(prompt);
+    m_field->setText(prompt ? m_shown->defaultValue : QString());
+    m_cancel->setVisible(m_shown->awaited && m_shown->kind != ContainedDialogsPage::DialogKind::alert);
     m_block->setVisible(m_countSinceLoad >= 2);
     applyTexts();
     setGeometry(parentWidget()->rect());
     raise();
     show();
     placeCard();
-    m_ok->setFocus();
+    if (prompt) {
+        m_field->setFocus();
+        m_field->selectAll();
+    } else {
+        m_ok->setFocus();
+    }
 }
 
-void PageDialogSheet::dismiss()
+void PageDialogSheet::finish(bool accepted)
 {
+    // Taken off before the page hears the answer, so that what it asks next finds no message shown.
+    const std::optional<Message> shown = std::exchange(m_shown, std::nullopt);
+    if (shown && shown->awaited && m_page)
+        m_page->answerQuestion(accepted,
+                               shown->kind == ContainedDialogsPage::DialogKind::prompt ? m_field->text() : QString());
     showNext();
 }
 
@@ -175,5 +234,8 @@ void PageDialogSheet::blockFurther()
 {
     m_blocked = true;
     m_waiting.clear();
+    m_shown.reset();
+    if (m_page)
+        m_page->answerQuestion(false);
     showNext();
 }

@@ -8,12 +8,14 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
-// Shows a page's alert, confirm and prompt messages over that page's own area only: the rest of
-// the window, the other tabs and the panels stay usable. One message at a time; the next waits.
-// From the second message since the page was loaded the user may stop its further dialogs until
-// it loads again.
+// Shows a page's alert, confirm and prompt over that page's own area only: the rest of the
+// window, the other tabs and the panels stay usable. One message at a time; the next waits. A
+// question the page waits for is answered here (OK or Cancel, a prompt's text); one it was already
+// told Cancel for is only shown. From the second message since the page was loaded the user may
+// stop its further dialogs until it loads again.
 class PageDialogSheet : public QWidget
 {
     Q_OBJECT
@@ -21,7 +23,7 @@ public:
     // A page's messages beyond these, waiting while one is shown, are dropped.
     static constexpr int kMaxWaiting = 20;
     // The most of one message that is shown.
-    static constexpr int kMaxShownChars = 4000;
+    static constexpr int kMaxShownChars = ContainedDialogsPage::kMaxTextChars;
 
     // Covers `area` (a child of it) and shows what `page` asks.
     PageDialogSheet(ContainedDialogsPage *page, QWidget *area);
@@ -30,27 +32,37 @@ public:
     bool dialogsBlocked() const { return m_blocked; }
     QString shownText() const;
     QPushButton *okButton() const { return m_ok; }
+    QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *blockButton() const { return m_block; }
+    QLineEdit *promptField() const { return m_field; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct Message
     {
         ContainedDialogsPage::DialogKind kind;
         QString text;
+        // The page waits for this answer.
+        bool awaited = false;
+        QString defaultValue;
     };
     void onDialogRequested(ContainedDialogsPage::DialogKind kind, const QString &message);
+    void onQuestionAsked(ContainedDialogsPage::DialogKind kind, const QString &message, const QString &defaultValue);
+    void onQuestionWithdrawn();
+    bool take(Message message);
     void showNext();
-    void dismiss();
+    void finish(bool accepted);
     void blockFurther();
     void applyTexts();
     void placeCard();
 
+    QPointer<ContainedDialogsPage> m_page;
     std::deque<Message> m_waiting;
     std::optional<Message> m_shown;
     int m_countSinceLoad = 0;
@@ -65,7 +77,9 @@ private:
     QWidget *m_card = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_text = nullptr;
+    QLineEdit *m_field = nullptr;
     QLabel *m_note = nullptr;
     QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
     QPushButton *m_block = nullptr;
 };

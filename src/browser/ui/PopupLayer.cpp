@@ -1,5 +1,6 @@
 #include "browser/ui/PopupLayer.h"
 
+#include "browser/ui/ContainedDialogsPage.h"
 #include "browser/ui/PopupWindowView.h"
 #include "common/LogCategories.h"
 
@@ -11,12 +12,12 @@ PopupLayer::PopupLayer(QWidget *parent) : QWidget(parent)
     hide();
 }
 
-QWebEnginePage *PopupLayer::addPopUpWindow()
+void PopupLayer::addPopUpWindow(QWebEngineNewWindowRequest &request)
 {
     auto *popup = new PopupWindowView(m_nextWindowId++, this);
     m_popups.append(popup);
     relayout();
-    return popup->page();
+    popup->page()->openWindow(request);
 }
 
 void PopupLayer::removePopUpWindow(int windowId)

@@ -4,7 +4,6 @@
 #include <QWidget>
 
 class PopupWindowView;
-class QWebEnginePage;
 class QWebEngineNewWindowRequest;
 
 // The sign-in popups of one tab, stacked over the tab's page (the latest on top). Without popups
@@ -15,8 +14,8 @@ class PopupLayer : public QWidget
 public:
     explicit PopupLayer(QWidget *parent = nullptr);
 
-    // Adds a popup and gives the page the engine should open the new window in.
-    QWebEnginePage *addPopUpWindow();
+    // Adds a popup and opens the request's new window in it.
+    void addPopUpWindow(QWebEngineNewWindowRequest &request);
     void removePopUpWindow(int windowId);
 
     QList<PopupWindowView *> popups() const { return m_popups; }

@@ -26,11 +26,10 @@ PopupWindowView::PopupWindowView(int windowId, PopupLayer *layer) : QWidget(laye
     setObjectName(QStringLiteral("popupWindow"));
     m_urlText = new UrlTextController(this);
     m_view = new QWebEngineView(this);
-    auto *page = new ContainedDialogsPage(WebProfile::shared(), m_view);
-    m_page = page;
+    m_page = new ContainedDialogsPage(WebProfile::shared(), m_view);
     m_view->setPage(m_page);
     // A sign-in page's alerts cover the popup only.
-    new PageDialogSheet(page, m_view);
+    new PageDialogSheet(m_page, m_view);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -56,7 +55,7 @@ PopupWindowView::PopupWindowView(int windowId, PopupLayer *layer) : QWidget(laye
     // A popup's own windows stack in the same layer, without the sign-in test.
     connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
         if (PopupLayer::isAllowed(request))
-            request.openIn(m_layer->addPopUpWindow());
+            m_layer->addPopUpWindow(request);
     });
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] { m_layer->removePopUpWindow(m_windowId); });
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "browser/ui/ContainedDialogsPage.h"
+
 #include <QWidget>
 
 class BrowserNavBar;
 class PopupLayer;
-class QWebEnginePage;
 class QWebEngineView;
 class UrlTextController;
 
@@ -17,7 +18,7 @@ public:
     PopupWindowView(int windowId, PopupLayer *layer);
 
     int windowId() const { return m_windowId; }
-    QWebEnginePage *page() const { return m_page; }
+    ContainedDialogsPage *page() const { return m_page; }
     QWebEngineView *view() const { return m_view; }
     QString currentUrl() const { return m_currentUrl; }
     BrowserNavBar *navBar() const { return m_navBar; }
@@ -30,7 +31,7 @@ private:
 
     int m_windowId;
     PopupLayer *m_layer;
-    QWebEnginePage *m_page = nullptr;
+    ContainedDialogsPage *m_page = nullptr;
     QWebEngineView *m_view = nullptr;
     UrlTextController *m_urlText = nullptr;
     BrowserNavBar *m_navBar = nullptr;

@@ -1,5 +1,6 @@
 #include "browser/ui/WebProfile.h"
 
+#include "browser/ui/PageDialogRequests.h"
 #include "common/AppConfig.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,8 @@ QWebEngineProfile *WebProfile::shared()
     static QPointer<QWebEngineProfile> s_profile;
     if (!s_profile) {
         keepHiddenPagesRunning();
+        // The program registers it before the application object; tests that build pages do not.
+        PageDialogRequests::registerScheme();
         // Parented to the application so it outlives every page, which the engine requires.
         auto *profile = new QWebEngineProfile(QString::fromLatin1(kName), QCoreApplication::instance());
         profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
@@ -38,6 +41,7 @@ QWebEngineProfile *WebProfile::shared()
         settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
         // Other programs are only ever started by a tab, after the user said yes.
         settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+        PageDialogRequests::install(profile);
         s_profile = profile;
     }
     return s_profile;

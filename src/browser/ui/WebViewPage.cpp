@@ -306,7 +306,7 @@ void WebViewPage::onNewWindowRequested(QWebEngineNewWindowRequest &request)
         return;
     }
     // The engine needs its answer now, so the popup is made here rather than later.
-    request.openIn(m_popupLayer->addPopUpWindow());
+    m_popupLayer->addPopUpWindow(request);
 }
 
 void WebViewPage::setAnsweringStatus(AnsweringStatus status)
