@@ -6,13 +6,32 @@
 #include "shell/Translate.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QtConcurrent>
+
+namespace {
+// Freeing the chips of a million-file send takes a tenth of a second: a list that big is let go
+// on the thread pool, whose task (and the list with it) is deleted there once it has run.
+constexpr qsizetype kReleasedOffThread = 10'000;
+
+template <typename List> void release(List list)
+{
+    if (list.size() >= kReleasedOffThread)
+        QThreadPool::globalInstance()->start([doomed = std::move(list)] { Q_UNUSED(doomed); });
+}
+} // namespace
 
 InsertedEntityModel::InsertedEntityModel(ScriptTarget &target, QObject *parent) : QObject(parent), m_target(target)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kDebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, [this] { refreshInsertedEntities(m_pending); });
+}
+
+InsertedEntityModel::~InsertedEntityModel()
+{
+    release(std::move(m_entities));
+    release(std::move(m_pending.inserted_entity_content));
 }
 
 void InsertedEntityModel::onInsertedEntityEvent(const InsertedEntityEvent &event)
@@ -68,7 +87,7 @@ void InsertedEntityModel::setEntities(const QList<InsertedEntity> &fresh)
                                  [](const InsertedEntity &a, const InsertedEntity &b) { return a.sameEntity(b); });
     if (same)
         return;
-    m_entities = fresh;
+    release(std::exchange(m_entities, fresh));
     emit entitiesChanged();
 }
 
@@ -91,10 +110,10 @@ void InsertedEntityModel::removeEntity(int index)
 void InsertedEntityModel::clearAll()
 {
     dropRefresh();
-    const QList<InsertedEntity> removed = m_entities;
-    m_entities.clear();
+    QList<InsertedEntity> removed = std::exchange(m_entities, {});
     emit entitiesChanged();
     updateInsertedEntitiesOfTextArea(removed);
+    release(std::move(removed));
 }
 
 void InsertedEntityModel::forgetPage()
@@ -103,7 +122,7 @@ void InsertedEntityModel::forgetPage()
     dropRefresh();
     if (m_entities.isEmpty())
         return;
-    m_entities.clear();
+    release(std::exchange(m_entities, {}));
     emit entitiesChanged();
 }
 

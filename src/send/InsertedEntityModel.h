@@ -18,6 +18,7 @@ public:
 
     // Removals are evaluated in the active tab through `target`.
     explicit InsertedEntityModel(ScriptTarget &target, QObject *parent = nullptr);
+    ~InsertedEntityModel() override;
 
     const QList<InsertedEntity> &entities() const { return m_entities; }
 

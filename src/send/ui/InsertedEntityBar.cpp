@@ -20,6 +20,9 @@ namespace {
 constexpr double kMaxWindowShare = 0.12;
 // Placing chips gives the event loop a turn this often, so thousands of names never block it.
 constexpr int kPlaceSliceMs = 8;
+// Names repeat in a project (index.js, README.md), so their widths are kept, but only this many:
+// a cache of a million names would be rehashed in one go on the UI thread as it grows.
+constexpr qsizetype kKeptNameWidths = 4096;
 } // namespace
 
 InsertedEntityBar::InsertedEntityBar(ScriptTarget &target, QWidget *parent)
@@ -102,8 +105,11 @@ void InsertedEntityBar::placeMore()
     while (m_measured < entities.size()) {
         const QString name = InsertedEntityChip::shownName(entities.at(m_measured).path);
         auto width = m_nameWidths.constFind(name);
-        if (width == m_nameWidths.cend())
+        if (width == m_nameWidths.cend()) {
+            if (m_nameWidths.size() >= kKeptNameWidths)
+                m_nameWidths.clear();
             width = m_nameWidths.insert(name, metrics.horizontalAdvance(name));
+        }
         m_flow.append(m_metrics.widthFor(*width));
         ++m_measured;
         if (m_measured % 64 == 0 && slice.elapsed() >= kPlaceSliceMs)
