@@ -32,6 +32,7 @@
 #include "shell/ui/RootApp.h"
 #include "shell/ui/SettingsPage.h"
 #include "shell/ui/SummaryPanelToggle.h"
+#include "shell/ui/UiKit.h"
 #include "workspace/WorkspaceStore.h"
 #include "workspace/ui/ProjectsPanel.h"
 
@@ -45,6 +46,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QWebEngineView>
 #include <QtTest>
@@ -180,6 +182,18 @@ QStringList layoutFaults(QWidget *window)
             if (button->width() + 1 < button->minimumSizeHint().width())
                 faults << u"button cut: "_s + describe(w);
         }
+        // A push button's label as drawn fits inside it: whole, or cut at its end with an ellipsis.
+        if (auto *button = qobject_cast<QPushButton *>(w); button && !button->text().isEmpty()) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() -
+                             (button->icon().isNull() ? 0 : button->iconSize().width());
+            const QString shown = UiKit::shownLabel(button);
+            const int needed = button->fontMetrics().horizontalAdvance(shown);
+            if (needed > room + 1 || (shown != button->text() && !shown.endsWith(u'…')))
+                faults << u"label cut: "_s + describe(w) + u" shows \""_s + shown + u"\" needs "_s +
+                              QString::number(needed) + u" has "_s + QString::number(room);
+        }
     }
     return faults;
 }
@@ -245,6 +259,24 @@ class TestNarrowScreens : public QObject
         QTRY_VERIFY(home());
     }
 
+    // The demo chat in the first tab, so its address bar is on screen.
+    void openDemoChat()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs) &&
+                                     !GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs)->isLoading(),
+                                 kLong);
+        auto *tabs = GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs);
+        const int tab = tabs->currentTabId();
+        QTRY_VERIFY(tabs->pageOfTab(tab));
+        StartPage *start = tabs->pageOfTab(tab)->findChild<StartPage *>();
+        QVERIFY(start);
+        QTest::mouseClick(start->searchField(), Qt::LeftButton);
+        QTest::keyClicks(start->searchField(), AppConfig::value(u"webServiceBaseUrl"_s) + u"/demo/chat"_s);
+        QTest::keyClick(start->searchField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(tabs->webViewStateOfTab(tab), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tabs->isLoading(), kLong);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -292,20 +324,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(home(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!home()->initialising(), kLong);
 
-        // The demo chat in the first tab, so its address bar is on screen.
-        QTRY_VERIFY_WITH_TIMEOUT(GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs) &&
-                                     !GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs)->isLoading(),
-                                 kLong);
-        auto *tabs = GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs);
-        const int tab = tabs->currentTabId();
-        QTRY_VERIFY(tabs->pageOfTab(tab));
-        StartPage *start = tabs->pageOfTab(tab)->findChild<StartPage *>();
-        QVERIFY(start);
-        QTest::mouseClick(start->searchField(), Qt::LeftButton);
-        QTest::keyClicks(start->searchField(), AppConfig::value(u"webServiceBaseUrl"_s) + u"/demo/chat"_s);
-        QTest::keyClick(start->searchField(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(tabs->webViewStateOfTab(tab), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!tabs->isLoading(), kLong);
+        openDemoChat();
     }
 
     void cleanupTestCase()
@@ -409,12 +428,6 @@ private slots:
         check(u"backup-paths"_s);
         back();
 
-        QTest::mouseClick(home()->sidebar()->profileButton(), Qt::LeftButton);
-        QTRY_VERIFY(topPage<AccountPage>(navigator()));
-        check(u"account"_s);
-        QTest::mouseClick(navigator()->top()->findChild<QPushButton *>(u"continueButton"_s), Qt::LeftButton);
-        QTRY_VERIFY(home());
-
         auto *projects = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel);
         QTest::mouseClick(projects->findChild<QToolButton *>(u"editWorkspacesButton"_s), Qt::LeftButton);
         QTRY_VERIFY(navigator()->top() != home());
@@ -424,6 +437,22 @@ private slots:
         QTRY_VERIFY(navigator()->top() != home());
         check(u"extension-manager"_s);
         back();
+
+        QTest::mouseClick(home()->sidebar()->profileButton(), Qt::LeftButton);
+        QTRY_VERIFY(topPage<AccountPage>(navigator()));
+        check(u"account"_s);
+        // Signed out, and in again: the sign-in page in the narrow window.
+        QTest::mouseClick(navigator()->top()->findChild<QAbstractButton *>(u"logout"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(topPage<SignInPage>(navigator()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!topPage<SignInPage>(navigator())->panel()->isBusy(), 10000);
+        check(u"sign-in"_s);
+        signInWithGoogle(navigator());
+        QTRY_VERIFY_WITH_TIMEOUT(topPage<AccountPage>(navigator()), 10000);
+        QTest::mouseClick(navigator()->top()->findChild<QPushButton *>(u"continueButton"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(home(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!home()->initialising(), kLong);
+        check(u"start"_s); // the new home opens on the start page
+        openDemoChat();
 
         // A roomy window at Large: both panels and an opened card show their texts whole.
         m_window->resize(1200, 800);
