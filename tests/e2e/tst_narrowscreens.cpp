@@ -190,7 +190,8 @@ QStringList layoutFaults(QWidget *window)
                              (button->icon().isNull() ? 0 : button->iconSize().width());
             const QString shown = UiKit::shownLabel(button);
             const int needed = button->fontMetrics().horizontalAdvance(shown);
-            if (needed > room + 1 || (shown != button->text() && !shown.endsWith(u'…')))
+            if (needed > room + 1 || (shown != button->text() && !shown.endsWith(u'…')) ||
+                (shown != button->text() && button->width() >= button->sizeHint().width()))
                 faults << u"label cut: "_s + describe(w) + u" shows \""_s + shown + u"\" needs "_s +
                               QString::number(needed) + u" has "_s + QString::number(room);
         }

@@ -406,6 +406,16 @@ class KitPushButton : public QPushButton
 public:
     using QPushButton::QPushButton;
 
+    // Room for the label as drawn here: the gap after the icon follows the scale, and a pixel
+    // more keeps a label of fractional width from being cut.
+    QSize sizeHint() const override
+    {
+        QSize hint = QPushButton::sizeHint();
+        if (!text().isEmpty())
+            hint.rwidth() += qMax(0, iconGap() - (icon().isNull() ? 0 : 4)) + 1;
+        return hint;
+    }
+
     // Narrower than its label, the button shows the label's start and an ellipsis.
     QSize minimumSizeHint() const override
     {
