@@ -357,6 +357,11 @@ private slots:
         m_window->resize(400, 600);
         QTRY_COMPARE(m_window->size(), QSize(400, 600));
         check(u"settings"_s);
+        QTest::mouseClick(settings->findChild<QAbstractButton *>(u"viewShortcutGuide"_s), Qt::LeftButton);
+        QTRY_VERIFY(navigator()->top() != settings);
+        check(u"shortcut-guide"_s);
+        QTest::mouseClick(navigator()->top()->findChild<QToolButton *>(u"backButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(navigator()->top() == settings);
         back();
 
         if (!home()->geometry().showsProjectsPanel())
@@ -390,6 +395,11 @@ private slots:
             QTRY_VERIFY(history->findChild<QWidget *>(u"changeActions"_s) &&
                         history->findChild<QWidget *>(u"changeActions"_s)->isVisible());
             check(u"home-history-cards"_s);
+            QTest::mouseClick(history->findChild<QToolButton *>(u"diffChecker"_s), Qt::LeftButton);
+            QTRY_VERIFY(!home());
+            check(u"diff-checker"_s);
+            QTest::mouseClick(navigator()->top()->findChild<QToolButton *>(u"diffBack"_s), Qt::LeftButton);
+            QTRY_VERIFY(home());
             const double ratio = LayoutRepository::current().rightWidthRatio;
             LayoutRepository::updateLayout({.rightWidthRatio = 0.05});
             home()->relayoutHome();

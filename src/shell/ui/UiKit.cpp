@@ -191,12 +191,12 @@ public:
     }
     QSize minimumSize() const override
     {
-        // The title can wrap; the widest single part sets the least width.
+        // The title can wrap and a long action be cut; the widest single part sets the least width.
         const QMargins m = contentsMargins();
         int widest = shown(m_leading) ? m_leading->sizeHint().width() : 0;
         for (QLayoutItem *action : m_actions)
             if (shown(action))
-                widest = qMax(widest, action->sizeHint().width());
+                widest = qMax(widest, action->minimumSize().width());
         return QSize(widest + m.left() + m.right(), 0);
     }
     void setGeometry(const QRect &rect) override
@@ -310,7 +310,8 @@ private:
         for (QLayoutItem *action : m_actions) {
             if (!shown(action))
                 continue;
-            const QSize size = action->sizeHint();
+            // An action wider than the bar has a row of its own, as wide as the bar.
+            const QSize size = action->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
             if (!row.isEmpty() && rowWidth + gap + size.width() > area.width()) {
                 y += gap;
                 placeRow(y, actionRowHeight);
