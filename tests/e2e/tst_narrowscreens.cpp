@@ -1,6 +1,7 @@
 #include "RedirectBrowser.h"
 #include "Screenshots.h"
 #include "SignInSteps.h"
+#include "StandInPages.h"
 #include "StandinProcess.h"
 #include "TestSupport.h"
 #include "account/ui/AccountPage.h"
@@ -21,6 +22,7 @@
 #include "common/AppConfig.h"
 #include "common/LocalTime.h"
 #include "shell/LayoutRepository.h"
+#include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomePage.h"
@@ -363,6 +365,26 @@ private slots:
         QTest::mouseClick(navigator()->top()->findChild<QToolButton *>(u"backButton"_s), Qt::LeftButton);
         QTRY_VERIFY(navigator()->top() == settings);
         back();
+        {
+            // The first run's language page, in a window of the same size.
+            StandInPages pages;
+            StartupServices startup;
+            QWidget window;
+            window.resize(m_window->size());
+            auto *page = new LanguagePage(pages, startup, &window);
+            page->resize(window.size());
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            // The tile of the language already in use, so Continue shows too.
+            QTest::mouseClick(
+                page->findChild<LanguageTile *>(language == int(LocaleCode::ar) ? u"العربية"_s : u"Español"_s),
+                Qt::LeftButton);
+            QTRY_VERIFY(page->findChild<QPushButton *>(u"continueButton"_s)->isVisible());
+            check(u"language"_s, &window);
+            for (LanguageTile *tile : page->findChildren<LanguageTile *>())
+                if (tile->width() < tile->sizeHint().width())
+                    m_faults << u"language tile cut: "_s + tile->text();
+        }
 
         if (!home()->geometry().showsProjectsPanel())
             QTest::mouseClick(home()->sidebar()->workspaceButton(), Qt::LeftButton);
