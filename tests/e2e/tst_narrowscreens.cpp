@@ -1,6 +1,7 @@
 #include "RedirectBrowser.h"
 #include "Screenshots.h"
 #include "SignInSteps.h"
+#include "StandInPages.h"
 #include "StandinProcess.h"
 #include "TestSupport.h"
 #include "account/ui/AccountPage.h"
@@ -21,6 +22,7 @@
 #include "common/AppConfig.h"
 #include "common/LocalTime.h"
 #include "shell/LayoutRepository.h"
+#include "shell/StartupServices.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomePage.h"
@@ -32,6 +34,7 @@
 #include "shell/ui/RootApp.h"
 #include "shell/ui/SettingsPage.h"
 #include "shell/ui/SummaryPanelToggle.h"
+#include "shell/ui/UiKit.h"
 #include "workspace/WorkspaceStore.h"
 #include "workspace/ui/ProjectsPanel.h"
 
@@ -45,6 +48,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QWebEngineView>
 #include <QtTest>
@@ -180,6 +184,19 @@ QStringList layoutFaults(QWidget *window)
             if (button->width() + 1 < button->minimumSizeHint().width())
                 faults << u"button cut: "_s + describe(w);
         }
+        // A push button's label as drawn fits inside it: whole, or cut at its end with an ellipsis.
+        if (auto *button = qobject_cast<QPushButton *>(w); button && !button->text().isEmpty()) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() -
+                             (button->icon().isNull() ? 0 : button->iconSize().width());
+            const QString shown = UiKit::shownLabel(button);
+            const int needed = button->fontMetrics().horizontalAdvance(shown);
+            if (needed > room + 1 || (shown != button->text() && !shown.endsWith(u'…')) ||
+                (shown != button->text() && button->width() >= button->sizeHint().width()))
+                faults << u"label cut: "_s + describe(w) + u" shows \""_s + shown + u"\" needs "_s +
+                              QString::number(needed) + u" has "_s + QString::number(room);
+        }
     }
     return faults;
 }
@@ -245,6 +262,24 @@ class TestNarrowScreens : public QObject
         QTRY_VERIFY(home());
     }
 
+    // The demo chat in the first tab, so its address bar is on screen.
+    void openDemoChat()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs) &&
+                                     !GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs)->isLoading(),
+                                 kLong);
+        auto *tabs = GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs);
+        const int tab = tabs->currentTabId();
+        QTRY_VERIFY(tabs->pageOfTab(tab));
+        StartPage *start = tabs->pageOfTab(tab)->findChild<StartPage *>();
+        QVERIFY(start);
+        QTest::mouseClick(start->searchField(), Qt::LeftButton);
+        QTest::keyClicks(start->searchField(), AppConfig::value(u"webServiceBaseUrl"_s) + u"/demo/chat"_s);
+        QTest::keyClick(start->searchField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(tabs->webViewStateOfTab(tab), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tabs->isLoading(), kLong);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -292,20 +327,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(home(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!home()->initialising(), kLong);
 
-        // The demo chat in the first tab, so its address bar is on screen.
-        QTRY_VERIFY_WITH_TIMEOUT(GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs) &&
-                                     !GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs)->isLoading(),
-                                 kLong);
-        auto *tabs = GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs);
-        const int tab = tabs->currentTabId();
-        QTRY_VERIFY(tabs->pageOfTab(tab));
-        StartPage *start = tabs->pageOfTab(tab)->findChild<StartPage *>();
-        QVERIFY(start);
-        QTest::mouseClick(start->searchField(), Qt::LeftButton);
-        QTest::keyClicks(start->searchField(), AppConfig::value(u"webServiceBaseUrl"_s) + u"/demo/chat"_s);
-        QTest::keyClick(start->searchField(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(tabs->webViewStateOfTab(tab), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!tabs->isLoading(), kLong);
+        openDemoChat();
     }
 
     void cleanupTestCase()
@@ -337,7 +359,32 @@ private slots:
         m_window->resize(400, 600);
         QTRY_COMPARE(m_window->size(), QSize(400, 600));
         check(u"settings"_s);
+        QTest::mouseClick(settings->findChild<QAbstractButton *>(u"viewShortcutGuide"_s), Qt::LeftButton);
+        QTRY_VERIFY(navigator()->top() != settings);
+        check(u"shortcut-guide"_s);
+        QTest::mouseClick(navigator()->top()->findChild<QToolButton *>(u"backButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(navigator()->top() == settings);
         back();
+        {
+            // The first run's language page, in a window of the same size.
+            StandInPages pages;
+            StartupServices startup;
+            QWidget window;
+            window.resize(m_window->size());
+            auto *page = new LanguagePage(pages, startup, &window);
+            page->resize(window.size());
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            // The tile of the language already in use, so Continue shows too.
+            QTest::mouseClick(
+                page->findChild<LanguageTile *>(language == int(LocaleCode::ar) ? u"العربية"_s : u"Español"_s),
+                Qt::LeftButton);
+            QTRY_VERIFY(page->findChild<QPushButton *>(u"continueButton"_s)->isVisible());
+            check(u"language"_s, &window);
+            for (LanguageTile *tile : page->findChildren<LanguageTile *>())
+                if (tile->width() < tile->sizeHint().width())
+                    m_faults << u"language tile cut: "_s + tile->text();
+        }
 
         if (!home()->geometry().showsProjectsPanel())
             QTest::mouseClick(home()->sidebar()->workspaceButton(), Qt::LeftButton);
@@ -370,6 +417,11 @@ private slots:
             QTRY_VERIFY(history->findChild<QWidget *>(u"changeActions"_s) &&
                         history->findChild<QWidget *>(u"changeActions"_s)->isVisible());
             check(u"home-history-cards"_s);
+            QTest::mouseClick(history->findChild<QToolButton *>(u"diffChecker"_s), Qt::LeftButton);
+            QTRY_VERIFY(!home());
+            check(u"diff-checker"_s);
+            QTest::mouseClick(navigator()->top()->findChild<QToolButton *>(u"diffBack"_s), Qt::LeftButton);
+            QTRY_VERIFY(home());
             const double ratio = LayoutRepository::current().rightWidthRatio;
             LayoutRepository::updateLayout({.rightWidthRatio = 0.05});
             home()->relayoutHome();
@@ -409,12 +461,6 @@ private slots:
         check(u"backup-paths"_s);
         back();
 
-        QTest::mouseClick(home()->sidebar()->profileButton(), Qt::LeftButton);
-        QTRY_VERIFY(topPage<AccountPage>(navigator()));
-        check(u"account"_s);
-        QTest::mouseClick(navigator()->top()->findChild<QPushButton *>(u"continueButton"_s), Qt::LeftButton);
-        QTRY_VERIFY(home());
-
         auto *projects = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel);
         QTest::mouseClick(projects->findChild<QToolButton *>(u"editWorkspacesButton"_s), Qt::LeftButton);
         QTRY_VERIFY(navigator()->top() != home());
@@ -424,6 +470,22 @@ private slots:
         QTRY_VERIFY(navigator()->top() != home());
         check(u"extension-manager"_s);
         back();
+
+        QTest::mouseClick(home()->sidebar()->profileButton(), Qt::LeftButton);
+        QTRY_VERIFY(topPage<AccountPage>(navigator()));
+        check(u"account"_s);
+        // Signed out, and in again: the sign-in page in the narrow window.
+        QTest::mouseClick(navigator()->top()->findChild<QAbstractButton *>(u"logout"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(topPage<SignInPage>(navigator()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!topPage<SignInPage>(navigator())->panel()->isBusy(), 10000);
+        check(u"sign-in"_s);
+        signInWithGoogle(navigator());
+        QTRY_VERIFY_WITH_TIMEOUT(topPage<AccountPage>(navigator()), 10000);
+        QTest::mouseClick(navigator()->top()->findChild<QPushButton *>(u"continueButton"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(home(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!home()->initialising(), kLong);
+        check(u"start"_s); // the new home opens on the start page
+        openDemoChat();
 
         // A roomy window at Large: both panels and an opened card show their texts whole.
         m_window->resize(1200, 800);

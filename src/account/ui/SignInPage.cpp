@@ -9,12 +9,8 @@
 SignInPage::SignInPage(Pages &pages, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("SignInPage"));
-    auto *content = new QWidget;
-    auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QuotesPanel, 60);
     m_panel = new SignInPanel(pages);
-    row->addWidget(m_panel, 40);
+    auto *content = new QuotesBeside(m_panel);
 
     auto *noHeader = new QWidget;
     noHeader->setFixedHeight(0);

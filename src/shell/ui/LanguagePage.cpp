@@ -60,6 +60,7 @@ LanguagePage::LanguagePage(Pages &pages, StartupServices &startup, QWidget *pare
 
     auto *panel = new QWidget(this);
     auto *column = new QVBoxLayout(panel);
+    m_column = column;
     column->addStretch(1);
     m_logo = new SvgPicture(QStringLiteral("tavrelune_new_icon.svg"), SvgPicture::Scale::fit, panel);
     column->addWidget(m_logo, 0, Qt::AlignHCenter);
@@ -105,7 +106,14 @@ void LanguagePage::resizeEvent(QResizeEvent *)
 
 void LanguagePage::applyWidths()
 {
-    const int panelWidth = int(width() * 40 / 100 * 0.6);
+    // In a narrow window the tiles and Continue keep the width their texts need, as far as the
+    // column has room; narrower still, they cut their texts at the end.
+    int needed = m_continue->isHidden() ? 0 : m_continue->sizeHint().width();
+    for (LanguageTile *tile : m_tiles)
+        needed = qMax(needed, tile->sizeHint().width());
+    const QMargins margins = m_column->contentsMargins();
+    const int room = width() - width() * 60 / 100 - margins.left() - margins.right();
+    const int panelWidth = qMin(qMax(int(width() * 40 / 100 * 0.6), needed), room);
     const int logo = panelWidth * 2 / 3;
     m_logo->setFixedSize(logo, logo);
     m_tileBox->setFixedWidth(panelWidth);
@@ -138,6 +146,7 @@ void LanguagePage::retranslate()
 {
     m_continue->setText(translate(QStringLiteral("Continue")));
     m_continue->setIcon(UiKit::themedIconSet(QStringLiteral("arrow_forward"), {}, Theme::current().onPrimary));
+    applyWidths();
 }
 
 void LanguagePage::setBusy(bool busy)

@@ -50,6 +50,7 @@ private:
     bool m_busy = false;
     QList<LanguageTile *> m_tiles;
     QWidget *m_logo = nullptr;
+    QLayout *m_column = nullptr;
     QWidget *m_tileBox = nullptr;
     QPushButton *m_continue = nullptr;
     QWidget *m_overlay = nullptr;

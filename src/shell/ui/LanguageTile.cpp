@@ -45,5 +45,8 @@ void LanguageTile::paintEvent(QPaintEvent *)
     p.drawRoundedRect(rect(), radius, radius);
     p.setPen(Theme::current().textColor);
     p.setFont(font());
-    p.drawText(rect().adjusted(UiMetrics::px(16), 0, -UiMetrics::px(16), 0), Qt::AlignCenter, text());
+    // Too narrow for the name, the tile cuts it at its end in the name's own direction.
+    const QRect area = rect().adjusted(UiMetrics::px(16), 0, -UiMetrics::px(16), 0);
+    p.setLayoutDirection(Qt::LayoutDirectionAuto);
+    p.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
 }

@@ -5,6 +5,7 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
+#include <QHBoxLayout>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -95,4 +96,22 @@ QWidget *QuotesPanel::buildQuoteCard(const Quote &quote)
     const std::optional<QColor> background =
         !t.dark ? std::optional<QColor>(Theme::rgba(255, 255, 255, 0.6)) : std::nullopt;
     return UiKit::appCard(content, false, background);
+}
+
+QuotesBeside::QuotesBeside(QWidget *panel, QWidget *parent) : QWidget(parent), m_quotes(new QuotesPanel), m_panel(panel)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_quotes, 60);
+    row->addWidget(m_panel, 40);
+}
+
+void QuotesBeside::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int needed = m_panel->sizeHint().width();
+    const int spacing = layout()->spacing();
+    const bool room = width() - needed - spacing >= UiMetrics::px(200);
+    m_panel->setMinimumWidth(room ? needed : 0);
+    m_quotes->setVisible(room);
 }

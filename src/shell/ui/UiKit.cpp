@@ -191,12 +191,12 @@ public:
     }
     QSize minimumSize() const override
     {
-        // The title can wrap; the widest single part sets the least width.
+        // The title can wrap and a long action be cut; the widest single part sets the least width.
         const QMargins m = contentsMargins();
         int widest = shown(m_leading) ? m_leading->sizeHint().width() : 0;
         for (QLayoutItem *action : m_actions)
             if (shown(action))
-                widest = qMax(widest, action->sizeHint().width());
+                widest = qMax(widest, action->minimumSize().width());
         return QSize(widest + m.left() + m.right(), 0);
     }
     void setGeometry(const QRect &rect) override
@@ -310,7 +310,8 @@ private:
         for (QLayoutItem *action : m_actions) {
             if (!shown(action))
                 continue;
-            const QSize size = action->sizeHint();
+            // An action wider than the bar has a row of its own, as wide as the bar.
+            const QSize size = action->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
             if (!row.isEmpty() && rowWidth + gap + size.width() > area.width()) {
                 y += gap;
                 placeRow(y, actionRowHeight);
@@ -399,39 +400,79 @@ private:
 };
 
 // A push button whose icon and text stand together in its middle, the icon first in the reading
-// direction. The style sheet's own drawing puts them far apart in a right-to-left page.
+// direction. The style sheet's own drawing puts them far apart in a right-to-left page, and cuts a
+// label too long for the button at both ends: here it is cut at its end, with an ellipsis.
 class KitPushButton : public QPushButton
 {
 public:
     using QPushButton::QPushButton;
 
+    // Room for the label as drawn here: the gap after the icon follows the scale, and a pixel
+    // more keeps a label of fractional width from being cut.
+    QSize sizeHint() const override
+    {
+        QSize hint = QPushButton::sizeHint();
+        if (!text().isEmpty())
+            hint.rwidth() += qMax(0, iconGap() - (icon().isNull() ? 0 : 4)) + 1;
+        return hint;
+    }
+
+    // Narrower than its label, the button shows the label's start and an ellipsis.
+    QSize minimumSizeHint() const override
+    {
+        const QSize whole = QPushButton::minimumSizeHint();
+        if (text().isEmpty())
+            return whole;
+        const int label = fontMetrics().horizontalAdvance(text());
+        const int ellipsis = fontMetrics().horizontalAdvance(QChar(0x2026));
+        return {whole.width() - label + qMin(label, ellipsis), whole.height()};
+    }
+
+    // The label as drawn at the current width: whole, or its start and an ellipsis.
+    QString shownLabel() const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return shownLabel(style()->subElementRect(QStyle::SE_PushButtonContents, &option, this));
+    }
+
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        if (icon().isNull() || text().isEmpty()) {
+        if (text().isEmpty()) {
             QPushButton::paintEvent(event);
             return;
         }
         QStylePainter painter(this);
         QStyleOptionButton option;
         initStyleOption(&option);
-        const QString label = option.text;
         const QIcon picture = option.icon;
         option.text.clear();
         option.icon = QIcon();
         painter.drawControl(QStyle::CE_PushButton, option); // the button without its label
         const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-        const QSize iconSize = this->iconSize();
-        const int gap = UiMetrics::px(4);
+        const QString label = shownLabel(area);
+        const QSize iconSize = picture.isNull() ? QSize() : this->iconSize();
+        const int gap = iconGap();
         const int textWidth = fontMetrics().horizontalAdvance(label);
         const int left = area.x() + qMax(0, (area.width() - iconSize.width() - gap - textWidth) / 2);
         const QRect iconRect(left, area.center().y() - iconSize.height() / 2, iconSize.width(), iconSize.height());
-        const QRect textRect(iconRect.right() + 1 + gap, area.y(),
-                             qMin(textWidth, area.right() - iconRect.right() - gap), area.height());
-        picture.paint(&painter, QStyle::visualRect(layoutDirection(), area, iconRect), Qt::AlignCenter,
-                      isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        const QRect textRect(left + iconSize.width() + gap, area.y(), textWidth, area.height());
+        if (!picture.isNull())
+            picture.paint(&painter, QStyle::visualRect(layoutDirection(), area, iconRect), Qt::AlignCenter,
+                          isEnabled() ? QIcon::Normal : QIcon::Disabled);
         painter.setPen(palette().color(QPalette::ButtonText));
+        // The label runs in its own direction, so its ellipsis stands at its reading end.
+        painter.setLayoutDirection(Qt::LayoutDirectionAuto);
         painter.drawText(QStyle::visualRect(layoutDirection(), area, textRect), Qt::AlignCenter, label);
+    }
+
+private:
+    int iconGap() const { return icon().isNull() ? 0 : UiMetrics::px(4); }
+    QString shownLabel(const QRect &area) const
+    {
+        const int iconWidth = icon().isNull() ? 0 : iconSize().width();
+        return fontMetrics().elidedText(text(), Qt::ElideRight, qMax(0, area.width() - iconWidth - iconGap()));
     }
 };
 
@@ -660,6 +701,13 @@ QPushButton *outlinedButton(const QString &text, QWidget *parent)
     b->setProperty("outlined", true);
     b->setCursor(Qt::PointingHandCursor);
     return b;
+}
+
+QString shownLabel(const QPushButton *button)
+{
+    if (auto *kit = dynamic_cast<const KitPushButton *>(button))
+        return kit->shownLabel();
+    return button->text();
 }
 
 QToolButton *closeButton(QWidget *parent, const QString &iconName)

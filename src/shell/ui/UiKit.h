@@ -63,6 +63,9 @@ QWidget *appCard(QWidget *child, bool elevated = true, std::optional<QColor> bac
 // Buttons in the theme's filled and outlined styles.
 QPushButton *filledButton(const QString &text, QWidget *parent = nullptr);
 QPushButton *outlinedButton(const QString &text, QWidget *parent = nullptr);
+// The label a button draws at its current width; a filled or outlined button too narrow for its
+// label shows the label's start and an ellipsis.
+QString shownLabel(const QPushButton *button);
 
 // A back arrow / close button that removes the top page.
 QToolButton *closeButton(QWidget *parent = nullptr, const QString &iconName = QStringLiteral("close"));
