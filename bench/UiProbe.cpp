@@ -10,7 +10,6 @@
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
 #include "apply/ui/ActionHistoryPanel.h"
-#include "send/SendActions.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupStore.h"
 #include "common/DataFolder.h"
@@ -19,6 +18,7 @@
 #include "send/ContentSender.h"
 #include "send/FolderContents.h"
 #include "send/NativeChannel.h"
+#include "send/SendActions.h"
 #include "send/ui/InsertedEntityBar.h"
 
 #include <QCoreApplication>
@@ -246,8 +246,7 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(old.data(), qint64(old.size())) != qint64(old.size()))
             return report.fail(QStringLiteral("cannot write ") + path);
-        std::string updated =
-            gen.lines(256) + old.substr(0, old.size() / 2) + gen.edited(old.substr(old.size() / 2));
+        std::string updated = gen.lines(256) + old.substr(0, old.size() / 2) + gen.edited(old.substr(old.size() / 2));
         if (updated.empty() || updated.back() != '\n')
             updated += '\n'; // else the file keeps its last line break and differs from the block
         blocks.append({path, QString::fromStdString(updated), QStringLiteral("https://chat.example/c/1")});
@@ -347,8 +346,12 @@ int BenchCommands::uiProbe(Args &args)
         return PageProbe::probeSendToPage(report, absolutePath(rest[1]));
     if (rest.size() == 2 && rest[0] == QLatin1String("send"))
         return probeSend(report, absolutePath(rest[1]));
+    if (rest.size() == 1 && rest[0] == QLatin1String("answer") && page)
+        return PageProbe::probeAnswerOnPage(report, files, fileKb);
     if (rest.size() == 1 && rest[0] == QLatin1String("apply"))
         return probeApply(report, files, fileKb, historyEntries);
-    return report.fail(QStringLiteral("usage: ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page "
-                                      "| ui-probe apply [--files N] [--file-kb K] [--history N]"));
+    return report.fail(
+        QStringLiteral("usage: ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page "
+                       "| ui-probe apply [--files N] [--file-kb K] [--history N] | ui-probe answer --page [--files N] "
+                       "[--file-kb K]"));
 }
