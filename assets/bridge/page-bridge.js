@@ -11,11 +11,32 @@
   var endpoint = null;
   var queue = [];
   var nextId = 1;
+  // Sends waiting behind a long call's pieces, which go one a task so the program takes them in
+  // turns; what comes after waits for them, to keep the page's order.
+  var outbox = [];
+  var pumping = false;
+
+  function pump() {
+    if (!outbox.length) {
+      pumping = false;
+      return;
+    }
+    outbox.shift()();
+    setTimeout(pump, 0);
+  }
+
+  function post(sendOne) {
+    if (pumping) {
+      outbox.push(sendOne);
+      return;
+    }
+    sendOne();
+  }
 
   function send(call) {
     var text = JSON.stringify(call[1]);
     if (typeof text !== 'string' || text.length <= pieceChars) {
-      endpoint.callHandler(call[0], call[1]);
+      post(function () { endpoint.callHandler(call[0], call[1]); });
       return;
     }
     var pieces = [];
@@ -27,7 +48,13 @@
       at = end;
     }
     var id = nextId++;
-    for (var i = 0; i < pieces.length; i++) endpoint.callHandlerPiece(call[0], id, i, pieces.length, pieces[i]);
+    pieces.forEach(function (piece, i) {
+      outbox.push(function () { endpoint.callHandlerPiece(call[0], id, i, pieces.length, piece); });
+    });
+    if (!pumping) {
+      pumping = true;
+      pump();
+    }
   }
 
   window[bridgeName] = Object.freeze({

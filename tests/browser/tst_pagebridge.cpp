@@ -10,6 +10,7 @@
 #include "browser/PageScriptInjector.h"
 #include "browser/ui/BrowserAreaServices.h"
 #include "browser/ui/PageBridge.h"
+#include "browser/ui/PageBridgeEndpoint.h"
 #include "browser/ui/WebViewPage.h"
 #include "page/ScriptTarget.h"
 #include "send/ContentTexts.h"
@@ -224,11 +225,11 @@ private slots:
             (function () {
               var msg = {browser_id: 5, event: 'save_button', filePath: '/long', targetString: '', url: ''};
               var head = JSON.stringify([msg]).indexOf('targetString') + 15; // where the text starts
-              msg.targetString = 'a'.repeat(262143 - head) + '\u{1F600}'.repeat(1000) + 'b'.repeat(300000);
+              msg.targetString = 'a'.repeat(PIECE - 1 - head) + '\u{1F600}'.repeat(1000) + 'b'.repeat(300000);
               window.tavreluneBridge.callHandler('browser_id_5', msg);
               window.tavreluneBridge.callHandler('browser_id_5', {browser_id: 5, event: 'save_button',
                                                                   filePath: '/short', targetString: '', url: ''});
-            })();)js"_s);
+            })();)js"_s.replace(u"PIECE"_s, QString::number(PageBridgeEndpoint::kPieceChars)));
         QTRY_COMPARE_WITH_TIMEOUT(m_handlers->saved.size(), before + 2, 30000);
         const QString face = u"\U0001F600"_s;
         const AnswerCodeBlock &received = m_handlers->saved.at(before);

@@ -24,7 +24,7 @@ public:
     using Receiver = std::function<void(const PageCall &call)>;
 
     // The longest piece the shim sends, in UTF-16 units; longer calls go in pieces.
-    static constexpr qsizetype kPieceChars = 256 * 1024;
+    static constexpr qsizetype kPieceChars = 64 * 1024;
     // What one tab may have waiting, in UTF-16 units of JSON text: far above any real answer.
     static constexpr qsizetype kMaxWaitingChars = qsizetype(256) * 1024 * 1024;
     static constexpr int kMaxPieces = int(kMaxWaitingChars / kPieceChars);
