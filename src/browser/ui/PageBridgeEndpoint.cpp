@@ -100,9 +100,10 @@ void PageBridgeEndpoint::readOffThread(QStringList pieces, qsizetype chars)
         // An unreadable call keeps its turn, empty, so the calls behind it still go in order.
         *call = error.error == QJsonParseError::NoError && document.isArray() ? PageCall::prepared(document.array())
                                                                               : PageCall{};
-    }).then(this, [this, call] {
+    }).then(this, [this, read = call.get()] {
+        // Known by address only: the turn holds the call, so its text is let go where the turn says.
         for (Turn &turn : m_turns) {
-            if (turn.call == call)
+            if (turn.call.get() == read)
                 turn.read = true;
         }
         handOnReady();
@@ -123,7 +124,7 @@ void PageBridgeEndpoint::handOnReady()
             m_receiver(call);
         // A long call's text goes back to the system off the UI thread too.
         if (turn.chars > 0)
-            QtConcurrent::run([call = std::move(turn.call)] {});
+            (void)QtConcurrent::run([call = std::move(turn.call)] {});
     }
 }
 
