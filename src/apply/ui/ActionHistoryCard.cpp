@@ -164,7 +164,7 @@ ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
     innerColumn->addWidget(m_body);
     m_body->setVisible(m_expanded);
     if (m_expanded)
-        buildRows(0); // a page of open cards fills in turns
+        buildRows(kRowsAtOnce); // laid out with the card, as it first shows
 
     QWidget *card = UiKit::appCard(inner, false);
     card->layout()->setContentsMargins(UiMetrics::px(8), UiMetrics::px(6), UiMetrics::px(8), UiMetrics::px(6));
