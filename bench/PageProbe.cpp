@@ -132,6 +132,44 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The stand-in's demo chat page in a web view with its page script injected, as one tab of the
+// browser area; `error` says why it did not load.
+struct DemoChat
+{
+    StandinServer standin;
+    FavouritesStore favourites;
+    std::unique_ptr<WebViewPage> page;
+    QString error;
+
+    DemoChat(OneTab &tab, AnswerHandlers &handlers)
+    {
+        if (!standin.listen(0)) {
+            error = QStringLiteral("cannot start the stand-in service");
+            return;
+        }
+        for (const auto &[name, value] : standin.programSettings())
+            AppConfig::setOverride(name, value);
+        PageScript::setGenericJSForTesting(QString::fromUtf8(DemoChatRoutes::pageScript()));
+        BrowserAreaServices services{favourites};
+        services.answerHandlers = &handlers;
+        services.insertedEntityBar = [&tab](int, WebViewPage *p) -> QWidget * {
+            auto *bar = new InsertedEntityBar(tab, p);
+            bar->followPage(p->page());
+            return bar;
+        };
+        page.reset(new WebViewPage(1, QUrl(standin.baseUrl() + QStringLiteral("/demo/chat")), {}, services));
+        page->resize(1280, 800);
+        page->show();
+        page->activateWindow();
+        WebViewPage *p = page.get();
+        const bool ready =
+            waitUntil([p] { return PageBridge::of(p)->injector()->injected(); }, 60000) &&
+            evaluated(p->page(), QStringLiteral("!!document.getElementById('prompt')"), kProbeWorld, 10000).toBool();
+        if (!ready)
+            error = QStringLiteral("the demo chat page did not load");
+    }
+};
+
 // Counts the chat box's input events, and the frames drawn after them, in the probe's world.
 const QString kWatchScript = QStringLiteral(
     "if (!window.__probe) { window.__probe = {typed: 0, framed: 0};"
@@ -154,37 +192,15 @@ int PageProbe::probeSendToPage(Report &report, const QString &path)
     report.count("input_files", input.files);
     report.count("input_bytes", input.bytes, QStringLiteral("bytes"));
 
-    StandinServer standin;
-    if (!standin.listen(0))
-        return report.fail(QStringLiteral("cannot start the stand-in service"));
-    for (const auto &[name, value] : standin.programSettings())
-        AppConfig::setOverride(name, value);
-    PageScript::setGenericJSForTesting(QString::fromUtf8(DemoChatRoutes::pageScript()));
-
     WebViewPage *page = nullptr;
     OneTab tab(page);
     AnswerHandlers noFiles;
-    FavouritesStore favourites;
-    BrowserAreaServices services{favourites};
-    services.answerHandlers = &noFiles;
-    services.insertedEntityBar = [&tab](int, WebViewPage *p) -> QWidget * {
-        auto *bar = new InsertedEntityBar(tab, p);
-        bar->followPage(p->page());
-        return bar;
-    };
-    const std::unique_ptr<WebViewPage> owner(
-        new WebViewPage(1, QUrl(standin.baseUrl() + QStringLiteral("/demo/chat")), {}, services));
-    page = owner.get();
-    page->resize(1280, 800);
-    page->show();
-    page->activateWindow();
+    DemoChat chat(tab, noFiles);
+    if (!chat.error.isEmpty())
+        return report.fail(chat.error);
+    page = chat.page.get();
     auto *bar = qobject_cast<InsertedEntityBar *>(page->insertedEntityBar());
     QWebEnginePage *web = page->page();
-    const bool ready =
-        waitUntil([&] { return PageBridge::of(page)->injector()->injected(); }, 60000) &&
-        evaluated(web, QStringLiteral("!!document.getElementById('prompt')"), kProbeWorld, 10000).toBool();
-    if (!ready)
-        return report.fail(QStringLiteral("the demo chat page did not load"));
     evaluated(web, kWatchScript, kProbeWorld, 5000);
     const qint64 pid = web->renderProcessPid();
 
@@ -333,4 +349,70 @@ int PageProbe::probeSendToPage(Report &report, const QString &path)
     report.count("page_peak_rss_kb", processStatusKb(pid, "VmHWM"), QStringLiteral("KiB"));
     probe.report(report);
     return report.finish(chipsShown && !keysTimedOut && removed);
+}
+
+int PageProbe::probeAnswerOnPage(Report &report, qint64 files, qint64 fileKb)
+{
+    report.text("while", QStringLiteral("the demo chat page in a web view posts one finished answer of ") +
+                             QString::number(files) + QStringLiteral(" code blocks of ") + QString::number(fileKb) +
+                             QStringLiteral(" KB through the page bridge"));
+    report.count("files", files);
+    report.count("file_kb", fileKb);
+    // Takes the answer as the program's applying side would, without writing anything.
+    struct Received : AnswerHandlers
+    {
+        qint64 blocks = -1;
+        qint64 chars = 0;
+        QFuture<void> autoApplyAnsweredBlocks(const AnswerTab &, const AnswerEvent &event) override
+        {
+            chars = 0;
+            for (const AnswerCodeBlock &block : event.blocks)
+                chars += block.targetString.size();
+            blocks = event.blocks.size();
+            return QtFuture::makeReadyFuture();
+        }
+    } received;
+    WebViewPage *page = nullptr;
+    OneTab tab(page);
+    DemoChat chat(tab, received);
+    if (!chat.error.isEmpty())
+        return report.fail(chat.error);
+    page = chat.page.get();
+    QWebEnginePage *web = page->page();
+
+    // The assistant's answer, made in the page itself as a chat site renders one; the blocks are
+    // not laid out, so the page's own drawing does not count.
+    const QString answer =
+        QStringLiteral(
+            "(function (files, lines) {"
+            " var body = ('abcdefghij'.repeat(9) + 'klmnopqrs\\n').repeat(lines);"
+            " var messages = document.getElementById('messages');"
+            " var user = document.createElement('div'); user.className = 'message user';"
+            " user.textContent = 'probe'; messages.appendChild(user);"
+            " var reply = document.createElement('div'); reply.className = 'message assistant';"
+            " for (var i = 0; i < files; i++) {"
+            "  var pre = document.createElement('pre'); pre.style.display = 'none';"
+            "  var code = document.createElement('code');"
+            "  code.textContent = '// [[/probe/file_' + i + '.txt]]\\n' + body + '\\n\\n// [[tavrelune.app]]';"
+            "  pre.appendChild(code); reply.appendChild(pre); }"
+            " messages.appendChild(reply); reply.className = 'message assistant done'; return 1; })(") +
+        QString::number(files) + QLatin1Char(',') + QString::number(std::max<qint64>(1, fileKb * 1024 / 100)) +
+        QLatin1Char(')');
+    TickProbe probe;
+    QElapsedTimer clock;
+    probe.start();
+    clock.start();
+    web->runJavaScript(answer, QWebEngineScript::MainWorld);
+    const bool arrived = waitUntil([&] { return received.blocks >= 0; }, kChipsTimeoutMs);
+    const double arrivedMs = double(clock.nsecsElapsed()) / 1e6;
+    waitUntil([] { return false; }, 500); // what the receipt sets off
+    probe.stop();
+
+    report.flag("answer_arrived", arrived);
+    report.number("arrived_ms", arrivedMs, QStringLiteral("ms"));
+    report.count("blocks_arrived", received.blocks);
+    report.count("chars_arrived", received.chars);
+    report.count("page_peak_rss_kb", processStatusKb(web->renderProcessPid(), "VmHWM"), QStringLiteral("KiB"));
+    probe.report(report);
+    return report.finish(arrived && received.blocks == files);
 }

@@ -8,4 +8,6 @@
 namespace PageProbe {
 // `path` is a folder (its contents are sent) or one file.
 int probeSendToPage(Report &report, const QString &path);
+// The demo chat page posts one finished answer of `files` code blocks of `fileKb` KB each.
+int probeAnswerOnPage(Report &report, qint64 files, qint64 fileKb);
 } // namespace PageProbe

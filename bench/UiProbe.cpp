@@ -357,8 +357,12 @@ int BenchCommands::uiProbe(Args &args)
         return PageProbe::probeSendToPage(report, absolutePath(rest[1]));
     if (rest.size() == 2 && rest[0] == QLatin1String("send"))
         return probeSend(report, absolutePath(rest[1]));
+    if (rest.size() == 1 && rest[0] == QLatin1String("answer") && page)
+        return PageProbe::probeAnswerOnPage(report, files, fileKb);
     if (rest.size() == 1 && rest[0] == QLatin1String("apply"))
         return probeApply(report, files, fileKb, historyEntries);
-    return report.fail(QStringLiteral("usage: ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page "
-                                      "| ui-probe apply [--files N] [--file-kb K] [--history N]"));
+    return report.fail(
+        QStringLiteral("usage: ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page "
+                       "| ui-probe apply [--files N] [--file-kb K] [--history N] | ui-probe answer --page [--files N] "
+                       "[--file-kb K]"));
 }

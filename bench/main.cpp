@@ -32,7 +32,8 @@ const Command kCommands[] = {
     {"history", "history N [--changes 2] [--file-kb 8]", BenchCommands::history},
     {"ui-probe",
      "ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page | ui-probe apply [--files 50] [--file-kb "
-     "8] [--history 999]",
+     "8] [--history 999]\n"
+     "  ui-probe answer --page [--files 50] [--file-kb 8]   (the demo chat page posts one answer of that many blocks)",
      BenchCommands::uiProbe},
     {"generate",
      "generate tree DIR [--files 20000] [--size-mb 170] [--seed 1]\n"

@@ -80,9 +80,15 @@ bool PageEventHandler::isSafeBlockPath(const QString &path)
 
 void PageEventHandler::handleCall(const QJsonArray &arguments)
 {
+    handlePreparedCall(PageCall{arguments, std::nullopt});
+}
+
+void PageEventHandler::handlePreparedCall(const PageCall &call)
+{
     qCDebug(lcBrowser).noquote() << QStringLiteral("from browser");
+    const QJsonArray &arguments = call.arguments;
     if (!arguments.isEmpty() && arguments.first().isObject())
-        handlePageEvent(arguments.first().toObject());
+        handlePageEvent(arguments.first().toObject(), call.answer ? &*call.answer : nullptr);
     else
         logDropped(QStringLiteral("a page call"), QStringLiteral("its first argument is not an object"));
 }
@@ -93,7 +99,7 @@ void PageEventHandler::logDropped(const QString &what, const QString &why) const
                                           QString::number(m_page->tabId()) + QStringLiteral(": ") + why;
 }
 
-void PageEventHandler::handlePageEvent(const QJsonObject &message)
+void PageEventHandler::handlePageEvent(const QJsonObject &message, const PageCall::ReadAnswer *answer)
 {
     const BrowserId id = browserIdOf(message);
     if (!id.usable) {
@@ -119,7 +125,7 @@ void PageEventHandler::handlePageEvent(const QJsonObject &message)
     if (event == QLatin1String("check_injected"))
         m_page->markInjected();
     else if (event == QLatin1String("answering_or_answered"))
-        handleAnswer(message);
+        handleAnswer(message, answer);
     else if (event == QLatin1String("save_button"))
         handleBlockButton(message, true);
     else if (event == QLatin1String("diff_button"))
@@ -154,13 +160,14 @@ AnswerTab PageEventHandler::answerTab() const
     return {m_page->tabId(), m_page->currentUrl(), m_page->userPrompt(), m_page->context()};
 }
 
-void PageEventHandler::handleAnswer(const QJsonObject &message)
+void PageEventHandler::handleAnswer(const QJsonObject &message, const PageCall::ReadAnswer *answer)
 {
     // The slot is taken before parsing, so a malformed message counts too.
     if (!acceptAnswerEvent())
         return;
-    QString error;
-    const std::optional<AnswerEvent> event = AnswerEventParser::parseAnswerEvent(message, &error);
+    QString error = answer ? answer->error : QString();
+    const std::optional<AnswerEvent> event =
+        answer ? answer->event : AnswerEventParser::parseAnswerEvent(message, &error);
     if (!event) {
         logDropped(QStringLiteral("answering_or_answered"), error);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/AnswerBackups.h"
+#include "browser/PageCall.h"
 #include "page/AnswerHandlers.h"
 
 #include <QJsonArray>
@@ -30,7 +31,9 @@ public:
 
     // One call of the tab's handler: the first argument, when it is an object, is the message.
     void handleCall(const QJsonArray &arguments);
-    void handlePageEvent(const QJsonObject &message);
+    // The same, with what was read of it ahead.
+    void handlePreparedCall(const PageCall &call);
+    void handlePageEvent(const QJsonObject &message, const PageCall::ReadAnswer *answer = nullptr);
     // The answer throttle: true and the slot taken when the last accepted answer event is more
     // than 3 seconds old.
     bool acceptAnswerEvent();
@@ -39,7 +42,7 @@ public:
     static bool isSafeBlockPath(const QString &path);
 
 private:
-    void handleAnswer(const QJsonObject &message);
+    void handleAnswer(const QJsonObject &message, const PageCall::ReadAnswer *answer);
     void handleBlockButton(const QJsonObject &message, bool save);
     void dropUnknownEvent(const QJsonObject &message, const QString &event) const;
     // One printed line per dropped message: which message, which tab and why.

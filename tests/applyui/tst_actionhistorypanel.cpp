@@ -17,6 +17,7 @@
 #include "workspace/WorkspaceStore.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -178,17 +179,14 @@ private slots:
         QTest::newRow("one path is the end of another")
             << QStringList{"/q/p/a.txt", "/p/a.txt"} << QStringList{"q/p/a.txt", "/p/a.txt"};
         QTest::newRow("no parts") << QStringList{"/"} << QStringList{"/"};
-        QTest::newRow("a path listed twice") << QStringList{"/p/a.txt", "/p/a.txt", "/q/b.txt"}
-                                             << QStringList{"a.txt", "a.txt", "b.txt"};
+        QTest::newRow("a path listed twice")
+            << QStringList{"/p/a.txt", "/p/a.txt", "/q/b.txt"} << QStringList{"a.txt", "a.txt", "b.txt"};
     }
     void shortestUniquePathSuffix()
     {
         QFETCH(QStringList, paths);
         QFETCH(QStringList, labels);
-        QList<CodeBlockInfoPtr> rows;
-        for (const QString &path : paths)
-            rows.append(change(path));
-        QCOMPARE(ActionHistoryListing::shortestUniquePathSuffixes(rows), labels);
+        QCOMPARE(ActionHistoryListing::shortestUniquePathSuffixes(paths), labels);
     }
 
     void timesCountCalendarDays_data()
@@ -258,6 +256,34 @@ private slots:
         panel.toggleExpandAll();
         QVERIFY(!panel.cards()[0]->isExpanded() && !panel.cards()[1]->isExpanded());
         QCOMPARE(UiKit::styledTooltipMessage(all), QStringLiteral("Expand all"));
+    }
+
+    // A card of hundreds of files works out its labels off the UI thread; a rebuild puts the new
+    // list in place at once and takes the old one apart on later turns.
+    void longCardsLabelTheirRowsAndGoInPieces()
+    {
+        QList<CodeBlockInfoPtr> changes;
+        for (int i = 0; i < 600; ++i)
+            changes.append(change(QStringLiteral("/w/d") + QString::number(i) + QStringLiteral("/main.txt")));
+        history() = {entry(QStringLiteral("long"), at(local(2024, 5, 9)), changes)};
+        ActionHistoryPanel panel({m_ui, m_send, {}});
+        panel.resize(400, 600);
+        panel.show();
+        QPointer<ActionHistoryCard> old = panel.cards().first();
+        old->setExpanded(true);
+        QTRY_VERIFY(old->builtRows() >= 2);
+        const QList<ElidedTextButton *> labels = old->findChildren<ElidedTextButton *>(QStringLiteral("fileLabel"));
+        QCOMPARE(labels[0]->text(), QStringLiteral("d0/main.txt"));
+        QCOMPARE(labels[1]->text(), QStringLiteral("d1/main.txt"));
+
+        panel.rebuild();
+        QVERIFY(old);
+        QVERIFY(!QRect(old->mapTo(&panel, QPoint()), old->size()).intersects(panel.rect())); // out of sight
+        QCOMPARE(panel.cards().size(), 1);
+        QVERIFY(panel.cards().first() != old && panel.cards().first()->isExpanded());
+        const qsizetype rowsLeft = old->builtRows();
+        QTRY_VERIFY(!old);
+        QVERIFY(rowsLeft < 600);
     }
 
     void cardButtonsFollowTheState()

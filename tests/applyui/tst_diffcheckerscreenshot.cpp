@@ -11,6 +11,7 @@
 #include "apply/ui/DiffScrollPane.h"
 #include "apply/ui/ElidedTextButton.h"
 #include "apply/ui/InsertPermissionButton.h"
+#include "apply/ui/SlicedWork.h"
 #include "apply/ui/WidgetApplyUi.h"
 #include "send/SendActions.h"
 #include "shell//ui/Theme.h"
@@ -158,16 +159,17 @@ private slots:
         Theme::applyScaleAndThemes();
         WidgetApplyUi ui;
         SendActions send;
+        SlicedWork rows;
         QWidget window;
         auto *column = new QVBoxLayout(&window);
         const QString prompt = QStringLiteral("[[/w/myproj/README.md]] is a file. Make the title shorter.");
-        auto *card =
-            new ActionHistoryCard(entry(prompt, LocalTime::now(), {change(QStringLiteral("/w/myproj/README.md"))}),
-                                  true, [](bool) {}, &window, {ui, send, {}}, {});
+        auto *card = new ActionHistoryCard(
+            entry(prompt, LocalTime::now(), {change(QStringLiteral("/w/myproj/README.md"))}), true, [](bool) {},
+            &window, {ui, send, {}}, {}, rows);
         column->addWidget(card);
         auto *arabicCard = new ActionHistoryCard(
             entry(QStringLiteral("اجعل العنوان أقصر"), LocalTime::now(), {change(QStringLiteral("/w/a.md"))}), true,
-            [](bool) {}, &window, {ui, send, {}}, {});
+            [](bool) {}, &window, {ui, send, {}}, {}, rows);
         column->addWidget(arabicCard);
         appBackground(&window);
         window.resize(420, 500);

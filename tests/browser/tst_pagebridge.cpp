@@ -10,6 +10,7 @@
 #include "browser/PageScriptInjector.h"
 #include "browser/ui/BrowserAreaServices.h"
 #include "browser/ui/PageBridge.h"
+#include "browser/ui/PageBridgeEndpoint.h"
 #include "browser/ui/WebViewPage.h"
 #include "page/ScriptTarget.h"
 #include "send/ContentTexts.h"
@@ -213,6 +214,30 @@ private slots:
                          u"event: 'save_button', filePath: '/from/app', targetString: 'y', url: ''});"_s);
         QTRY_COMPARE(m_handlers->saved.size(), 2);
         QCOMPARE(m_handlers->saved.constLast().filePath, u"/from/app"_s);
+    }
+
+    // A call too long for one channel message goes in pieces and arrives whole, a character cut
+    // by a piece's end included, before the short call made after it.
+    void aLongCallArrivesWholeBeforeTheNextOne()
+    {
+        const int before = int(m_handlers->saved.size());
+        m_page->evaluate(uR"js(
+            (function () {
+              var msg = {browser_id: 5, event: 'save_button', filePath: '/long', targetString: '', url: ''};
+              var head = JSON.stringify([msg]).indexOf('targetString') + 15; // where the text starts
+              msg.targetString = 'a'.repeat(PIECE - 1 - head) + '\u{1F600}'.repeat(1000) + 'b'.repeat(300000);
+              window.tavreluneBridge.callHandler('browser_id_5', msg);
+              window.tavreluneBridge.callHandler('browser_id_5', {browser_id: 5, event: 'save_button',
+                                                                  filePath: '/short', targetString: '', url: ''});
+            })();)js"_s.replace(u"PIECE"_s, QString::number(PageBridgeEndpoint::kPieceChars)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_handlers->saved.size(), before + 2, 30000);
+        const QString face = u"\U0001F600"_s;
+        const AnswerCodeBlock &received = m_handlers->saved.at(before);
+        QCOMPARE(received.filePath, u"/long"_s);
+        const qsizetype head = received.targetString.indexOf(face);
+        QVERIFY(head > 0);
+        QVERIFY(received.targetString == QString(head, u'a') + face.repeated(1000) + QString(300000, u'b'));
+        QCOMPARE(m_handlers->saved.at(before + 1).filePath, u"/short"_s);
     }
 
     void aSilentPageIsInjectedAgain()

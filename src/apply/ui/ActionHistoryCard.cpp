@@ -4,6 +4,7 @@
 #include "apply/ui/ActionHistoryListing.h"
 #include "apply/ui/ElidedTextButton.h"
 #include "apply/ui/PromptDialog.h"
+#include "apply/ui/SlicedWork.h"
 #include "browser/ui/PageIcons.h"
 #include "send/ui/InsertContentButton.h"
 #include "shell/Translate.h"
@@ -15,23 +16,23 @@
 #include "workspace/ui/OpenWithDefaultApp.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
-// A card's rows are built when it is first opened, in slices of about this long: a page of cards
-// costs only their titles, and an answer of thousands of files keeps the window answering.
-constexpr qint64 kSliceMs = 8;
-constexpr qsizetype kRowsAtOnce = 16; // a small card opens whole whatever the clock says
+// A card's rows are built when it is first opened, a few at a time: a page of cards costs only
+// their titles, and an answer of thousands of files keeps the window answering.
+constexpr qsizetype kRowsAtOnce = 8; // a small card opens whole at the click
 constexpr qsizetype kRowsPerBlock = 64;
+// Up to this many rows the labels are worked out at once; beyond, off the UI thread.
+constexpr qsizetype kLabelsAtOnce = 512;
 
 QLocale enUs()
 {
@@ -165,10 +166,10 @@ QToolButton *iconButton(const QString &icon, const QString &tooltip, std::functi
 ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
                                      std::function<void(bool)> onExpansionChanged, QObject *context,
                                      const HistoryCardServices &services, HistoryActions::Refresh refresh,
-                                     QWidget *parent)
+                                     SlicedWork &work, QWidget *parent)
     : QWidget(parent), m_entry(entry), m_rows(ActionHistoryListing::cardRows(entry)), m_expanded(expanded),
       m_onExpansionChanged(std::move(onExpansionChanged)), m_context(context), m_services(services),
-      m_refresh(std::move(refresh))
+      m_refresh(std::move(refresh)), m_work(work)
 {
     setObjectName(QStringLiteral("actionHistoryCard"));
     auto *column = new QVBoxLayout(this);
@@ -186,7 +187,8 @@ ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
     innerColumn->addWidget(m_body);
     m_body->setVisible(m_expanded);
     if (m_expanded)
-        buildMoreRows();
+        buildRows(kRowsAtOnce); // laid out with the card, as it first shows
+
     m_frame = UiKit::appCard(inner, false);
     m_frame->layout()->setContentsMargins(UiMetrics::px(8), UiMetrics::px(6), UiMetrics::px(8), UiMetrics::px(6));
     column->addWidget(m_frame);
@@ -310,38 +312,80 @@ QWidget *ActionHistoryCard::buildBody()
     return body;
 }
 
-void ActionHistoryCard::buildMoreRows()
+void ActionHistoryCard::buildRows(qsizetype atOnce)
 {
-    m_buildQueued = false;
-    if (!m_body || m_built >= m_rows.size())
+    if (!m_body || m_retired || m_buildQueued || m_built >= m_rows.size())
         return;
-    if (m_labels.isEmpty())
-        m_labels = ActionHistoryListing::shortestUniquePathSuffixes(m_rows);
-    auto *column = static_cast<QVBoxLayout *>(m_body->layout());
-    QElapsedTimer slice;
-    slice.start();
-    // The first slice opens a small card whole; later ones stop at the clock.
-    const qsizetype atOnce = m_built == 0 ? kRowsAtOnce : 1;
-    for (qsizetype now = 0; m_built < m_rows.size() && (now < atOnce || slice.elapsed() < kSliceMs); ++now) {
-        // Rows sit in blocks of their own, so adding one lays out its block and the list of
-        // blocks, not every row of a card of thousands.
-        if (m_built % kRowsPerBlock == 0) {
-            m_block = new QWidget;
-            auto *blockColumn = new QVBoxLayout(m_block);
-            blockColumn->setContentsMargins(0, 0, 0, 0);
-            blockColumn->setSpacing(column->spacing());
-            column->addWidget(m_block);
-            m_block->show();
+    if (m_labels.isEmpty()) {
+        QStringList paths;
+        paths.reserve(m_rows.size());
+        for (const CodeBlockInfoPtr &row : std::as_const(m_rows))
+            paths.append(row->filePath);
+        if (paths.size() <= kLabelsAtOnce) {
+            m_labels = ActionHistoryListing::shortestUniquePathSuffixes(paths);
+            return buildRows(atOnce);
         }
-        QWidget *row = buildRow(m_rows[m_built], m_labels[m_built]);
-        m_block->layout()->addWidget(row);
-        row->show(); // now, not on the next turn as a layout would
-        ++m_built;
-    }
-    if (m_built < m_rows.size()) {
         m_buildQueued = true;
-        QTimer::singleShot(0, this, [this] { buildMoreRows(); });
+        QtConcurrent::run([paths] {
+            return ActionHistoryListing::shortestUniquePathSuffixes(paths);
+        }).then(this, [this](const QStringList &labels) {
+            m_labels = labels;
+            m_buildQueued = false;
+            if (m_expanded)
+                buildRows(0);
+        });
+        return;
     }
+    for (qsizetype now = 0; now < atOnce; ++now) {
+        if (!addRow())
+            return;
+    }
+    m_buildQueued = true;
+    m_work.add(this, [this] {
+        m_buildQueued = addRow();
+        return m_buildQueued;
+    });
+}
+
+bool ActionHistoryCard::addRow()
+{
+    if (!m_expanded || m_retired || m_built >= m_rows.size())
+        return false;
+    // Rows sit in blocks of their own, so adding one lays out its block and the list of blocks,
+    // not every row of a card of thousands.
+    if (m_built % kRowsPerBlock == 0) {
+        auto *block = new QWidget;
+        auto *blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(0, 0, 0, 0);
+        blockColumn->setSpacing(m_body->layout()->spacing());
+        m_body->layout()->addWidget(block);
+        block->show();
+        m_blocks.append(block);
+    }
+    QWidget *row = buildRow(m_rows[m_built], m_labels[m_built]);
+    m_blocks.last()->layout()->addWidget(row);
+    row->show(); // now, not on the next turn as a layout would
+    ++m_built;
+    return m_built < m_rows.size();
+}
+
+void ActionHistoryCard::retire()
+{
+    if (m_retired)
+        return;
+    m_retired = true;
+    // Out of the layout, a block goes without laying out the rest of the card again.
+    for (QWidget *block : std::as_const(m_blocks))
+        m_body->layout()->removeWidget(block);
+}
+
+bool ActionHistoryCard::takeApartSome()
+{
+    retire();
+    if (m_blocks.isEmpty())
+        return false;
+    delete m_blocks.takeLast();
+    return true;
 }
 
 QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QString &shownPath)
@@ -424,8 +468,8 @@ void ActionHistoryCard::setExpanded(bool expanded)
         return;
     m_expanded = expanded;
     m_body->setVisible(expanded);
-    if (expanded && !m_buildQueued)
-        buildMoreRows();
+    if (expanded)
+        buildRows(kRowsAtOnce);
     if (m_arrow) {
         const ThemeData &t = Theme::current();
         m_arrow->setPixmap(

@@ -8,6 +8,7 @@
 
 class QLabel;
 class SendActions;
+class SlicedWork;
 
 // What the history's cards reach outside the history. All of it outlives the cards.
 struct HistoryCardServices
@@ -27,10 +28,10 @@ class ActionHistoryCard : public QWidget
     Q_OBJECT
 public:
     // `context` is what the history actions report their failures on, through `services.ui`;
-    // `refresh` rebuilds the panel.
+    // `refresh` rebuilds the panel; `work` builds the rows of an open card a few at a time.
     ActionHistoryCard(const ActionBlock &entry, bool expanded, std::function<void(bool)> onExpansionChanged,
                       QObject *context, const HistoryCardServices &services, HistoryActions::Refresh refresh,
-                      QWidget *parent = nullptr);
+                      SlicedWork &work, QWidget *parent = nullptr);
 
     const ActionBlock &entry() const { return m_entry; }
     const QList<CodeBlockInfoPtr> &rows() const { return m_rows; }
@@ -42,6 +43,12 @@ public:
     // The side margin around a card, or a card's contents, `width` wide: it gives way in a narrow
     // panel before a button is cut.
     static int sideMargin(int width);
+    // Rows built so far.
+    qsizetype builtRows() const { return m_built; }
+    // For a card on its way out: it builds no more rows, and each call of takeApartSome deletes
+    // one block of them (false once none is left), so a card of thousands goes in short steps.
+    void retire();
+    bool takeApartSome();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -51,9 +58,11 @@ protected:
 private:
     QWidget *buildTitle();
     QWidget *buildBody();
-    // Adds the next rows to the body, a slice short enough to keep the window answering; the
-    // rest on later turns of the event loop.
-    void buildMoreRows();
+    // Builds the first `atOnce` rows now and the rest on later turns, once the rows' labels are
+    // known: a long card works them out off the UI thread.
+    void buildRows(qsizetype atOnce);
+    // Adds the next row; false once every row is built or the card is closed.
+    bool addRow();
     QWidget *buildRow(const CodeBlockInfoPtr &change, const QString &label);
     bool onTitle(const QPointF &position) const;
 
@@ -69,7 +78,9 @@ private:
     QWidget *m_body = nullptr;
     QStringList m_labels;       // each row's shortest unique path, worked out once the body is built
     qsizetype m_built = 0;      // rows in the body so far
-    QWidget *m_block = nullptr; // the block of rows being filled
-    bool m_buildQueued = false;
+    QList<QWidget *> m_blocks;  // the blocks of rows, the last one being filled
+    bool m_buildQueued = false; // rows are being added, or their labels worked out
+    bool m_retired = false;
+    SlicedWork &m_work;
     QLabel *m_arrow = nullptr;
 };

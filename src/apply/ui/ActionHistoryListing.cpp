@@ -65,21 +65,19 @@ QList<CodeBlockInfoPtr> ActionHistoryListing::cardRows(const ActionBlock &entry)
     return rows;
 }
 
-QStringList ActionHistoryListing::shortestUniquePathSuffixes(const QList<CodeBlockInfoPtr> &rows)
+QStringList ActionHistoryListing::shortestUniquePathSuffixes(const QStringList &paths)
 {
-    QStringList labels;
-    labels.reserve(rows.size());
+    QStringList labels = paths;
     QList<QStringList> parts;
-    parts.reserve(rows.size());
+    parts.reserve(paths.size());
     qsizetype depth = 0;
-    for (const CodeBlockInfoPtr &row : rows) {
-        labels.append(row ? row->filePath : QString());
-        parts.append(row ? PathRules::split(row->filePath) : QStringList());
+    for (const QString &path : paths) {
+        parts.append(PathRules::split(path));
         depth = std::max(depth, parts.last().size());
     }
     // Rows still looking for their label; a path listed twice counts once.
     QList<qsizetype> open;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
         if (!parts[i].isEmpty())
             open.append(i);
     }
@@ -89,10 +87,10 @@ QStringList ActionHistoryListing::shortestUniquePathSuffixes(const QList<CodeBlo
     for (qsizetype k = 1; k <= depth && !open.isEmpty(); ++k) {
         // Which paths end with each k-part suffix: one path alone makes it unique.
         QHash<QString, QString> owner; // suffix -> the one path, or "" once a second one has it
-        for (qsizetype i = 0; i < rows.size(); ++i) {
+        for (qsizetype i = 0; i < paths.size(); ++i) {
             if (parts[i].size() < k)
                 continue;
-            const QString &path = rows[i]->filePath;
+            const QString &path = paths[i];
             auto it = owner.find(suffix(i, k));
             if (it == owner.end())
                 owner.insert(suffix(i, k), path);

@@ -22,9 +22,9 @@ public:
     static QList<CodeBlockInfoPtr> displayableChanges(const ActionBlock &entry);
     // The card's rows: the displayable changes, one per path (the last one), in entry order.
     static QList<CodeBlockInfoPtr> cardRows(const ActionBlock &entry);
-    // For each row, the fewest trailing parts of its path that no other row's path ends with.
-    // Linear in the rows (times the paths' depth): a card can hold thousands.
-    static QStringList shortestUniquePathSuffixes(const QList<CodeBlockInfoPtr> &rows);
+    // For each path, the fewest trailing parts of it that no other path ends with. Linear in the
+    // paths (times their depth): a card can hold thousands. Plain values, for any thread.
+    static QStringList shortestUniquePathSuffixes(const QStringList &paths);
     // Calendar days from the entry's date to `today`; none for today (or a later date).
     static std::optional<qint64> daysAgo(const QDateTime &time, const QDate &today);
     // The deleted and inserted counts, from the stored counts or, when a file has none, the diffs.

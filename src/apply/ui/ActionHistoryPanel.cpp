@@ -5,7 +5,7 @@
 #include "apply/ui/ActionHistoryListing.h"
 #include "apply/ui/ElidedTextButton.h"
 #include "apply/ui/HistorySearchHeader.h"
-#include "backup/ui/BackupUiKit.h"
+#include "apply/ui/SlicedWork.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/GlobalKeys.h"
@@ -13,7 +13,7 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
-#include <QElapsedTimer>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -23,9 +23,8 @@
 #include <QVBoxLayout>
 
 namespace {
-// Cards are built a slice at a time, so a long page keeps the window answering.
+// The cards in view come at once; the rest of the page follows a few at a time.
 constexpr qsizetype kCardsAtOnce = 3;
-constexpr qint64 kSliceMs = 8;
 } // namespace
 
 ActionHistoryPanel::ActionHistoryPanel(HistoryCardServices services, QWidget *parent)
@@ -43,6 +42,14 @@ ActionHistoryPanel::ActionHistoryPanel(HistoryCardServices services, QWidget *pa
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Lists come and go inside one holder, so a new list is styled once, where it stays, and an
+    // old one is not styled again on its way out.
+    auto *holder = new QWidget;
+    m_lists = new QVBoxLayout(holder);
+    m_lists->setContentsMargins(0, 0, 0, 0);
+    m_lists->setSpacing(0);
+    m_scroll->setWidget(holder);
+    m_work = new SlicedWork(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -73,16 +80,13 @@ ActionHistoryPanel::Expansion *ActionHistoryPanel::expansionOf(const ActionBlock
 
 QList<ActionHistoryCard *> ActionHistoryPanel::cards() const
 {
-    QList<ActionHistoryCard *> out;
-    if (QWidget *list = m_scroll->widget())
-        out = list->findChildren<ActionHistoryCard *>(Qt::FindDirectChildrenOnly);
-    return out;
+    return m_list ? m_list->findChildren<ActionHistoryCard *>(Qt::FindDirectChildrenOnly)
+                  : QList<ActionHistoryCard *>();
 }
 
 QString ActionHistoryPanel::emptyText() const
 {
-    QWidget *list = m_scroll->widget();
-    QLabel *label = list ? list->findChild<QLabel *>(QStringLiteral("emptyHistory")) : nullptr;
+    QLabel *label = m_list ? m_list->findChild<QLabel *>(QStringLiteral("emptyHistory")) : nullptr;
     return label ? label->text() : QString();
 }
 
@@ -107,6 +111,9 @@ void ActionHistoryPanel::rebuild()
     }
     m_entryExpansion.removeIf([&keep](const auto &item) { return !keep.contains(item.key()); });
 
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    if (m_list)
+        retire(m_list);
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("historyCards"));
     // The list keeps the panel's width, however narrow: nothing here scrolls sideways, so the
@@ -143,57 +150,77 @@ void ActionHistoryPanel::rebuild()
     }
     if (listed > 0)
         column->addStretch(1);
+    m_lists->addWidget(list, 1);
+    list->show();
     m_list = list;
     m_toList.clear();
     for (qsizetype i = 0; i < listed; ++i)
         m_toList.append(history[matches[i]]); // the history may change before the last card is built
     m_listedSoFar = 0;
-    ++m_build;
-    addMoreCards(m_build);
-    // The old list goes once the event that asked for this is handled: it may hold the button.
-    m_wantedScroll = m_scroll->verticalScrollBar()->value();
-    BackupUi::replaceBody(m_scroll, list);
+    const quint64 build = ++m_build;
+    // The cards are built in place, so each one's styling is paid as it comes.
+    for (qsizetype i = 0; i < kCardsAtOnce; ++i) {
+        if (!addCard(build))
+            break;
+    }
+    if (m_listedSoFar < m_toList.size())
+        m_work->add(list, [this, build] { return addCard(build); });
+    m_wantedScroll = scrolled;
+    m_scroll->verticalScrollBar()->setValue(scrolled);
     m_header->setExpandAll(m_expandAll);
 }
 
-void ActionHistoryPanel::addMoreCards(quint64 build)
+bool ActionHistoryPanel::addCard(quint64 build)
 {
-    // A later rebuild has replaced this list.
-    if (build != m_build || !m_list)
-        return;
+    if (build != m_build || !m_list || m_listedSoFar >= m_toList.size())
+        return false;
     auto *column = static_cast<QVBoxLayout *>(m_list->layout());
     QPointer<ActionHistoryPanel> self(this);
     const HistoryActions::Refresh refresh = [self] {
         if (self)
             self->rebuild();
     };
-    QElapsedTimer slice;
-    slice.start();
-    // What is in view comes at once; the rest of the page follows on later turns of the event loop.
-    const qsizetype atOnce = m_listedSoFar == 0 ? kCardsAtOnce : 1;
-    for (qsizetype now = 0; m_listedSoFar < m_toList.size() && (now < atOnce || slice.elapsed() < kSliceMs); ++now) {
-        const ActionBlock &entry = m_toList[m_listedSoFar];
-        const CodeBlockInfo *key = entryKey(entry);
-        auto *card = new ActionHistoryCard(
-            entry, m_entryExpansion.value(key).expanded,
-            [self, key](bool expanded) {
-                if (!self)
-                    return;
-                auto it = self->m_entryExpansion.find(key);
-                if (it != self->m_entryExpansion.end())
-                    it->expanded = expanded;
-            },
-            this, m_services, refresh, m_list);
-        column->insertWidget(int(m_listedSoFar), card);
-        card->show();
-        ++m_listedSoFar;
-    }
-    if (m_listedSoFar < m_toList.size()) {
-        QTimer::singleShot(0, this, [this, build] { addMoreCards(build); });
-        return;
-    }
+    const ActionBlock &entry = m_toList[m_listedSoFar];
+    const CodeBlockInfo *key = entryKey(entry);
+    auto *card = new ActionHistoryCard(
+        entry, m_entryExpansion.value(key).expanded,
+        [self, key](bool expanded) {
+            if (!self)
+                return;
+            auto it = self->m_entryExpansion.find(key);
+            if (it != self->m_entryExpansion.end())
+                it->expanded = expanded;
+        },
+        this, m_services, refresh, *m_work, m_list);
+    column->insertWidget(int(m_listedSoFar), card);
+    card->show();
+    if (++m_listedSoFar < m_toList.size())
+        return true;
     // The place the reader was at, once the page is long enough again.
     m_scroll->verticalScrollBar()->setValue(m_wantedScroll);
+    return false;
+}
+
+void ActionHistoryPanel::retire(QWidget *list)
+{
+    // Out of sight rather than hidden: hiding walks every widget of the list at once, which for a
+    // card of thousands of rows is a long stop. Focus leaves it.
+    m_lists->removeWidget(list);
+    list->move(-list->width() - UiMetrics::px(100), 0);
+    if (QWidget *focused = QApplication::focusWidget(); focused && list->isAncestorOf(focused))
+        m_scroll->setFocus(Qt::OtherFocusReason);
+    for (ActionHistoryCard *card : list->findChildren<ActionHistoryCard *>(Qt::FindDirectChildrenOnly))
+        card->retire();
+    m_work->add(list, [list] {
+        const QList<ActionHistoryCard *> cards = list->findChildren<ActionHistoryCard *>(Qt::FindDirectChildrenOnly);
+        if (cards.isEmpty()) {
+            delete list;
+            return false;
+        }
+        if (!cards.last()->takeApartSome())
+            delete cards.last();
+        return true;
+    });
 }
 
 bool ActionHistoryPanel::eventFilter(QObject *watched, QEvent *event)

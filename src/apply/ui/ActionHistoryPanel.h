@@ -12,6 +12,8 @@
 class ElidedTextButton;
 class HistorySearchHeader;
 class QScrollArea;
+class QVBoxLayout;
+class SlicedWork;
 struct ActionBlock;
 
 // The home's pane of the action history: newest first, a page of cards at a time, with a search
@@ -54,7 +56,12 @@ private:
     static const CodeBlockInfo *entryKey(const ActionBlock &entry);
     Expansion *expansionOf(const ActionBlock &entry);
     void expandNewest();
-    void addMoreCards(quint64 build);
+    // Adds the next card of the list `build` made; false once it has them all or a later build
+    // replaced it.
+    bool addCard(quint64 build);
+    // Hides a replaced list and takes it apart a piece at a time on later turns: it may hold the
+    // button whose press led here, and a card of thousands of rows takes long to delete at once.
+    void retire(QWidget *list);
 
     int m_shownCount;
     QString m_searchText;
@@ -63,7 +70,9 @@ private:
     QHash<const CodeBlockInfo *, Expansion> m_entryExpansion;
     HistorySearchHeader *m_header = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_lists = nullptr; // holds the list; a list is never moved out of it
     ElidedTextButton *m_more = nullptr;
+    SlicedWork *m_work = nullptr;
     const HistoryCardServices m_services;
     // The list being filled: its entries, how many have their card, and which build it is.
     QPointer<QWidget> m_list;

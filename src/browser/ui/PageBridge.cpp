@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -31,7 +32,8 @@ QString shimSource()
     const QByteArray quoted = QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact);
     return resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QStringLiteral("\n;") +
            resourceText(QStringLiteral(":/assets/bridge/page-bridge.js")) + QLatin1Char('(') +
-           QString::fromUtf8(quoted.mid(1, quoted.size() - 2)) + QStringLiteral(");\n");
+           QString::fromUtf8(quoted.mid(1, quoted.size() - 2)) + QLatin1Char(',') +
+           QString::number(PageBridgeEndpoint::kPieceChars) + QStringLiteral(");\n");
 }
 } // namespace
 
@@ -56,10 +58,14 @@ PageBridge::PageBridge(WebViewPage *page, AnswerHandlers &handlers, AnswerBackup
     m_handler = new PageEventHandler(this, handlers, std::move(backups), this);
 
     m_channel = new QWebChannel(this);
-    m_channel->registerObject(QStringLiteral("pageBridge"),
-                              new PageBridgeEndpoint(
-                                  id, [this](const QJsonArray &arguments) { m_handler->handleCall(arguments); }, this));
+    auto *endpoint = new PageBridgeEndpoint(
+        id, [this](const PageCall &call) { m_handler->handlePreparedCall(call); }, this);
+    m_channel->registerObject(QStringLiteral("pageBridge"), endpoint);
     QWebEnginePage *web = page->page();
+    connect(web, &QWebEnginePage::loadingChanged, endpoint, [endpoint](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            endpoint->dropPieces();
+    });
     web->setWebChannel(m_channel, WebViewPage::scriptWorld());
 
     QWebEngineScript shim;

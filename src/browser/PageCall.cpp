@@ -1,0 +1,17 @@
+#include "browser/PageCall.h"
+
+#include "browser/AnswerEventParser.h"
+
+#include <QJsonObject>
+
+PageCall PageCall::prepared(QJsonArray arguments)
+{
+    PageCall call{std::move(arguments), std::nullopt};
+    const QJsonObject message = call.arguments.isEmpty() ? QJsonObject() : call.arguments.first().toObject();
+    if (message.value(QLatin1String("event")) == QLatin1String("answering_or_answered")) {
+        ReadAnswer read;
+        read.event = AnswerEventParser::parseAnswerEvent(message, &read.error);
+        call.answer = std::move(read);
+    }
+    return call;
+}
