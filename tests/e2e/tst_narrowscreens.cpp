@@ -263,6 +263,18 @@ class TestNarrowScreens : public QObject
     }
 
     // The demo chat in the first tab, so its address bar is on screen.
+    // Opens every card of the history panel, down to the change actions of each row.
+    void openAllCards(ActionHistoryPanel **panel)
+    {
+        auto *history = home()->findChild<ActionHistoryPanel *>();
+        QVERIFY(history);
+        if (!history->expandAll())
+            history->toggleExpandAll();
+        QTRY_VERIFY(history->findChild<QWidget *>(u"changeActions"_s) &&
+                    history->findChild<QWidget *>(u"changeActions"_s)->isVisible());
+        *panel = history;
+    }
+
     void openDemoChat()
     {
         QTRY_VERIFY_WITH_TIMEOUT(GlobalKeys::state<BrowserTabManager>(GlobalKeys::browserTabs) &&
@@ -410,12 +422,9 @@ private slots:
             // Both side panels beside the browser: open cards and the empty text fit the narrow
             // history panel, wrapping and eliding, with nothing pushed out of its view.
             QVERIFY(home()->geometry().showsProjectsPanel());
-            auto *history = home()->findChild<ActionHistoryPanel *>();
+            ActionHistoryPanel *history = nullptr;
+            openAllCards(&history);
             QVERIFY(history);
-            if (!history->expandAll())
-                history->toggleExpandAll();
-            QTRY_VERIFY(history->findChild<QWidget *>(u"changeActions"_s) &&
-                        history->findChild<QWidget *>(u"changeActions"_s)->isVisible());
             check(u"home-history-cards"_s);
             QTest::mouseClick(history->findChild<QToolButton *>(u"diffChecker"_s), Qt::LeftButton);
             QTRY_VERIFY(!home());
@@ -492,12 +501,9 @@ private slots:
         QTRY_COMPARE(m_window->size(), QSize(1200, 800));
         QTest::mouseClick(home()->sidebar()->summaryToggle()->button(), Qt::LeftButton);
         QTRY_VERIFY(home()->geometry().showsHistoryPanel());
-        auto *history = home()->findChild<ActionHistoryPanel *>();
+        ActionHistoryPanel *history = nullptr;
+        openAllCards(&history);
         QVERIFY(history);
-        if (!history->expandAll())
-            history->toggleExpandAll();
-        QTRY_VERIFY(history->findChild<QWidget *>(u"changeActions"_s) &&
-                    history->findChild<QWidget *>(u"changeActions"_s)->isVisible());
         check(u"home-wide"_s);
         m_faults << headerActionFaults(GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel));
         m_window->resize(800, 700);
