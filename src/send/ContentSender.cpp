@@ -133,9 +133,20 @@ void ContentSender::pasteIntoActiveTab(const QString &literal, bool appendToEnd)
     m_target.evaluateInActiveTab(ContentTexts::pasteScript(literal, appendToEnd));
 }
 
-void ContentSender::pasteContentAtEnd(const QString &text)
+void ContentSender::pasteContentAtEnd(const QString &text, Done done)
 {
-    pasteIntoActiveTab(ContentTexts::jsonStringLiteral(text), true);
+    // A selection can be a whole big file: it is escaped and handed over in pieces off the UI thread.
+    SendWorker::run(
+        this,
+        [target = &m_target, text] {
+            try {
+                return PasteHandOver::pasteText(*target, {text}, true);
+            } catch (const std::bad_alloc &) {
+                qCWarning(lcSend).noquote() << QStringLiteral("Not enough memory to paste the selection");
+                return false;
+            }
+        },
+        [done](bool) { finish(done); });
 }
 
 void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpose purpose, Done done)
@@ -145,8 +156,9 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
     case PressedShortCutKeyPurpose::snippets:
         withClipboardText([this, done](const std::optional<QString> &selection) {
             if (selection)
-                pasteContentAtEnd(ContentTexts::snippet(*selection));
-            finish(done);
+                pasteContentAtEnd(ContentTexts::snippet(*selection), done);
+            else
+                finish(done);
         });
         return;
     case PressedShortCutKeyPurpose::all:

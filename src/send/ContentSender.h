@@ -32,7 +32,7 @@ public:
                   QObject *parent = nullptr);
 
     void pasteIntoActiveTab(const QString &literal, bool appendToEnd);
-    void pasteContentAtEnd(const QString &text);
+    void pasteContentAtEnd(const QString &text, Done done = {});
 
     void sendFileToChat(const QString &path, PressedShortCutKeyPurpose purpose) override
     {

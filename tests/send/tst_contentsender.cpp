@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(out, "Not enough memory to send " + big + "\nNot enough memory to send " + big + "\npastes 0\n");
     }
 
-    // A big file reaches the page in pieces: one call of megabytes holds the UI thread while the
+    // A big file or selection reaches the page in pieces: one call of megabytes holds the UI thread while the
     // web engine copies it.
     void aBigFileGoesInPieces()
     {
@@ -257,6 +257,13 @@ private slots:
             QVERIFY(script.size() < 2 * PasteHandOver::defaultPieceBytes);
         QVERIFY(m_target->scripts.constLast().endsWith(QStringLiteral(".join(\"\"), appendToEnd: true})")));
         QFile::remove(big);
+
+        // So does a big selection sent as a snippet.
+        m_target->scripts.clear();
+        m_clipboard->value = QString(3 * PasteHandOver::defaultPieceBytes, QLatin1Char('s'));
+        run(snippetRequest, {});
+        QVERIFY2(m_target->scripts.size() > 2, qPrintable(QString::number(m_target->scripts.size())));
+        QVERIFY(m_target->scripts.constLast().endsWith(QStringLiteral(".join(\"\"), appendToEnd: true})")));
     }
 
     void nothingReachesAPageThatIsNotThere()
