@@ -3,6 +3,8 @@
 #include "common/LogCategories.h"
 #include "page/ScriptTarget.h"
 #include "send/ContentTexts.h"
+#include "send/PasteHandOver.h"
+#include "send/SendWorker.h"
 #include "shell/Translate.h"
 
 #include <QFileInfo>
@@ -138,7 +140,14 @@ EntityType InsertedEntityModel::entityTypeOfPath(const QString &path)
     return EntityType::notFound;
 }
 
-QString InsertedEntityModel::updateScript(const QList<InsertedEntity> &removed)
+namespace {
+// More than this many are listed and handed to the page off the UI thread, in pieces: a call naming
+// a million paths holds the UI thread for a second.
+constexpr qsizetype kRemovedAtOnce = 500;
+} // namespace
+
+// The removed entities as the page function takes them, a JSON array.
+QString InsertedEntityModel::removalList(const QList<InsertedEntity> &removed)
 {
     QString array = QStringLiteral("[");
     for (qsizetype i = 0; i < removed.size(); ++i) {
@@ -151,7 +160,12 @@ QString InsertedEntityModel::updateScript(const QList<InsertedEntity> &removed)
                  (wholeContent ? QStringLiteral("true") : QStringLiteral("false")) % QLatin1Char('}');
     }
     array += QLatin1Char(']');
-    return QStringLiteral("_updateInsertedEntityOfTextArea(") % array % QLatin1Char(')');
+    return array;
+}
+
+QString InsertedEntityModel::updateScript(const QList<InsertedEntity> &removed)
+{
+    return QStringLiteral("_updateInsertedEntityOfTextArea(") % removalList(removed) % QLatin1Char(')');
 }
 
 void InsertedEntityModel::updateInsertedEntitiesOfTextArea(const QList<InsertedEntity> &removed)
@@ -160,5 +174,19 @@ void InsertedEntityModel::updateInsertedEntitiesOfTextArea(const QList<InsertedE
         qCDebug(lcSend).noquote() << QStringLiteral("No active web view to remove inserted entities from");
         return;
     }
-    m_target.evaluateInActiveTab(updateScript(removed));
+    if (removed.size() <= kRemovedAtOnce) {
+        m_target.evaluateInActiveTab(updateScript(removed));
+        return;
+    }
+    SendWorker::run(
+        this,
+        [target = &m_target, removed] {
+            try {
+                return PasteHandOver::callWithText(*target, kRemovalOpening, kRemovalClosing, removalList(removed));
+            } catch (const std::bad_alloc &) {
+                qCWarning(lcSend).noquote() << QStringLiteral("Not enough memory to remove the chips' texts");
+                return false;
+            }
+        },
+        [](bool) {});
 }

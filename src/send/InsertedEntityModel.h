@@ -43,6 +43,11 @@ public:
     // The chips of a report, in its order (any thread).
     static QList<InsertedEntity> entitiesOf(const InsertedEntityEvent &event, const LabelTemplates &labels);
     static QString updateScript(const QList<InsertedEntity> &removed);
+    // Many removed entities go off the UI thread as the JSON text of their list, in pieces, into
+    // the page call that reads it (as the literal between these two).
+    static QString removalList(const QList<InsertedEntity> &removed);
+    static constexpr char kRemovalOpening[] = "_updateInsertedEntityOfTextArea(JSON.parse(\"";
+    static constexpr char kRemovalClosing[] = "\"))";
     void updateInsertedEntitiesOfTextArea(const QList<InsertedEntity> &removed);
 
 signals:

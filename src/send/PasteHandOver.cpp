@@ -33,7 +33,13 @@ struct PasteHandOver::Shared
 };
 
 PasteHandOver::PasteHandOver(ScriptTarget &target, bool appendToEnd, qsizetype pieceBytes)
-    : m_shared(std::make_shared<Shared>(target)), m_appendToEnd(appendToEnd),
+    : PasteHandOver(target, ContentTexts::pasteScriptOpening().toUtf8(),
+                    ContentTexts::pasteScriptClosing(appendToEnd).toUtf8(), pieceBytes)
+{
+}
+
+PasteHandOver::PasteHandOver(ScriptTarget &target, QByteArray opening, QByteArray closing, qsizetype pieceBytes)
+    : m_shared(std::make_shared<Shared>(target)), m_opening(std::move(opening)), m_closing(std::move(closing)),
       m_pieceBytes(std::max<qsizetype>(pieceBytes, 1))
 {
 }
@@ -78,10 +84,10 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
 {
     QByteArray script;
     const QByteArray pieces(kPieces);
-    const QByteArray closing = ContentTexts::pasteScriptClosing(m_appendToEnd).toUtf8(); // starts with '"'
+    const QByteArray &closing = m_closing; // starts with '"'
     switch (step) {
     case Step::only:
-        script = ContentTexts::pasteScriptOpening().toUtf8() + literalPiece + closing;
+        script = m_opening + literalPiece + closing;
         break;
     case Step::first:
         script = pieces + " = [\"" + literalPiece + "\"];";
@@ -91,9 +97,8 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
         break;
     case Step::last:
         // The same call, its text the pieces joined; the page lets go of them as it pastes.
-        script = pieces + ".push(\"" + literalPiece + "\");\n" +
-                 ContentTexts::pasteScriptOpening().chopped(1).toUtf8() + pieces + ".splice(0).join(\"\")" +
-                 closing.sliced(1);
+        script = pieces + ".push(\"" + literalPiece + "\");\n" + m_opening.chopped(1) + pieces +
+                 ".splice(0).join(\"\")" + closing.sliced(1);
         break;
     case Step::drop:
         script = pieces + ".splice(0);";
@@ -187,9 +192,21 @@ bool PasteHandOver::pasteText(ScriptTarget &target, std::initializer_list<QStrin
                               qsizetype pieceBytes)
 {
     PasteHandOver handOver(target, appendToEnd, pieceBytes);
+    return handOver.handText(parts);
+}
+
+bool PasteHandOver::callWithText(ScriptTarget &target, const QByteArray &opening, const QByteArray &closing,
+                                 QStringView text, qsizetype pieceBytes)
+{
+    PasteHandOver handOver(target, opening, closing, pieceBytes);
+    return handOver.handText({text});
+}
+
+bool PasteHandOver::handText(std::initializer_list<QStringView> parts)
+{
     // Most characters take one to three bytes once escaped. A piece may end between the two halves
     // of a pair: each half is escaped on its own and the page joins them again.
-    const qsizetype chars = std::max<qsizetype>(1, handOver.pieceBytes() / 3);
+    const qsizetype chars = std::max<qsizetype>(1, m_pieceBytes / 3);
     try {
         QString literal;
         for (const QStringView part : parts) {
@@ -197,16 +214,16 @@ bool PasteHandOver::pasteText(ScriptTarget &target, std::initializer_list<QStrin
                 const qsizetype take = std::min(chars - literal.size(), part.size() - at);
                 ContentTexts::appendJsonEscaped(literal, part.mid(at, take));
                 at += take;
-                if (literal.size() >= chars && !handOver.add(std::exchange(literal, QString()).toUtf8()))
+                if (literal.size() >= chars && !add(std::exchange(literal, QString()).toUtf8()))
                     return false;
             }
         }
-        if ((!literal.isEmpty() || !handOver.m_holding) && !handOver.add(literal.toUtf8()))
+        if ((!literal.isEmpty() || !m_holding) && !add(literal.toUtf8()))
             return false;
     } catch (const std::bad_alloc &) {
-        handOver.abandon();
+        abandon();
         throw;
     }
-    handOver.finish();
-    return !handOver.m_gone;
+    finish();
+    return !m_gone;
 }

@@ -21,6 +21,9 @@ public:
 
     // `target` is used on the UI thread only and must outlive the hand-over.
     PasteHandOver(ScriptTarget &target, bool appendToEnd, qsizetype pieceBytes = defaultPieceBytes);
+    // The same hand-over for another page call: `opening` ends with the quotation mark that opens
+    // the text's literal, `closing` starts with the one that closes it.
+    PasteHandOver(ScriptTarget &target, QByteArray opening, QByteArray closing, qsizetype pieceBytes);
     ~PasteHandOver();
     PasteHandOver(const PasteHandOver &) = delete;
     PasteHandOver &operator=(const PasteHandOver &) = delete;
@@ -45,14 +48,19 @@ public:
     // web engine copies it, and parts spare a copy of a big file's text.
     static bool pasteText(ScriptTarget &target, std::initializer_list<QStringView> parts, bool appendToEnd,
                           qsizetype pieceBytes = defaultPieceBytes);
+    // The page call `opening` literal `closing` (as above) made with `text` handed over in pieces.
+    static bool callWithText(ScriptTarget &target, const QByteArray &opening, const QByteArray &closing,
+                             QStringView text, qsizetype pieceBytes = defaultPieceBytes);
 
 private:
     struct Shared;
     enum class Step { only, first, middle, last, drop };
     bool hand(QByteArray literalPiece, Step step);
+    bool handText(std::initializer_list<QStringView> parts);
 
     std::shared_ptr<Shared> m_shared;
-    bool m_appendToEnd;
+    QByteArray m_opening;
+    QByteArray m_closing;
     qsizetype m_pieceBytes;
     QByteArray m_held;
     bool m_holding = false;

@@ -352,6 +352,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             !evaluateInMainWorld(u"composedText().indexOf('[["_s + first + u"]] is a file.') >= 0"_s).toBool(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(bar->model()->entities().size(), files - 1, 30000);
+
+        // Clearing them all takes every block out, the list handed over in pieces as JSON text.
+        const QList<InsertedEntity> all = bar->model()->entities();
+        QFuture<bool> cleared = QtConcurrent::run([target, &all] {
+            return PasteHandOver::callWithText(*target, InsertedEntityModel::kRemovalOpening,
+                                               InsertedEntityModel::kRemovalClosing,
+                                               InsertedEntityModel::removalList(all), 4096);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(cleared.isFinished(), 30000);
+        QVERIFY(cleared.result());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            evaluateInMainWorld(u"composedText().indexOf(' is a file.') < 0"_s, kBusyPageMs).toBool(), 30000);
         evaluateInMainWorld(
             u"document.getElementById('attachments').textContent = ''; document.getElementById('prompt').value = ''; 1"_s,
             kBusyPageMs);

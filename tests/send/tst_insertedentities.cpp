@@ -1,6 +1,7 @@
 #include "FakeScriptTarget.h"
 #include "TestSupport.h"
 #include "send/InsertedEntityModel.h"
+#include <QJsonObject>
 
 #include <QDir>
 #include <QJsonArray>
@@ -147,6 +148,30 @@ private slots:
         const QString script =
             InsertedEntityModel::updateScript({InsertedEntity::make(InsertedEntityType::entityPath, "/a\"b\\")});
         QCOMPARE(script, escaped);
+    }
+
+    // Clearing thousands of chips lists them off the UI thread, as JSON text the page reads.
+    void clearingThousandsListsThemOffTheUiThread()
+    {
+        InsertedEntityModel model(m_activeTab);
+        QStringList files;
+        for (int i = 0; i < 600; ++i) {
+            files << m_tmp.filePath(QStringLiteral("many/f\"") + QString::number(i));
+            QVERIFY(TestSupport::writeFile(files.constLast(), "x"));
+        }
+        QVERIFY(refreshed(model, eventOf(files, {})));
+        m_target->scripts.clear();
+        model.clearAll();
+        QTRY_COMPARE(m_target->scripts.size(), 1);
+        const QString script = m_target->scripts.constFirst();
+        const QString opening = QString::fromLatin1(InsertedEntityModel::kRemovalOpening);
+        QVERIFY(script.startsWith(opening) && script.endsWith(QStringLiteral("\"))")));
+        const QJsonDocument literal = QJsonDocument::fromJson(
+            "[" + script.mid(opening.size() - 1, script.size() - opening.size() - 1).toUtf8() + "]");
+        const QJsonArray list = QJsonDocument::fromJson(literal.array().at(0).toString().toUtf8()).array();
+        QCOMPARE(list.size(), files.size());
+        QCOMPARE(list.at(7).toObject().value(QStringLiteral("deletedEntityPath")).toString(), files.at(7));
+        QVERIFY(list.at(7).toObject().value(QStringLiteral("deleteUtilTavrelune")).toBool());
     }
 };
 
