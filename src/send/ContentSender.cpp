@@ -207,24 +207,15 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                             finish(done);
                             return;
                         }
-                        SendWorker::run(
-                            this,
+                        pasteOnWorker(
+                            path,
                             [target = &m_target, selection = *selection, path, text, label] {
-                                try {
-                                    PasteHandOver::pasteText(*target,
-                                                             {u"\n", selection, ContentTexts::fileBlockHead(path), text,
-                                                              ContentTexts::fileBlockTail(label)},
-                                                             true);
-                                    return true;
-                                } catch (const std::bad_alloc &) {
-                                    return false;
-                                }
+                                PasteHandOver::pasteText(*target,
+                                                         {u"\n", selection, ContentTexts::fileBlockHead(path), text,
+                                                          ContentTexts::fileBlockTail(label)},
+                                                         true);
                             },
-                            [this, path, done](bool built) {
-                                if (!built)
-                                    reportStop(outOfMemory(path));
-                                finish(done);
-                            });
+                            done);
                     });
             });
         return;
@@ -270,20 +261,30 @@ void ContentSender::sendFolderStructureToChat(const QString &folder, Done done)
         return;
     }
     const QString label = ContentTexts::instructionLabel();
+    pasteOnWorker(
+        folder,
+        [target = &m_target, folder, label] {
+            if (const std::optional<QString> text = FolderStructure::text(folder, label))
+                PasteHandOver::pasteText(*target, {*text}, false);
+        },
+        done);
+}
+
+void ContentSender::pasteOnWorker(const QString &path, std::function<void()> paste, Done done)
+{
     SendWorker::run(
         this,
-        [target = &m_target, folder, label] {
+        [paste = std::move(paste)] {
             try {
-                if (const std::optional<QString> text = FolderStructure::text(folder, label))
-                    PasteHandOver::pasteText(*target, {*text}, false);
+                paste();
                 return true;
             } catch (const std::bad_alloc &) {
                 return false;
             }
         },
-        [this, folder, done](bool built) {
+        [this, path, done](bool built) {
             if (!built)
-                reportStop(outOfMemory(folder));
+                reportStop(outOfMemory(path));
             finish(done);
         });
 }

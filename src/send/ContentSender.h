@@ -70,6 +70,9 @@ private:
     void sendEntityContent(const std::optional<QStringList> &paths, const Done &done);
     bool hasActiveWebView();
     void reportStop(const FileText::Stop &stop);
+    // Runs `paste` on the send worker; a text too big for memory ends the send with a message
+    // naming `path`.
+    void pasteOnWorker(const QString &path, std::function<void()> paste, Done done);
     void sendFolderStructures(const QStringList &folders, qsizetype index, const Done &done);
 
     ScriptTarget &m_target;
