@@ -15,3 +15,10 @@ PageCall PageCall::prepared(QJsonArray arguments)
     }
     return call;
 }
+
+PageCall PageCall::notRead(QString why)
+{
+    PageCall call;
+    call.unreadable = std::move(why);
+    return call;
+}
