@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
 
 namespace {
 // "scheme://host:port" of an address, the host in its ASCII form so that no look-alike letters
@@ -51,6 +52,7 @@ PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QW
     column->setSpacing(UiMetrics::px(12));
     UiKit::TextOptions titleOptions;
     titleOptions.font = t.titleMedium;
+    titleOptions.wrapAnywhere = true; // a long host name too
     m_title = UiKit::themedText(QString(), titleOptions, m_card);
     column->addWidget(m_title);
     // What a page says is its own text, never markup; a word too long for a line is broken.
@@ -126,6 +128,11 @@ PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QW
             break;
         }
     });
+    // A navigation started while the page still loads brings no second load start.
+    connect(page, &QWebEnginePage::navigationRequested, this, [this](QWebEngineNavigationRequest &request) {
+        if (request.isMainFrame())
+            markOld(true);
+    });
     // The engine reports the new document's address (or its first title) as it commits, before
     // that document's scripts run: what the old one said goes then.
     connect(page, &QWebEnginePage::urlChanged, this, [this] {
@@ -175,12 +182,11 @@ void PageDialogSheet::placeCard()
     const int width = qMin(UiMetrics::px(480), qMax(UiMetrics::px(200), this->width() - 2 * margin));
     m_card->setFixedWidth(width);
     // The message gets what the area leaves after the card's other rows, and scrolls beyond that.
-    const int textWidth = width - m_card->layout()->contentsMargins().left() -
-                          m_card->layout()->contentsMargins().right();
-    const int full = m_text->heightForWidth(textWidth);
+    QLayout *rows = m_card->layout();
+    const int full = m_text->heightForWidth(width - rows->contentsMargins().left() - rows->contentsMargins().right());
     m_textArea->setFixedHeight(full);
-    m_card->layout()->activate();
-    const int rest = m_card->sizeHint().height() - full;
+    rows->activate();
+    const int rest = (rows->hasHeightForWidth() ? rows->heightForWidth(width) : m_card->sizeHint().height()) - full;
     const int room = qMax(m_text->fontMetrics().lineSpacing() * 2, height() - 2 * margin - rest);
     if (full > room) {
         // With the scroll bar beside it the text is narrower, and taller: it scrolls anyway.
@@ -223,8 +229,11 @@ void PageDialogSheet::takeKeyboard()
 
 void PageDialogSheet::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         applyTexts();
+        if (m_shown)
+            placeCard();
+    }
     QWidget::changeEvent(event);
 }
 
