@@ -85,7 +85,8 @@ private slots:
         PageScript::setGenericJSForTesting(QString::fromUtf8(kContractScript));
         m_server.route(u"/plain"_s, [] { return QString::fromUtf8(kPlainPage); });
         m_server.route(u"/sandboxed"_s, [] { return QString::fromUtf8(kSandboxedPage); });
-        m_server.route(u"/no-content"_s, [] { return QHttpServerResponse(QHttpServerResponder::StatusCode::NoContent); });
+        m_server.route(u"/no-content"_s,
+                       [] { return QHttpServerResponse(QHttpServerResponder::StatusCode::NoContent); });
         const quint16 port = m_server.listen(QHostAddress::LocalHost);
         QVERIFY(port != 0);
         m_base = u"http://127.0.0.1:"_s + QString::number(port);

@@ -27,8 +27,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
@@ -302,7 +302,8 @@ private slots:
         PageDialogSheet *sheet = asking->dialogSheet();
         QTRY_VERIFY_WITH_TIMEOUT(sheet->shownText().startsWith(u"word word"_s), 30000);
         QTRY_COMPARE(sheet->geometry(), asking->view()->parentWidget()->rect());
-        for (QWidget *button : {static_cast<QWidget *>(sheet->okButton()), static_cast<QWidget *>(sheet->cancelButton())}) {
+        for (QWidget *button :
+             {static_cast<QWidget *>(sheet->okButton()), static_cast<QWidget *>(sheet->cancelButton())}) {
             QVERIFY(button->isVisible());
             const QRect inSheet(button->mapTo(sheet, QPoint(0, 0)), button->size());
             QVERIFY2(sheet->rect().contains(inSheet), qPrintable(QString::number(inSheet.bottom())));

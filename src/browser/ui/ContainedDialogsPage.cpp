@@ -155,8 +155,7 @@ bool ContainedDialogsPage::javaScriptConfirm(const QUrl &securityOrigin, const Q
     return false;
 }
 
-bool ContainedDialogsPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &,
-                                            QString *)
+bool ContainedDialogsPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &, QString *)
 {
     emit dialogRequested(DialogKind::prompt, msg, securityOrigin);
     return false;

@@ -241,7 +241,8 @@ void PageDialogSheet::applyTexts()
 {
     QString title = translate(QStringLiteral("This page says"));
     if (m_shown && !m_shown->origin.isEmpty())
-        title = fillPlaceholder(translate(QStringLiteral("%s says")), QStringLiteral("%s"), leftToRight(m_shown->origin));
+        title =
+            fillPlaceholder(translate(QStringLiteral("%s says")), QStringLiteral("%s"), leftToRight(m_shown->origin));
     else if (m_shown && !m_shown->pageOrigin.isEmpty())
         title = fillPlaceholder(translate(QStringLiteral("An embedded page on %s says")), QStringLiteral("%s"),
                                 leftToRight(m_shown->pageOrigin));
