@@ -6,7 +6,7 @@
 
 PageCall PageCall::prepared(QJsonArray arguments)
 {
-    PageCall call{std::move(arguments), std::nullopt};
+    PageCall call{std::move(arguments), std::nullopt, QString()};
     const QJsonObject message = call.arguments.isEmpty() ? QJsonObject() : call.arguments.first().toObject();
     if (message.value(QLatin1String("event")) == QLatin1String("answering_or_answered")) {
         ReadAnswer read;

@@ -80,7 +80,7 @@ bool PageEventHandler::isSafeBlockPath(const QString &path)
 
 void PageEventHandler::handleCall(const QJsonArray &arguments)
 {
-    handlePreparedCall(PageCall{arguments, std::nullopt});
+    handlePreparedCall(PageCall{arguments, std::nullopt, QString()});
 }
 
 void PageEventHandler::handlePreparedCall(const PageCall &call)

@@ -29,10 +29,11 @@ void PageBridgeEndpoint::callHandler(const QString &name, const QJsonArray &argu
     }
     // A short call waits only behind a long one still being read, to keep the page's order.
     if (m_turns.empty()) {
-        m_receiver(PageCall{arguments, std::nullopt});
+        m_receiver(PageCall{arguments, std::nullopt, QString()});
         return;
     }
-    m_turns.push_back({std::make_shared<std::optional<PageCall>>(PageCall{arguments, std::nullopt}), 0, true});
+    m_turns.push_back(
+        {std::make_shared<std::optional<PageCall>>(PageCall{arguments, std::nullopt, QString()}), 0, true});
 }
 
 void PageBridgeEndpoint::openDocument(const QString &document)

@@ -262,7 +262,9 @@ void PageDialogSheet::applyTexts()
 PageDialogSheet::Message PageDialogSheet::message(ContainedDialogsPage::DialogKind kind, const QString &text,
                                                   const QUrl &origin) const
 {
-    Message made{kind, ::shownText(text, kMaxShownChars)};
+    Message made;
+    made.kind = kind;
+    made.text = ::shownText(text, kMaxShownChars);
     made.origin = originText(origin);
     if (made.origin.isEmpty() && m_page)
         made.pageOrigin = originText(committedUrl(m_page));

@@ -51,7 +51,7 @@ protected:
 private:
     struct Message
     {
-        ContainedDialogsPage::DialogKind kind;
+        ContainedDialogsPage::DialogKind kind = ContainedDialogsPage::DialogKind::alert;
         QString text;
         // The page waits for this answer.
         bool awaited = false;
