@@ -130,7 +130,11 @@ PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QW
     });
     // A navigation started while the page still loads brings no second load start.
     connect(page, &QWebEnginePage::navigationRequested, this, [this](QWebEngineNavigationRequest &request) {
-        if (request.isMainFrame())
+        const QUrl to = request.url();
+        const bool sameDocument =
+            to.hasFragment() && request.navigationType() != QWebEngineNavigationRequest::ReloadNavigation && m_page &&
+            to.adjusted(QUrl::RemoveFragment) == committedUrl(m_page).adjusted(QUrl::RemoveFragment);
+        if (request.isMainFrame() && !sameDocument)
             markOld(true);
     });
     // The engine reports the new document's address (or its first title) as it commits, before
@@ -218,6 +222,9 @@ void PageDialogSheet::showEvent(QShowEvent *event)
 
 void PageDialogSheet::takeKeyboard()
 {
+    // A sheet in a background tab leaves the keys where the user is; it takes them when shown.
+    if (!isVisible())
+        return;
     const bool prompt = m_shown && m_shown->awaited && m_shown->kind == ContainedDialogsPage::DialogKind::prompt;
     if (prompt) {
         m_field->setFocus();
