@@ -353,6 +353,9 @@ private slots:
         plus->setFocus();
         tabs->setCurrentWidget(back);
         QTRY_COMPARE(QApplication::focusWidget(), sheet->promptField());
+        // Nor does the page under it take them.
+        back->view()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->promptField());
     }
 
     // A question open while the page is reloaded or closed keeps nothing waiting.

@@ -7,6 +7,7 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -146,6 +147,11 @@ PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QW
     connect(page, &QWebEnginePage::titleChanged, this, [this] {
         if (m_navigating)
             dropOld();
+    });
+    // The page under an open message never takes the keys back, whoever focuses it.
+    connect(qApp, &QApplication::focusChanged, this, [this, area](QWidget *, QWidget *now) {
+        if (now && m_shown && isVisible() && area->isAncestorOf(now) && !isAncestorOf(now))
+            takeKeyboard();
     });
     area->installEventFilter(this);
     setGeometry(area->rect());
