@@ -174,7 +174,7 @@ private slots:
         page->page()->load(QUrl(m_base + u"/plain"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), 30000);
         QCOMPARE(sheet->waitingCount(), 0);
-        waitInjected(page.get());
+        QTRY_COMPARE_WITH_TIMEOUT(page->page()->title(), u"Plain"_s, 30000);
         QVERIFY(!sheet->isVisible());
     }
 };
