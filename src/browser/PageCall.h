@@ -19,7 +19,10 @@ struct PageCall
 
     QJsonArray arguments;
     std::optional<ReadAnswer> answer;
+    // Why a call sent in pieces could not be taken (its arguments are then empty); "" for a call.
+    QString unreadable;
 
     // Plain values only: runs on any thread.
     static PageCall prepared(QJsonArray arguments);
+    static PageCall notRead(QString why);
 };

@@ -80,12 +80,20 @@ bool PageEventHandler::isSafeBlockPath(const QString &path)
 
 void PageEventHandler::handleCall(const QJsonArray &arguments)
 {
-    handlePreparedCall(PageCall{arguments, std::nullopt});
+    handlePreparedCall(PageCall{arguments, std::nullopt, QString()});
 }
 
 void PageEventHandler::handlePreparedCall(const PageCall &call)
 {
     qCDebug(lcBrowser).noquote() << QStringLiteral("from browser");
+    if (!call.unreadable.isEmpty()) {
+        // A long call lost on its way is told as an answer that could not be read, and like one it
+        // takes the answer slot.
+        if (acceptAnswerEvent())
+            logDropped(QStringLiteral("answering_or_answered"),
+                       QStringLiteral("its text could not be read: ") + call.unreadable);
+        return;
+    }
     const QJsonArray &arguments = call.arguments;
     if (!arguments.isEmpty() && arguments.first().isObject())
         handlePageEvent(arguments.first().toObject(), call.answer ? &*call.answer : nullptr);

@@ -55,7 +55,7 @@ struct Bench
 {
     FakePage page;
     qint64 nowUs = 0;
-    QStringList backups; // "prompt@tab"
+    QStringList backups;                  // "prompt@tab"
     AnswerBackups::Waiter waitForBackups; // none: no backup is running
     RecordingAnswerHandlers recorded;
     RecordingAnswerHandlers *handlers = &recorded;
@@ -242,6 +242,19 @@ private slots:
         bench.answer("false", u"p"_s, 1);
         QVERIFY(bench.page.statuses.isEmpty());
         QVERIFY(s_log.contains(u"Dropped answering_or_answered for tab 7: 543897 answering_status cannot be null"_s));
+        QVERIFY(s_log.contains(u"throttled answering_or_answered for browser 7"_s));
+    }
+
+    // A long call lost on its way is told as an answer that could not be read, once.
+    void aLostCallIsAnUnreadAnswer()
+    {
+        Bench bench;
+        bench.handler.handlePreparedCall(PageCall::notRead(u"the page it came from is gone"_s));
+        bench.answer("false", u"p"_s, 1);
+        QVERIFY(bench.page.statuses.isEmpty());
+        QCOMPARE(s_log.filter(u"Dropped answering_or_answered"_s),
+                 QStringList{u"Dropped answering_or_answered for tab 7: its text could not be read: the page it came "
+                             u"from is gone"_s});
         QVERIFY(s_log.contains(u"throttled answering_or_answered for browser 7"_s));
     }
 

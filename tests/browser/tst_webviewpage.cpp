@@ -19,11 +19,16 @@
 #include "browser/ui/WebViewPage.h"
 
 #include <QHttpServer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
@@ -67,6 +72,10 @@ const char *kAskPage = "<html><head><title>Ask</title></head><body><script>onloa
                        "document.title = JSON.stringify([confirm('sure?'), prompt('name?', 'default'),"
                        "prompt('again?'), confirm('y'.repeat(3999) + '\\u{1F600} and more')]); };"
                        "</script></body></html>";
+// A question of some 600 words, one of them thousands of letters long.
+const char *kLongAskPage = "<html><head><title>Long ask</title></head><body><script>onload = function() {"
+                           "document.title = String(confirm('word '.repeat(600) + 'w'.repeat(3000))); };"
+                           "</script></body></html>";
 // Asks the dialog scheme itself, many times at once and not as a script request.
 const char *kFloodAskPage = "<html><head><title>Flood ask</title></head><body><script>"
                             "var answered = 0; new Image().src = 'tavrelune-dialog:alert?message=image';"
@@ -134,6 +143,7 @@ private slots:
         m_server.route(u"/flood"_s, [] { return QHttpServerResponse("text/html", kFloodPage); });
         m_server.route(u"/alerts"_s, [] { return QHttpServerResponse("text/html", kAlertsPage); });
         m_server.route(u"/ask"_s, [] { return QHttpServerResponse("text/html", kAskPage); });
+        m_server.route(u"/long-ask"_s, [] { return QHttpServerResponse("text/html", kLongAskPage); });
         m_server.route(u"/flood-ask"_s, [] { return QHttpServerResponse("text/html", kFloodAskPage); });
         const quint16 port = m_server.listen(QHostAddress::LocalHost);
         QVERIFY(port != 0);
@@ -281,6 +291,71 @@ private slots:
         sheet->okButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(asking->page()->title(), u"[true,\"typed \\\"text\\\"\",null,true]"_s, 30000);
         QVERIFY(!sheet->isVisible());
+    }
+
+    // However long a question, the sheet stays inside its small tab: the message scrolls, a word
+    // too long for a line is broken, and OK and Cancel stay in view.
+    void aLongQuestionKeepsItsButtonsInTheTab()
+    {
+        std::unique_ptr<WebViewPage> asking = openPage(11, u"/long-ask"_s);
+        asking->resize(360, 320);
+        PageDialogSheet *sheet = asking->dialogSheet();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->shownText().startsWith(u"word word"_s), 30000);
+        QTRY_COMPARE(sheet->geometry(), asking->view()->parentWidget()->rect());
+        for (QWidget *button :
+             {static_cast<QWidget *>(sheet->okButton()), static_cast<QWidget *>(sheet->cancelButton())}) {
+            QVERIFY(button->isVisible());
+            const QRect inSheet(button->mapTo(sheet, QPoint(0, 0)), button->size());
+            QVERIFY2(sheet->rect().contains(inSheet), qPrintable(QString::number(inSheet.bottom())));
+        }
+        auto *text = sheet->findChild<QLabel *>(u"pageDialogText"_s);
+        auto *area = sheet->findChild<QScrollArea *>(u"pageDialogTextArea"_s);
+        QVERIFY(text && area);
+        QVERIFY(area->verticalScrollBar()->maximum() > 0);
+        QVERIFY(text->width() <= area->viewport()->width());
+        Screenshots::save(asking.get(), u"page-dialog-long-question"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(asking->page()->title(), u"false"_s, 30000);
+    }
+
+    // A question asked while its tab is in the background has the keys once the tab is shown.
+    void aBackgroundQuestionTakesTheKeysWhenShown()
+    {
+        // A window with a tab strip's "+" above its tabs; the user switches tabs from the strip.
+        QWidget window;
+        auto *plus = new QPushButton(u"+"_s, &window);
+        auto *tabs = new QStackedWidget(&window);
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(plus);
+        column->addWidget(tabs);
+        auto *front = new WebViewPage(12, QUrl(m_base + u"/b"_s), WebViewPage::Callbacks(), m_services);
+        auto *back = new WebViewPage(13, QUrl(), WebViewPage::Callbacks(), m_services);
+        tabs->addWidget(front);
+        tabs->addWidget(back);
+        window.resize(500, 450);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSignalSpy asked(qobject_cast<ContainedDialogsPage *>(back->page()), &ContainedDialogsPage::questionAsked);
+        back->page()->load(QUrl(m_base + u"/ask"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 30000);
+        QVERIFY(!back->dialogSheet()->isVisible());
+
+        plus->setFocus();
+        tabs->setCurrentWidget(back);
+        PageDialogSheet *sheet = back->dialogSheet();
+        QTRY_COMPARE(sheet->shownText(), u"sure?"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->okButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->shownText(), u"name?"_s, 30000);
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->promptField());
+        tabs->setCurrentWidget(front);
+        plus->setFocus();
+        tabs->setCurrentWidget(back);
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->promptField());
+        // Nor does the page under it take them.
+        back->view()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->promptField());
     }
 
     // A question open while the page is reloaded or closed keeps nothing waiting.

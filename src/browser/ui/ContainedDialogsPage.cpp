@@ -117,16 +117,17 @@ void ContainedDialogsPage::takeQuestion(QWebEngineUrlRequestJob *job, DialogKind
         reply(job, false, QString());
         return;
     }
+    const QUrl origin = job->initiator();
     if (m_question) {
         reply(job, false, QString());
-        emit dialogRequested(kind, message);
+        emit dialogRequested(kind, message, origin);
         return;
     }
     m_question = job;
     m_questionDocument = documentId;
     // The engine drops the request when the asking frame goes (or its renderer ends).
     connect(job, &QObject::destroyed, this, &ContainedDialogsPage::questionWithdrawn);
-    emit questionAsked(kind, message, defaultValue);
+    emit questionAsked(kind, message, defaultValue, origin);
 }
 
 void ContainedDialogsPage::answerQuestion(bool accepted, const QString &text)
@@ -138,24 +139,24 @@ void ContainedDialogsPage::answerQuestion(bool accepted, const QString &text)
     reply(job, accepted, text);
 }
 
-void ContainedDialogsPage::javaScriptAlert(const QUrl &, const QString &msg)
+void ContainedDialogsPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
 {
-    emit dialogRequested(DialogKind::alert, msg);
+    emit dialogRequested(DialogKind::alert, msg, securityOrigin);
 }
 
-bool ContainedDialogsPage::javaScriptConfirm(const QUrl &, const QString &msg)
+bool ContainedDialogsPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
 {
     // The engine asks through here before a page with an unload handler is left; the user is
     // already leaving it, so that question is not put to them.
     if (msg == QCoreApplication::translate("QWebEnginePage", "Are you sure you want to leave this page? Changes "
                                                              "that you made may not be saved."))
         return true;
-    emit dialogRequested(DialogKind::confirm, msg);
+    emit dialogRequested(DialogKind::confirm, msg, securityOrigin);
     return false;
 }
 
-bool ContainedDialogsPage::javaScriptPrompt(const QUrl &, const QString &msg, const QString &, QString *)
+bool ContainedDialogsPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &, QString *)
 {
-    emit dialogRequested(DialogKind::prompt, msg);
+    emit dialogRequested(DialogKind::prompt, msg, securityOrigin);
     return false;
 }

@@ -31,7 +31,8 @@ public:
     // The live page behind a request's page header, if any.
     static ContainedDialogsPage *withId(const QByteArray &id);
 
-    // The page's script asks from the document `documentId` (a frame's document); `job` is answered
+    // The page's script asks from the document `documentId` (a frame's document) of the request's
+    // origin; `job` is answered
     // by `answerQuestion`. A question asked while another is open (another frame of the page) is
     // answered Cancel at once and only shown; one from the document being left, at once and unseen.
     void takeQuestion(QWebEngineUrlRequestJob *job, DialogKind kind, const QString &message,
@@ -40,10 +41,12 @@ public:
     void answerQuestion(bool accepted, const QString &text = QString());
 
 signals:
-    // Answered already; only to be shown.
-    void dialogRequested(ContainedDialogsPage::DialogKind kind, const QString &message);
+    // Answered already; only to be shown. `origin` is the asking frame's; empty when it has none of
+    // its own (a sandboxed frame).
+    void dialogRequested(ContainedDialogsPage::DialogKind kind, const QString &message, const QUrl &origin);
     // The page waits for `answerQuestion`.
-    void questionAsked(ContainedDialogsPage::DialogKind kind, const QString &message, const QString &defaultValue);
+    void questionAsked(ContainedDialogsPage::DialogKind kind, const QString &message, const QString &defaultValue,
+                       const QUrl &origin);
     // The open question ended without an answer from here: the page is being left, or its frame
     // went away.
     void questionWithdrawn();

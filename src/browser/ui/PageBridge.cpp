@@ -4,6 +4,7 @@
 #include "browser/PageScript.h"
 #include "browser/PageScriptInjector.h"
 #include "browser/ui/PageBridgeEndpoint.h"
+#include "browser/ui/PageDialogRequests.h"
 #include "browser/ui/WebViewPage.h"
 #include "common/AppConfig.h"
 #include "common/LogCategories.h"
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebChannel>
-#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -62,10 +62,6 @@ PageBridge::PageBridge(WebViewPage *page, AnswerHandlers &handlers, AnswerBackup
         id, [this](const PageCall &call) { m_handler->handlePreparedCall(call); }, this);
     m_channel->registerObject(QStringLiteral("pageBridge"), endpoint);
     QWebEnginePage *web = page->page();
-    connect(web, &QWebEnginePage::loadingChanged, endpoint, [endpoint](const QWebEngineLoadingInfo &info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-            endpoint->dropPieces();
-    });
     web->setWebChannel(m_channel, WebViewPage::scriptWorld());
 
     QWebEngineScript shim;
@@ -75,6 +71,15 @@ PageBridge::PageBridge(WebViewPage *page, AnswerHandlers &handlers, AnswerBackup
     shim.setRunsOnSubFrames(false);
     shim.setSourceCode(shimSource());
     web->scripts().insert(shim);
+
+    // The page script's own alert, confirm and prompt are put to the user like the page's.
+    QWebEngineScript dialogs;
+    dialogs.setName(QStringLiteral("tavrelune-page-script-dialogs"));
+    dialogs.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    dialogs.setWorldId(WebViewPage::scriptWorld());
+    dialogs.setRunsOnSubFrames(false);
+    dialogs.setSourceCode(PageDialogRequests::pageScript());
+    web->scripts().insert(dialogs);
 
     connect(page, &WebViewPage::loadStopped, m_injector, &PageScriptInjector::injectAtLoadStop);
 }

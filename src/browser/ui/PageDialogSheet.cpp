@@ -1,10 +1,13 @@
 #include "browser/ui/PageDialogSheet.h"
 
+#include "browser/ui/CommittedUrl.h"
+#include "common/ShownText.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,8 +15,27 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
+
+namespace {
+// "scheme://host:port" of an address, the host in its ASCII form so that no look-alike letters
+// pass for another site's; "" when it has no host (a frame without an origin of its own).
+QString originText(const QUrl &url)
+{
+    const QString host = url.host(QUrl::EncodeUnicode);
+    if (host.isEmpty())
+        return QString();
+    QString text = url.scheme() + QStringLiteral("://") + host;
+    if (url.port() >= 0)
+        text += QLatin1Char(':') + QString::number(url.port());
+    return text;
+}
+} // namespace
 
 PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QWidget(area), m_page(page)
 {
@@ -31,15 +53,26 @@ PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QW
     column->setSpacing(UiMetrics::px(12));
     UiKit::TextOptions titleOptions;
     titleOptions.font = t.titleMedium;
+    titleOptions.wrapAnywhere = true; // a long host name too
     m_title = UiKit::themedText(QString(), titleOptions, m_card);
     column->addWidget(m_title);
-    m_text = UiKit::themedText(QString(), {}, m_card);
-    // What a page says is its own text, never markup.
+    // What a page says is its own text, never markup; a word too long for a line is broken.
+    UiKit::TextOptions textOptions;
+    textOptions.wrapAnywhere = true;
+    m_text = UiKit::themedText(QString(), textOptions, nullptr);
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text->setObjectName(QStringLiteral("pageDialogText"));
-    column->addWidget(m_text);
+    // A long message scrolls inside the card, which keeps its buttons in view.
+    m_textArea = new QScrollArea(m_card);
+    m_textArea->setObjectName(QStringLiteral("pageDialogTextArea"));
+    m_textArea->setFrameShape(QFrame::NoFrame);
+    m_textArea->setWidgetResizable(true);
+    m_textArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textArea->setWidget(m_text);
+    m_textArea->viewport()->setAutoFillBackground(false);
+    m_text->setAutoFillBackground(false);
+    column->addWidget(m_textArea);
     m_field = new QLineEdit(m_card);
     m_field->setObjectName(QStringLiteral("pageDialogField"));
     column->addWidget(m_field);
@@ -78,6 +111,7 @@ PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QW
             m_beforeLoad = Counts{m_blocked, m_countSinceLoad};
             m_blocked = false;
             m_countSinceLoad = 0;
+            markOld(true);
             break;
         case QWebEngineLoadingInfo::LoadStoppedStatus:
             // No new document came (a navigation refused or stopped): the page is the one it was.
@@ -86,12 +120,38 @@ PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QW
                 m_countSinceLoad += m_beforeLoad->count;
             }
             m_beforeLoad.reset();
+            markOld(false);
             break;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
         case QWebEngineLoadingInfo::LoadFailedStatus:
             m_beforeLoad.reset();
+            dropOld();
             break;
         }
+    });
+    // A navigation started while the page still loads brings no second load start.
+    connect(page, &QWebEnginePage::navigationRequested, this, [this](QWebEngineNavigationRequest &request) {
+        const QUrl to = request.url();
+        const bool sameDocument =
+            to.hasFragment() && request.navigationType() != QWebEngineNavigationRequest::ReloadNavigation && m_page &&
+            to.adjusted(QUrl::RemoveFragment) == committedUrl(m_page).adjusted(QUrl::RemoveFragment);
+        if (request.isMainFrame() && !sameDocument)
+            markOld(true);
+    });
+    // The engine reports the new document's address (or its first title) as it commits, before
+    // that document's scripts run: what the old one said goes then.
+    connect(page, &QWebEnginePage::urlChanged, this, [this] {
+        if (m_navigating)
+            dropOld();
+    });
+    connect(page, &QWebEnginePage::titleChanged, this, [this] {
+        if (m_navigating)
+            dropOld();
+    });
+    // The page under an open message never takes the keys back, whoever focuses it.
+    connect(qApp, &QApplication::focusChanged, this, [this, area](QWidget *, QWidget *now) {
+        if (now && m_shown && isVisible() && area->isAncestorOf(now) && !isAncestorOf(now))
+            takeKeyboard();
     });
     area->installEventFilter(this);
     setGeometry(area->rect());
@@ -101,6 +161,11 @@ PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QW
 QString PageDialogSheet::shownText() const
 {
     return isVisible() ? m_text->text() : QString();
+}
+
+QString PageDialogSheet::titleText() const
+{
+    return m_shown ? m_title->text() : QString();
 }
 
 bool PageDialogSheet::eventFilter(QObject *watched, QEvent *event)
@@ -123,8 +188,20 @@ void PageDialogSheet::resizeEvent(QResizeEvent *)
 
 void PageDialogSheet::placeCard()
 {
-    const int width = qMin(UiMetrics::px(480), qMax(UiMetrics::px(200), this->width() - UiMetrics::px(40)));
+    const int margin = UiMetrics::px(20);
+    const int width = qMin(UiMetrics::px(480), qMax(UiMetrics::px(200), this->width() - 2 * margin));
     m_card->setFixedWidth(width);
+    // The message gets what the area leaves after the card's other rows, and scrolls beyond that.
+    QLayout *rows = m_card->layout();
+    const int full = m_text->heightForWidth(width - rows->contentsMargins().left() - rows->contentsMargins().right());
+    m_textArea->setFixedHeight(full);
+    rows->activate();
+    const int rest = (rows->hasHeightForWidth() ? rows->heightForWidth(width) : m_card->sizeHint().height()) - full;
+    const int room = qMax(m_text->fontMetrics().lineSpacing() * 2, height() - 2 * margin - rest);
+    if (full > room) {
+        // With the scroll bar beside it the text is narrower, and taller: it scrolls anyway.
+        m_textArea->setFixedHeight(room);
+    }
     m_card->adjustSize();
     m_card->move((this->width() - m_card->width()) / 2, qMax(0, (height() - m_card->height()) / 3));
 }
@@ -138,16 +215,52 @@ void PageDialogSheet::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+void PageDialogSheet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Also shown when its tab comes back to front with a message waiting: the keys are the
+    // sheet's then, after whatever the tab switch focused.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && m_shown)
+            takeKeyboard();
+    });
+}
+
+void PageDialogSheet::takeKeyboard()
+{
+    // A sheet in a background tab leaves the keys where the user is; it takes them when shown.
+    if (!isVisible())
+        return;
+    const bool prompt = m_shown && m_shown->awaited && m_shown->kind == ContainedDialogsPage::DialogKind::prompt;
+    if (prompt) {
+        m_field->setFocus();
+        m_field->selectAll();
+    } else {
+        m_ok->setFocus();
+    }
+}
+
 void PageDialogSheet::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         applyTexts();
+        if (m_shown)
+            placeCard();
+    }
     QWidget::changeEvent(event);
 }
 
 void PageDialogSheet::applyTexts()
 {
-    m_title->setText(translate(QStringLiteral("This page says")));
+    QString title = translate(QStringLiteral("This page says"));
+    if (m_shown && !m_shown->origin.isEmpty())
+        title =
+            fillPlaceholder(translate(QStringLiteral("%s says")), QStringLiteral("%s"), leftToRight(m_shown->origin));
+    else if (m_shown && !m_shown->pageOrigin.isEmpty())
+        title = fillPlaceholder(translate(QStringLiteral("An embedded page on %s says")), QStringLiteral("%s"),
+                                leftToRight(m_shown->pageOrigin));
+    m_title->setText(title);
+    m_textArea->setAccessibleName(title);
     m_ok->setText(translate(QStringLiteral("OK")));
     m_cancel->setText(translate(QStringLiteral("Cancel")));
     m_block->setText(translate(QStringLiteral("Block further dialogs from this page")));
@@ -159,17 +272,53 @@ void PageDialogSheet::applyTexts()
     m_note->setVisible(toldCancel);
 }
 
-void PageDialogSheet::onDialogRequested(ContainedDialogsPage::DialogKind kind, const QString &message)
+PageDialogSheet::Message PageDialogSheet::message(ContainedDialogsPage::DialogKind kind, const QString &text,
+                                                  const QUrl &origin) const
 {
-    take(Message{kind, message.left(kMaxShownChars)});
+    Message made;
+    made.kind = kind;
+    made.text = ::shownText(text, kMaxShownChars);
+    made.origin = originText(origin);
+    if (made.origin.isEmpty() && m_page)
+        made.pageOrigin = originText(committedUrl(m_page));
+    return made;
 }
 
-void PageDialogSheet::onQuestionAsked(ContainedDialogsPage::DialogKind kind, const QString &message,
-                                      const QString &defaultValue)
+void PageDialogSheet::onDialogRequested(ContainedDialogsPage::DialogKind kind, const QString &text, const QUrl &origin)
 {
+    Message shown = message(kind, text, origin);
+    // While the page is being left, what is only shown is most likely the old document's.
+    shown.old = m_navigating;
+    take(std::move(shown));
+}
+
+void PageDialogSheet::onQuestionAsked(ContainedDialogsPage::DialogKind kind, const QString &text,
+                                      const QString &defaultValue, const QUrl &origin)
+{
+    Message question = message(kind, text, origin);
+    question.awaited = true;
+    question.defaultValue = defaultValue;
     // A question that is not taken must not keep the page waiting.
-    if (!take(Message{kind, message.left(kMaxShownChars), true, defaultValue}) && m_page)
+    if (!take(std::move(question)) && m_page)
         m_page->answerQuestion(false);
+}
+
+void PageDialogSheet::markOld(bool old)
+{
+    m_navigating = old;
+    // Questions the page waits for go with the page's own withdrawal; the rest are marked here.
+    for (Message &waiting : m_waiting)
+        waiting.old = old && !waiting.awaited;
+    if (m_shown)
+        m_shown->old = old && !m_shown->awaited;
+}
+
+void PageDialogSheet::dropOld()
+{
+    m_navigating = false;
+    std::erase_if(m_waiting, [](const Message &waiting) { return waiting.old; });
+    if (m_shown && m_shown->old)
+        showNext();
 }
 
 void PageDialogSheet::onQuestionWithdrawn()
@@ -212,12 +361,8 @@ void PageDialogSheet::showNext()
     raise();
     show();
     placeCard();
-    if (prompt) {
-        m_field->setFocus();
-        m_field->selectAll();
-    } else {
-        m_ok->setFocus();
-    }
+    m_textArea->verticalScrollBar()->setValue(0);
+    takeKeyboard();
 }
 
 void PageDialogSheet::finish(bool accepted)
