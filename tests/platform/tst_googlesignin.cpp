@@ -126,11 +126,13 @@ private slots:
         const QString tooLarge = QStringLiteral("Google's token reply is too large");
         const QByteArray opening = "{\"id_token\":\"";
         QTest::newRow("endless") << ok + "Connection: close\r\n\r\n" << opening << int(Pace::Flood) << tooLarge;
-        QTest::newRow("endless chunked") << ok + "Transfer-Encoding: chunked\r\n\r\n" << "d\r\n" + opening + "\r\n"
+        QTest::newRow("endless chunked") << ok + "Transfer-Encoding: chunked\r\n\r\n"
+                                         << "d\r\n" + opening + "\r\n"
                                          << int(Pace::FloodChunked) << tooLarge;
-        QTest::newRow("1 GB declared") << ok + "Content-Length: 1073741824\r\n\r\n" << opening << int(Pace::Flood)
-                                       << tooLarge;
-        QTest::newRow("trickling") << ok + "Connection: close\r\n\r\n" << opening << int(Pace::Trickle)
+        QTest::newRow("1 GB declared") << ok + "Content-Length: 1073741824\r\n\r\n"
+                                       << opening << int(Pace::Flood) << tooLarge;
+        QTest::newRow("trickling") << ok + "Connection: close\r\n\r\n"
+                                   << opening << int(Pace::Trickle)
                                    << QStringLiteral("Google's token endpoint did not answer in time");
     }
     void hostileTokenReplyEndsTheSignIn()
@@ -176,11 +178,14 @@ private slots:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("error");
-        QTest::newRow("plain http") << "googleAuthorizationUrl" << "http://accounts.example.com/auth"
+        QTest::newRow("plain http") << "googleAuthorizationUrl"
+                                    << "http://accounts.example.com/auth"
                                     << "The Google sign-in address must use https";
-        QTest::newRow("line break") << "googleTokenUrl" << "https://oauth2.example.com/token\r\nX: 1"
+        QTest::newRow("line break") << "googleTokenUrl"
+                                    << "https://oauth2.example.com/token\r\nX: 1"
                                     << "The Google token address contains a control character (such as a line break)";
-        QTest::newRow("user info") << "googleTokenUrl" << "https://oauth2.example.com@evil.example/token"
+        QTest::newRow("user info") << "googleTokenUrl"
+                                   << "https://oauth2.example.com@evil.example/token"
                                    << "The Google token address must not contain a user name or password";
     }
     void badProviderAddressSaysWhatIsWrong()
