@@ -173,6 +173,25 @@ private slots:
         QTRY_COMPARE(tokenEndpoint.closed(), 1);
     }
 
+    void endlessRevokeReplyIsCut()
+    {
+        GoogleSignIn client;
+        Outcome o;
+        client.signIn(false, this, o.callback());
+        QTRY_VERIFY(o.result);
+        QVERIFY2(o.result->account, qPrintable(o.result->error));
+        RawReplyServer revoke("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\n{\r\n",
+                              Pace::FloodChunked);
+        AppConfig::setOverride(QStringLiteral("googleRevokeUrl"), revoke.baseUrl() + QStringLiteral("/revoke"));
+        BoundedReply::resetPeakForTesting();
+        std::optional<QString> error;
+        client.disconnectAccount(this, [&error](QString e) { error = e; });
+        QTRY_VERIFY_WITH_TIMEOUT(error, 10000);
+        QCOMPARE(*error, QStringLiteral("Google's revoke reply is too large"));
+        QVERIFY2(BoundedReply::peakBytesForTesting() < 1024 * 1024,
+                 qPrintable(QString::number(BoundedReply::peakBytesForTesting())));
+    }
+
     void badProviderAddressSaysWhatIsWrong_data()
     {
         QTest::addColumn<QString>("setting");
