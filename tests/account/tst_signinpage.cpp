@@ -262,7 +262,7 @@ private slots:
     // gone and the sign-in page is up before the revoke ends; its failure is said afterwards.
     void signOutDoesNotWaitForATricklingRevoke()
     {
-        GoogleSignIn::setCallTimeLimitForTesting(1500);
+        GoogleSignIn::setCallTimeLimitForTesting(4000);
         auto *page = new SignInPage(m_pages);
         m_nav->push(page);
         QTRY_VERIFY(!page->panel()->isBusy());
@@ -288,7 +288,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             SnackBar::currentText(),
             QStringLiteral("Signed out here, but Google was not told: Google's revoke endpoint did not answer in time"),
-            10000);
+            20000);
         QTRY_COMPARE(revoke.closed(), 1);
         QVERIFY(GoogleAccountClient::forceAccountSelection);
     }

@@ -143,7 +143,9 @@ private slots:
         QFETCH(QString, error);
         RawReplyServer tokenEndpoint(head, body, Pace(pace));
         AppConfig::setOverride(QStringLiteral("googleTokenUrl"), tokenEndpoint.baseUrl() + QStringLiteral("/token"));
-        GoogleSignIn::setCallTimeLimitForTesting(1000);
+        // A short limit only where it is what ends the call.
+        if (Pace(pace) == Pace::Trickle)
+            GoogleSignIn::setCallTimeLimitForTesting(1000);
         BoundedReply::resetPeakForTesting();
         GoogleSignIn client;
         Outcome o;
