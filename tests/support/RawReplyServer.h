@@ -10,7 +10,7 @@
 enum class Pace {
     Once,         // the body, then the connection closes
     Flood,        // the body, then spaces as fast as they go, for ever
-    FloodChunked, // the body, then 1 MB chunks of a chunked body, for ever
+    FloodChunked, // the body, then big chunks of a chunked body, for ever
     Trickle,      // the body, then one byte every 50 ms, for ever
 };
 
@@ -18,6 +18,9 @@ enum class Pace {
 class RawReplyServer : public QTcpServer
 {
 public:
+    // Big pieces, so a client that takes more than it should at once shows it.
+    static constexpr qsizetype kPieceBytes = 8 * 1024 * 1024;
+
     RawReplyServer(QByteArray head, QByteArray body, Pace pace)
         : m_head(std::move(head)), m_body(std::move(body)), m_pace(pace)
     {
@@ -46,10 +49,12 @@ public:
                     case Pace::Flood:
                     case Pace::FloodChunked:
                         connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
-                            if (socket->bytesToWrite() >= 1024 * 1024)
+                            if (socket->bytesToWrite() >= kPieceBytes)
                                 return;
-                            const QByteArray piece(1024 * 1024, ' ');
-                            socket->write(m_pace == Pace::Flood ? piece : "100000\r\n" + piece + "\r\n");
+                            const QByteArray piece(kPieceBytes, ' ');
+                            socket->write(m_pace == Pace::Flood
+                                              ? piece
+                                              : QByteArray::number(kPieceBytes, 16) + "\r\n" + piece + "\r\n");
                             m_sent += piece.size();
                         });
                     }
