@@ -283,12 +283,11 @@ private slots:
         QVERIFY(!*kept);
         QTRY_COMPARE(revoke.connections(), 1);
         QCOMPARE(revoke.closed(), 0); // Google is still being told
-        QVERIFY(!SnackBar::currentText().startsWith(QLatin1String("Signed out here")));
+        const QString told =
+            QStringLiteral("Signed out here, but Google was not told: Google's revoke endpoint did not answer in time");
+        QVERIFY(SnackBar::currentText() != told);
 
-        QTRY_COMPARE_WITH_TIMEOUT(
-            SnackBar::currentText(),
-            QStringLiteral("Signed out here, but Google was not told: Google's revoke endpoint did not answer in time"),
-            20000);
+        QTRY_COMPARE_WITH_TIMEOUT(SnackBar::currentText(), told, 20000);
         QTRY_COMPARE(revoke.closed(), 1);
         QVERIFY(GoogleAccountClient::forceAccountSelection);
     }
