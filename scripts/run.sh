@@ -14,12 +14,8 @@ trap cleanup EXIT
 config="${XDG_CONFIG_HOME:-$HOME/.config}/tavrelune/config.json"
 if [ -z "${TAVRELUNE_WEB_SERVICE_BASE_URL:-}" ] && ! grep -q '"webServiceBaseUrl" *: *"[^"]' "$config" 2>/dev/null \
     && [ -x build/tools/standin-service/tavrelune-standin ]; then
-    env_file=$(mktemp)
-    build/tools/standin-service/tavrelune-standin --port 0 --print-env >"$env_file" &
-    standin_pid=$!
-    for _ in $(seq 1 50); do [ -s "$env_file" ] && break; sleep 0.1; done
-    set -a; . "$env_file"; set +a
-    rm -f "$env_file"
+    . scripts/standin.sh
+    start_standin
     echo "run: using the local stand-in service at $TAVRELUNE_WEB_SERVICE_BASE_URL"
     echo "run: its demo chat is $TAVRELUNE_WEB_SERVICE_BASE_URL/demo/chat (type it into a tab's address field)"
 fi

@@ -1,6 +1,7 @@
 #include "common/AppConfig.h"
 
 #include "common/JsonFile.h"
+#include "common/LogCategories.h"
 
 #include <QStandardPaths>
 #include <QtGlobal>
@@ -86,11 +87,28 @@ void AppConfig::load()
 {
     QHash<QString, QString> v = defaults();
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const JsonFile::ReadResult file = JsonFile::read(configDir + QStringLiteral("/tavrelune/config.json"));
+    const QString path = configDir + QStringLiteral("/tavrelune/config.json");
+    const JsonFile::ReadResult file = JsonFile::read(path);
+    // A wrong file or value is skipped, and the log says what is wrong with it: otherwise the user
+    // sees only what the missing setting leads to.
+    const auto warn = [&path](const QString &fault) {
+        qCWarning(lcCommon).noquote() << QStringLiteral("Settings file ") + path + QStringLiteral(": ") + fault;
+    };
+    if (file.status == JsonFile::Status::Unreadable)
+        warn(QStringLiteral("skipped, it is not valid JSON or cannot be read (") + file.error + QLatin1Char(')'));
+    else if (file.status == JsonFile::Status::Blank)
+        warn(QStringLiteral("skipped, it is empty"));
+    else if (file.status == JsonFile::Status::Parsed && !file.json.is_object())
+        warn(QStringLiteral("skipped, it must be one JSON object of setting names and texts"));
     if (file.status == JsonFile::Status::Parsed && file.json.is_object()) {
         for (auto it = file.json.begin(); it != file.json.end(); ++it) {
-            if (it.value().is_string())
-                v.insert(qstr(it.key()), qstr(it.value().get<std::string>()));
+            const QString name = qstr(it.key());
+            if (!v.contains(name))
+                warn(QStringLiteral("\"") + name + QStringLiteral("\" is not a setting; it is ignored"));
+            else if (!it.value().is_string())
+                warn(QStringLiteral("the value of \"") + name + QStringLiteral("\" must be a text; it is ignored"));
+            else
+                v.insert(name, qstr(it.value().get<std::string>()));
         }
     }
     for (auto it = defaults().cbegin(); it != defaults().cend(); ++it) {

@@ -1,6 +1,7 @@
 #include "common/WebServiceClient.h"
 
 #include "common/AppConfig.h"
+#include "common/BoundedReply.h"
 #include "common/ContextGuard.h"
 
 #include <QCoreApplication>
@@ -27,8 +28,6 @@ QString failureText(WebServiceReply::Failure failure)
     switch (failure) {
     case WebServiceReply::Failure::NotConfigured:
         return QStringLiteral("No web service is configured");
-    case WebServiceReply::Failure::NotAllowed:
-        return QStringLiteral("The web service address must use https");
     case WebServiceReply::Failure::TimedOut:
         return QStringLiteral("Request timed out");
     case WebServiceReply::Failure::TooLarge:
@@ -38,21 +37,23 @@ QString failureText(WebServiceReply::Failure failure)
     }
 }
 
-void deliverLater(QObject *context, WebServiceReply::Failure failure, const WebServiceClient::Callback &done)
+void deliverLater(QObject *context, WebServiceReply::Failure failure, const QString &why,
+                  const WebServiceClient::Callback &done)
 {
     WebServiceReply reply;
     reply.failure = failure;
-    reply.errorText = failureText(failure);
+    reply.errorText = why;
     QTimer::singleShot(0, QCoreApplication::instance(), whileAlive(context, [reply, done] { done(reply); }));
 }
 
 // What a finished transfer gave; the body is parsed later, off the UI thread.
-WebServiceReply readReply(QNetworkReply *reply, bool timedOut, bool tooLarge, QByteArray body)
+WebServiceReply readReply(QNetworkReply *reply, BoundedReply *bounds)
 {
     WebServiceReply out;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut || tooLarge) {
-        out.failure = timedOut ? WebServiceReply::Failure::TimedOut : WebServiceReply::Failure::TooLarge;
+    if (bounds->stop() != BoundedReply::Stop::None) {
+        out.failure = bounds->stop() == BoundedReply::Stop::TooLarge ? WebServiceReply::Failure::TooLarge
+                                                                     : WebServiceReply::Failure::TimedOut;
         out.errorText = failureText(out.failure);
         return out;
     }
@@ -62,7 +63,7 @@ WebServiceReply readReply(QNetworkReply *reply, bool timedOut, bool tooLarge, QB
         return out;
     }
     out.httpStatus = status.toInt();
-    out.body = std::move(body);
+    out.body = bounds->takeBody();
     return out;
 }
 
@@ -76,14 +77,6 @@ void parseBody(WebServiceReply &reply)
         reply.object = std::move(json);
 }
 
-// The transfer's state, shared by its handlers.
-struct Transfer
-{
-    QByteArray body;
-    bool timedOut = false;
-    bool tooLarge = false;
-};
-
 void send(QNetworkRequest request, const QByteArray &verb, const QByteArray &body, QObject *context,
           const WebServiceClient::Callback &done)
 {
@@ -94,48 +87,13 @@ void send(QNetworkRequest request, const QByteArray &verb, const QByteArray &bod
 
     QNetworkReply *reply =
         verb == "POST" ? WebServiceClient::network()->post(request, body) : WebServiceClient::network()->get(request);
-    // The body is taken in small pieces as it comes, so a reply beyond the cap is stopped before
-    // it is held whole.
-    reply->setReadBufferSize(64 * 1024);
-    auto transfer = std::make_shared<Transfer>();
-    const auto refuse = [reply, transfer] {
-        transfer->tooLarge = true;
-        transfer->body.clear();
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > WebServiceClient::kMaxReplyBytes)
-            refuse();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, refuse] {
-        if (transfer->tooLarge || transfer->timedOut)
-            return;
-        if (transfer->body.size() + reply->bytesAvailable() > WebServiceClient::kMaxReplyBytes)
-            return refuse();
-        transfer->body += reply->readAll();
-    });
-    // An inactivity time-out would let a slowly trickling reply run on; this limit covers the
-    // whole request.
-    auto *timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply, transfer] {
-        transfer->timedOut = true;
-        reply->abort();
-    });
-    timer->start(timeLimit());
+    // Capped as the bytes arrive, and limited in total time: a trickling reply cannot run on.
+    BoundedReply *bounds = BoundedReply::attach(reply, WebServiceClient::kMaxReplyBytes, timeLimit());
 
     auto deliver = whileAlive(context, [done](const WebServiceReply &result) { done(result); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, transfer, deliver] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, bounds, deliver] {
         reply->deleteLater();
-        if (!transfer->tooLarge && !transfer->timedOut) {
-            if (transfer->body.size() + reply->bytesAvailable() > WebServiceClient::kMaxReplyBytes)
-                transfer->tooLarge = true;
-            else
-                transfer->body += reply->readAll();
-        }
-        WebServiceReply result =
-            readReply(reply, transfer->timedOut, transfer->tooLarge, std::exchange(transfer->body, QByteArray()));
+        WebServiceReply result = readReply(reply, bounds);
         // Even a capped body can take a while to parse: that happens on the pool.
         QtConcurrent::run([result = std::move(result)]() mutable {
             parseBody(result);
@@ -145,37 +103,65 @@ void send(QNetworkRequest request, const QByteArray &verb, const QByteArray &bod
 }
 } // namespace
 
-bool WebServiceClient::isAllowedUrl(const QUrl &url)
+QString WebServiceClient::urlFault(const QUrl &url, const QString &what)
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
     const QString scheme = url.scheme().toLower();
+    if (!url.isValid())
+        return what + QStringLiteral(" is not a valid address");
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return what + QStringLiteral(" must use https");
+    if (url.host().isEmpty())
+        return what + QStringLiteral(" has no host name");
+    // "https://good.example@evil.example" goes to evil.example.
+    if (!url.userInfo().isEmpty())
+        return what + QStringLiteral(" must not contain a user name or password");
     if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
+        return {};
     const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    if (host == QLatin1String("localhost") || QHostAddress(host).isLoopback())
+        return {};
+    return what + QStringLiteral(" must use https");
 }
 
-QUrl WebServiceClient::serviceUrl(const QString &path, WebServiceReply::Failure *failure)
+QString WebServiceClient::addressFault(const QString &address, const QString &what)
+{
+    for (const QChar c : address) {
+        if (c.category() == QChar::Separator_Space)
+            return what + QStringLiteral(" contains a space");
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            return what + QStringLiteral(" contains a control character (such as a line break)");
+    }
+    if (address.isEmpty())
+        return what + QStringLiteral(" is empty");
+    return urlFault(QUrl(address, QUrl::StrictMode), what);
+}
+
+bool WebServiceClient::isAllowedUrl(const QUrl &url)
+{
+    return urlFault(url, QString()).isEmpty();
+}
+
+QUrl WebServiceClient::serviceUrl(const QString &path, WebServiceReply::Failure *failure, QString *why)
 {
     QString base = AppConfig::value(QStringLiteral("webServiceBaseUrl")).trimmed();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    auto fail = [failure](WebServiceReply::Failure f) {
+    auto fail = [failure, why](WebServiceReply::Failure f, const QString &text) {
         if (failure)
             *failure = f;
+        if (why)
+            *why = text;
         return QUrl();
     };
     if (base.isEmpty())
-        return fail(WebServiceReply::Failure::NotConfigured);
-    const QUrl url(base + path, QUrl::StrictMode);
-    if (!isAllowedUrl(url))
-        return fail(WebServiceReply::Failure::NotAllowed);
+        return fail(WebServiceReply::Failure::NotConfigured, failureText(WebServiceReply::Failure::NotConfigured));
+    const QString fault = addressFault(base + path, QStringLiteral("The web service address"));
+    if (!fault.isEmpty())
+        return fail(WebServiceReply::Failure::NotAllowed, fault);
     if (failure)
         *failure = WebServiceReply::Failure::None;
-    return url;
+    return QUrl(base + path, QUrl::StrictMode);
 }
 
 QNetworkAccessManager *WebServiceClient::network()
@@ -191,9 +177,10 @@ namespace {
 std::optional<QNetworkRequest> requestFor(const QString &path, QObject *context, const WebServiceClient::Callback &done)
 {
     WebServiceReply::Failure failure;
-    const QUrl url = WebServiceClient::serviceUrl(path, &failure);
+    QString why;
+    const QUrl url = WebServiceClient::serviceUrl(path, &failure, &why);
     if (url.isEmpty()) {
-        deliverLater(context, failure, done);
+        deliverLater(context, failure, why, done);
         return std::nullopt;
     }
     return QNetworkRequest(url);

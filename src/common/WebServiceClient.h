@@ -30,10 +30,15 @@ public:
     // GETs base address + `path` (JSON content type), with a bearer token when one is given.
     static void get(const QString &path, const QString &bearerToken, QObject *context, Callback done);
 
-    // The address of `path` under the base address; empty with `failure` set when it may not be used.
-    static QUrl serviceUrl(const QString &path, WebServiceReply::Failure *failure = nullptr);
-    // https with a host, or http to a loopback host.
+    // The address of `path` under the base address; empty with `failure` and `why` set when it may
+    // not be used.
+    static QUrl serviceUrl(const QString &path, WebServiceReply::Failure *failure = nullptr, QString *why = nullptr);
+    // https with a host, or http to a loopback host; no user name or password.
     static bool isAllowedUrl(const QUrl &url);
+    // What is wrong with `address` as the address `what` names ("The web service address"), so the
+    // user reads the real fault; "" when it may be used.
+    static QString addressFault(const QString &address, const QString &what);
+    static QString urlFault(const QUrl &url, const QString &what);
 
     static QNetworkAccessManager *network();
     static void setTimeLimitForTesting(int ms); // 0 restores the normal limit

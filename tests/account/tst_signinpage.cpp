@@ -1,7 +1,9 @@
 #include "InProcessStandin.h"
+#include "RawReplyServer.h"
 #include "RedirectBrowser.h"
 #include "Screenshots.h"
 #include "StandInPages.h"
+#include "account/SecretStore.h"
 #include "account/SessionStore.h"
 #include "account/ui/AccountPage.h"
 #include "account/ui/AccountRoutes.h"
@@ -87,6 +89,7 @@ private slots:
         RedirectBrowser::uninstall();
         GoogleSignIn::setBrowserProgramForTesting({});
         GoogleSignIn::setTimeLimitForTesting(0);
+        GoogleSignIn::setCallTimeLimitForTesting(0);
         m_browser.reset();
         m_standin.reset();
     }
@@ -228,7 +231,7 @@ private slots:
         click(m_nav->top(), "logout");
         QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("SignInPage"));
         QCOMPARE(m_nav->depth(), 1);
-        QCOMPARE(m_standin->counters.revocations, 1);
+        QTRY_COMPARE(m_standin->counters.revocations, 1); // told afterwards
         QCOMPARE(signInStatus(), 0);
         QVERIFY(!currentSession().jwt && !currentSession().user);
         QVERIFY(!SessionStore::openPreferences()->contains(QLatin1String(SessionStore::kUserKey)));
@@ -253,6 +256,40 @@ private slots:
         QVERIFY(GoogleAccountClient::forceAccountSelection);
         // Said after the fact, never as a failure to sign out.
         QTRY_VERIFY(SnackBar::currentText().startsWith(QLatin1String("Signed out here, but Google was not told: ")));
+    }
+
+    // Google's revoke sends one byte at a time: the session here, its keyring entry included, is
+    // gone and the sign-in page is up before the revoke ends; its failure is said afterwards.
+    void signOutDoesNotWaitForATricklingRevoke()
+    {
+        GoogleSignIn::setCallTimeLimitForTesting(4000);
+        auto *page = new SignInPage(m_pages);
+        m_nav->push(page);
+        QTRY_VERIFY(!page->panel()->isBusy());
+        click(page, "googleSignInButton");
+        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("AccountPage"));
+        RawReplyServer revoke("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", "{", Pace::Trickle);
+        AppConfig::setOverride(QStringLiteral("googleRevokeUrl"), revoke.baseUrl() + QStringLiteral("/revoke"));
+
+        click(m_nav->top(), "logout");
+        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("SignInPage"));
+        QCOMPARE(m_nav->depth(), 1);
+        QVERIFY(!currentSession().jwt && !currentSession().user);
+        QVERIFY(!SessionStore::openPreferences()->contains(QLatin1String(SessionStore::kJwtKey)));
+        std::optional<std::optional<QString>> kept;
+        SecretStore::read(QLatin1String(SessionStore::kJwtKey), this,
+                          [&kept](std::optional<QString> value) { kept = value; });
+        QTRY_VERIFY(kept);
+        QVERIFY(!*kept);
+        QTRY_COMPARE(revoke.connections(), 1);
+        QCOMPARE(revoke.closed(), 0); // Google is still being told
+        const QString told =
+            QStringLiteral("Signed out here, but Google was not told: Google's revoke endpoint did not answer in time");
+        QVERIFY(SnackBar::currentText() != told);
+
+        QTRY_COMPARE_WITH_TIMEOUT(SnackBar::currentText(), told, 20000);
+        QTRY_COMPARE(revoke.closed(), 1);
+        QVERIFY(GoogleAccountClient::forceAccountSelection);
     }
 
     void tutorialLeadsToTheAccountPageOnce()

@@ -1,51 +1,14 @@
 #include "FakeWebService.h"
+#include "RawReplyServer.h"
 #include "common/AppConfig.h"
+#include "common/BoundedReply.h"
 #include "common/WebServiceClient.h"
 
 #include "TestSupport.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
-// Answers every request with `head` and then `body`; an endless body never stops coming.
-class RawReplyServer : public QTcpServer
-{
-public:
-    RawReplyServer(QByteArray head, QByteArray body, bool endless)
-        : m_head(std::move(head)), m_body(std::move(body)), m_endless(endless)
-    {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (socket->property("answered").toBool())
-                        return;
-                    socket->setProperty("answered", true);
-                    socket->write(m_head + m_body);
-                    if (!m_endless)
-                        return socket->disconnectFromHost();
-                    connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
-                        if (socket->bytesToWrite() < 1024 * 1024) {
-                            socket->write(QByteArray(1024 * 1024, ' '));
-                            m_sent += 1024 * 1024;
-                        }
-                    });
-                });
-            }
-        });
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:") + QString::number(serverPort()); }
-    qint64 sent() const { return m_sent; }
-
-private:
-    QByteArray m_head, m_body;
-    bool m_endless;
-    qint64 m_sent = 0;
-};
-
 // Waits for the one reply of a call.
 struct ReplyCatcher
 {
@@ -80,6 +43,7 @@ private slots:
         QTest::newRow("http private address") << "http://192.168.1.2" << false;
         QTest::newRow("other scheme") << "ftp://127.0.0.1" << false;
         QTest::newRow("no host") << "https:///path" << false;
+        QTest::newRow("user info") << "https://a@api.example.com" << false;
         QTest::newRow("empty") << "" << false;
     }
     void onlyHttpsOrLoopback()
@@ -161,38 +125,100 @@ private slots:
     {
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("endless");
+        QTest::addColumn<int>("pace");
         QTest::addColumn<bool>("taken");
         const QByteArray json = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
         const QByteArray script = "{\"status\":\"success\",\"code\":\"" + QByteArray(3 * 1024 * 1024, 'x') + "\"}";
-        QTest::newRow("endless body") << json + "Connection: close\r\n\r\n"
-                                      << QByteArray(R"({"status":"success",)") << true << false;
+        const QByteArray opening = R"({"status":"success",)";
+        QTest::newRow("endless body until close") << json + "Connection: close\r\n\r\n"
+                                                  << opening << int(Pace::Flood) << false;
+        QTest::newRow("endless chunked body") << json + "Transfer-Encoding: chunked\r\n\r\n"
+                                              << "14\r\n" + opening + "\r\n"
+                                              << int(Pace::FloodChunked) << false;
         QTest::newRow("declared beyond the cap") << json + "Content-Length: 1073741824\r\n\r\n"
-                                                 << QByteArray(R"({"status":"success"})") << true << false;
+                                                 << opening << int(Pace::Flood) << false;
         QTest::newRow("large but within the cap")
             << json + "Content-Length: " + QByteArray::number(script.size()) + "\r\n\r\n"
-            << script << false << true;
+            << script << int(Pace::Once) << true;
     }
     void repliesAreCapped()
     {
         QFETCH(QByteArray, head);
         QFETCH(QByteArray, body);
-        QFETCH(bool, endless);
+        QFETCH(int, pace);
         QFETCH(bool, taken);
-        RawReplyServer server(head, body, endless);
+        RawReplyServer server(head, body, Pace(pace));
         AppConfig::setOverride(QStringLiteral("webServiceBaseUrl"), server.baseUrl());
+        for (const bool post : {true, false}) {
+            BoundedReply::resetPeakForTesting();
+            ReplyCatcher c;
+            if (post)
+                WebServiceClient::postJson(QStringLiteral("/api/x"), OrderedJson::object(), this, c.callback());
+            else
+                WebServiceClient::get(QStringLiteral("/api/x"), QString(), this, c.callback());
+            // Well before the time limit: a reply beyond the cap is refused as soon as that shows.
+            QTRY_VERIFY_WITH_TIMEOUT(c.reply, WebServiceClient::kTimeLimitMs / 2);
+            // Never more than the cap and one piece was held at once, however fast the bytes came.
+            QVERIFY2(BoundedReply::peakBytesForTesting() < WebServiceClient::kMaxReplyBytes + 1024 * 1024,
+                     qPrintable(QString::number(BoundedReply::peakBytesForTesting())));
+            if (taken) {
+                QVERIFY(c.reply->succeeded());
+                continue;
+            }
+            QCOMPARE(c.reply->failure, WebServiceReply::Failure::TooLarge);
+            QCOMPARE(c.reply->errorText, QStringLiteral("The web service's reply is too large"));
+            QVERIFY(c.reply->body.isEmpty());
+        }
+    }
+
+    void tricklingReplyEndsAtTheTimeLimit()
+    {
+        RawReplyServer server("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n", "{",
+                              Pace::Trickle);
+        AppConfig::setOverride(QStringLiteral("webServiceBaseUrl"), server.baseUrl());
+        WebServiceClient::setTimeLimitForTesting(500);
         ReplyCatcher c;
         WebServiceClient::postJson(QStringLiteral("/api/x"), OrderedJson::object(), this, c.callback());
-        // Well before the time limit: a reply beyond the cap is refused as soon as that shows.
-        QTRY_VERIFY_WITH_TIMEOUT(c.reply, WebServiceClient::kTimeLimitMs / 2);
-        if (taken) {
-            QVERIFY(c.reply->succeeded());
-            return;
-        }
-        QCOMPARE(c.reply->failure, WebServiceReply::Failure::TooLarge);
-        QCOMPARE(c.reply->errorText, QStringLiteral("The web service's reply is too large"));
-        QVERIFY(c.reply->body.isEmpty());
-        QVERIFY(server.sent() < 64 * WebServiceClient::kMaxReplyBytes);
+        QTRY_VERIFY_WITH_TIMEOUT(c.reply, 5000);
+        QCOMPARE(c.reply->failure, WebServiceReply::Failure::TimedOut);
+        QCOMPARE(c.reply->errorText, QStringLiteral("Request timed out"));
+        QVERIFY(server.sent() > 0); // bytes kept coming: it was never idle
+    }
+
+    void badAddressesSayWhatIsWrong_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("message");
+        const QString what = QStringLiteral("The web service address");
+        QTest::newRow("space") << "https://api.exa mple.com" << what + " contains a space";
+        QTest::newRow("no-break space") << QStringLiteral("https://api.example.com/a\u00a0b")
+                                        << what + " contains a space";
+        const QString control = what + " contains a control character (such as a line break)";
+        QTest::newRow("control character") << QStringLiteral("https://api.example.com/\u0007") << control;
+        QTest::newRow("line break") << "https://api.example.com\r\nX-Evil: 1" << control;
+        QTest::newRow("ftp") << "ftp://api.example.com" << what + " must use https";
+        QTest::newRow("file") << "file:///etc/passwd" << what + " must use https";
+        QTest::newRow("javascript") << "javascript:alert(1)" << what + " must use https";
+        QTest::newRow("plain http elsewhere") << "http://api.example.com" << what + " must use https";
+        QTest::newRow("user info") << "https://api.example.com@evil.example"
+                                   << what + " must not contain a user name or password";
+        QTest::newRow("password") << "https://user:secret@api.example.com"
+                                  << what + " must not contain a user name or password";
+        QTest::newRow("no host") << "https://" << what + " has no host name";
+        QTest::newRow("invalid") << "https://api.example.com:99999" << what + " is not a valid address";
+        QTest::newRow("none configured") << ""
+                                         << "No web service is configured";
+    }
+    void badAddressesSayWhatIsWrong()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, message);
+        AppConfig::setOverride(QStringLiteral("webServiceBaseUrl"), base);
+        ReplyCatcher c;
+        WebServiceClient::postJson(QStringLiteral("/api/x"), OrderedJson::object(), this, c.callback());
+        QTRY_VERIFY(c.reply);
+        QCOMPARE(c.reply->errorText, message);
+        QVERIFY(!c.reply->hasHttpReply());
     }
 
     void unreachableIsANetworkFailure()

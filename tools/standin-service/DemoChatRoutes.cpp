@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QHttpServerResponse>
 
 namespace {
@@ -27,13 +28,15 @@ DemoChatRoutes::DemoChatRoutes(StandinServer &server) : m_server(server)
 {
     QHttpServer &http = server.http();
     http.route(QStringLiteral("/api/get-platform-js"), QHttpServerRequest::Method::Get,
-               [this](const QHttpServerRequest &request) { return m_server.send(platformJs(request)); });
+               [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                   m_server.send(platformJs(request), std::move(responder));
+               });
     http.route(QStringLiteral("/demo/chat"), QHttpServerRequest::Method::Get,
-               [] { return StandinReply::html(200, resource(QStringLiteral(":/standin/chat.html"))).after(0); });
+               [] { return StandinReply::html(200, resource(QStringLiteral(":/standin/chat.html"))).response(); });
     http.route(QStringLiteral("/demo/scripted-answer"), QHttpServerRequest::Method::Get,
-               [this] { return takeAnswer().after(0); });
+               [this] { return takeAnswer().response(); });
     http.route(QStringLiteral("/demo/scripted-answer"), QHttpServerRequest::Method::Post,
-               [this](const QHttpServerRequest &request) { return queueAnswer(request).after(0); });
+               [this](const QHttpServerRequest &request) { return queueAnswer(request).response(); });
 }
 
 QByteArray DemoChatRoutes::pageScript()

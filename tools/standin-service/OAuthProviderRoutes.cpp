@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QHttpServerResponse>
 #include <QUrl>
 #include <QUrlQuery>
@@ -42,11 +43,17 @@ QUrlQuery parseForm(const QByteArray &body)
 OAuthProviderRoutes::OAuthProviderRoutes(StandinServer &server) : m_server(server)
 {
     server.http().route(QStringLiteral("/oauth/authorize"), QHttpServerRequest::Method::Get,
-                        [this](const QHttpServerRequest &request) { return m_server.send(authorize(request)); });
+                        [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                            m_server.send(authorize(request), std::move(responder));
+                        });
     server.http().route(QStringLiteral("/oauth/token"), QHttpServerRequest::Method::Post,
-                        [this](const QHttpServerRequest &request) { return m_server.send(token(request)); });
+                        [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                            m_server.send(token(request), std::move(responder));
+                        });
     server.http().route(QStringLiteral("/oauth/revoke"), QHttpServerRequest::Method::Post,
-                        [this](const QHttpServerRequest &request) { return m_server.send(revoke(request)); });
+                        [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                            m_server.send(revoke(request), std::move(responder));
+                        });
 }
 
 StandinReply OAuthProviderRoutes::authorize(const QHttpServerRequest &request)

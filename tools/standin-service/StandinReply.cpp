@@ -1,19 +1,6 @@
 #include "StandinReply.h"
 
 #include <QHttpServerResponse>
-#include <QThread>
-#include <QtConcurrent>
-#include <atomic>
-
-namespace {
-QHttpServerResponse toResponse(const StandinReply &reply)
-{
-    QHttpServerResponse response(reply.contentType, reply.body, QHttpServerResponse::StatusCode(reply.status));
-    for (const auto &[name, value] : reply.headers)
-        response.setHeader(name, value);
-    return response;
-}
-} // namespace
 
 StandinReply StandinReply::json(int status, const OrderedJson &object)
 {
@@ -41,14 +28,10 @@ StandinReply StandinReply::html(int status, const QByteArray &body)
     return r;
 }
 
-QFuture<QHttpServerResponse> StandinReply::after(int delayMs, std::shared_ptr<std::atomic<bool>> stopping) const
+QHttpServerResponse StandinReply::response() const
 {
-    if (delayMs <= 0)
-        return QtFuture::makeReadyFuture(toResponse(*this));
-    const StandinReply copy = *this;
-    return QtConcurrent::run([copy, delayMs, stopping] {
-        for (int waited = 0; waited < delayMs && !(stopping && *stopping); waited += 20)
-            QThread::msleep(20);
-        return toResponse(copy);
-    });
+    QHttpServerResponse out(contentType, body, QHttpServerResponse::StatusCode(status));
+    for (const auto &[name, value] : headers)
+        out.setHeader(name, value);
+    return out;
 }

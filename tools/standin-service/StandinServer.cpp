@@ -5,7 +5,11 @@
 #include "WebServiceRoutes.h"
 
 #include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QHttpServerResponse>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
 
 StandinServer::StandinServer(StandinOptions initial, QObject *parent) : QObject(parent), options(std::move(initial))
 {
@@ -18,14 +22,23 @@ StandinServer::StandinServer(StandinOptions initial, QObject *parent) : QObject(
     addControlRoutes();
 }
 
-StandinServer::~StandinServer()
-{
-    *m_stopping = true;
-}
+StandinServer::~StandinServer() = default;
 
-QFuture<QHttpServerResponse> StandinServer::send(const StandinReply &reply) const
+void StandinServer::send(const StandinReply &reply, QHttpServerResponder &&responder)
 {
-    return reply.after(options.delayMs, m_stopping);
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    QPointer<QTcpSocket> socket = held->socket();
+    const auto write = [reply, held, socket] {
+        // A client that gave up on a delayed reply has closed its connection, and its socket may
+        // be gone already: there is no one to write to.
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        reply.response().write(std::move(*held));
+    };
+    if (options.delayMs <= 0)
+        return write();
+    // Waits on the server's own loop, which stays free meanwhile.
+    QTimer::singleShot(options.delayMs, this, write);
 }
 
 bool StandinServer::listen(quint16 port, QString *error)
@@ -81,11 +94,11 @@ void StandinServer::addControlRoutes()
                          if (json.contains("new_user"))
                              userSetupDone = !options.newUser;
                          reply["status"] = "success";
-                         return StandinReply::json(200, reply).after(0);
+                         return StandinReply::json(200, reply).response();
                      }
                      reply["status"] = "error";
                      reply["message"] = stdstr(error);
-                     return StandinReply::json(400, reply).after(0);
+                     return StandinReply::json(400, reply).response();
                  });
     m_http.route(QStringLiteral("/standin/state"), QHttpServerRequest::Method::Get, [this] {
         OrderedJson state = OrderedJson::object();
@@ -96,6 +109,6 @@ void StandinServer::addControlRoutes()
         state["token_requests"] = counters.tokenRequests;
         state["revocations"] = counters.revocations;
         state["user"] = userJson();
-        return StandinReply::json(200, state).after(0);
+        return StandinReply::json(200, state).response();
     });
 }

@@ -5,6 +5,7 @@
 #include "StandinTokens.h"
 
 #include <QHttpServer>
+#include <QHttpServerResponder>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -33,8 +34,8 @@ public:
     QList<QPair<QString, QString>> programSettings() const;
 
     QHttpServer &http() { return m_http; }
-    // A reply of the web service or the provider, after the configured delay.
-    QFuture<QHttpServerResponse> send(const StandinReply &reply) const;
+    // Answers with a reply of the web service or the provider, after the configured delay.
+    void send(const StandinReply &reply, QHttpServerResponder &&responder);
     StandinOptions options;
     StandinTokens tokens;
 
@@ -57,7 +58,6 @@ private:
 
     QHttpServer m_http;
     quint16 m_port = 0;
-    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<WebServiceRoutes> m_webService;
     std::unique_ptr<OAuthProviderRoutes> m_provider;
     std::unique_ptr<DemoChatRoutes> m_demoChat;

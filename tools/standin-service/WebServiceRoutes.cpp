@@ -3,6 +3,7 @@
 #include "StandinServer.h"
 
 #include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QHttpServerResponse>
 
 namespace {
@@ -32,12 +33,13 @@ WebServiceRoutes::WebServiceRoutes(StandinServer &server) : m_server(server)
         {QStringLiteral("/api/update-tried-guidance"), &WebServiceRoutes::updateTriedGuidance},
     };
     for (const auto &[path, handler] : routes) {
-        server.http().route(path, QHttpServerRequest::Method::Post, [this, handler](const QHttpServerRequest &request) {
-            OrderedJson body;
-            const std::optional<StandinReply> refused = refuse(request, &body);
-            const StandinReply reply = refused ? *refused : (this->*handler)(body);
-            return m_server.send(reply);
-        });
+        server.http().route(path, QHttpServerRequest::Method::Post,
+                            [this, handler](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                                OrderedJson body;
+                                const std::optional<StandinReply> refused = refuse(request, &body);
+                                const StandinReply reply = refused ? *refused : (this->*handler)(body);
+                                m_server.send(reply, std::move(responder));
+                            });
     }
 }
 

@@ -125,16 +125,18 @@ void AccountPanel::signOut()
     m_progress = new ProgressDialog(window());
     m_progress->open();
     QPointer<QDialog> progress = m_progress;
-    // The session here ends whatever Google answers: a revoke that failed is only told afterwards.
-    GoogleAccountClient::signOutGoogle(this, [this, progress](QString error) {
-        currentSession().clearSession(this, [this, progress, error] {
-            delete progress;
-            // Nothing is left to go back to.
-            if (Navigator *nav = navigatorOf(this))
-                nav->resetTo(m_pages.createSignInPage());
+    // The session here ends first, keyring entry included, so nothing Google does or fails to do
+    // can keep it. Google is told afterwards, in the background and within its time limit; a
+    // revoke that failed is said once it is known.
+    currentSession().clearSession(this, [this, progress] {
+        delete progress;
+        GoogleAccountClient::signOutGoogle(nullptr, [](QString error) {
             if (!error.isEmpty())
                 showErrorSnackBar(translateWith(QStringLiteral("Signed out here, but Google was not told: %s"),
                                                 {{QStringLiteral("%s"), error}}));
         });
+        // Nothing is left to go back to.
+        if (Navigator *nav = navigatorOf(this))
+            nav->resetTo(m_pages.createSignInPage());
     });
 }

@@ -64,17 +64,18 @@ void GoogleAccountClient::resetGoogleSignIn()
 void GoogleAccountClient::signOutGoogle(QObject *context, std::function<void(QString)> done)
 {
     auto deliver = whileAlive(context, std::move(done));
+    // Signed out here at once: the next sign-in asks for an account and gets a client of its own,
+    // whenever Google answers the revoke.
+    forceAccountSelection = true;
     QPointer<GoogleSignIn> signIn = client();
+    client() = nullptr;
     if (!signIn) {
-        forceAccountSelection = true;
         QTimer::singleShot(0, QCoreApplication::instance(), [deliver] { deliver(QString()); });
         return;
     }
     signIn->disconnectAccount(nullptr, [signIn, deliver](QString error) {
         if (signIn)
             signIn->signOut();
-        forceAccountSelection = true;
-        client() = nullptr;
         deliver(error);
     });
 }

@@ -20,8 +20,9 @@ public:
     static void signInGoogleAccount(QObject *context, std::function<void(GoogleSignIn::Result)> done);
     // Forgets the Google account after a failed restore; failures are ignored.
     static void resetGoogleSignIn();
-    // Revokes the program's access and forgets the account; gives "" or the failure. Without a
-    // client (a session restored at start) nothing is sent.
+    // Forgets the account here at once, then revokes the program's access at Google (bounded in
+    // time); gives "" or the revoke's failure. Without a client (a session restored at start)
+    // nothing is sent.
     static void signOutGoogle(QObject *context, std::function<void(QString error)> done);
 
     static void resetForTesting();

@@ -1,6 +1,7 @@
 #include "platform/ui/GoogleSignIn.h"
 
 #include "common/AppConfig.h"
+#include "common/BoundedReply.h"
 #include "common/ContextGuard.h"
 #include "common/JsonFile.h"
 #include "common/LogCategories.h"
@@ -19,7 +20,16 @@
 namespace {
 GoogleSignIn::BrowserOpener s_opener;
 
-constexpr int kTokenTimeLimitMs = 10000;
+// The token and revoke calls, each as a whole; their replies are a few KB.
+constexpr int kCallTimeLimitMs = 10000;
+constexpr qint64 kMaxTokenReplyBytes = 256 * 1024;
+constexpr qint64 kMaxRevokeReplyBytes = 64 * 1024;
+int s_callTimeLimitMs = 0;
+
+int callTimeLimit()
+{
+    return s_callTimeLimitMs > 0 ? s_callTimeLimitMs : kCallTimeLimitMs;
+}
 // How long the listener waits for the browser's answer before the sign-in gives up.
 constexpr int kSignInTimeLimitMs = 5 * 60 * 1000;
 int s_timeLimitMs = 0;
@@ -43,6 +53,12 @@ QByteArray randomToken(int length)
 QUrl settingUrl(const char *name)
 {
     return QUrl(AppConfig::value(QLatin1String(name)).trimmed(), QUrl::StrictMode);
+}
+
+// What is wrong with the address in setting `name` ("" when it may be used).
+QString settingFault(const char *name, const QString &what)
+{
+    return WebServiceClient::addressFault(AppConfig::value(QLatin1String(name)).trimmed(), what);
 }
 } // namespace
 
@@ -71,9 +87,16 @@ void GoogleSignIn::setTimeLimitForTesting(int ms)
     s_timeLimitMs = ms;
 }
 
+void GoogleSignIn::setCallTimeLimitForTesting(int ms)
+{
+    s_callTimeLimitMs = ms;
+}
+
 void GoogleSignIn::cancel()
 {
     finish(Result{});
+    // A token reply still coming is not wanted any more.
+    m_flowNetwork->cancelAll();
     // No answer is on its way: the port closes now.
     if (m_handler)
         m_handler->close();
@@ -119,9 +142,13 @@ void GoogleSignIn::openBrowser(const QUrl &url)
 
 GoogleSignIn::GoogleSignIn(QObject *parent) : QObject(parent)
 {
-    m_network = new QNetworkAccessManager(this);
-    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    m_network->setTransferTimeout(kTokenTimeLimitMs);
+    // Every call is bounded in bytes and in total time, the OAuth flow's token call included.
+    m_network = new BoundedNetworkAccessManager(kMaxRevokeReplyBytes, callTimeLimit(), this);
+    m_flowNetwork = new BoundedNetworkAccessManager(kMaxTokenReplyBytes, callTimeLimit(), this);
+    for (QNetworkAccessManager *network : {m_network, m_flowNetwork}) {
+        network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        network->setTransferTimeout(callTimeLimit());
+    }
 }
 
 GoogleSignIn::~GoogleSignIn() = default;
@@ -168,14 +195,18 @@ void GoogleSignIn::signIn(bool chooseAccount, QObject *context, std::function<vo
     const QString clientId = AppConfig::value(QStringLiteral("googleOAuthClientId")).trimmed();
     if (clientId.isEmpty())
         return failLater(QStringLiteral("Google sign-in is not configured"));
-    if (!WebServiceClient::isAllowedUrl(authorizationUrl) || !WebServiceClient::isAllowedUrl(tokenUrl))
-        return failLater(QStringLiteral("The Google sign-in addresses must use https"));
+    const QString fault = settingFault("googleAuthorizationUrl", QStringLiteral("The Google sign-in address"));
+    if (!fault.isEmpty())
+        return failLater(fault);
+    const QString tokenFault = settingFault("googleTokenUrl", QStringLiteral("The Google token address"));
+    if (!tokenFault.isEmpty())
+        return failLater(tokenFault);
 
     m_handler = new LoopbackReplyHandler(this);
     if (!m_handler->isListening())
         return failLater(QStringLiteral("Cannot receive the sign-in answer on 127.0.0.1"));
 
-    m_flow = new QOAuth2AuthorizationCodeFlow(m_network, this);
+    m_flow = new QOAuth2AuthorizationCodeFlow(m_flowNetwork, this);
     m_flow->setAuthorizationUrl(authorizationUrl);
     m_flow->setAccessTokenUrl(tokenUrl);
     m_flow->setClientIdentifier(clientId);
@@ -211,7 +242,9 @@ void GoogleSignIn::signIn(bool chooseAccount, QObject *context, std::function<vo
     m_timeLimit = new QTimer(this);
     m_timeLimit->setSingleShot(true);
     connect(m_timeLimit, &QTimer::timeout, this, [this] {
-        qCWarning(lcPlatform).noquote() << QStringLiteral("Google sign-in: no answer from the browser in time");
+        qCWarning(lcPlatform).noquote() << (m_callbackAccepted
+                                                ? QStringLiteral("Google sign-in: no token in time")
+                                                : QStringLiteral("Google sign-in: no answer from the browser in time"));
         cancel();
     });
     m_timeLimit->start(timeLimitMs());
@@ -263,8 +296,9 @@ void GoogleSignIn::disconnectAccount(QObject *context, std::function<void(QStrin
         QTimer::singleShot(0, this, [deliver] { deliver(QString()); });
         return;
     }
-    if (!WebServiceClient::isAllowedUrl(revokeUrl)) {
-        QTimer::singleShot(0, this, [deliver] { deliver(QStringLiteral("The Google revoke address must use https")); });
+    const QString fault = settingFault("googleRevokeUrl", QStringLiteral("The Google revoke address"));
+    if (!fault.isEmpty()) {
+        QTimer::singleShot(0, this, [deliver, fault] { deliver(fault); });
         return;
     }
     QNetworkRequest request(revokeUrl);
@@ -274,6 +308,11 @@ void GoogleSignIn::disconnectAccount(QObject *context, std::function<void(QStrin
     QNetworkReply *reply = m_network->post(request, form.toString(QUrl::FullyEncoded).toUtf8());
     connect(reply, &QNetworkReply::finished, this, [this, reply, deliver] {
         reply->deleteLater();
+        BoundedReply *bounds = BoundedReply::of(reply);
+        if (bounds && bounds->stop() == BoundedReply::Stop::TooLarge)
+            return deliver(QStringLiteral("Google's revoke reply is too large"));
+        if (bounds && bounds->stop() == BoundedReply::Stop::TimedOut)
+            return deliver(QStringLiteral("Google's revoke endpoint did not answer in time"));
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
             return deliver(reply->errorString());

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
+class BoundedNetworkAccessManager;
 class QOAuth2AuthorizationCodeFlow;
 class LoopbackReplyHandler;
 class QTimer;
@@ -53,14 +53,17 @@ public:
     void disconnectAccount(QObject *context, std::function<void(QString error)> done);
     // Forgets the account here.
     void signOut() { m_account.reset(); }
-    // Stops waiting for the browser: the listener closes and the sign-in ends without an account,
-    // as when the user declines. A sign-in left alone for `timeLimitMs()` ends the same way.
+    // Stops waiting for the browser or the token: the listener closes, a token reply on its way is
+    // dropped, and the sign-in ends without an account, as when the user declines. A sign-in left alone for
+    // `timeLimitMs()` ends the same way.
     void cancel();
     // Google's page as given to the browser (empty until then), and whether no browser opened.
     QUrl browserAddress() const { return m_browserAddress; }
     bool browserFailed() const { return m_browserFailed; }
     static int timeLimitMs();
     static void setTimeLimitForTesting(int ms); // 0 restores the default
+    // The limit on each network call (the token and revoke calls) of clients made from now on.
+    static void setCallTimeLimitForTesting(int ms); // 0 restores the default
 
     // How Google's page is shown; tests follow the redirects themselves instead of a browser.
     using BrowserOpener = std::function<bool(const QUrl &)>;
@@ -80,7 +83,8 @@ private:
     void onCallback(const QVariantMap &data);
     void onTokenReply(int httpStatus, const QByteArray &body, const QString &networkError);
 
-    QNetworkAccessManager *m_network = nullptr;
+    BoundedNetworkAccessManager *m_network = nullptr;     // the revoke call
+    BoundedNetworkAccessManager *m_flowNetwork = nullptr; // the OAuth flow's token call
     QOAuth2AuthorizationCodeFlow *m_flow = nullptr;
     LoopbackReplyHandler *m_handler = nullptr;
     QPointer<QTimer> m_timeLimit;

@@ -1,5 +1,7 @@
 #include "platform/ui/LoopbackReplyHandler.h"
 
+#include "common/BoundedReply.h"
+
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QSet>
@@ -154,7 +156,19 @@ void LoopbackReplyHandler::onReadyRead(QTcpSocket *socket)
 
 void LoopbackReplyHandler::networkReplyFinished(QNetworkReply *reply)
 {
+    // The token reply is bounded in size and time by the manager that made it.
+    BoundedReply *bounds = BoundedReply::of(reply);
+    switch (bounds ? bounds->stop() : BoundedReply::Stop::None) {
+    case BoundedReply::Stop::TooLarge:
+        return emit tokenReplyFinished(0, {}, QStringLiteral("Google's token reply is too large"));
+    case BoundedReply::Stop::TimedOut:
+        return emit tokenReplyFinished(0, {}, QStringLiteral("Google's token endpoint did not answer in time"));
+    case BoundedReply::Stop::Cancelled:
+        return emit tokenReplyFinished(0, {}, QStringLiteral("Sign-in was cancelled"));
+    case BoundedReply::Stop::None:
+        break;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QString error = status.isValid() ? QString() : reply->errorString();
-    emit tokenReplyFinished(status.isValid() ? status.toInt() : 0, reply->readAll(), error);
+    emit tokenReplyFinished(status.isValid() ? status.toInt() : 0, bounds ? bounds->takeBody() : QByteArray(), error);
 }
