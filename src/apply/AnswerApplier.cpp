@@ -319,6 +319,45 @@ void showSaveFailure(ApplyUi &ui, const QString &path, const UpsertResult &writt
         4000);
 }
 
+// A write of its own (the page's Save, the Difference Checker), recorded ahead like every other:
+// its entry, saying what the write will do, is appended before the file is written, and a history
+// that cannot be saved stops the write. Once the write has landed, `settle` makes the entry say
+// what really happened (saved again only when that differs); a write that failed takes its entry
+// out again, as nothing was written.
+QFuture<void> writeRecordedAhead(ApplyUi &ui, QObject *context, const LocalTime &time, const CodeBlockInfoPtr &entry,
+                                 const WriteScope &scope, const std::optional<QString> &expectedOld,
+                                 std::function<void(CodeBlockInfo &, const UpsertResult &)> settle)
+{
+    QPointer<QObject> guard(context);
+    return AnswerApplier::tellIfUnsaved(ui, ActionHistory::appendActionBlock(singleWrite(time, entry)))
+        .onFailed(uiThread(),
+                  [entry] {
+                      ActionHistory::withdrawEntryOf(entry);
+                      throw;
+                  })
+        .then(uiThread(),
+              [&ui, guard, entry, scope, expectedOld, settle] {
+                  return FileOperations::upsertFile(ui, guard, entry->filePath, entry->targetString, scope, expectedOld)
+                      .then(uiThread(), [&ui, entry, settle](const UpsertResult &written) {
+                          if (!written.success) {
+                              showSaveFailure(ui, entry->filePath, written);
+                              ActionHistory::withdrawEntryOf(entry);
+                              return AnswerApplier::tellIfUnsaved(ui, ActionHistory::saveActionHistory());
+                          }
+                          const CodeBlockInfo ahead = *entry;
+                          settle(*entry, written);
+                          const bool differs = entry->buttonOption != ahead.buttonOption ||
+                                               entry->entityPathExist != ahead.entityPathExist ||
+                                               entry->oldContent != ahead.oldContent;
+                          const QFuture<void> saved =
+                              differs ? AnswerApplier::tellIfUnsaved(ui, ActionHistory::saveActionHistory())
+                                      : QtFuture::makeReadyFuture();
+                          return QFuture<void>(saved).then(uiThread(), [&ui] { ui.refreshActionHistoryPanel(); });
+                      });
+              })
+        .unwrap();
+}
+
 } // namespace
 
 QFuture<std::optional<CodeBlockInfo>> AnswerApplier::buildPendingChange(const AnswerCodeBlock &block,
@@ -415,19 +454,17 @@ QFuture<void> AnswerApplier::saveBlockFromPage(ApplyUi &ui, const AnswerTab &tab
               [&ui, tab, time](const std::optional<std::pair<CodeBlockInfo, WriteScope>> &built) {
                   if (!built)
                       return QtFuture::makeReadyFuture();
-                  const auto change = std::make_shared<CodeBlockInfo>(built->first);
-                  return FileOperations::upsertFile(ui, tab.context, change->filePath, change->targetString,
-                                                    built->second)
-                      .then(uiThread(),
-                            [&ui, change, time](const UpsertResult &written) {
-                                if (!written.success) {
-                                    showSaveFailure(ui, change->filePath, written);
-                                    return QtFuture::makeReadyFuture();
-                                }
-                                change->recordWrite(written);
-                                return record(ui, singleWrite(time, change));
-                            })
-                      .unwrap();
+                  const CodeBlockInfo pending = built->first;
+                  const auto change = std::make_shared<CodeBlockInfo>(pending);
+                  change->markWritten();
+                  const std::optional<QString> expectedOld =
+                      pending.buttonOption == ButtonOption::update ? std::optional(pending.oldContent) : std::nullopt;
+                  return writeRecordedAhead(ui, tab.context, time, change, built->second, expectedOld,
+                                            [pending](CodeBlockInfo &entry, const UpsertResult &written) {
+                                                entry.buttonOption = pending.buttonOption;
+                                                entry.entityPathExist = pending.entityPathExist;
+                                                entry.recordWrite(written);
+                                            });
               })
         .unwrap();
 }
@@ -471,36 +508,49 @@ QFuture<void> AnswerApplier::openDiffCheckerAndApply(ApplyUi &ui, QObject *conte
               })
         .unwrap()
         .then(uiThread(),
-              [&ui, guard, change, chosen, allowed](bool go) {
+              [path = change.filePath](bool go) {
                   if (!go)
+                      return QtFuture::makeReadyFuture(std::optional<std::optional<QString>>());
+                  // What the write will replace, for the entry recorded ahead of it.
+                  return QtConcurrent::run([path]() {
+                      return std::optional<std::optional<QString>>(
+                          FileOperations::entityExists(path) ? FileText::readFile(path).text.value_or(QString())
+                                                             : std::optional<QString>());
+                  });
+              })
+        .unwrap()
+        .then(uiThread(),
+              [&ui, guard, change, chosen, allowed](const std::optional<std::optional<QString>> &replaced) {
+                  if (!replaced)
                       return QtFuture::makeReadyFuture();
                   const QString text = *chosen;
-                  return FileOperations::upsertFile(ui, guard, change.filePath, text, *allowed)
-                      .then(uiThread(),
-                            [&ui, change, text](const UpsertResult &written) {
-                                if (!written.success) {
-                                    showSaveFailure(ui, change.filePath, written);
-                                    return QtFuture::makeReadyFuture();
-                                }
-                                // Recorded as what happened on disk: over an existing file an
-                                // update with the content it replaced, else a creation.
-                                const ButtonOption recordedState = change.buttonOption == ButtonOption::none
-                                                                       ? ButtonOption::none
-                                                                   : written.replacedExisting ? ButtonOption::updated
-                                                                                              : ButtonOption::created;
-                                const LocalTime time = LocalTime::now();
-                                auto entry = std::make_shared<CodeBlockInfo>();
-                                entry->filePath = change.filePath;
-                                entry->url = change.url;
-                                entry->targetString = text;
-                                entry->entityPathExist = true;
-                                entry->timeGenerated = time;
-                                entry->buttonOption = recordedState;
-                                entry->oldContent = written.oldContent;
-                                entry->diffInfo = computeDiffInfo(written.oldContent, text);
-                                return record(ui, singleWrite(time, entry));
-                            })
-                      .unwrap();
+                  // Recorded as what happens on disk: over an existing file an update with the
+                  // content it replaces, else a creation.
+                  const bool none = change.buttonOption == ButtonOption::none;
+                  const LocalTime time = LocalTime::now();
+                  auto entry = std::make_shared<CodeBlockInfo>();
+                  entry->filePath = change.filePath;
+                  entry->url = change.url;
+                  entry->targetString = text;
+                  entry->entityPathExist = true;
+                  entry->timeGenerated = time;
+                  entry->buttonOption = none        ? ButtonOption::none
+                                        : *replaced ? ButtonOption::updated
+                                                    : ButtonOption::created;
+                  entry->oldContent = replaced->value_or(QString());
+                  entry->diffInfo = computeDiffInfo(entry->oldContent, text);
+                  return writeRecordedAhead(ui, guard, time, entry, *allowed, *replaced,
+                                            [none](CodeBlockInfo &recorded, const UpsertResult &written) {
+                                                recorded.buttonOption = none ? ButtonOption::none
+                                                                        : written.replacedExisting
+                                                                            ? ButtonOption::updated
+                                                                            : ButtonOption::created;
+                                                if (recorded.oldContent != written.oldContent) {
+                                                    recorded.oldContent = written.oldContent;
+                                                    recorded.diffInfo =
+                                                        computeDiffInfo(recorded.oldContent, recorded.targetString);
+                                                }
+                                            });
               })
         .unwrap();
 }

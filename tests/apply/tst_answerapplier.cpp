@@ -1253,6 +1253,70 @@ private slots:
         QVERIFY(working.dialogs.isEmpty() && working.questions.isEmpty());
     }
 
+    // The page's Save and the Difference Checker record their entry before they write: when the
+    // write lands the history on disk already knows of it, and when that save fails nothing is
+    // written and nothing stays recorded.
+    void singleWritesAreRecordedAhead_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("page Save") << "page Save";
+        QTest::newRow("Difference Checker") << "Difference Checker";
+    }
+    void singleWritesAreRecordedAhead()
+    {
+        QFETCH(QString, way);
+        const QString path = at(QStringLiteral("other.txt"));
+        const auto write = [&](FakeApplyUi &ui) {
+            ui.diffCheckerResult = QStringLiteral("new other\n");
+            if (way == QLatin1String("page Save"))
+                return AnswerApplier::saveBlockFromPage(ui, tab(), {path, QStringLiteral("new other\n"), QString()});
+            auto change = std::make_shared<CodeBlockInfo>();
+            change->filePath = path;
+            change->targetString = QStringLiteral("new other\n");
+            change->oldContent = QStringLiteral("old other\n");
+            change->buttonOption = ButtonOption::update;
+            return AnswerApplier::openDiffCheckerAndApply(ui, &m_page, *change);
+        };
+
+        ActionHistory::setWriterForTesting([](const QString &, const QByteArray &, QString *error) {
+            *error = QStringLiteral("Cannot write action_blocks_history.json: No space left on device");
+            return false;
+        });
+        FakeApplyUi failing;
+        const QFuture<void> stopped = write(failing);
+        QVERIFY(settle(stopped));
+        ActionHistory::setWriterForTesting(nullptr);
+        QCOMPARE(readFile(path), QByteArray("old other\n"));
+        QVERIFY(history().isEmpty());
+        QCOMPARE(failing.dialogs.size(), 1);
+        QCOMPARE(failing.summaryMarks, 0);
+
+        OrderedJson atTheWrite;
+        FileOperations::setHookForTesting([&](FileOperations::Window window, const QString &written) {
+            if (window == FileOperations::Window::beforeJudge && written == path)
+                atTheWrite = storedHistory();
+        });
+        FakeApplyUi ui;
+        finish(write(ui));
+        FileOperations::setHookForTesting({});
+        QCOMPARE(readFile(path), QByteArray("new other\n"));
+        QCOMPARE(atTheWrite.size(), size_t(1));
+        QCOMPARE(atTheWrite[0]["code_block_infos"][0]["button_option"], "updated");
+        QCOMPARE(atTheWrite[0]["code_block_infos"][0]["old_content"], "old other\n");
+        QCOMPARE(history().size(), 1);
+        QCOMPARE(ui.refreshes, 1);
+
+        // A write that fails takes its entry out again.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        FakeApplyUi folder;
+        folder.confirmAnswer = true; // the Difference Checker asks about the changed path
+        finish(write(folder));
+        QCOMPARE(history().size(), 1);
+        QCOMPARE(storedHistory().size(), size_t(1));
+        QCOMPARE(folder.snackBars.size(), 1);
+    }
+
     // A process killed while it applies a large answer, or while a card's Save All or Undo All
     // runs: after a restart the cards and the disk agree, or the next action mends the difference
     // without a question. Never is a file changed that its card does not know of: after an answer
