@@ -495,6 +495,23 @@ private slots:
         QCOMPARE(alone.dialogs.size(), 1);
         QVERIFY(alone.dialogs[0].message.endsWith(at(QStringLiteral("a-folder")) +
                                                   QStringLiteral(": the path is outside the allowed folders")));
+
+        // Whatever the cause, the dialog keeps its words and gives each path its own reason.
+        FakeApplyUi causes;
+        const QString data = DataFolder::file(QStringLiteral("insert_setting.json"));
+        const QString dotDot = at(QStringLiteral("src/../other.txt"));
+        finish(AnswerApplier::autoApplyAnsweredBlocks(
+            causes, tab(),
+            answer({{data, QStringLiteral("{}"), QString()},
+                    {dotDot, QStringLiteral("x\n"), QString()},
+                    {at(QStringLiteral("src/ok.txt")), QStringLiteral("ok\n"), QString()}})));
+        QCOMPARE(causes.dialogs.size(), 1);
+        QCOMPARE(causes.dialogs[0].message,
+                 QStringLiteral("The application has no permission to update the files. Please adjust the insert "
+                                "permissions or save the file manually.\n\n") +
+                     data + QStringLiteral(": the path leads into the program's data folder\n") + dotDot +
+                     QStringLiteral(": the path is not a plain absolute path"));
+        QCOMPARE(readFile(at(QStringLiteral("src/ok.txt"))), QByteArray("ok\n"));
     }
 
     // A block the program will not write is never dropped without a word: an automatic apply
