@@ -327,6 +327,11 @@ QFuture<void> ActionHistory::trimActionHistory()
     return saveActionHistory();
 }
 
+void ActionHistory::withdrawEntryOf(const CodeBlockInfoPtr &change)
+{
+    state().history.removeIf([&change](const ActionBlock &entry) { return entry.codeBlockInfos.contains(change); });
+}
+
 QByteArray ActionHistory::encodeEntries(const QList<ActionBlock> &entries)
 {
     EncodedRuns runs(entries);

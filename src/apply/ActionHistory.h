@@ -24,6 +24,9 @@ public:
     static QFuture<void> saveActionHistory();
     static QFuture<void> appendActionBlock(const ActionBlock &block);
     static QFuture<void> trimActionHistory();
+    // Takes out the entry that holds `change`: one recorded ahead of a write of its own that then
+    // did not happen. The caller saves.
+    static void withdrawEntryOf(const CodeBlockInfoPtr &change);
     // True once after a save failed, until a save succeeds again: the failure is told only once.
     static bool claimFailureNotice();
     // Writes "[]" and empties the list; throws std::runtime_error when the write fails.

@@ -41,8 +41,15 @@ QString withLastNewline(const QString &target, const std::optional<QString> &old
     return target;
 }
 
-std::optional<CodeBlockInfo> buildNow(const AnswerCodeBlock &block, const LocalTime &time)
+// None, with why in `why` (English), for a block the program will not write: a folder, a pipe, a
+// device, a file that is not UTF-8 text or cannot be read.
+std::optional<CodeBlockInfo> buildNow(const AnswerCodeBlock &block, const LocalTime &time, QString *why = nullptr)
 {
+    const auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
     CodeBlockInfo change;
     change.filePath = block.filePath;
     change.url = block.url;
@@ -55,10 +62,18 @@ std::optional<CodeBlockInfo> buildNow(const AnswerCodeBlock &block, const LocalT
         return change;
     }
     if (!FileOperations::isRegularFile(block.filePath))
-        return std::nullopt;
+        return refuse(QStringLiteral("the path is not a regular file"));
     const FileText::ReadResult read = FileText::readFile(block.filePath);
-    if (!read.text)
-        return std::nullopt;
+    if (!read.text) {
+        switch (read.failure) {
+        case FileText::Failure::notRegular:
+            return refuse(QStringLiteral("the path is not a regular file"));
+        case FileText::Failure::invalidText:
+            return refuse(QStringLiteral("the file is not UTF-8 text"));
+        default:
+            return refuse(read.error);
+        }
+    }
     change.targetString = withLastNewline(block.targetString, read.text);
     change.entityPathExist = true;
     change.buttonOption = ButtonOption::update;
@@ -98,9 +113,9 @@ struct Application
     QList<Ahead> batch;
     std::optional<WriteScope> batchScope; // what the tab allowed when the batch was judged; its writes carry it
     qsizetype nextInBatch = 0;
-    bool filling = false;          // the next batch is being judged, a slice at a time
-    QStringList withoutPermission; // the tab's auto-insert is off
-    QStringList refused;           // outside the tab's allowed paths, or an unsafe path
+    bool filling = false;             // the next batch is being judged, a slice at a time
+    QStringList withoutPermission;    // the tab's auto-insert is off
+    QList<PathList::Refused> refused; // outside the tab's allowed paths, an unsafe path, not writable
     QStringList failed;
     QString failure; // the system's reason of the first failed write
     QPromise<QList<CodeBlockInfoPtr>> promise;
@@ -190,10 +205,14 @@ Batch fillBatch(const std::shared_ptr<Application> &run)
         if (slice.elapsed() >= kJudgeSliceMs)
             return Batch::judging;
         const CodeBlockInfoPtr change = run->changes[run->next++];
-        const InsertPermission::Decision decision = InsertPermission::judgeWrite(run->batchScope, *change);
-        if (decision != InsertPermission::Decision::allowed) {
-            (decision == InsertPermission::Decision::off ? run->withoutPermission : run->refused)
-                .append(change->filePath); // stays pending
+        QString reason;
+        const InsertPermission::Decision decision = InsertPermission::judgeWrite(run->batchScope, *change, &reason);
+        if (decision == InsertPermission::Decision::off) {
+            run->withoutPermission.append(change->filePath); // stays pending
+            continue;
+        }
+        if (decision == InsertPermission::Decision::refused) {
+            run->refused.append({change->filePath, reason}); // stays pending
             continue;
         }
         run->batch.append({change, change->buttonOption, change->entityPathExist});
@@ -254,7 +273,8 @@ void applyNext(const std::shared_ptr<Application> &run)
 }
 
 std::shared_ptr<Application> startApplication(ApplyUi &ui, const QList<CodeBlockInfoPtr> &changes, const AnswerTab &tab,
-                                              std::optional<ActionBlock> entry, const QStringList &refused = {})
+                                              std::optional<ActionBlock> entry,
+                                              const QList<PathList::Refused> &refused = {})
 {
     auto run = std::make_shared<Application>();
     run->ui = &ui;
@@ -267,6 +287,27 @@ std::shared_ptr<Application> startApplication(ApplyUi &ui, const QList<CodeBlock
     return run;
 }
 
+// A pending change, or why the block is none (silent while signed out: nothing is said then).
+using BuiltOrWhy = std::pair<std::optional<CodeBlockInfo>, QString>;
+QFuture<BuiltOrWhy> buildOrWhy(const AnswerCodeBlock &block, const LocalTime &time)
+{
+    if (!isSignedIn())
+        return QtFuture::makeReadyFuture(BuiltOrWhy());
+    return QtConcurrent::run([block, time]() {
+        QString why;
+        std::optional<CodeBlockInfo> change = buildNow(block, time, &why);
+        return BuiltOrWhy(std::move(change), why);
+    });
+}
+
+// The page's Save and diff buttons on a block that is no change say why.
+std::optional<CodeBlockInfo> builtOrTold(ApplyUi &ui, const QString &path, const BuiltOrWhy &built)
+{
+    if (!built.first && !built.second.isEmpty())
+        WriteConsent::showRefusal(ui, path, built.second);
+    return built.first;
+}
+
 void showSaveFailure(ApplyUi &ui, const QString &path, const UpsertResult &written)
 {
     ui.showErrorSnackBar(
@@ -276,6 +317,45 @@ void showSaveFailure(ApplyUi &ui, const QString &path, const UpsertResult &writt
                             {{QStringLiteral("%s"), leftToRight(path)},
                              {QStringLiteral("%e"), translateMessage(written.reason)}}),
         4000);
+}
+
+// A write of its own (the page's Save, the Difference Checker), recorded ahead like every other:
+// its entry, saying what the write will do, is appended before the file is written, and a history
+// that cannot be saved stops the write. Once the write has landed, `settle` makes the entry say
+// what really happened (saved again only when that differs); a write that failed takes its entry
+// out again, as nothing was written.
+QFuture<void> writeRecordedAhead(ApplyUi &ui, QObject *context, const LocalTime &time, const CodeBlockInfoPtr &entry,
+                                 const WriteScope &scope, const std::optional<QString> &expectedOld,
+                                 std::function<void(CodeBlockInfo &, const UpsertResult &)> settle)
+{
+    QPointer<QObject> guard(context);
+    return AnswerApplier::tellIfUnsaved(ui, ActionHistory::appendActionBlock(singleWrite(time, entry)))
+        .onFailed(uiThread(),
+                  [entry] {
+                      ActionHistory::withdrawEntryOf(entry);
+                      throw;
+                  })
+        .then(uiThread(),
+              [&ui, guard, entry, scope, expectedOld, settle] {
+                  return FileOperations::upsertFile(ui, guard, entry->filePath, entry->targetString, scope, expectedOld)
+                      .then(uiThread(), [&ui, entry, settle](const UpsertResult &written) {
+                          if (!written.success) {
+                              showSaveFailure(ui, entry->filePath, written);
+                              ActionHistory::withdrawEntryOf(entry);
+                              return AnswerApplier::tellIfUnsaved(ui, ActionHistory::saveActionHistory());
+                          }
+                          const CodeBlockInfo ahead = *entry;
+                          settle(*entry, written);
+                          const bool differs = entry->buttonOption != ahead.buttonOption ||
+                                               entry->entityPathExist != ahead.entityPathExist ||
+                                               entry->oldContent != ahead.oldContent;
+                          const QFuture<void> saved =
+                              differs ? AnswerApplier::tellIfUnsaved(ui, ActionHistory::saveActionHistory())
+                                      : QtFuture::makeReadyFuture();
+                          return QFuture<void>(saved).then(uiThread(), [&ui] { ui.refreshActionHistoryPanel(); });
+                      });
+              })
+        .unwrap();
 }
 
 } // namespace
@@ -297,28 +377,32 @@ QFuture<void> AnswerApplier::autoApplyAnsweredBlocks(ApplyUi &ui, const AnswerTa
     struct Built
     {
         QList<CodeBlockInfoPtr> changes;
-        QStringList unbuilt; // a folder, a device, a file that is not text: never a change
+        QList<PathList::Refused> unbuilt; // a folder, a device, a file that is not text: never a change
     };
     return QtConcurrent::run([blocks, time]() {
                Built built;
                for (const AnswerCodeBlock &block : blocks) {
-                   if (std::optional<CodeBlockInfo> change = buildNow(block, time))
+                   QString why;
+                   if (std::optional<CodeBlockInfo> change = buildNow(block, time, &why))
                        built.changes.append(std::make_shared<CodeBlockInfo>(std::move(*change)));
                    else
-                       built.unbuilt.append(block.filePath);
+                       built.unbuilt.append({block.filePath, why});
                }
                return built;
            })
         .then(uiThread(),
               [&ui, tab, time](const Built &built) {
-                  // A path the tab may not write is told as refused, whether or not it could have
-                  // become a change: the list of refusals counts every block the answer named.
-                  QStringList refused;
-                  for (const QString &path : built.unbuilt) {
+                  // A block that can never become a change is told with the others the answer
+                  // could not write: why the tab may not write its path, else why it is no change.
+                  QList<PathList::Refused> refused;
+                  for (const PathList::Refused &unbuilt : built.unbuilt) {
                       CodeBlockInfo named;
-                      named.filePath = path;
-                      if (InsertPermission::judgeWrite(tab.tabId, named) == InsertPermission::Decision::refused)
-                          refused.append(path);
+                      named.filePath = unbuilt.path;
+                      QString reason;
+                      if (InsertPermission::judgeWrite(tab.tabId, named, &reason) !=
+                          InsertPermission::Decision::refused)
+                          reason = unbuilt.reason;
+                      refused.append({unbuilt.path, reason});
                   }
                   const QList<CodeBlockInfoPtr> &changes = built.changes;
                   if (changes.isEmpty()) {
@@ -355,40 +439,41 @@ QFuture<void> AnswerApplier::saveBlockFromPage(ApplyUi &ui, const AnswerTab &tab
         return QtFuture::makeReadyFuture();
     return WriteConsent::judge(ui, block.filePath)
         .then(uiThread(),
-              [block, time](const std::optional<WriteScope> &scope) {
+              [&ui, block, time](const std::optional<WriteScope> &scope) {
                   if (!scope)
                       return QtFuture::makeReadyFuture(std::optional<std::pair<CodeBlockInfo, WriteScope>>());
-                  return buildPendingChange(block, time).then([scope](const std::optional<CodeBlockInfo> &built) {
-                      return built ? std::make_optional(std::make_pair(*built, *scope))
-                                   : std::optional<std::pair<CodeBlockInfo, WriteScope>>();
-                  });
+                  return buildOrWhy(block, time)
+                      .then(uiThread(), [&ui, path = block.filePath, scope](const BuiltOrWhy &made) {
+                          const std::optional<CodeBlockInfo> built = builtOrTold(ui, path, made);
+                          return built ? std::make_optional(std::make_pair(*built, *scope))
+                                       : std::optional<std::pair<CodeBlockInfo, WriteScope>>();
+                      });
               })
         .unwrap()
         .then(uiThread(),
               [&ui, tab, time](const std::optional<std::pair<CodeBlockInfo, WriteScope>> &built) {
                   if (!built)
                       return QtFuture::makeReadyFuture();
-                  const auto change = std::make_shared<CodeBlockInfo>(built->first);
-                  return FileOperations::upsertFile(ui, tab.context, change->filePath, change->targetString,
-                                                    built->second)
-                      .then(uiThread(),
-                            [&ui, change, time](const UpsertResult &written) {
-                                if (!written.success) {
-                                    showSaveFailure(ui, change->filePath, written);
-                                    return QtFuture::makeReadyFuture();
-                                }
-                                change->recordWrite(written);
-                                return record(ui, singleWrite(time, change));
-                            })
-                      .unwrap();
+                  const CodeBlockInfo pending = built->first;
+                  const auto change = std::make_shared<CodeBlockInfo>(pending);
+                  change->markWritten();
+                  const std::optional<QString> expectedOld =
+                      pending.buttonOption == ButtonOption::update ? std::optional(pending.oldContent) : std::nullopt;
+                  return writeRecordedAhead(ui, tab.context, time, change, built->second, expectedOld,
+                                            [pending](CodeBlockInfo &entry, const UpsertResult &written) {
+                                                entry.buttonOption = pending.buttonOption;
+                                                entry.entityPathExist = pending.entityPathExist;
+                                                entry.recordWrite(written);
+                                            });
               })
         .unwrap();
 }
 
 QFuture<void> AnswerApplier::diffBlockFromPage(ApplyUi &ui, const AnswerTab &tab, const AnswerCodeBlock &block)
 {
-    return buildPendingChange(block, LocalTime::now())
-        .then(uiThread(), [&ui, context = tab.context](const std::optional<CodeBlockInfo> &change) {
+    return buildOrWhy(block, LocalTime::now())
+        .then(uiThread(), [&ui, context = tab.context, path = block.filePath](const BuiltOrWhy &built) {
+            const std::optional<CodeBlockInfo> change = builtOrTold(ui, path, built);
             if (change && context)
                 openDiffCheckerAndApply(ui, context, *change); // runs on its own
         });
@@ -423,36 +508,49 @@ QFuture<void> AnswerApplier::openDiffCheckerAndApply(ApplyUi &ui, QObject *conte
               })
         .unwrap()
         .then(uiThread(),
-              [&ui, guard, change, chosen, allowed](bool go) {
+              [path = change.filePath](bool go) {
                   if (!go)
+                      return QtFuture::makeReadyFuture(std::optional<std::optional<QString>>());
+                  // What the write will replace, for the entry recorded ahead of it.
+                  return QtConcurrent::run([path]() {
+                      return std::optional<std::optional<QString>>(
+                          FileOperations::entityExists(path) ? FileText::readFile(path).text.value_or(QString())
+                                                             : std::optional<QString>());
+                  });
+              })
+        .unwrap()
+        .then(uiThread(),
+              [&ui, guard, change, chosen, allowed](const std::optional<std::optional<QString>> &replaced) {
+                  if (!replaced)
                       return QtFuture::makeReadyFuture();
                   const QString text = *chosen;
-                  return FileOperations::upsertFile(ui, guard, change.filePath, text, *allowed)
-                      .then(uiThread(),
-                            [&ui, change, text](const UpsertResult &written) {
-                                if (!written.success) {
-                                    showSaveFailure(ui, change.filePath, written);
-                                    return QtFuture::makeReadyFuture();
-                                }
-                                // Recorded as what happened on disk: over an existing file an
-                                // update with the content it replaced, else a creation.
-                                const ButtonOption recordedState = change.buttonOption == ButtonOption::none
-                                                                       ? ButtonOption::none
-                                                                   : written.replacedExisting ? ButtonOption::updated
-                                                                                              : ButtonOption::created;
-                                const LocalTime time = LocalTime::now();
-                                auto entry = std::make_shared<CodeBlockInfo>();
-                                entry->filePath = change.filePath;
-                                entry->url = change.url;
-                                entry->targetString = text;
-                                entry->entityPathExist = true;
-                                entry->timeGenerated = time;
-                                entry->buttonOption = recordedState;
-                                entry->oldContent = written.oldContent;
-                                entry->diffInfo = computeDiffInfo(written.oldContent, text);
-                                return record(ui, singleWrite(time, entry));
-                            })
-                      .unwrap();
+                  // Recorded as what happens on disk: over an existing file an update with the
+                  // content it replaces, else a creation.
+                  const bool none = change.buttonOption == ButtonOption::none;
+                  const LocalTime time = LocalTime::now();
+                  auto entry = std::make_shared<CodeBlockInfo>();
+                  entry->filePath = change.filePath;
+                  entry->url = change.url;
+                  entry->targetString = text;
+                  entry->entityPathExist = true;
+                  entry->timeGenerated = time;
+                  entry->buttonOption = none        ? ButtonOption::none
+                                        : *replaced ? ButtonOption::updated
+                                                    : ButtonOption::created;
+                  entry->oldContent = replaced->value_or(QString());
+                  entry->diffInfo = computeDiffInfo(entry->oldContent, text);
+                  return writeRecordedAhead(ui, guard, time, entry, *allowed, *replaced,
+                                            [none](CodeBlockInfo &recorded, const UpsertResult &written) {
+                                                recorded.buttonOption = none ? ButtonOption::none
+                                                                        : written.replacedExisting
+                                                                            ? ButtonOption::updated
+                                                                            : ButtonOption::created;
+                                                if (recorded.oldContent != written.oldContent) {
+                                                    recorded.oldContent = written.oldContent;
+                                                    recorded.diffInfo =
+                                                        computeDiffInfo(recorded.oldContent, recorded.targetString);
+                                                }
+                                            });
               })
         .unwrap();
 }

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QtConcurrent>
+#include <stdexcept>
 
 namespace {
 
@@ -26,6 +27,40 @@ using Touch = HistoryActions::Touch;
 
 } // namespace
 
+namespace {
+
+// What a file holds now: nothing, something that is not readable text (`text` none), or text.
+struct Seen
+{
+    bool exists = false;
+    bool link = false; // a link at the name, dangling or not
+    std::optional<QString> text;
+};
+
+Seen probe(const QString &path)
+{
+    Seen seen;
+    seen.link = QFileInfo(path).isSymLink();
+    seen.exists = FileOperations::entityExists(path);
+    if (seen.exists)
+        seen.text = FileText::readFile(path).text;
+    return seen;
+}
+
+// Asks before a file that holds neither side of a change is overwritten or deleted.
+QFuture<bool> askChanged(ApplyUi &ui, const QString &path, Touch touch)
+{
+    const bool remove = touch == Touch::remove;
+    return ui.confirmChangedFile(
+        translate(QStringLiteral("File Changed")),
+        translateWith(remove ? QStringLiteral("%v has changed since this change was recorded. Delete it anyway?")
+                             : QStringLiteral("%v has changed since this change was recorded. Overwrite it anyway?"),
+                      {{QStringLiteral("%v"), leftToRight(path)}}),
+        translate(remove ? QStringLiteral("Delete") : QStringLiteral("Overwrite")));
+}
+
+} // namespace
+
 QFuture<bool> HistoryActions::confirmUnchanged(ApplyUi &ui, const CodeBlockInfo &change, Touch touch)
 {
     const QString path = change.filePath;
@@ -35,79 +70,28 @@ QFuture<bool> HistoryActions::confirmUnchanged(ApplyUi &ui, const CodeBlockInfo 
         expected = change.oldContent;
     else if (change.buttonOption != ButtonOption::create)
         expected = change.targetString;
-    return QtConcurrent::run([path, expected]() {
-               if (!FileOperations::entityExists(path))
-                   return true; // nothing there to overwrite or delete
-               if (!expected)
-                   return false;
-               const FileText::ReadResult read = FileText::readFile(path);
-               return read.text && *read.text == *expected;
-           })
+    return QtConcurrent::run([path]() { return probe(path); })
         .then(uiThread(),
-              [&ui, path, touch](bool unchanged) {
-                  if (unchanged)
-                      return QtFuture::makeReadyFuture(true);
-                  const bool remove = touch == Touch::remove;
-                  return ui.confirmChangedFile(
-                      translate(QStringLiteral("File Changed")),
-                      translateWith(
-                          remove
-                              ? QStringLiteral("%v has changed since this change was recorded. Delete it anyway?")
-                              : QStringLiteral("%v has changed since this change was recorded. Overwrite it anyway?"),
-                          {{QStringLiteral("%v"), leftToRight(path)}}),
-                      translate(remove ? QStringLiteral("Delete") : QStringLiteral("Overwrite")));
+              [&ui, path, touch, expected](const Seen &seen) {
+                  if (!seen.exists || (expected && seen.text == expected))
+                      return QtFuture::makeReadyFuture(true); // nothing there to overwrite or delete
+                  return askChanged(ui, path, touch);
               })
         .unwrap();
 }
 
 namespace {
 
-// A recorded path is judged like any other path from an answer, every time it is written: the
-// history file may have been edited, and refused blocks are recorded as they came. Gives what the
-// write may reach, none when it must not go ahead.
-QFuture<std::optional<WriteScope>> consentedAndUnchanged(ApplyUi &ui, const CodeBlockInfoPtr &change, Touch touch)
-{
-    const auto intent = touch == Touch::remove ? WriteConsent::Intent::remove : WriteConsent::Intent::write;
-    return WriteConsent::judge(ui, change->filePath, intent)
-        .then(uiThread(),
-              [&ui, change, touch](const std::optional<WriteScope> &scope) {
-                  if (!scope)
-                      return QtFuture::makeReadyFuture(std::optional<WriteScope>());
-                  return HistoryActions::confirmUnchanged(ui, *change, touch).then([scope](bool unchanged) {
-                      return unchanged ? scope : std::optional<WriteScope>();
-                  });
-              })
-        .unwrap();
-}
-
-// Writes `content` over the change's file after the checks above; the result of the write, or
-// nothing when the user declined.
-QFuture<std::optional<UpsertResult>> guardedWrite(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
-                                                  const QString &content)
-{
-    QPointer<QObject> guard(context);
-    return consentedAndUnchanged(ui, change, Touch::overwrite)
-        .then(uiThread(),
-              [&ui, guard, change, content](const std::optional<WriteScope> &scope) {
-                  if (!scope)
-                      return QtFuture::makeReadyFuture(std::optional<UpsertResult>());
-                  return FileOperations::upsertFile(ui, guard, change->filePath, content, *scope)
-                      .then([](const UpsertResult &result) { return std::optional<UpsertResult>(result); });
-              })
-        .unwrap();
-}
-
 // Shown even when the card that started the write has been rebuilt meanwhile: the user asked for
 // the write and must learn that it failed.
-void showFailure(ApplyUi &ui, const QPointer<QObject> &, const QString &text, const QString &error)
+void showFailure(ApplyUi &ui, const QString &text, const QString &error)
 {
     ui.showErrorSnackBar(translateWith(text, {{QStringLiteral("%v"), translateMessage(error)}}), 2000);
 }
 
-void showWriteFailure(ApplyUi &ui, const QPointer<QObject> &context, bool creates, const QString &error)
+void showWriteFailure(ApplyUi &ui, bool creates, const QString &error)
 {
-    showFailure(ui, context,
-                creates ? QStringLiteral("Failed to create file: %v") : QStringLiteral("Failed to update file: %v"),
+    showFailure(ui, creates ? QStringLiteral("Failed to create file: %v") : QStringLiteral("Failed to update file: %v"),
                 error);
 }
 
@@ -120,49 +104,323 @@ void showDeleteFailure(ApplyUi &ui, const QString &path, const FileOperationResu
         2000);
 }
 
-QFuture<void> saveAndRefresh(ApplyUi &ui, const HistoryActions::Refresh &refresh)
+void markUndone(CodeBlockInfo &change)
 {
-    return AnswerApplier::tellIfUnsaved(ui, ActionHistory::saveActionHistory()).then(uiThread(), [refresh] {
-        if (refresh)
-            refresh();
-    });
+    if (change.buttonOption == ButtonOption::created) {
+        change.buttonOption = ButtonOption::create;
+        change.entityPathExist = false;
+    } else {
+        change.buttonOption = ButtonOption::update;
+    }
 }
 
-// Runs `action` on each change in order, each after the one before has finished; gives true when
-// any of them gave true.
-struct Sequence
+bool isPending(ButtonOption state)
 {
+    return state == ButtonOption::create || state == ButtonOption::update;
+}
+
+// One change of a card action, decided before anything is written.
+struct Step
+{
+    enum class Kind {
+        write,
+        remove,
+        settle, // the file already is as the action leaves it (a write a crash cut short): nothing to do
+    };
+    CodeBlockInfoPtr change;
+    Kind kind = Kind::settle;
+    QString content;                 // what a write puts there
+    std::optional<QString> replaces; // what the file held when it was looked at
+    WriteScope scope;
+    // The change as it was, for when the action stops or the step fails.
+    ButtonOption state = ButtonOption::none;
+    bool existed = false;
+    // The change as recorded ahead of the step.
+    ButtonOption intended = ButtonOption::none;
+    bool intendedExists = false;
+    QString intendedOld;
+};
+
+// A card action (Create, Update, Undo, Save All, Undo All, re-apply) on its changes, in order. Each
+// change is judged first (its path, a file changed since it was recorded: the questions come
+// here); then every change is recorded in the history as the action will leave it, and only once
+// that save has landed are the files written, one after the other. A crash can so leave a card
+// that says done for a file still as before, which the next action on it settles without a
+// question or a write, but never a file changed that its card does not know of. A history that
+// cannot be saved ahead stops the action before its writes. After the writes, what went otherwise
+// (a failure, a file that was not as recorded) is saved once more.
+struct CardAction
+{
+    ApplyUi *ui = nullptr;
+    QPointer<QObject> context;
+    bool undo = false; // else writes the changes' new content
     QList<CodeBlockInfoPtr> changes;
-    std::function<QFuture<bool>(const CodeBlockInfoPtr &)> action;
     qsizetype next = 0;
-    bool any = false;
+    // What the steps planned so far leave at a path (none: nothing), so a later change of the same
+    // file is judged by the file as the earlier ones leave it.
+    QHash<QString, std::optional<QString>> planned;
+    QList<Step> steps;
+    qsizetype nextStep = 0;
+    bool any = false;   // a change was done
+    bool stale = false; // the history on disk differs from what happened
     QPromise<bool> promise;
 };
 
-void runNext(const std::shared_ptr<Sequence> &run)
+using Run = std::shared_ptr<CardAction>;
+
+void planNext(const Run &run);
+void runNextStep(const Run &run);
+
+QFuture<Seen> seenBy(const Run &run, const QString &path)
+{
+    if (const auto it = run->planned.constFind(path); it != run->planned.cend())
+        return QtFuture::makeReadyFuture(Seen{it->has_value(), false, *it});
+    return QtConcurrent::run([path]() { return probe(path); });
+}
+
+// The permission for a step, then the question about a changed file when the file holds neither
+// side of the change; the step when it may go ahead.
+QFuture<std::optional<Step>> consented(const Run &run, Step step, Touch touch, bool unchanged)
+{
+    ApplyUi &ui = *run->ui;
+    const QString path = step.change->filePath;
+    const auto intent = touch == Touch::remove ? WriteConsent::Intent::remove : WriteConsent::Intent::write;
+    return WriteConsent::judge(ui, path, intent)
+        .then(uiThread(),
+              [&ui, step, touch, unchanged, path](const std::optional<WriteScope> &scope) mutable {
+                  if (!scope)
+                      return QtFuture::makeReadyFuture(std::optional<Step>());
+                  step.scope = *scope;
+                  if (unchanged)
+                      return QtFuture::makeReadyFuture(std::optional<Step>(step));
+                  return askChanged(ui, path, touch).then([step](bool go) {
+                      return go ? std::optional<Step>(step) : std::optional<Step>();
+                  });
+              })
+        .unwrap();
+}
+
+QFuture<std::optional<Step>> planWrite(const Run &run, const CodeBlockInfoPtr &change)
+{
+    if (FileOperations::looksLikeInsertInstruction(change->targetString))
+        return QtFuture::makeReadyFuture(std::optional<Step>());
+    return seenBy(run, change->filePath)
+        .then(uiThread(),
+              [run, change](const Seen &seen) {
+                  Step step;
+                  step.change = change;
+                  const bool holdsTarget = seen.exists && seen.text == change->targetString;
+                  // A pending change whose file already holds its content (a Undo a crash cut short)
+                  // is marked written: written again, it would record that content as the old one.
+                  if (holdsTarget && isPending(change->buttonOption)) {
+                      step.kind = Step::Kind::settle;
+                      return QtFuture::makeReadyFuture(std::optional<Step>(step));
+                  }
+                  step.kind = Step::Kind::write;
+                  step.content = change->targetString;
+                  step.replaces = seen.text;
+                  // Either side of the change, or nothing for a creation: a card recorded ahead of a
+                  // write that never landed still finds the content it replaces there.
+                  const bool updates =
+                      change->buttonOption == ButtonOption::update || change->buttonOption == ButtonOption::updated;
+                  const bool asRecorded = !seen.exists || holdsTarget || (updates && seen.text == change->oldContent);
+                  return consented(run, step, Touch::overwrite, asRecorded);
+              })
+        .unwrap();
+}
+
+QFuture<std::optional<Step>> planUndo(const Run &run, const CodeBlockInfoPtr &change)
+{
+    const bool created = change->buttonOption == ButtonOption::created;
+    if (!created && change->buttonOption != ButtonOption::updated)
+        return QtFuture::makeReadyFuture(std::optional<Step>());
+    if (!created && FileOperations::looksLikeInsertInstruction(change->oldContent))
+        return QtFuture::makeReadyFuture(std::optional<Step>());
+    if (!WriteConsent::mayEverWrite(*run->ui, change->filePath))
+        return QtFuture::makeReadyFuture(std::optional<Step>());
+    return seenBy(run, change->filePath)
+        .then(uiThread(),
+              [run, change, created](const Seen &seen) {
+                  Step step;
+                  step.change = change;
+                  // Nothing to ask about and nothing to write when the file already is as before.
+                  if (created ? !seen.exists && !seen.link : seen.exists && seen.text == change->oldContent) {
+                      step.kind = Step::Kind::settle;
+                      return QtFuture::makeReadyFuture(std::optional<Step>(step));
+                  }
+                  step.kind = created ? Step::Kind::remove : Step::Kind::write;
+                  step.content = change->oldContent;
+                  step.replaces = seen.text;
+                  const bool asRecorded = !seen.exists || seen.text == change->targetString;
+                  return consented(run, step, created ? Touch::remove : Touch::overwrite, asRecorded);
+              })
+        .unwrap();
+}
+
+void finish(const Run &run, bool done)
+{
+    run->promise.addResult(done);
+    run->promise.finish();
+}
+
+// Every step's change as the action will leave it, saved before anything is written.
+void recordAhead(const Run &run)
+{
+    bool changes = false;
+    for (Step &step : run->steps) {
+        CodeBlockInfo &change = *step.change;
+        step.state = change.buttonOption;
+        step.existed = change.entityPathExist;
+        if (run->undo)
+            markUndone(change);
+        else if (isPending(change.buttonOption))
+            change.markWritten();
+        step.intended = change.buttonOption;
+        step.intendedExists = change.entityPathExist;
+        step.intendedOld = change.oldContent;
+        changes = changes || step.intended != step.state || step.intendedExists != step.existed;
+    }
+    if (run->steps.isEmpty()) {
+        finish(run, false);
+        return;
+    }
+    if (!changes) { // writes the target again over a card that already says so
+        runNextStep(run);
+        return;
+    }
+    AnswerApplier::tellIfUnsaved(*run->ui, ActionHistory::saveActionHistory())
+        .then(uiThread(), [run] { runNextStep(run); })
+        .onFailed(uiThread(), [run] {
+            for (const Step &step : std::as_const(run->steps)) {
+                step.change->buttonOption = step.state;
+                step.change->entityPathExist = step.existed;
+            }
+            run->promise.setException(std::make_exception_ptr(std::runtime_error("the action history was not saved")));
+            run->promise.finish();
+        });
+}
+
+void planNext(const Run &run)
 {
     if (run->next >= run->changes.size()) {
-        run->promise.addResult(run->any);
-        run->promise.finish();
+        recordAhead(run);
         return;
     }
     const CodeBlockInfoPtr change = run->changes[run->next++];
-    run->action(change).then(uiThread(), [run](bool done) {
-        run->any = run->any || done;
-        runNext(run);
-    });
+    (run->undo ? planUndo(run, change) : planWrite(run, change))
+        .then(uiThread(), [run, change](const std::optional<Step> &step) {
+            if (step) {
+                // What the file holds once this step is done.
+                const bool removes = run->undo && change->buttonOption == ButtonOption::created;
+                run->planned.insert(change->filePath, removes
+                                                          ? std::optional<QString>()
+                                                          : std::optional<QString>(run->undo ? change->oldContent
+                                                                                             : change->targetString));
+                run->steps.append(*step);
+            }
+            planNext(run);
+        });
 }
 
-QFuture<bool> eachInTurn(const QList<CodeBlockInfoPtr> &changes,
-                         std::function<QFuture<bool>(const CodeBlockInfoPtr &)> action)
+// Back to the state before the step: it did not happen.
+void stepFailed(const Run &run, const Step &step)
 {
-    auto run = std::make_shared<Sequence>();
+    step.change->buttonOption = step.state;
+    step.change->entityPathExist = step.existed;
+    run->stale = true;
+}
+
+void stepDone(const Run &run, const Step &step)
+{
+    const CodeBlockInfo &change = *step.change;
+    run->any = true;
+    run->stale = run->stale || change.buttonOption != step.intended || change.entityPathExist != step.intendedExists ||
+                 change.oldContent != step.intendedOld;
+    runNextStep(run);
+}
+
+void runNextStep(const Run &run)
+{
+    if (run->nextStep >= run->steps.size()) {
+        if (!run->stale) {
+            finish(run, run->any);
+            return;
+        }
+        // What went otherwise than recorded ahead.
+        AnswerApplier::tellIfUnsaved(*run->ui, ActionHistory::saveActionHistory())
+            .then(uiThread(), [run] { finish(run, run->any); })
+            .onFailed(uiThread(), [run] {
+                run->promise.setException(
+                    std::make_exception_ptr(std::runtime_error("the action history was not saved")));
+                run->promise.finish();
+            });
+        return;
+    }
+    const Step step = run->steps[run->nextStep++];
+    ApplyUi &ui = *run->ui;
+    CodeBlockInfoPtr change = step.change;
+    switch (step.kind) {
+    case Step::Kind::settle:
+        stepDone(run, step);
+        return;
+    case Step::Kind::remove:
+        FileOperations::deleteFile(change->filePath, step.scope)
+            .then(uiThread(), [run, step, &ui](const FileOperationResult &deleted) {
+                if (!deleted.success) {
+                    qCWarning(lcApply).noquote() << deleted.toString();
+                    showDeleteFailure(ui, step.change->filePath, deleted);
+                    stepFailed(run, step);
+                    runNextStep(run);
+                    return;
+                }
+                stepDone(run, step);
+            });
+        return;
+    case Step::Kind::write:
+        FileOperations::upsertFile(ui, run->context, change->filePath, step.content, step.scope, step.replaces)
+            .then(uiThread(), [run, step, &ui](const UpsertResult &written) {
+                CodeBlockInfo &change = *step.change;
+                if (!written.success) {
+                    if (run->undo)
+                        showFailure(ui, QStringLiteral("Failed to restore file: %v"), written.error);
+                    else
+                        showWriteFailure(ui, step.state == ButtonOption::create, written.error);
+                    stepFailed(run, step);
+                    runNextStep(run);
+                    return;
+                }
+                if (!run->undo) {
+                    // What really was on disk: the file may have appeared, changed or gone since the
+                    // change was built.
+                    change.buttonOption = step.state;
+                    change.entityPathExist = step.existed;
+                    change.recordWrite(written);
+                }
+                stepDone(run, step);
+            });
+        return;
+    }
+}
+
+QFuture<bool> runCardAction(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes, bool undo)
+{
+    auto run = std::make_shared<CardAction>();
+    run->ui = &ui;
+    run->context = context;
+    run->undo = undo;
     run->changes = changes;
-    run->action = std::move(action);
     run->promise.start();
     QFuture<bool> future = run->promise.future();
-    runNext(run);
+    planNext(run);
     return future;
+}
+
+QFuture<void> thenRefresh(const QFuture<bool> &done, const HistoryActions::Refresh &refresh)
+{
+    return QFuture<bool>(done).then(uiThread(), [refresh](bool any) {
+        if (any && refresh)
+            refresh();
+    });
 }
 
 QList<CodeBlockInfoPtr> inStates(const QList<CodeBlockInfoPtr> &changes, ButtonOption a, ButtonOption b)
@@ -175,13 +433,9 @@ QList<CodeBlockInfoPtr> inStates(const QList<CodeBlockInfoPtr> &changes, ButtonO
     return chosen;
 }
 
-// Save All and Undo All: the action on each change in turn, then one save when any succeeded.
-// Paths that may never be written are told about together first and left out.
-QFuture<void> forAll(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
-                     QFuture<bool> (*action)(ApplyUi &, QObject *, const CodeBlockInfoPtr &),
-                     const HistoryActions::Refresh &refresh)
+// Save All and Undo All: paths that may never be written are told about together first and left out.
+QList<CodeBlockInfoPtr> withoutUnwritable(ApplyUi &ui, const QList<CodeBlockInfoPtr> &changes)
 {
-    QPointer<QObject> guard(context);
     QStringList paths;
     for (const CodeBlockInfoPtr &change : changes)
         paths.append(change->filePath);
@@ -191,167 +445,47 @@ QFuture<void> forAll(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr
         if (!refused.contains(change->filePath))
             writable.append(change);
     }
-    return eachInTurn(writable,
-                      [&ui, guard, action](const CodeBlockInfoPtr &change) { return action(ui, guard, change); })
-        .then(uiThread(),
-              [&ui, refresh](bool any) { return any ? saveAndRefresh(ui, refresh) : QtFuture::makeReadyFuture(); })
-        .unwrap();
-}
-
-// Create, Update, Created and Updated: writes the target content again.
-QFuture<void> writeTarget(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
-                          const HistoryActions::Refresh &refresh)
-{
-    if (FileOperations::looksLikeInsertInstruction(change->targetString))
-        return QtFuture::makeReadyFuture();
-    QPointer<QObject> guard(context);
-    const bool creates = change->buttonOption == ButtonOption::create;
-    return guardedWrite(ui, context, change, change->targetString)
-        .then(uiThread(),
-              [&ui, guard, change, creates, refresh](const std::optional<UpsertResult> &written) {
-                  if (!written)
-                      return QtFuture::makeReadyFuture();
-                  if (!written->success) {
-                      showWriteFailure(ui, guard, creates, written->error);
-                      return QtFuture::makeReadyFuture();
-                  }
-                  change->recordWrite(*written);
-                  return saveAndRefresh(ui, refresh);
-              })
-        .unwrap();
-}
-
-// A change recorded ahead of a write that a crash cut short: the file is still as it was before.
-QFuture<bool> isAlreadyUndone(const CodeBlockInfoPtr &change)
-{
-    const QString path = change->filePath;
-    const bool created = change->buttonOption == ButtonOption::created;
-    const QString old = change->oldContent;
-    return QtConcurrent::run([path, created, old]() {
-        if (created)
-            return !FileOperations::entityExists(path) && !QFileInfo(path).isSymLink();
-        const FileText::ReadResult read = FileText::readFile(path);
-        return read.text && *read.text == old;
-    });
-}
-
-void markUndone(CodeBlockInfo &change)
-{
-    if (change.buttonOption == ButtonOption::created) {
-        change.buttonOption = ButtonOption::create;
-        change.entityPathExist = false;
-    } else {
-        change.buttonOption = ButtonOption::update;
-    }
-}
-
-QFuture<bool> restoreNow(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change)
-{
-    QPointer<QObject> guard(context);
-    if (change->buttonOption == ButtonOption::created) {
-        return consentedAndUnchanged(ui, change, Touch::remove)
-            .then(uiThread(),
-                  [&ui, change](const std::optional<WriteScope> &scope) {
-                      if (!scope)
-                          return QtFuture::makeReadyFuture(false);
-                      return FileOperations::deleteFile(change->filePath, *scope)
-                          .then(uiThread(), [&ui, change](const FileOperationResult &deleted) {
-                              if (!deleted.success) {
-                                  qCWarning(lcApply).noquote() << deleted.toString();
-                                  showDeleteFailure(ui, change->filePath, deleted);
-                                  return false;
-                              }
-                              markUndone(*change);
-                              return true;
-                          });
-                  })
-            .unwrap();
-    }
-    if (change->buttonOption == ButtonOption::updated) {
-        return guardedWrite(ui, context, change, change->oldContent)
-            .then(uiThread(), [&ui, guard, change](const std::optional<UpsertResult> &written) {
-                if (!written)
-                    return false;
-                if (!written->success) {
-                    showFailure(ui, guard, QStringLiteral("Failed to restore file: %v"), written->error);
-                    return false;
-                }
-                markUndone(*change);
-                return true;
-            });
-    }
-    return QtFuture::makeReadyFuture(false);
+    return writable;
 }
 
 } // namespace
 
 QFuture<bool> HistoryActions::restoreFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change)
 {
-    if (change->buttonOption != ButtonOption::created && change->buttonOption != ButtonOption::updated)
-        return QtFuture::makeReadyFuture(false);
-    if (change->buttonOption == ButtonOption::updated && FileOperations::looksLikeInsertInstruction(change->oldContent))
-        return QtFuture::makeReadyFuture(false);
-    if (!WriteConsent::mayEverWrite(ui, change->filePath))
-        return QtFuture::makeReadyFuture(false);
-    // Nothing to ask about and nothing to write when the file already is as before the change.
-    return isAlreadyUndone(change)
-        .then(uiThread(),
-              [&ui, guard = QPointer<QObject>(context), change](bool undone) {
-                  if (!undone)
-                      return restoreNow(ui, guard, change);
-                  markUndone(*change);
-                  return QtFuture::makeReadyFuture(true);
-              })
-        .unwrap();
+    return runCardAction(ui, context, {change}, true);
 }
 
 QFuture<bool> HistoryActions::reapplyFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change)
 {
-    const bool creates = change->buttonOption == ButtonOption::create;
-    if (FileOperations::looksLikeInsertInstruction(change->targetString) ||
-        (!creates && change->buttonOption != ButtonOption::update))
+    if (!isPending(change->buttonOption))
         return QtFuture::makeReadyFuture(false);
-    QPointer<QObject> guard(context);
-    return guardedWrite(ui, context, change, change->targetString)
-        .then(uiThread(), [&ui, guard, change, creates](const std::optional<UpsertResult> &written) {
-            if (!written)
-                return false;
-            if (!written->success) {
-                showWriteFailure(ui, guard, creates, written->error);
-                return false;
-            }
-            change->recordWrite(*written);
-            return true;
-        });
+    return runCardAction(ui, context, {change}, false);
 }
 
 QFuture<void> HistoryActions::createFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
                                                 Refresh refresh)
 {
-    return writeTarget(ui, context, change, refresh);
+    return thenRefresh(runCardAction(ui, context, {change}, false), refresh);
 }
 
 QFuture<void> HistoryActions::writeFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
                                                Refresh refresh)
 {
-    return writeTarget(ui, context, change, refresh);
+    return thenRefresh(runCardAction(ui, context, {change}, false), refresh);
 }
 
 QFuture<void> HistoryActions::undoFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
                                               Refresh refresh)
 {
-    return restoreFromHistory(ui, context, change)
-        .then(
-            uiThread(),
-            [&ui, refresh](bool undone) { return undone ? saveAndRefresh(ui, refresh) : QtFuture::makeReadyFuture(); })
-        .unwrap();
+    return thenRefresh(restoreFromHistory(ui, context, change), refresh);
 }
 
 QFuture<void> HistoryActions::saveAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
                                                  Refresh refresh)
 {
-    return forAll(ui, context, inStates(changes, ButtonOption::create, ButtonOption::update), reapplyFromHistory,
-                  refresh);
+    const QList<CodeBlockInfoPtr> pending =
+        withoutUnwritable(ui, inStates(changes, ButtonOption::create, ButtonOption::update));
+    return thenRefresh(runCardAction(ui, context, pending, false), refresh);
 }
 
 QFuture<void> HistoryActions::undoAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
@@ -361,5 +495,5 @@ QFuture<void> HistoryActions::undoAllFromHistory(ApplyUi &ui, QObject *context, 
     // updates of it, and only undoing them all in reverse leaves the file as it was before.
     QList<CodeBlockInfoPtr> written = inStates(changes, ButtonOption::created, ButtonOption::updated);
     std::reverse(written.begin(), written.end());
-    return forAll(ui, context, written, restoreFromHistory, refresh);
+    return thenRefresh(runCardAction(ui, context, withoutUnwritable(ui, written), true), refresh);
 }

@@ -8,10 +8,13 @@
 
 class ApplyUi;
 
-// The actions of a history card on recorded changes, which they change in place. Before one of
-// them overwrites or deletes a file that changed since the change was recorded, the user is
-// asked (through `ui`, which must outlive the action); content that looks like our own file
-// instruction is never written back.
+// The actions of a history card on recorded changes, which they change in place. Each records
+// what it is about to do in the history before it writes (a failed save stops it before its
+// writes), so after a crash a card may say done for a file still as before, never the other way;
+// the next action on such a card settles it without a question or a write. Before one of them
+// overwrites or deletes a file that holds neither side of its change, the user is asked (through
+// `ui`, which must outlive the action); content that looks like our own file instruction is never
+// written back.
 class HistoryActions
 {
 public:
@@ -24,17 +27,24 @@ public:
 
     // Undo of one written change: deletes a created file, writes an updated file's old content
     // back. A file that already is as before the change (a write recorded ahead that a crash cut
-    // short) is marked undone without a question or a write. True when undone.
+    // short) is marked undone without a question or a write. True when undone; saves the history
+    // but does not refresh.
     static QFuture<bool> restoreFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change);
-    // Writes a pending change again. True when written.
+    // Writes a pending change again; a file that already holds its content is marked written
+    // without a write. True when written; saves the history but does not refresh.
     static QFuture<bool> reapplyFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change);
 
-    static QFuture<void> createFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
-    static QFuture<void> writeFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
-    static QFuture<void> undoFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change, Refresh refresh);
+    static QFuture<void> createFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
+                                           Refresh refresh);
+    static QFuture<void> writeFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
+                                          Refresh refresh);
+    static QFuture<void> undoFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
+                                         Refresh refresh);
     // Every write of the history (Create, Update, Save All, Undo, re-apply) is judged like a save
     // from the page first (WriteConsent).
-    static QFuture<void> saveAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes, Refresh refresh);
+    static QFuture<void> saveAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
+                                            Refresh refresh);
     // Undoes the written ones among `changes` (all of one entry's, in entry order), the last first.
-    static QFuture<void> undoAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes, Refresh refresh);
+    static QFuture<void> undoAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
+                                            Refresh refresh);
 };

@@ -19,13 +19,13 @@ void apply(const InsertSettings &settings)
     InsertSettingsStore::applyInsertSettings(settings);
 }
 
-bool refuse(ApplyUi &ui, const QStringList &paths = {})
+bool refuse(ApplyUi &ui, const QList<PathList::Refused> &refused = {})
 {
-    // Shown as they stand, in every language; the refused paths follow, one a line.
+    // Shown as they stand, in every language; the refused paths follow, one a line, each with why.
     QString message = QStringLiteral("The application has no permission to update the files. Please adjust "
                                      "the insert permissions or save the file manually.");
-    if (!paths.isEmpty())
-        message += QStringLiteral("\n\n") + PathList::shown(paths, QStringLiteral("\n"));
+    if (!refused.isEmpty())
+        message += QStringLiteral("\n\n") + PathList::shown(refused, QStringLiteral("\n"));
     ui.showError(QStringLiteral("Error"), message);
     return false;
 }
@@ -152,31 +152,36 @@ std::optional<WriteScope> InsertPermission::writeScope(qint64 tabId)
 }
 
 InsertPermission::Decision InsertPermission::judgeWrite(const std::optional<WriteScope> &scope,
-                                                        const CodeBlockInfo &change)
+                                                        const CodeBlockInfo &change, QString *reason)
 {
     if (!scope)
         return Decision::off;
-    return scope->judgeWrite(change.filePath).verdict == PathGuard::Verdict::allowed ? Decision::allowed
-                                                                                     : Decision::refused;
+    const PathGuard::Verdict verdict = scope->judgeWrite(change.filePath).verdict;
+    if (verdict == PathGuard::Verdict::allowed)
+        return Decision::allowed;
+    if (reason)
+        *reason = PathGuard::reasonText(verdict);
+    return Decision::refused;
 }
 
-InsertPermission::Decision InsertPermission::judgeWrite(qint64 tabId, const CodeBlockInfo &change)
+InsertPermission::Decision InsertPermission::judgeWrite(qint64 tabId, const CodeBlockInfo &change, QString *reason)
 {
-    return judgeWrite(writeScope(tabId), change);
+    return judgeWrite(writeScope(tabId), change, reason);
 }
 
 bool InsertPermission::canWriteToPath(ApplyUi &ui, qint64 tabId, const CodeBlockInfo &change)
 {
-    const Decision decision = judgeWrite(tabId, change);
+    QString reason;
+    const Decision decision = judgeWrite(tabId, change, &reason);
     if (decision == Decision::refused)
-        return refuse(ui);
+        return refuse(ui, {{change.filePath, reason}});
     return decision == Decision::allowed;
 }
 
-void InsertPermission::showRefusal(ApplyUi &ui, const QStringList &paths)
+void InsertPermission::showRefusal(ApplyUi &ui, const QList<PathList::Refused> &refused)
 {
-    if (!paths.isEmpty())
-        refuse(ui, paths);
+    if (!refused.isEmpty())
+        refuse(ui, refused);
 }
 
 void InsertPermission::resetForTesting()

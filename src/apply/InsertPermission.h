@@ -2,6 +2,7 @@
 
 #include "apply/AllowedPathSet.h"
 #include "apply/CodeBlockInfo.h"
+#include "apply/PathList.h"
 #include "apply/TabInsertPermission.h"
 #include "common/WriteScope.h"
 
@@ -37,14 +38,17 @@ public:
     static bool canWriteToPath(ApplyUi &ui, qint64 tabId, const CodeBlockInfo &change);
 
     // The same decision without any dialog, for callers that report many refusals at once.
+    // A refusal gives its reason (English) in `reason`.
     enum class Decision { allowed, off, refused };
-    static Decision judgeWrite(qint64 tabId, const CodeBlockInfo &change);
+    static Decision judgeWrite(qint64 tabId, const CodeBlockInfo &change, QString *reason = nullptr);
     // What the tab allows as it stands, to judge many changes with and to travel with their writes;
     // none when automatic insertion is off for the tab.
     static std::optional<WriteScope> writeScope(qint64 tabId);
-    static Decision judgeWrite(const std::optional<WriteScope> &scope, const CodeBlockInfo &change);
-    // The one "Error" dialog for the changes `judgeWrite` refused, naming their paths.
-    static void showRefusal(ApplyUi &ui, const QStringList &paths);
+    static Decision judgeWrite(const std::optional<WriteScope> &scope, const CodeBlockInfo &change,
+                               QString *reason = nullptr);
+    // The one "Error" dialog for the blocks of an answer that were not written, each path with
+    // its own reason.
+    static void showRefusal(ApplyUi &ui, const QList<PathList::Refused> &refused);
 
     static void resetForTesting();
 };

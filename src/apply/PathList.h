@@ -10,4 +10,13 @@ public:
     static constexpr qsizetype kShown = 10;
 
     static QString shown(const QStringList &paths, const QString &separator);
+
+    // A path left unwritten, with why (English, translated where it is shown).
+    struct Refused
+    {
+        QString path;
+        QString reason;
+    };
+    // The same, each path followed by its own reason.
+    static QString shown(const QList<Refused> &refused, const QString &separator);
 };

@@ -329,6 +329,23 @@ int readPrevious(int folder, const QByteArray &name, const struct stat &seen, QB
     return 0;
 }
 
+// The process's umask, read without changing it (umask(2) would, for every thread at once).
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
 QString temporaryName()
 {
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -494,7 +511,9 @@ FileWriteResult writeOutput(const QString &path, const std::function<bool(Output
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tempName = QFile::encodeName(temporaryName());
         setLive(tempName, true);
-        fd = ::openat(folder.get(), tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Owner-only until it is whole: the new content may be a secret (a 0600 file's), and a
+        // crash leaves the temporary file behind until the next start.
+        fd = ::openat(folder.get(), tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             const int error = errno;
             setLive(tempName, false);
@@ -523,13 +542,10 @@ FileWriteResult writeOutput(const QString &path, const std::function<bool(Output
     };
     // Several names of one file stay one file: it is updated in place rather than replaced.
     const bool inPlace = exists && old.st_nlink > 1;
-    if (exists && !inPlace) {
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
-            return abandon(errno, QFileDevice::PermissionsError);
-        // Root writing someone else's file keeps its owner; for anyone else this is a no-op.
-        if (::geteuid() == 0)
-            (void)::fchown(fd, old.st_uid, old.st_gid);
-    }
+    // Root writing someone else's file keeps its owner; for anyone else this is a no-op. The mode
+    // comes after it (a change of owner clears the setuid and setgid bits) and after the content.
+    if (exists && !inPlace && ::geteuid() == 0)
+        (void)::fchown(fd, old.st_uid, old.st_gid);
     Output output(fd, roomFor(target));
     QString why;
     bool produced = false;
@@ -561,6 +577,9 @@ FileWriteResult writeOutput(const QString &path, const std::function<bool(Output
         return abandon(errno, QFileDevice::WriteError);
     if (written.st_size != size)
         return abandon(EIO, QFileDevice::WriteError);
+    // The mode the file had, or a new file's usual one, once nothing more is written to it.
+    if (!inPlace && ::fchmod(fd, exists ? mode_t(old.st_mode & 07777) : mode_t(0666 & ~processUmask())) != 0)
+        return abandon(errno, QFileDevice::PermissionsError);
     if (inPlace) {
         const Fd out(::openat(folder.get(), name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!out.valid())

@@ -19,8 +19,10 @@ struct FileWriteResult : FileResult
 
 // Writes a user's file so that it is never left half-written: the bytes go to a temporary file in
 // the target's folder, are flushed to disk, and the temporary file is renamed over the target,
-// which keeps the target's permission bits. A symbolic link is written through to the file it
-// points at. A failure leaves the original byte for byte and removes the temporary file.
+// which keeps the target's permission bits (setuid and setgid included) and, for root, its owner.
+// The temporary file is readable by its owner only until it is whole and given those bits (a new
+// file's are 0666 less the umask). A symbolic link is written through to the file it points at. A
+// failure leaves the original byte for byte and removes the temporary file.
 //
 // A file with more than one hard link is updated in place instead, so all its names stay one file:
 // the new bytes are first written and flushed to the temporary file, then the target's new size is

@@ -30,7 +30,8 @@ bool PathGuard::isPlainAbsolute(const QString &path)
 bool PathGuard::isHiddenCharacter(QChar c)
 {
     const char16_t u = c.unicode();
-    return u < 0x20 || u == 0x7f || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029 || (u >= 0x202a && u <= 0x202e) ||
+           (u >= 0x2066 && u <= 0x2069);
 }
 
 QString PathGuard::visible(const QString &path)
@@ -44,7 +45,7 @@ QString PathGuard::visible(const QString &path)
         else if (c.unicode() < 0x80)
             shown += QStringLiteral("\\x") + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0'));
         else
-            shown += QStringLiteral("\\u") + QString::number(c.unicode(), 16);
+            shown += QStringLiteral("\\u") + QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0'));
     }
     return shown;
 }
@@ -80,12 +81,17 @@ bool PathGuard::leadsIntoDataFolder(const QString &path, const QString &target)
     return false;
 }
 
-PathGuard::Verdict PathGuard::judge(const QString &path, const Scope &scope)
+PathGuard::Verdict PathGuard::judgeForm(const QString &path)
 {
     if (!isPlainShape(path))
         return Verdict::notPlain;
-    if (holdsHiddenCharacter(path))
-        return Verdict::hiddenCharacter;
+    return holdsHiddenCharacter(path) ? Verdict::hiddenCharacter : Verdict::allowed;
+}
+
+PathGuard::Verdict PathGuard::judge(const QString &path, const Scope &scope)
+{
+    if (const Verdict form = judgeForm(path); form != Verdict::allowed)
+        return form;
     const QString target = resolvedTarget(path);
     if (target.isEmpty())
         return Verdict::unresolvable;

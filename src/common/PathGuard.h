@@ -33,8 +33,11 @@ public:
     static Verdict judgeAnywhere(const QString &path) { return judge(path, Scope{true, {}, {}}); }
 
     static bool isPlainAbsolute(const QString &path);
-    // C0 controls, DEL and the bidirectional embeddings, overrides and isolates: they make a name
-    // look like another (a terminal escape, "exe.txt" shown for "txt.exe").
+    // The verdict on the path's form alone: `notPlain`, `hiddenCharacter` or `allowed`.
+    static Verdict judgeForm(const QString &path);
+    // C0 and C1 controls, DEL, the line and paragraph separators and the bidirectional embeddings,
+    // overrides and isolates: they make a name look like another (a terminal escape, a name broken
+    // over two lines, "exe.txt" shown for "txt.exe").
     static bool isHiddenCharacter(QChar c);
     // The path with each such character written out ("\x1b", "\u202e"), for messages that name it.
     static QString visible(const QString &path);

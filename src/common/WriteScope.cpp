@@ -52,15 +52,15 @@ WriteScope WriteScope::exactly(const QString &path)
 
 WriteScope::Landing WriteScope::judgeWrite(const QString &path) const
 {
-    if (!PathGuard::isPlainAbsolute(path))
-        return {PathGuard::Verdict::notPlain, {}};
+    if (const PathGuard::Verdict form = PathGuard::judgeForm(path); form != PathGuard::Verdict::allowed)
+        return {form, {}};
     return judgeLanding(path, PathGuard::resolvedTarget(path));
 }
 
 WriteScope::Landing WriteScope::judgeRemoval(const QString &path) const
 {
-    if (!PathGuard::isPlainAbsolute(path))
-        return {PathGuard::Verdict::notPlain, {}};
+    if (const PathGuard::Verdict form = PathGuard::judgeForm(path); form != PathGuard::Verdict::allowed)
+        return {form, {}};
     return judgeLanding(path, removalTarget(path));
 }
 

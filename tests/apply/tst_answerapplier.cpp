@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -457,8 +458,9 @@ private slots:
     void refusalNamesAndCountsEveryRefusedPath()
     {
         FakeApplyUi ui;
-        const QStringList hidden = {at(QStringLiteral("src/p-ctl-\x01\x1b[31m\x07\t\r.txt")),
-                                    at(QStringLiteral("src/p-bidi-\u202etxt.exe"))};
+        const QStringList hidden = {
+            at(QStringLiteral("src/p-ctl-\x01\x1b[31m\x07\t\r.txt")), at(QStringLiteral("src/p-bidi-\u202etxt.exe")),
+            at(QStringLiteral("src/p-c1-\u009b31m.txt")), at(QStringLiteral("src/p-ls-\u2028.txt"))};
         QVERIFY(QDir().mkpath(at(QStringLiteral("a-folder"))));
         QVERIFY(writeFile(at(QStringLiteral("binary.bin")), QByteArray("\xff\xfe\x00", 3)));
         QList<AnswerCodeBlock> blocks;
@@ -472,14 +474,18 @@ private slots:
 
         QCOMPARE(ui.dialogs.size(), 1);
         const QString message = ui.dialogs[0].message;
-        QVERIFY2(message.endsWith(QStringLiteral("\nand 11 more")), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("\nand 13 more")), qPrintable(message));
         for (const QString &path : hidden) {
             QVERIFY(!QFileInfo::exists(path));
-            QVERIFY2(message.contains(PathGuard::visible(path)), qPrintable(message));
+            // Each path with its own reason.
+            QVERIFY2(
+                message.contains(PathGuard::visible(path) +
+                                 QStringLiteral(": the path holds a control character or a text direction control\n")),
+                qPrintable(message));
             QVERIFY(!message.contains(path));
         }
         QCOMPARE(history().size(), 1);
-        QCOMPARE(history()[0].codeBlockInfos.size(), 19);
+        QCOMPARE(history()[0].codeBlockInfos.size(), 21);
         QCOMPARE(history()[0].codeBlockInfos[0]->buttonOption, ButtonOption::create);
 
         // An answer made only of such blocks is told too.
@@ -487,7 +493,89 @@ private slots:
         finish(AnswerApplier::autoApplyAnsweredBlocks(
             alone, tab(), answer({{at(QStringLiteral("a-folder")), QStringLiteral("x\n"), QString()}})));
         QCOMPARE(alone.dialogs.size(), 1);
-        QVERIFY(alone.dialogs[0].message.endsWith(at(QStringLiteral("a-folder"))));
+        QVERIFY(alone.dialogs[0].message.endsWith(at(QStringLiteral("a-folder")) +
+                                                  QStringLiteral(": the path is outside the allowed folders")));
+
+        // Whatever the cause, the dialog keeps its words and gives each path its own reason.
+        FakeApplyUi causes;
+        const QString data = DataFolder::file(QStringLiteral("insert_setting.json"));
+        const QString dotDot = at(QStringLiteral("src/../other.txt"));
+        finish(AnswerApplier::autoApplyAnsweredBlocks(
+            causes, tab(),
+            answer({{data, QStringLiteral("{}"), QString()},
+                    {dotDot, QStringLiteral("x\n"), QString()},
+                    {at(QStringLiteral("src/ok.txt")), QStringLiteral("ok\n"), QString()}})));
+        QCOMPARE(causes.dialogs.size(), 1);
+        QCOMPARE(causes.dialogs[0].message,
+                 QStringLiteral("The application has no permission to update the files. Please adjust the insert "
+                                "permissions or save the file manually.\n\n") +
+                     data + QStringLiteral(": the path leads into the program's data folder\n") + dotDot +
+                     QStringLiteral(": the path is not a plain absolute path"));
+        QCOMPARE(readFile(at(QStringLiteral("src/ok.txt"))), QByteArray("ok\n"));
+    }
+
+    // A block the program will not write is never dropped without a word: an automatic apply
+    // lists it with its reason among the refusals, the page's Save and diff buttons say why in a
+    // snack bar. Nothing is written or recorded.
+    void blocksThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Latin-1 file") << "latin1"
+                                      << "the file is not UTF-8 text";
+        QTest::newRow("folder") << "folder"
+                                << "the path is not a regular file";
+        QTest::newRow("FIFO") << "fifo"
+                              << "the path is not a regular file";
+        QTest::newRow("device") << "device"
+                                << "the path is not a regular file";
+    }
+    void blocksThatCannotBeWritten()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        InsertPermission::selectInsertPermission(m_permission, InsertSettings::aiProvidedPathId);
+        const QString path = at(QStringLiteral("src/caf\u00e9"));
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == QLatin1String("latin1"))
+            QVERIFY(writeFile(path, QByteArray("caf\xe9\n")));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        const AnswerCodeBlock block{path, QStringLiteral("caf\u00e9\n"), QString()};
+        const auto unchanged = [&] {
+            if (kind == QLatin1String("latin1"))
+                QCOMPARE(readFile(path), QByteArray("caf\xe9\n"));
+        };
+
+        FakeApplyUi ui;
+        ui.diffCheckerResult = QStringLiteral("chosen\n");
+        ui.confirmAnswer = true; // the device lies outside the projects: saving there is agreed to
+        finish(AnswerApplier::autoApplyAnsweredBlocks(
+            ui, tab(), answer({block, {at(QStringLiteral("src/fine.txt")), QStringLiteral("fine\n"), QString()}})));
+        QCOMPARE(ui.dialogs.size(), 1);
+        QCOMPARE(ui.dialogs[0].title, QStringLiteral("Error"));
+        QVERIFY2(
+            ui.dialogs[0].message.startsWith(QStringLiteral("The application has no permission to update the files.")),
+            qPrintable(ui.dialogs[0].message));
+        QVERIFY2(ui.dialogs[0].message.endsWith(QStringLiteral("\n\n") + path + QStringLiteral(": ") + reason),
+                 qPrintable(ui.dialogs[0].message));
+        QCOMPARE(readFile(at(QStringLiteral("src/fine.txt"))), QByteArray("fine\n"));
+        QCOMPARE(history().size(), 1);
+        QCOMPARE(history()[0].codeBlockInfos.size(), 1);
+        unchanged();
+
+        const QString told = path + QStringLiteral(" cannot be written: ") + reason;
+        finish(AnswerApplier::saveBlockFromPage(ui, tab(), block));
+        QCOMPARE(ui.snackBars, QStringList{told});
+        finish(AnswerApplier::diffBlockFromPage(ui, tab(), block));
+        QCOMPARE(ui.snackBars, (QStringList{told, told}));
+        QVERIFY(ui.diffCheckers.isEmpty());
+        QCOMPARE(history().size(), 1);
+        unchanged();
     }
 
     // Each failure of a card or of the Difference Checker is told with its reason.
@@ -665,6 +753,10 @@ private slots:
             << QStringLiteral("@/A/p-ctl-\x01\x1b[31m\x07\t\r.txt")
             << QStringLiteral("@/A/p-ctl-\x01\x1b[31m\x07\t\r.txt") << hidden;
         QTest::newRow("DEL") << QStringLiteral("@/A/victim\x7f.txt") << QStringLiteral("@/A/victim\x7f.txt") << hidden;
+        QTest::newRow("C1 control") << QStringLiteral("@/A/victim\u0085.txt") << QStringLiteral("@/A/victim\u0085.txt")
+                                    << hidden;
+        QTest::newRow("line separator") << QStringLiteral("@/A/victim\u2028.txt")
+                                        << QStringLiteral("@/A/victim\u2028.txt") << hidden;
         QTest::newRow("right-to-left override")
             << QStringLiteral("@/A/p-bidi-\u202etxt.exe") << QStringLiteral("@/A/p-bidi-\u202etxt.exe") << hidden;
         QTest::newRow("isolate in a folder name")
@@ -1110,19 +1202,162 @@ private slots:
         QVERIFY(ui.dialogs[0].message.endsWith(QStringLiteral("No space left on device")));
     }
 
-    // A process killed while it applies a large answer: after a restart, every file it changed
-    // is in the history as written, and Undo All gives every file back as it was.
-    void killedWhileApplyingLeavesAnUndoableHistory_data()
+    // A card action records what it will do before it writes: when that save fails, nothing is
+    // written, the cards stay as they were, and the user is told once why.
+    void failedSaveAheadStopsACardAction_data()
     {
-        QTest::addColumn<int>("landed");   // writes seen before the kill
-        QTest::addColumn<bool>("stalled"); // the next write hangs: its batch is recorded, not written
-        QTest::newRow("after the first write") << 1 << false;
-        QTest::newRow("a few batches in") << 20 << false;
-        QTest::newRow("deep in a large batch") << 150 << false;
-        QTest::newRow("inside a batch recorded ahead") << 3 << true;
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Save All") << "Save All";
+        QTest::newRow("Undo All") << "Undo All";
+        QTest::newRow("Create") << "Create";
+        QTest::newRow("Undo") << "Undo";
     }
-    void killedWhileApplyingLeavesAnUndoableHistory()
+    void failedSaveAheadStopsACardAction()
     {
+        QFETCH(QString, action);
+        const bool undoes = action.startsWith(QLatin1String("Undo"));
+        QList<AnswerCodeBlock> blocks;
+        for (int i = 0; i < 3; ++i)
+            blocks.append({at(QStringLiteral("src/c%1.txt").arg(i)), QStringLiteral("answer\n"), QString()});
+        QVERIFY(writeFile(blocks[0].filePath, "before\n"));
+        FakeApplyUi ui;
+        if (!undoes)
+            InsertPermission::selectInsertPermission(m_permission, kSetId); // off: recorded pending
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer(blocks)));
+        const QList<CodeBlockInfoPtr> changes = history()[0].codeBlockInfos;
+        const QMap<QString, QByteArray> before = snapshotOf(at(QStringLiteral("src")));
+        QList<ButtonOption> states;
+        for (const CodeBlockInfoPtr &change : changes)
+            states.append(change->buttonOption);
+
+        ActionHistory::setWriterForTesting([](const QString &, const QByteArray &, QString *error) {
+            *error = QStringLiteral("Cannot write action_blocks_history.json: No space left on device");
+            return false;
+        });
+        const auto run = [&](FakeApplyUi &on, int *refreshed) {
+            const auto refresh = [refreshed] { ++*refreshed; };
+            if (action == QLatin1String("Save All"))
+                return HistoryActions::saveAllFromHistory(on, &m_page, changes, refresh);
+            if (action == QLatin1String("Undo All"))
+                return HistoryActions::undoAllFromHistory(on, &m_page, changes, refresh);
+            if (action == QLatin1String("Create"))
+                return HistoryActions::createFromHistory(on, &m_page, changes[1], refresh);
+            return HistoryActions::undoFromHistory(on, &m_page, changes[0], refresh);
+        };
+        FakeApplyUi failing;
+        int refreshed = 0;
+        const QFuture<void> stopped = run(failing, &refreshed);
+        QVERIFY(settle(stopped));
+        QVERIFY(!failureOf(stopped).isEmpty());
+        QCOMPARE(snapshotOf(at(QStringLiteral("src"))), before);
+        for (qsizetype i = 0; i < changes.size(); ++i)
+            QCOMPARE(changes[i]->buttonOption, states[i]);
+        QCOMPARE(failing.dialogs.size(), 1);
+        QCOMPARE(failing.dialogs[0].title, QStringLiteral("Action History Not Saved"));
+        QCOMPARE(failing.summaryMarks, 0);
+        QCOMPARE(refreshed, 0);
+
+        // Once the history can be saved, the same action goes through, and the disk agrees.
+        ActionHistory::setWriterForTesting(nullptr);
+        FakeApplyUi working;
+        finish(run(working, &refreshed));
+        QCOMPARE(refreshed, 1);
+        QVERIFY(snapshotOf(at(QStringLiteral("src"))) != before);
+        const OrderedJson stored = storedHistory();
+        for (qsizetype i = 0; i < changes.size(); ++i)
+            QCOMPARE(stored[0]["code_block_infos"][size_t(i)]["button_option"],
+                     buttonOptionName(changes[i]->buttonOption).toStdString());
+        QVERIFY(working.dialogs.isEmpty() && working.questions.isEmpty());
+    }
+
+    // The page's Save and the Difference Checker record their entry before they write: when the
+    // write lands the history on disk already knows of it, and when that save fails nothing is
+    // written and nothing stays recorded.
+    void singleWritesAreRecordedAhead_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("page Save") << "page Save";
+        QTest::newRow("Difference Checker") << "Difference Checker";
+    }
+    void singleWritesAreRecordedAhead()
+    {
+        QFETCH(QString, way);
+        const QString path = at(QStringLiteral("other.txt"));
+        const auto write = [&](FakeApplyUi &ui) {
+            ui.diffCheckerResult = QStringLiteral("new other\n");
+            if (way == QLatin1String("page Save"))
+                return AnswerApplier::saveBlockFromPage(ui, tab(), {path, QStringLiteral("new other\n"), QString()});
+            auto change = std::make_shared<CodeBlockInfo>();
+            change->filePath = path;
+            change->targetString = QStringLiteral("new other\n");
+            change->oldContent = QStringLiteral("old other\n");
+            change->buttonOption = ButtonOption::update;
+            return AnswerApplier::openDiffCheckerAndApply(ui, &m_page, *change);
+        };
+
+        ActionHistory::setWriterForTesting([](const QString &, const QByteArray &, QString *error) {
+            *error = QStringLiteral("Cannot write action_blocks_history.json: No space left on device");
+            return false;
+        });
+        FakeApplyUi failing;
+        const QFuture<void> stopped = write(failing);
+        QVERIFY(settle(stopped));
+        ActionHistory::setWriterForTesting(nullptr);
+        QCOMPARE(readFile(path), QByteArray("old other\n"));
+        QVERIFY(history().isEmpty());
+        QCOMPARE(failing.dialogs.size(), 1);
+        QCOMPARE(failing.summaryMarks, 0);
+
+        OrderedJson atTheWrite;
+        FileOperations::setHookForTesting([&](FileOperations::Window window, const QString &written) {
+            if (window == FileOperations::Window::beforeJudge && written == path)
+                atTheWrite = storedHistory();
+        });
+        FakeApplyUi ui;
+        finish(write(ui));
+        FileOperations::setHookForTesting({});
+        QCOMPARE(readFile(path), QByteArray("new other\n"));
+        QCOMPARE(atTheWrite.size(), size_t(1));
+        QCOMPARE(atTheWrite[0]["code_block_infos"][0]["button_option"], "updated");
+        QCOMPARE(atTheWrite[0]["code_block_infos"][0]["old_content"], "old other\n");
+        QCOMPARE(history().size(), 1);
+        QCOMPARE(ui.refreshes, 1);
+
+        // A write that fails takes its entry out again.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        FakeApplyUi folder;
+        folder.confirmAnswer = true; // the Difference Checker asks about the changed path
+        finish(write(folder));
+        QCOMPARE(history().size(), 1);
+        QCOMPARE(storedHistory().size(), size_t(1));
+        QCOMPARE(folder.snackBars.size(), 1);
+    }
+
+    // A process killed while it applies a large answer, or while a card's Save All or Undo All
+    // runs: after a restart the cards and the disk agree, or the next action mends the difference
+    // without a question. Never is a file changed that its card does not know of: after an answer
+    // or Save All every file changed is recorded as written; after Undo All every file given back
+    // is recorded as undone.
+    void killedMidActionLeavesCardsAndDiskAgreeing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("landed");   // writes seen before the kill
+        QTest::addColumn<bool>("stalled"); // the next write hangs: its step is recorded, not done
+        QTest::newRow("answer, after the first write") << "answer" << 1 << false;
+        QTest::newRow("answer, a few batches in") << "answer" << 20 << false;
+        QTest::newRow("answer, deep in a large batch") << "answer" << 150 << false;
+        QTest::newRow("answer, inside a batch recorded ahead") << "answer" << 3 << true;
+        QTest::newRow("Save All, a few writes in") << "Save All" << 5 << false;
+        QTest::newRow("Save All, deep in") << "Save All" << 150 << false;
+        QTest::newRow("Save All, a write recorded ahead hangs") << "Save All" << 3 << true;
+        QTest::newRow("Undo All, a few undone") << "Undo All" << 5 << false;
+        QTest::newRow("Undo All, deep in") << "Undo All" << 150 << false;
+        QTest::newRow("Undo All, an undo recorded ahead hangs") << "Undo All" << 3 << true;
+    }
+    void killedMidActionLeavesCardsAndDiskAgreeing()
+    {
+        QFETCH(QString, action);
         QFETCH(int, landed);
         QFETCH(bool, stalled);
         const QString folder = at(QStringLiteral("big"));
@@ -1133,18 +1368,31 @@ private slots:
             if (!original.last().isEmpty())
                 QVERIFY(writeFile(childFile(folder, i), original.last()));
         }
+        // The card the child acts on: pending for Save All, written for Undo All.
+        if (action != QLatin1String("answer")) {
+            FakeApplyUi ui;
+            if (action == QLatin1String("Save All"))
+                InsertPermission::selectInsertPermission(m_permission, kSetId); // off
+            else
+                InsertPermission::selectInsertPermission(m_permission, InsertSettings::aiProvidedPathId);
+            finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer(childBlocks(folder))));
+            QCOMPARE(history().size(), 1);
+        }
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({QStringLiteral("--apply-child"), folder, QString::number(stalled ? landed : -1)});
+        child.setArguments(
+            {QStringLiteral("--apply-child"), folder, QString::number(stalled ? landed : -1), action, m_p});
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start();
         QVERIFY(child.waitForStarted());
         int seen = 0;
-        while (seen < landed && child.state() == QProcess::Running) {
+        // A card's child says each write as it starts: one more line means `landed` are done.
+        const int awaited = action != QLatin1String("answer") ? landed + 1 : landed;
+        while (seen < awaited && child.state() == QProcess::Running) {
             child.waitForReadyRead(50);
             seen += int(child.readAllStandardOutput().count('\n'));
         }
-        QVERIFY2(seen >= landed, "the child ended before the kill");
+        QVERIFY2(seen >= awaited, "the child ended before the kill");
         child.kill(); // SIGKILL
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
@@ -1152,38 +1400,65 @@ private slots:
         ActionHistory::resetForTesting();
         finish(ActionHistory::loadActionHistory());
         QCOMPARE(history().size(), 1);
-        QHash<QString, CodeBlockInfoPtr> recorded;
-        for (const CodeBlockInfoPtr &change : history()[0].codeBlockInfos) {
-            if (change->buttonOption == ButtonOption::created || change->buttonOption == ButtonOption::updated)
-                recorded.insert(change->filePath, change);
-        }
+        const QList<CodeBlockInfoPtr> &changes = history()[0].codeBlockInfos;
+        QCOMPARE(changes.size(), kChildFiles);
+        const auto isWritten = [](const CodeBlockInfoPtr &change) {
+            return change->buttonOption == ButtonOption::created || change->buttonOption == ButtonOption::updated;
+        };
         int changed = 0;
+        int cardsWritten = 0;
         for (int i = 0; i < kChildFiles; ++i) {
+            const CodeBlockInfoPtr &change = changes[i];
+            QCOMPARE(change->filePath, childFile(folder, i));
+            cardsWritten += isWritten(change) ? 1 : 0;
             const QString path = childFile(folder, i);
-            const QByteArray now = QFileInfo::exists(path) ? readFile(path) : QByteArray();
-            if (now == original[i])
-                continue;
-            ++changed;
-            QVERIFY2(recorded.contains(path), qPrintable(path));
-            QCOMPARE(recorded[path]->targetString.toUtf8(), now);
+            const bool there = QFileInfo::exists(path);
+            const QByteArray now = there ? readFile(path) : QByteArray();
+            const bool asBefore = there == !original[i].isEmpty() && now == original[i];
+            if (!asBefore) {
+                ++changed;
+                QCOMPARE(now, change->targetString.toUtf8()); // nothing else ever lands
+            }
+            if (action == QLatin1String("Undo All")) {
+                QVERIFY2(!asBefore || !isWritten(change), qPrintable(path));
+            } else {
+                QVERIFY2(asBefore || isWritten(change), qPrintable(path));
+            }
         }
-        QVERIFY(changed >= landed);
-        QVERIFY(changed < kChildFiles);
+        if (action == QLatin1String("Undo All")) {
+            const int undone = kChildFiles - changed;
+            QVERIFY(undone >= landed && undone < kChildFiles);
+            if (stalled)
+                QVERIFY(kChildFiles - cardsWritten > undone); // undos recorded ahead that never happened
+        } else {
+            QVERIFY(changed >= landed && changed < kChildFiles);
+            if (stalled)
+                QVERIFY(cardsWritten > changed); // writes recorded ahead that never happened
+        }
 
-        if (stalled)
-            QVERIFY(recorded.size() > changed); // writes recorded ahead that never happened
-
-        // Those are undone without a question and without a write.
         FakeApplyUi ui;
-        finish(HistoryActions::undoAllFromHistory(ui, &m_page, history()[0].codeBlockInfos, {}));
-        QCOMPARE(ui.questions, QStringList());
-        for (int i = 0; i < kChildFiles; ++i) {
-            const QString path = childFile(folder, i);
-            QCOMPARE(QFileInfo::exists(path), !original[i].isEmpty());
-            QCOMPARE(readFile(path), original[i]);
+        if (action == QLatin1String("Undo All")) {
+            // Save All finishes the job: the files still written are settled without a write.
+            finish(HistoryActions::saveAllFromHistory(ui, &m_page, changes, {}));
+            QCOMPARE(ui.summaryMarks, kChildFiles - changed);
+            for (int i = 0; i < kChildFiles; ++i) {
+                QCOMPARE(readFile(childFile(folder, i)), changes[i]->targetString.toUtf8());
+                QVERIFY(isWritten(changes[i]));
+                QCOMPARE(changes[i]->oldContent.toUtf8(), original[i]);
+            }
+        } else {
+            // Undo All gives every file back; those recorded ahead but never written without a write.
+            finish(HistoryActions::undoAllFromHistory(ui, &m_page, changes, {}));
+            for (int i = 0; i < kChildFiles; ++i) {
+                const QString path = childFile(folder, i);
+                QCOMPARE(QFileInfo::exists(path), !original[i].isEmpty());
+                QCOMPARE(readFile(path), original[i]);
+                QVERIFY(!isWritten(changes[i]));
+            }
         }
-        for (const CodeBlockInfoPtr &change : history()[0].codeBlockInfos)
-            QVERIFY(change->buttonOption == ButtonOption::create || change->buttonOption == ButtonOption::update);
+        QCOMPARE(ui.questions, QStringList());
+        QCOMPARE(ui.snackBars, QStringList());
+        QVERIFY(ui.dialogs.isEmpty());
     }
 
 public:
@@ -1191,6 +1466,14 @@ public:
     static QString childFile(const QString &folder, int i)
     {
         return folder + QStringLiteral("/f") + QString::number(i) + QStringLiteral(".txt");
+    }
+    static QList<AnswerCodeBlock> childBlocks(const QString &folder)
+    {
+        QList<AnswerCodeBlock> blocks;
+        for (int i = 0; i < kChildFiles; ++i)
+            blocks.append(
+                {childFile(folder, i), QStringLiteral("new %1 ").arg(i).repeated(40) + QLatin1Char('\n'), QString()});
+        return blocks;
     }
 };
 
@@ -1200,42 +1483,63 @@ namespace {
 class LandingUi : public FakeApplyUi
 {
 public:
+    bool says = true;
     void markSummaryPanelUpdated() override
     {
+        if (!says)
+            return;
         std::fputs("landed\n", stdout);
         std::fflush(stdout);
     }
 };
 
-// The child of the kill test: applies one large answer into `folder` with the test's HOME.
+// The child of the kill test: applies one large answer into `folder` with the test's HOME, or runs
+// Save All or Undo All on the one card of the history there.
 int applyInChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[2]);
     const int stallAfter = argc > 3 ? std::atoi(argv[3]) : -1;
-    // Hangs the write after `stallAfter` writes, so the kill finds its batch recorded but not written.
+    const QString action = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("answer");
+    const bool card = action != QLatin1String("answer");
+    // Hangs the write after `stallAfter` writes, so the kill finds it recorded but not done. A
+    // card's writes and deletes are each said as they start: the ones before have landed.
     std::atomic<int> writes = 0;
-    if (stallAfter >= 0) {
-        FileOperations::setHookForTesting([&writes, stallAfter](FileOperations::Window window, const QString &) {
-            if (window == FileOperations::Window::beforeJudge && writes++ >= stallAfter)
+    if (stallAfter >= 0 || card) {
+        FileOperations::setHookForTesting([&writes, stallAfter, card](FileOperations::Window window, const QString &) {
+            if (window != FileOperations::Window::beforeJudge)
+                return;
+            if (card) {
+                std::fputs("landed\n", stdout);
+                std::fflush(stdout);
+            }
+            if (stallAfter >= 0 && writes++ >= stallAfter)
                 QThread::sleep(3600);
         });
     }
     setSignInStatus(201);
     settle(InsertSettingsStore::loadInsertSettings());
-    TabInsertPermission permission;
-    InsertPermission::initInsertPermission(permission, kTab);
-    InsertPermission::selectInsertPermission(permission, InsertSettings::aiProvidedPathId);
     settle(ActionHistory::loadActionHistory());
-    QList<AnswerCodeBlock> blocks;
-    for (int i = 0; i < TestAnswerApplier::kChildFiles; ++i)
-        blocks.append({TestAnswerApplier::childFile(folder, i),
-                       QStringLiteral("new %1 ").arg(i).repeated(40) + QLatin1Char('\n'), QString()});
-    LandingUi ui;
     QObject page;
-    const QFuture<void> done = AnswerApplier::autoApplyAnsweredBlocks(
-        ui, AnswerTab{kTab, QStringLiteral("https://chat.example/c/1"), QStringLiteral("many"), &page},
-        AnswerEvent{AnsweringStatus::answered, QString(), blocks});
+    QFuture<void> done;
+    TabInsertPermission permission; // registered while the answer is applied
+    LandingUi ui;
+    ui.says = !card;
+    if (card) {
+        auto workspace = std::make_shared<Workspace>();
+        workspace->userCurrentlyUsingThisOne = true;
+        workspace->importedProjectFolderPaths = {QString::fromLocal8Bit(argv[5])};
+        WorkspaceStore::userWorkspaces() = {workspace};
+        const QList<CodeBlockInfoPtr> changes = ActionHistory::actionBlocksHistory().value(0).codeBlockInfos;
+        done = action == QLatin1String("Save All") ? HistoryActions::saveAllFromHistory(ui, &page, changes, {})
+                                                   : HistoryActions::undoAllFromHistory(ui, &page, changes, {});
+    } else {
+        InsertPermission::initInsertPermission(permission, kTab);
+        InsertPermission::selectInsertPermission(permission, InsertSettings::aiProvidedPathId);
+        done = AnswerApplier::autoApplyAnsweredBlocks(
+            ui, AnswerTab{kTab, QStringLiteral("https://chat.example/c/1"), QStringLiteral("many"), &page},
+            AnswerEvent{AnsweringStatus::answered, QString(), TestAnswerApplier::childBlocks(folder)});
+    }
     while (!done.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return 0;

@@ -212,6 +212,87 @@ private slots:
         QCOMPARE(entriesOf(m_dir.path()).size(), 2);
     }
 
+    // The bits a file had are the bits it keeps, setuid and setgid included, and root keeps
+    // someone else's file theirs: the change of owner comes before the mode, which it would clear.
+    void keepsSpecialBits_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("foreign"); // owned by another user (root only)
+        QTest::newRow("setuid") << 04755 << false;
+        QTest::newRow("setgid") << 02755 << false;
+        QTest::newRow("setuid and setgid") << 06755 << false;
+        QTest::newRow("someone else's setuid") << 04755 << true;
+        QTest::newRow("someone else's setuid and setgid") << 06750 << true;
+        QTest::newRow("someone else's 0640") << 0640 << true;
+    }
+    void keepsSpecialBits()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, foreign);
+        if (foreign && ::geteuid() != 0)
+            QSKIP("only root writes someone else's file");
+        const QString path = at(QStringLiteral("tool"));
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(writeFile(path, "#!/bin/sh\n"));
+        if (foreign)
+            QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+        const struct stat before = statOf(path);
+        QCOMPARE(before.st_mode & 07777, mode_t(mode));
+
+        const FileWriteResult result = AtomicFileWriter::write(path, "#!/bin/sh\necho new\n");
+        QVERIFY2(result.ok && result.replaced, qPrintable(result.error));
+        const struct stat after = statOf(path);
+        QVERIFY(after.st_ino != before.st_ino); // replaced, not written in place
+        QCOMPARE(after.st_mode & 07777, mode_t(mode));
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+    }
+
+    // New content is readable by its owner only until it is in place, whatever the file's mode
+    // will be; then the file has its own mode (a new file the usual one).
+    void temporaryFileIsOwnerOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("mode"); // -1: a new file
+        QTest::newRow("new file") << "new" << -1;
+        QTest::newRow("0644 file") << "plain" << 0644;
+        QTest::newRow("0600 hard-linked file") << "linked" << 0600;
+    }
+    void temporaryFileIsOwnerOnly()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, mode);
+        const QString path = at(QStringLiteral("secret.env"));
+        if (mode >= 0) {
+            QVERIFY(writeFile(path, "TOKEN=old\n"));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+        }
+        if (kind == QLatin1String("linked"))
+            QCOMPARE(::link(QFile::encodeName(path).constData(),
+                            QFile::encodeName(at(QStringLiteral("secret-too.env"))).constData()),
+                     0);
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        QList<mode_t> seen;
+        const FileWriteResult result = AtomicFileWriter::writeProduced(
+            path,
+            [&](const AtomicFileWriter::Sink &sink, QString *) {
+                if (!sink({QByteArrayView("TOKEN=")}))
+                    return false;
+                for (const QString &name : entriesOf(m_dir.path())) {
+                    if (AtomicFileWriter::isTemporaryName(name))
+                        seen.append(statOf(at(name)).st_mode & 07777);
+                }
+                return sink({QByteArrayView("new\n")});
+            },
+            AtomicFileWriter::Mode::replace);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(seen, QList<mode_t>{0600});
+        QCOMPARE(readFile(path), QByteArray("TOKEN=new\n"));
+        QCOMPARE(statOf(path).st_mode & 07777, mode >= 0 ? mode_t(mode) : mode_t(0666 & ~mask));
+    }
+
     void createNewNeverOverwrites()
     {
         const QString path = at(QStringLiteral("there.txt"));

@@ -79,6 +79,13 @@ private slots:
         QTest::newRow("line feed") << QStringLiteral("a\nb.txt") << QStringLiteral("a\\x0ab.txt");
         QTest::newRow("unit separator") << QStringLiteral("a\x1f.txt") << QStringLiteral("a\\x1f.txt");
         QTest::newRow("DEL") << QStringLiteral("a\x7f.txt") << QStringLiteral("a\\x7f.txt");
+        QTest::newRow("C1 next line") << QStringLiteral("a\u0085b.txt") << QStringLiteral("a\\u0085b.txt");
+        QTest::newRow("C1 control sequence introducer")
+            << QStringLiteral("p-\u009b31m.txt") << QStringLiteral("p-\\u009b31m.txt");
+        QTest::newRow("first and last C1")
+            << QStringLiteral("a\u0080\u009f.txt") << QStringLiteral("a\\u0080\\u009f.txt");
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b.txt") << QStringLiteral("a\\u2028b.txt");
+        QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b.txt") << QStringLiteral("a\\u2029b.txt");
         QTest::newRow("right-to-left override")
             << QStringLiteral("p-bidi-\u202etxt.exe") << QStringLiteral("p-bidi-\\u202etxt.exe");
         QTest::newRow("left-to-right embedding") << QStringLiteral("a\u202a.txt") << QStringLiteral("a\\u202a.txt");
