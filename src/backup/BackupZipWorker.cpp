@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <QUuid>
@@ -294,9 +295,23 @@ BackupZipResult BackupZipWorker::zipBackupPaths(const BackupZipRequest &request,
 
     const QString excluded = excludedFolder.isEmpty() ? QString() : QFileInfo(excludedFolder).canonicalFilePath();
     QList<Source> sources;
+    // A path inside a listed folder (or listed twice) is backed up once, with that folder, as a
+    // restore treats it: two entries for one file could never both be written back.
+    QStringList listedFolders;
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isDir())
+            listedFolders.append(path);
+    }
+    QSet<QString> taken;
     for (const QString &path : paths) {
         if (path.isEmpty() || !PathRules::isAbsolute(path))
             return failure(QStringLiteral("Invalid path: ") + path, zipPath);
+        const QString key = PathRules::normalize(path);
+        if (taken.contains(key) || std::any_of(listedFolders.cbegin(), listedFolders.cend(), [&](const QString &f) {
+                return PathRules::isUnder(key, f);
+            }))
+            continue;
+        taken.insert(key);
         const QFileInfo info(path);
         if (info.isFile()) {
             sources.append({PathRules::baseName(path), path});

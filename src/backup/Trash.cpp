@@ -163,6 +163,27 @@ void Trash::release(const Slot &slot)
         QFile::remove(slot.info);
 }
 
+QString Trash::existingFolderFor(const QString &path)
+{
+    dev_t device = 0;
+    if (!deviceOf(path, &device))
+        return {};
+    const QString home = homeTrash();
+    dev_t homeDevice = 0;
+    struct stat st;
+    const auto isFolder = [&st](const QString &folder) {
+        return ::lstat(native(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    };
+    if (!home.isEmpty() && deviceOf(home, &homeDevice) && homeDevice == device)
+        return isFolder(home) ? home : QString();
+    const QString top = mountTop(path, device);
+    const QString own = PathRules::join(top, QStringLiteral(".Trash/") + QString::number(::getuid()));
+    if (isFolder(own))
+        return own;
+    const QString other = PathRules::join(top, QStringLiteral(".Trash-") + QString::number(::getuid()));
+    return isFolder(other) ? other : QString();
+}
+
 QString Trash::homeFolder()
 {
     return homeTrash();

@@ -2,6 +2,7 @@
 
 #include "backup/BackupPathStore.h"
 #include "backup/ui/BackupUiKit.h"
+#include "shell/Translate.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/UiKit.h"
@@ -18,7 +19,17 @@ BackupPathEditorDialog::BackupPathEditorDialog(const std::optional<BackupPathOpt
            .onSave = [this] { save(); },
            .deleteIcon = BackupUi::kDeleteIcon,
            .boldHeadings = false,
-           .centredPlaceholder = false},
+           .centredPlaceholder = false,
+           // A path inside a listed folder is backed up with it already.
+           .accepts =
+               [this](const QString &path, bool) {
+                   const QString folder = BackupPathOption::coveringFolder(folders(), path);
+                   if (folder.isEmpty())
+                       return true;
+                   showErrorSnackBar(fillInOrder(translate(QStringLiteral("%s is already backed up with %s")),
+                                                 QStringLiteral("%s"), {path, folder}));
+                   return false;
+               }},
           std::move(pickers), parent),
       m_edited(edited), m_onSaved(std::move(onSaved))
 {
