@@ -1,6 +1,7 @@
 #include "backup/BackupRestore.h"
 
 #include "backup/BackupZipErrors.h"
+#include "backup/NativeName.h"
 
 #include "backup/BackupStore.h"
 #include "backup/RestoreSwap.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <sys/stat.h>
@@ -416,7 +418,7 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
             return false;
         readyFolders->insert(folder);
     }
-    const QByteArray native = QFile::encodeName(staged);
+    const QByteArray native = NativeName::encode(staged);
     if (isLinkEntry(info)) {
         QByteArray linkText;
         while (!entry.atEnd()) {
@@ -437,12 +439,17 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
         }
         return true;
     }
-    QFile out(staged);
+    QFile out;
     OsError why;
-    const QString cannotWrite = QStringLiteral("Cannot write ") + target;
-    // Unbuffered: a failing write reports itself at once, with errno still telling why.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        *error = FileResult::failure(cannotWrite, out, errno);
+    const QString cannotWrite = QStringLiteral("Cannot write ") + NativeName::display(target);
+    // Opened by the name's bytes (it need not be UTF-8), new and never through a link. Unbuffered:
+    // a failing write reports itself at once, with errno still telling why.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        const int code = errno;
+        if (fd >= 0)
+            ::close(fd);
+        *error = FileResult::failure(cannotWrite, code, QFileDevice::OpenError);
         return false;
     }
     if (!copyEntry(entry, out, &why) || !out.flush()) {

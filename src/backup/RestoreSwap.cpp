@@ -1,5 +1,6 @@
 #include "backup/RestoreSwap.h"
 
+#include "backup/NativeName.h"
 #include "backup/Trash.h"
 #include "common/DataFolder.h"
 #include "common/LogCategories.h"
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +32,7 @@ const QString kRestoredMark = QStringLiteral(".restored-");
 
 QByteArray native(const QString &path)
 {
-    return QFile::encodeName(path);
+    return NativeName::encode(path);
 }
 
 bool present(const QString &path)
@@ -136,10 +138,9 @@ void giveFolderModes(const QString &staged, const QString &replaced, mode_t topM
     QList<QPair<QByteArray, mode_t>> modes{{native(staged), topMode}};
     const mode_t usual = usualFolderMode();
     for (qsizetype i = 0; i < modes.size(); ++i) {
-        const QString folder = QFile::decodeName(modes.at(i).first);
+        const QString folder = NativeName::decode(modes.at(i).first);
         const mode_t parentMode = modes.at(i).second;
-        const QStringList names =
-            QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        const QStringList names = NativeName::entries(folder, true);
         for (const QString &name : names) {
             const QString path = PathRules::join(folder, name);
             bool wasFolder = false;
@@ -169,13 +170,13 @@ bool removeTree(const QString &path)
     if (::lstat(native(path).constData(), &st) != 0)
         return true;
     if (!S_ISDIR(st.st_mode))
-        return QFile::remove(path);
+        return ::unlink(native(path).constData()) == 0;
     ::chmod(native(path).constData(), (st.st_mode & 07777) | S_IRWXU);
-    const QStringList names =
-        QDir(path).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QString &name : names)
-        removeTree(PathRules::join(path, name));
-    return QDir(path).removeRecursively();
+    // By the names' bytes, so a name that is not UTF-8 goes too.
+    bool removed = true;
+    for (const QString &name : NativeName::entries(path))
+        removed = removeTree(PathRules::join(path, name)) && removed;
+    return ::rmdir(native(path).constData()) == 0 && removed;
 }
 
 // Folders a merge makes in a folder that stays in place: the usual mode, never wider than their
@@ -231,10 +232,19 @@ bool sameFile(const QString &a, const QString &b)
     if (::lstat(native(a).constData(), &sa) != 0 || ::lstat(native(b).constData(), &sb) != 0 || !S_ISREG(sa.st_mode) ||
         !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size || sa.st_mode != sb.st_mode)
         return false;
-    QFile fa(a);
-    QFile fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+    QFile fa;
+    QFile fb;
+    const int da = ::open(native(a).constData(), O_RDONLY | O_CLOEXEC);
+    const int db = ::open(native(b).constData(), O_RDONLY | O_CLOEXEC);
+    const bool opened = da >= 0 && db >= 0 && fa.open(da, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) &&
+                        fb.open(db, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (!opened) {
+        if (da >= 0 && !fa.isOpen())
+            ::close(da);
+        if (db >= 0 && !fb.isOpen())
+            ::close(db);
         return false;
+    }
     while (!fa.atEnd()) {
         const QByteArray chunk = fa.read(1 << 16);
         if (chunk.isEmpty() || chunk != fb.read(chunk.size()))
@@ -249,13 +259,17 @@ bool mergeInto(const QString &staged, const QString &target, const Kept &kept, F
 {
     // Listed first: the files leave the staging folder as they are moved.
     QStringList moved;
-    QDirIterator it(staged, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!info.isDir() || info.isSymLink())
-            moved.append(it.filePath());
+    QStringList folders{staged};
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeLast();
+        for (const QString &name : NativeName::entries(folder)) {
+            const QString path = PathRules::join(folder, name);
+            struct stat st;
+            if (::lstat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                folders.append(path);
+            else
+                moved.append(path);
+        }
     }
     // In name order, so a merge cut short and finished later goes the same way.
     moved.sort();
@@ -355,11 +369,8 @@ bool RestoreSwap::mergeStage(RestoreStage &stage, FileResult *error)
 {
     const Kept kept{&m_keptInside, &m_trashedInside, &m_replacedInside};
     if (stage.emptyFirst && !stage.emptied) {
-        const QFileInfoList entries =
-            QDir(stage.target)
-                .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo &entry : entries) {
-            const QString path = PathRules::join(stage.target, entry.fileName());
+        for (const QString &name : NativeName::entries(stage.target)) {
+            const QString path = PathRules::join(stage.target, name);
             if (path != stage.staged && !Record::holdsKept(path, m_kept))
                 discard(path, kept);
         }
@@ -711,16 +722,29 @@ void RestoreSwap::removeLeftoverStaging(const QStringList &places)
 
 bool RestoreSwap::makeFolderInside(const QString &folder, const QString &inside, FileResult *error)
 {
+    // By the names' bytes: a folder name need not be UTF-8.
     QString existing = folder;
-    while (!QFileInfo::exists(existing) && PathRules::isUnder(existing, inside))
+    QStringList missing;
+    while (!present(existing) && PathRules::isUnder(existing, inside)) {
+        missing.prepend(existing);
         existing = PathRules::dirName(existing);
-    if (!PathRules::isSameOrUnder(QFileInfo(existing).canonicalFilePath(), QFileInfo(inside).canonicalFilePath())) {
-        *error = FileResult::failure(QStringLiteral("Refusing to write through a link: ") + folder);
+    }
+    if (!PathRules::isSameOrUnder(NativeName::canonical(existing), NativeName::canonical(inside))) {
+        *error = FileResult::failure(QStringLiteral("Refusing to write through a link: ") + NativeName::display(folder));
         return false;
     }
-    if (!QDir().mkpath(folder)) {
-        *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + folder);
+    struct stat st;
+    if (::stat(native(existing).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + NativeName::display(folder),
+                                     ENOTDIR, QFileDevice::WriteError);
         return false;
+    }
+    for (const QString &path : std::as_const(missing)) {
+        if (::mkdir(native(path).constData(), 0777) != 0 && errno != EEXIST) {
+            *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + NativeName::display(folder),
+                                         errno, QFileDevice::WriteError);
+            return false;
+        }
     }
     return true;
 }

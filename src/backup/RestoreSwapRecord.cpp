@@ -1,6 +1,7 @@
 #include "backup/RestoreSwapRecord.h"
 
 #include "backup/BackupStore.h"
+#include "backup/NativeName.h"
 #include "backup/Trash.h"
 #include "common/AtomicFileWriter.h"
 #include "common/DataFolder.h"
@@ -190,7 +191,7 @@ QString RestoreSwapRecord::trashInfoPath(const QString &info)
     for (const QByteArray &line : file.readAll().split('\n')) {
         if (!line.startsWith("Path="))
             continue;
-        const QString path = QUrl::fromPercentEncoding(line.mid(5).trimmed());
+        const QString path = NativeName::decode(QByteArray::fromPercentEncoding(line.mid(5).trimmed()));
         if (path.isEmpty())
             return {};
         if (PathRules::isAbsolute(path))

@@ -24,6 +24,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -110,6 +112,44 @@ QByteArray noise(qsizetype size)
     for (char &c : bytes)
         c = char((seed = seed * 1103515245u + 12345u) >> 24);
     return bytes;
+}
+
+// Every file below `folder` by the bytes of its relative path, with its content: names need not be
+// UTF-8 here.
+QMap<QByteArray, QByteArray> rawTree(const QByteArray &folder, const QByteArray &prefix = {})
+{
+    QMap<QByteArray, QByteArray> out;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return out;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = folder + '/' + name;
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            out.insert(rawTree(path, prefix + name + '/'));
+        } else {
+            QFile file;
+            const int fd = ::open(path.constData(), O_RDONLY);
+            if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+                out.insert(prefix + name, file.readAll());
+        }
+    }
+    ::closedir(dir);
+    return out;
+}
+
+bool writeRaw(const QByteArray &path, const QByteArray &content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
 }
 
 mode_t modeOf(const QString &path)
@@ -831,6 +871,48 @@ private slots:
         QFAIL("the restore went past the swap");
     }
 
+    // Names that are not UTF-8 (bytes of a Latin-1 name, bytes that are no text at all) are backed
+    // up and restored byte for byte, folders included, and their record still reads as JSON text.
+    void namesThatAreNotUtf8AreBackedUpAndRestored()
+    {
+        const QString proj = QDir::homePath() + QStringLiteral("/work/proj");
+        const QByteArray native = QFile::encodeName(proj);
+        QVERIFY(QDir().mkpath(proj));
+        const QByteArray resume = native + "/R\xe9sum\xe9";
+        QVERIFY(::mkdir(resume.constData(), 0700) == 0);
+        const QMap<QByteArray, QByteArray> files{{"plain.txt", "plain"},
+                                                 {"bad-\xff\xfe.txt", "bad"},
+                                                 {"latin1-\xe9.txt", "latin1"},
+                                                 {"R\xe9sum\xe9/one.txt", "1"},
+                                                 {"R\xe9sum\xe9/two \xe9.txt", "2"},
+                                                 {"R\xe9sum\xe9/three.txt", "3"}};
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY(writeRaw(native + '/' + it.key(), it.value()));
+        QCOMPARE(rawTree(native), files);
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {proj})), QString());
+        QCOMPARE(lastRecord()->key_id_value_original_path.size(), files.size());
+        // The record is JSON text as any reader takes it, and reads back to the same paths.
+        const QString json = PathRules::dirName(lastRecord()->file_path) + QStringLiteral("/backup.json");
+        QVERIFY(QJsonDocument::fromJson(TestSupport::readFile(json)).isObject());
+        BackupZip read;
+        QVERIFY(BackupZip::fromJson(JsonFile::read(json).json, &read, nullptr));
+        QCOMPARE(read.key_id_value_original_path, lastRecord()->key_id_value_original_path);
+
+        QVERIFY(writeRaw(native + "/bad-\xff\xfe.txt", "edited"));
+        QVERIFY(writeRaw(native + "/new-\xff.txt", "made after the backup"));
+        QVERIFY(::unlink(QByteArray(resume + "/one.txt").constData()) == 0);
+        // Restored from the record as it was read from disk.
+        const Restored result = restore(read);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(rawTree(native), files);
+        struct stat st;
+        QVERIFY(::lstat(resume.constData(), &st) == 0);
+        QCOMPARE(mode_t(st.st_mode & 07777), mode_t(0700));
+        // Qt's own removal cannot name these files.
+        for (const QString &tree : QStringList{QDir::homePath() + QStringLiteral("/work"), trashFolder()})
+            QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), tree}), 0);
+    }
+
     // Every restored folder keeps the mode of the folder it replaces; one the replaced tree lacked
     // gets no wider mode than its parent. Run by an unprivileged user too, where modes decide who
     // can read what.
@@ -977,7 +1059,7 @@ private slots:
             QCOMPARE(copies.size(), 1);
             copy = home + QLatin1Char('/') + copies.first();
             QVERIFY2(told.startsWith(QStringLiteral("Error restoring H.zip: Cannot create the folder ") + home +
-                                     QStringLiteral("/turn. It had already replaced ") + home +
+                                     QStringLiteral("/turn: Not a directory. It had already replaced ") + home +
                                      QStringLiteral("/a.txt. What it replaced is in the Trash at ") + trashFolder() +
                                      QStringLiteral("/files/a.txt.")),
                      qPrintable(told));
