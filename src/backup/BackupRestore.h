@@ -38,8 +38,10 @@ struct BackupRestoreResult : FileResult
 // changes nothing. What was replaced goes to the Trash, or where there is none stays beside its place
 // under a visible name. The swap is recorded in the data folder (see RestoreSwap), so a crash at any
 // moment is finished or put back at the next start. "/", the home folder, the data folder and
-// folders holding it are never moved: their files are replaced one by one; a mounted folder is not
-// replaced at all.
+// folders holding it are never moved: their files are replaced one by one (a failure there says
+// what was replaced already and where); a mounted folder is not replaced at all. Every restored
+// folder keeps the mode of the folder it replaces; a new one gets none wider than its parent's.
+// Names need not be UTF-8 (see NativeName).
 class BackupRestore
 {
 public:

@@ -70,8 +70,7 @@ BackupZipResult failure(const QString &error, const QString &zipPath)
 FileResult listFolder(const QString &top, const QString &excluded, QList<Source> *out)
 {
     struct stat excludedStat;
-    const bool excluding =
-        !excluded.isEmpty() && ::stat(NativeName::encode(excluded).constData(), &excludedStat) == 0;
+    const bool excluding = !excluded.isEmpty() && ::stat(NativeName::encode(excluded).constData(), &excludedStat) == 0;
     QList<QPair<QString, QString>> pending{{top, QString()}}; // folder path, relative prefix
     while (!pending.isEmpty()) {
         const auto [folder, prefix] = pending.takeLast();
@@ -330,9 +329,8 @@ BackupZipResult BackupZipWorker::zipBackupPaths(const BackupZipRequest &request,
         if (path.isEmpty() || !PathRules::isAbsolute(path))
             return failure(QStringLiteral("Invalid path: ") + path, zipPath);
         const QString key = PathRules::normalize(path);
-        if (taken.contains(key) || std::any_of(listedFolders.cbegin(), listedFolders.cend(), [&](const QString &f) {
-                return PathRules::isUnder(key, f);
-            }))
+        if (taken.contains(key) || std::any_of(listedFolders.cbegin(), listedFolders.cend(),
+                                               [&](const QString &f) { return PathRules::isUnder(key, f); }))
             continue;
         taken.insert(key);
         const QFileInfo info(path);

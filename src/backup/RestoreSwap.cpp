@@ -144,9 +144,10 @@ void giveFolderModes(const QString &staged, const QString &replaced, mode_t topM
         for (const QString &name : names) {
             const QString path = PathRules::join(folder, name);
             bool wasFolder = false;
-            const mode_t old = replaced.isEmpty()
-                                   ? 0
-                                   : folderMode(PathRules::join(replaced, PathRules::relative(path, staged)), &wasFolder);
+            const mode_t old =
+                replaced.isEmpty()
+                    ? 0
+                    : folderMode(PathRules::join(replaced, PathRules::relative(path, staged)), &wasFolder);
             modes.append({native(path), wasFolder ? old : mode_t(usual & parentMode & 0777)});
         }
     }
@@ -609,7 +610,8 @@ void RestoreSwap::removeOrphanTrashRecords() const
     }
     for (const QString &trash : std::as_const(trashes)) {
         const QString infoFolder = PathRules::join(trash, QStringLiteral("info"));
-        const QStringList names = QDir(infoFolder).entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden);
+        const QStringList names =
+            QDir(infoFolder).entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden);
         for (const QString &name : names) {
             const QString info = PathRules::join(infoFolder, name);
             struct stat st;
@@ -623,7 +625,8 @@ void RestoreSwap::removeOrphanTrashRecords() const
                                    : place == PathRules::normalize(stage.target);
             });
             if (ours && QFile::remove(info))
-                qCInfo(lcBackup).noquote() << QStringLiteral("Removed the Trash record of an item never moved: ") + info;
+                qCInfo(lcBackup).noquote()
+                    << QStringLiteral("Removed the Trash record of an item never moved: ") + info;
         }
     }
 }
@@ -730,13 +733,14 @@ bool RestoreSwap::makeFolderInside(const QString &folder, const QString &inside,
         existing = PathRules::dirName(existing);
     }
     if (!PathRules::isSameOrUnder(NativeName::canonical(existing), NativeName::canonical(inside))) {
-        *error = FileResult::failure(QStringLiteral("Refusing to write through a link: ") + NativeName::display(folder));
+        *error =
+            FileResult::failure(QStringLiteral("Refusing to write through a link: ") + NativeName::display(folder));
         return false;
     }
     struct stat st;
     if (::stat(native(existing).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + NativeName::display(folder),
-                                     ENOTDIR, QFileDevice::WriteError);
+        *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + NativeName::display(folder), ENOTDIR,
+                                     QFileDevice::WriteError);
         return false;
     }
     for (const QString &path : std::as_const(missing)) {

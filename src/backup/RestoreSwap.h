@@ -22,7 +22,9 @@ public:
     FileResult recordStaging();
     // Swaps every staged folder and file in. The replaced ones go to the Trash or, where there is
     // none, beside themselves under a visible name; when one cannot be swapped, those swapped before
-    // are put back and nothing has changed.
+    // are put back and nothing has changed. Folders that stay in place take their files last, one
+    // by one: when one of those fails, what was replaced already stays replaced (see `replaced`)
+    // and the rest of its restored copy is kept under a visible name (see `restoredCopies`).
     FileResult swapIn();
     // After a failure: removes what was staged, and the record once nothing depends on it.
     void discardStaging();
@@ -82,9 +84,9 @@ private:
     QString m_kept;
     QString m_recordPath;
     qint64 m_started = 0;
-    bool m_recordNeeded = false; // a swap that could not be put back is left to the next start
-    QStringList m_keptInside;    // entries a merged folder replaced, kept beside themselves
-    QStringList m_trashedInside; // entries a merged folder replaced, in a Trash
+    bool m_recordNeeded = false;  // a swap that could not be put back is left to the next start
+    QStringList m_keptInside;     // entries a merged folder replaced, kept beside themselves
+    QStringList m_trashedInside;  // entries a merged folder replaced, in a Trash
     QStringList m_replacedInside; // the places of those entries
     QStringList m_restoredCopies; // restored copies that could not be moved in, kept under a visible name
 };

@@ -880,12 +880,9 @@ private slots:
         QVERIFY(QDir().mkpath(proj));
         const QByteArray resume = native + "/R\xe9sum\xe9";
         QVERIFY(::mkdir(resume.constData(), 0700) == 0);
-        const QMap<QByteArray, QByteArray> files{{"plain.txt", "plain"},
-                                                 {"bad-\xff\xfe.txt", "bad"},
-                                                 {"latin1-\xe9.txt", "latin1"},
-                                                 {"R\xe9sum\xe9/one.txt", "1"},
-                                                 {"R\xe9sum\xe9/two \xe9.txt", "2"},
-                                                 {"R\xe9sum\xe9/three.txt", "3"}};
+        const QMap<QByteArray, QByteArray> files{
+            {"plain.txt", "plain"},        {"bad-\xff\xfe.txt", "bad"},        {"latin1-\xe9.txt", "latin1"},
+            {"R\xe9sum\xe9/one.txt", "1"}, {"R\xe9sum\xe9/two \xe9.txt", "2"}, {"R\xe9sum\xe9/three.txt", "3"}};
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             QVERIFY(writeRaw(native + '/' + it.key(), it.value()));
         QCOMPARE(rawTree(native), files);
@@ -978,9 +975,10 @@ private slots:
             TestSupport::writeFile(home + QStringLiteral("/turn/t1.txt"), "t1");
             TestSupport::writeFile(home + QStringLiteral("/turn/t2.txt"), "t2");
             const QString folder = BackupTestSupport::root() + QStringLiteral("/v0 H");
-            const BackupZipResult r = BackupZipWorker::zipBackupPaths(
-                {{home + QStringLiteral("/a.txt"), home + QStringLiteral("/turn")}, folder + QStringLiteral("/H.zip"),
-                 {}});
+            const BackupZipResult r =
+                BackupZipWorker::zipBackupPaths({{home + QStringLiteral("/a.txt"), home + QStringLiteral("/turn")},
+                                                 folder + QStringLiteral("/H.zip"),
+                                                 {}});
             QVERIFY(r.ok);
             record.user_label = record.file_name = QStringLiteral("H.zip");
             record.file_path = r.zipPath;
@@ -988,11 +986,10 @@ private slots:
             record.key_id_value_original_path = r.key_id_value_original_path;
             QVERIFY(JsonFile::write(folder + QStringLiteral("/backup.json"), record.toJson()));
             TestSupport::writeFile(home + QStringLiteral("/a.txt"), "newer");
-            if (variant == QLatin1String("obstacle")) {
-                // The backed-up folder is a file now: the merge cannot make it.
-                QVERIFY(QDir(home + QStringLiteral("/turn")).removeRecursively());
+            // The backed-up folder is gone, or a file now: the merge cannot make it.
+            QVERIFY(QDir(home + QStringLiteral("/turn")).removeRecursively());
+            if (variant == QLatin1String("obstacle"))
                 TestSupport::writeFile(home + QStringLiteral("/turn"), "a file now");
-            }
         }
         if (qEnvironmentVariableIsSet("TAVRELUNE_TEST_MERGE_KILL"))
             RestoreSwap::s_beforeMovingAside = [] { ::kill(::getpid(), SIGKILL); };
@@ -1036,8 +1033,8 @@ private slots:
         QVERIFY2(child.exitStatus() == (killed ? QProcess::CrashExit : QProcess::NormalExit) &&
                      (killed || child.exitCode() == 0),
                  child.readAllStandardOutput().constData());
-        const QString replaced = variant == QLatin1String("documents") ? QStringLiteral("later.txt")
-                                                                       : QStringLiteral("a.txt");
+        const QString replaced =
+            variant == QLatin1String("documents") ? QStringLiteral("later.txt") : QStringLiteral("a.txt");
         QString told;
         QString copy;
         if (killed) {
@@ -1068,9 +1065,9 @@ private slots:
         if (variant == QLatin1String("documents")) {
             QCOMPARE(TestSupport::readFile(documents + QStringLiteral("/report.txt")), QByteArray("backed up"));
             QVERIFY(!QFileInfo::exists(documents + QStringLiteral("/later.txt")));
-            QCOMPARE(trashedFiles(), (QMap<QString, QByteArray>{{documents + QStringLiteral("/later.txt"),
-                                                                 "made after the backup"},
-                                                                {documents + QStringLiteral("/report.txt"), "newer"}}));
+            QCOMPARE(trashedFiles(),
+                     (QMap<QString, QByteArray>{{documents + QStringLiteral("/later.txt"), "made after the backup"},
+                                                {documents + QStringLiteral("/report.txt"), "newer"}}));
             QVERIFY(QFileInfo(lastStoredZip()).isFile());
         } else {
             // The newer version took the slot of its name, not a second one.
@@ -1080,14 +1077,16 @@ private slots:
         if (variant == QLatin1String("obstacle")) {
             QCOMPARE(TestSupport::readFile(home + QStringLiteral("/turn")), QByteArray("a file now"));
             QCOMPARE(tree(copy), (QMap<QString, QByteArray>{{QStringLiteral("turn/t1.txt"), "t1"},
-                                                           {QStringLiteral("turn/t2.txt"), "t2"}}));
+                                                            {QStringLiteral("turn/t2.txt"), "t2"}}));
             QVERIFY2(told.contains(QStringLiteral("The restored copy is kept at ") + copy), qPrintable(told));
             QVERIFY2(!told.contains(QStringLiteral("completed")), qPrintable(told));
             QDir(copy).removeRecursively();
             QFile::remove(home + QStringLiteral("/turn"));
         } else if (variant == QLatin1String("home")) {
-            QCOMPARE(tree(home + QStringLiteral("/turn")), (QMap<QString, QByteArray>{{QStringLiteral("t1.txt"), "t1"},
-                                                                                      {QStringLiteral("t2.txt"), "t2"}}));
+            QCOMPARE(tree(home + QStringLiteral("/turn")),
+                     (QMap<QString, QByteArray>{{QStringLiteral("t1.txt"), "t1"}, {QStringLiteral("t2.txt"), "t2"}}));
+            // A folder the merge made is no wider than the folder it is in.
+            QCOMPARE(modeOf(home + QStringLiteral("/turn")) & ~modeOf(home), mode_t(0));
             QDir(home + QStringLiteral("/turn")).removeRecursively();
         }
         QFile::remove(home + QStringLiteral("/a.txt"));

@@ -10,8 +10,7 @@
 #include <QLineEdit>
 
 BackupPathEditorDialog::BackupPathEditorDialog(const std::optional<BackupPathOption> &edited,
-                                               std::function<void()> onSaved, PathPickers pickers,
-                                               QWidget *parent)
+                                               std::function<void()> onSaved, PathPickers pickers, QWidget *parent)
     : PathListEditor(
           {.edited = edited ? std::optional<Entry>(Entry{edited->title, edited->allowed_folders, edited->allowed_files})
                             : std::nullopt,
