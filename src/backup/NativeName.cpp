@@ -138,7 +138,10 @@ QStringList NativeName::entries(const QString &folder, bool foldersOnly, int *er
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..")
             continue;
-        if (foldersOnly) {
+        if (foldersOnly && entry->d_type != DT_UNKNOWN) {
+            if (entry->d_type != DT_DIR)
+                continue;
+        } else if (foldersOnly) {
             struct stat st;
             const QByteArray path = native + '/' + name;
             if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
