@@ -588,6 +588,8 @@ bool RestoreSwap::resume(Resumed *resumed)
     }
     releaseTrashSlots();
     resumed->completed = !putBackAny && resumed->restoredBeside.isEmpty();
+    if (!resumed->completed)
+        resumed->replaced = m_replacedInside;
     resumed->keptBeside = keptBeside();
     resumed->inTrash = inTrash();
     return !putBackAny;

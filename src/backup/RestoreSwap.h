@@ -52,6 +52,7 @@ public:
         QStringList restoredBeside; // restored copies that could not take their place, kept beside it
         QStringList leftInPlace;    // for each: the place, when later work holds it and was left as it is
         QStringList errors;         // why a stage could not be finished
+        QStringList replaced;       // and the files it had replaced in a folder that stays in place
         QStringList missing;        // of a damaged record: backed-up folders and files that are missing
         QStringList foundBeside;    // and the staging and kept trees beside them
     };

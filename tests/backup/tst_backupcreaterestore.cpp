@@ -1080,6 +1080,8 @@ private slots:
                                                             {QStringLiteral("turn/t2.txt"), "t2"}}));
             QVERIFY2(told.contains(QStringLiteral("The restored copy is kept at ") + copy), qPrintable(told));
             QVERIFY2(!told.contains(QStringLiteral("completed")), qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("It had already replaced ") + home + QStringLiteral("/a.txt.")),
+                     qPrintable(told));
             QDir(copy).removeRecursively();
             QFile::remove(home + QStringLiteral("/turn"));
         } else if (variant == QLatin1String("home")) {
