@@ -1,7 +1,6 @@
 #include "backup/NativeName.h"
 
 #include <QFile>
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,9 +12,11 @@ constexpr char16_t kLow = 0xDC80;
 constexpr char16_t kHigh = 0xDCFF;
 const QString kRecordPrefix = QStringLiteral("file://");
 
-bool isRawByte(QChar c)
+// A lone low surrogate in the escape range: not the second half of a pair (U+10080 is D800 DC80).
+bool isRawByte(QStringView text, qsizetype i)
 {
-    return c.unicode() >= kLow && c.unicode() <= kHigh;
+    const char16_t c = text.at(i).unicode();
+    return c >= kLow && c <= kHigh && !(i > 0 && text.at(i - 1).isHighSurrogate());
 }
 
 // The length of the valid UTF-8 sequence at `at` (a code point that is neither a surrogate nor
@@ -56,7 +57,11 @@ qsizetype utf8Length(const QByteArray &bytes, qsizetype at)
 
 bool NativeName::hasRawBytes(const QString &path)
 {
-    return std::any_of(path.cbegin(), path.cend(), isRawByte);
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (isRawByte(path, i))
+            return true;
+    }
+    return false;
 }
 
 QByteArray NativeName::encode(const QString &path)
@@ -67,7 +72,7 @@ QByteArray NativeName::encode(const QString &path)
     out.reserve(path.size() * 2);
     qsizetype from = 0;
     for (qsizetype i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && !isRawByte(path.at(i)))
+        if (i < path.size() && !isRawByte(path, i))
             continue;
         out += QStringView(path).sliced(from, i - from).toUtf8();
         if (i < path.size())
@@ -101,9 +106,9 @@ QString NativeName::decode(const QByteArray &bytes)
 QString NativeName::display(const QString &path)
 {
     QString out = path;
-    for (QChar &c : out) {
-        if (isRawByte(c))
-            c = QChar::ReplacementCharacter;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (isRawByte(path, i))
+            out[i] = QChar::ReplacementCharacter;
     }
     return out;
 }
