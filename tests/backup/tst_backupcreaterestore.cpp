@@ -7,6 +7,7 @@
 #include "backup/BackupStore.h"
 #include "backup/BackupZipWorker.h"
 #include "backup/InterruptedRestoreText.h"
+#include "backup/NativeName.h"
 #include "backup/RestoreSwap.h"
 #include "backup/RestoreSwapRecord.h"
 #include "common/PathRules.h"
@@ -905,8 +906,33 @@ private slots:
         struct stat st;
         QVERIFY(::lstat(resume.constData(), &st) == 0);
         QCOMPARE(mode_t(st.st_mode & 07777), mode_t(0700));
+
+        // In a folder that stays in place the file is replaced on its own; the newer version goes to
+        // the Trash under a name of UTF-8 text, its record keeping the path's bytes.
+        const QString home = QDir::homePath();
+        const QByteArray odd = QFile::encodeName(home) + "/odd";
+        QVERIFY(::mkdir(odd.constData(), 0755) == 0);
+        QVERIFY(writeRaw(odd + "/latin1-\xe9.txt", "backed up"));
+        const BackupZipResult zipped = BackupZipWorker::zipBackupPaths(
+            {{NativeName::decode(odd)}, BackupTestSupport::root() + QStringLiteral("/v9 H/H.zip"), {}});
+        QVERIFY(zipped.ok);
+        BackupZip inHome;
+        inHome.user_label = QStringLiteral("H");
+        inHome.file_path = zipped.zipPath;
+        inHome.allowed_folders = {home};
+        inHome.key_id_value_original_path = zipped.key_id_value_original_path;
+        QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), trashFolder()}), 0);
+        QVERIFY(writeRaw(odd + "/latin1-\xe9.txt", "newer"));
+        const Restored merged = restore(inHome);
+        QVERIFY2(merged.ok, qPrintable(merged.message));
+        QCOMPARE(rawTree(odd), (QMap<QByteArray, QByteArray>{{"latin1-\xe9.txt", "backed up"}}));
+        QCOMPARE(rawTree(QFile::encodeName(trashFolder() + QStringLiteral("/files"))),
+                 (QMap<QByteArray, QByteArray>{{"latin1-\xef\xbf\xbd.txt", "newer"}}));
+        QVERIFY(TestSupport::readFile(trashFolder() + QStringLiteral("/info/latin1-\uFFFD.txt.trashinfo"))
+                    .contains("/odd/latin1-%E9.txt\n"));
         // Qt's own removal cannot name these files.
-        for (const QString &tree : QStringList{QDir::homePath() + QStringLiteral("/work"), trashFolder()})
+        for (const QString &tree :
+             QStringList{QDir::homePath() + QStringLiteral("/work"), trashFolder(), NativeName::decode(odd)})
             QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), tree}), 0);
     }
 
