@@ -1,6 +1,7 @@
 #include "backup/BackupPathOption.h"
 
 #include "backup/BackupJson.h"
+#include "common/PathRules.h"
 
 OrderedJson BackupPathOption::toJson() const
 {
@@ -44,4 +45,13 @@ bool BackupPathOption::fromJson(const OrderedJson &json, BackupPathOption *out, 
     }
     *out = option;
     return true;
+}
+
+QString BackupPathOption::coveringFolder(const QStringList &folders, const QString &path)
+{
+    for (const QString &folder : folders) {
+        if (PathRules::isSameOrUnder(path, folder))
+            return folder;
+    }
+    return {};
 }

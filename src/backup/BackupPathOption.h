@@ -19,6 +19,9 @@ public:
     OrderedJson toJson() const;
     // "id" must be an integer and "title" a string; the lists read as empty when missing or null.
     static bool fromJson(const OrderedJson &json, BackupPathOption *out, QString *error);
+    // The listed folder that already holds `path` (or is it), so a backup takes it with that folder;
+    // "" when no listed folder does. Compared as normalised paths.
+    static QString coveringFolder(const QStringList &folders, const QString &path);
 
     bool operator==(const BackupPathOption &other) const = default;
 };

@@ -1,6 +1,7 @@
 #include "backup/BackupRestore.h"
 
 #include "backup/BackupZipErrors.h"
+#include "backup/NativeName.h"
 
 #include "backup/BackupStore.h"
 #include "backup/RestoreSwap.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <sys/stat.h>
@@ -416,7 +418,7 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
             return false;
         readyFolders->insert(folder);
     }
-    const QByteArray native = QFile::encodeName(staged);
+    const QByteArray native = NativeName::encode(staged);
     if (isLinkEntry(info)) {
         QByteArray linkText;
         while (!entry.atEnd()) {
@@ -437,12 +439,17 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
         }
         return true;
     }
-    QFile out(staged);
+    QFile out;
     OsError why;
-    const QString cannotWrite = QStringLiteral("Cannot write ") + target;
-    // Unbuffered: a failing write reports itself at once, with errno still telling why.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        *error = FileResult::failure(cannotWrite, out, errno);
+    const QString cannotWrite = QStringLiteral("Cannot write ") + NativeName::display(target);
+    // Opened by the name's bytes (it need not be UTF-8), new and never through a link. Unbuffered:
+    // a failing write reports itself at once, with errno still telling why.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        const int code = errno;
+        if (fd >= 0)
+            ::close(fd);
+        *error = FileResult::failure(cannotWrite, code, QFileDevice::OpenError);
         return false;
     }
     if (!copyEntry(entry, out, &why) || !out.flush()) {
@@ -506,8 +513,7 @@ void BackupRestore::restoreBackup(BackupStore &store, const BackupZip &record, Q
             else if (result.ok)
                 done(true, successMessage(label, result.keptBeside, result.inTrash));
             else
-                done(false, fillInOrder(translate(QStringLiteral("Error restoring %s: %s")), QStringLiteral("%s"),
-                                        {label, translateMessage(result.error)}));
+                done(false, failureMessage(label, result));
         });
 }
 
@@ -520,6 +526,23 @@ QString BackupRestore::pathList(const QStringList &paths, qsizetype shown)
     if (paths.size() > shown)
         out.append(QStringLiteral("…"));
     return out.join(QStringLiteral(", "));
+}
+
+QString BackupRestore::failureMessage(const QString &label, const BackupRestoreResult &result)
+{
+    QStringList out{fillInOrder(translate(QStringLiteral("Error restoring %s: %s")), QStringLiteral("%s"),
+                                {label, translateMessage(result.error)})};
+    const auto sentence = [&out](const char *text, const QStringList &paths) {
+        if (!paths.isEmpty())
+            out.append(fillInOrder(translate(QString::fromUtf8(text)), QStringLiteral("%s"), {pathList(paths)}));
+    };
+    sentence("It had already replaced %s.", result.replaced);
+    sentence("What it replaced is in the Trash at %s.", result.inTrash);
+    sentence("What it replaced is kept at %s.", result.keptBeside);
+    sentence("The restored copy is kept at %s.", result.restoredCopies);
+    if (out.size() > 1)
+        out.first().append(QLatin1Char('.'));
+    return out.join(QLatin1Char(' '));
 }
 
 QString BackupRestore::successMessage(const QString &label, const QStringList &keptBeside, const QStringList &inTrash)
@@ -591,6 +614,20 @@ BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &re
         }
     }
 
+    // Backups of options whose paths overlapped name some files twice, with the same content: each
+    // is written once.
+    QSet<QString> twice;
+    {
+        QHash<QString, QString> keyOfTarget;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const QString target = PathRules::normalize(it.value());
+            if (keyOfTarget.contains(target))
+                twice.insert(it.key()); // keys come in order: the first one is written
+            else
+                keyOfTarget.insert(target, it.key());
+        }
+    }
+
     // Everything is rebuilt beside the recorded folders and files first; they change only in the swap.
     const QString &kept = request.keptFolder;
     Plan plan(kept);
@@ -603,7 +640,7 @@ BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &re
     const QList<Part> written = visitInParts(
         zipPath, map, entries, [&](const QString &name, const QuaZipFileInfo64 &info, QuaZipFile &file, Part &part) {
             const QString key = entryKey(name);
-            if (!map.contains(key))
+            if (!map.contains(key) || twice.contains(key))
                 return true;
             if (failed)
                 return false;
@@ -627,7 +664,13 @@ BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &re
     }
     if (error = plan.swap.swapIn(); !error) {
         plan.swap.discardStaging();
-        return outcome(error);
+        // A failure part-way (a folder that stays in place) says what it changed already.
+        BackupRestoreResult failed = outcome(error);
+        failed.replaced = plan.swap.replaced();
+        failed.keptBeside = plan.swap.keptBeside();
+        failed.inTrash = plan.swap.inTrash();
+        failed.restoredCopies = plan.swap.restoredCopies();
+        return failed;
     }
     plan.swap.finish();
     BackupRestoreResult restored = outcome(FileResult::success());

@@ -25,6 +25,10 @@ struct BackupRestoreResult : FileResult
     bool missing = false;   // there is no archive at `zipPath`
     QStringList keptBeside; // replaced folders and files kept beside their place (there was no Trash)
     QStringList inTrash;    // replaced folders and files that went to a Trash
+    // Of a restore that failed part-way: what it had replaced already, and where the rest of a
+    // restored copy is kept.
+    QStringList replaced;
+    QStringList restoredCopies;
 };
 
 // Puts the folders and files of a backup back as they were, with their modes and links. The archive
@@ -34,8 +38,10 @@ struct BackupRestoreResult : FileResult
 // changes nothing. What was replaced goes to the Trash, or where there is none stays beside its place
 // under a visible name. The swap is recorded in the data folder (see RestoreSwap), so a crash at any
 // moment is finished or put back at the next start. "/", the home folder, the data folder and
-// folders holding it are never moved: their files are replaced one by one; a mounted folder is not
-// replaced at all.
+// folders holding it are never moved: their files are replaced one by one (a failure there says
+// what was replaced already and where); a mounted folder is not replaced at all. Every restored
+// folder keeps the mode of the folder it replaces; a new one gets none wider than its parent's.
+// Names need not be UTF-8 (see NativeName).
 class BackupRestore
 {
 public:
@@ -52,6 +58,9 @@ public:
     // The success text: names the Trash that the replaced folders and files went to, and where
     // they are kept when not in a Trash.
     static QString successMessage(const QString &label, const QStringList &keptBeside, const QStringList &inTrash = {});
+    // The error text: the reason, and after a failure part-way what was replaced already, where
+    // what it replaced is and where the rest of the restored copy is kept.
+    static QString failureMessage(const QString &label, const BackupRestoreResult &result);
     // A list of paths for a message, each reading left to right; past `shown` paths it ends in "…".
     static QString pathList(const QStringList &paths, qsizetype shown = 5);
 

@@ -1,6 +1,7 @@
 #include "backup/BackupZip.h"
 
 #include "backup/BackupJson.h"
+#include "backup/NativeName.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -32,11 +33,13 @@ OrderedJson BackupZip::toJson() const
         if (keysMayMeet) {
             const auto [position, added] = positions.try_emplace(key, entries.size());
             if (!added) {
-                std::next(entries.begin(), qsizetype(position->second))->second = stdstr(it.value());
+                std::next(entries.begin(), qsizetype(position->second))->second =
+                    stdstr(NativeName::toRecordText(it.value()));
                 continue;
             }
         }
-        entries.emplace_back(std::move(key), stdstr(it.value()));
+        // A path that is not UTF-8 is kept byte for byte in a form JSON text can hold.
+        entries.emplace_back(std::move(key), stdstr(NativeName::toRecordText(it.value())));
     }
     json["key_id_value_original_path"] = std::move(map);
     json["allowed_folders"] = BackupJson::fromStringList(allowed_folders);
@@ -95,7 +98,8 @@ bool BackupZip::fromJson(const OrderedJson &json, BackupZip *out, QString *error
             return BackupJson::fail(error, QStringLiteral("\"key_id_value_original_path\" is not an object"));
         for (auto it = map->begin(); it != map->end(); ++it) {
             // Values are taken in their text form, whatever they hold.
-            const QString value = it->is_string() ? qstr(it->get<std::string>()) : qstr(it->dump());
+            const QString value =
+                it->is_string() ? NativeName::fromRecordText(qstr(it->get<std::string>())) : qstr(it->dump());
             r.key_id_value_original_path.insert(qstr(it.key()), value);
         }
     }

@@ -1,6 +1,7 @@
 #include "backup/BackupZipWorker.h"
 
 #include "backup/BackupZipErrors.h"
+#include "backup/NativeName.h"
 #include "common/AtomicFileDevice.h"
 #include "common/PathRules.h"
 
@@ -8,12 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <sys/stat.h>
@@ -63,33 +66,35 @@ BackupZipResult failure(const QString &error, const QString &zipPath)
     return failure(FileResult::failure(error), zipPath);
 }
 
+// Lists by the names' bytes, so a name that is not UTF-8 is backed up as it is, never skipped.
 FileResult listFolder(const QString &top, const QString &excluded, QList<Source> *out)
 {
+    struct stat excludedStat;
+    const bool excluding = !excluded.isEmpty() && ::stat(NativeName::encode(excluded).constData(), &excludedStat) == 0;
     QList<QPair<QString, QString>> pending{{top, QString()}}; // folder path, relative prefix
     while (!pending.isEmpty()) {
         const auto [folder, prefix] = pending.takeLast();
-        QDir dir(folder);
-        if (!dir.isReadable()) {
-            // The system's reason: what keeps the folder from being read.
-            const int code = ::access(QFile::encodeName(folder).constData(), R_OK | X_OK) != 0 ? errno : EACCES;
-            return FileResult::failure(QStringLiteral("Cannot list the folder ") + folder, code,
+        int code = 0;
+        const QStringList names = NativeName::entries(folder, false, &code);
+        if (code != 0)
+            return FileResult::failure(QStringLiteral("Cannot list the folder ") + NativeName::display(folder), code,
                                        QFileDevice::ReadError);
-        }
-        const QFileInfoList infos =
-            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         // Sub-folders are visited after the files, in name order.
         QList<QPair<QString, QString>> subfolders;
-        for (const QFileInfo &info : infos) {
-            const QString path = PathRules::join(folder, info.fileName());
-            const QString relative = prefix.isEmpty() ? info.fileName() : prefix + QLatin1Char('/') + info.fileName();
+        for (const QString &name : names) {
+            const QString path = PathRules::join(folder, name);
+            const QString relative = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
+            struct stat st;
+            if (::lstat(NativeName::encode(path).constData(), &st) != 0)
+                continue; // gone since the listing
             // A link is kept as the link itself, never followed.
-            if (info.isSymLink()) {
+            if (S_ISLNK(st.st_mode)) {
                 out->append({relative, path});
-            } else if (info.isDir()) {
-                if (!excluded.isEmpty() && info.canonicalFilePath() == excluded)
+            } else if (S_ISDIR(st.st_mode)) {
+                if (excluding && st.st_dev == excludedStat.st_dev && st.st_ino == excludedStat.st_ino)
                     continue;
                 subfolders.prepend({path, relative});
-            } else if (info.isFile()) {
+            } else if (S_ISREG(st.st_mode)) {
                 out->append({relative, path});
             }
         }
@@ -98,13 +103,27 @@ FileResult listFolder(const QString &top, const QString &excluded, QList<Source>
     return FileResult::success();
 }
 
+// Opens a file to read by its name's bytes.
+bool openToRead(QFile &file, const QString &path)
+{
+    const int fd = ::open(NativeName::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 Packed pack(const QString &path)
 {
     Packed packed;
     struct stat st;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = NativeName::encode(path);
     if (::lstat(native.constData(), &st) != 0) {
-        packed.status = FileResult::failure(QStringLiteral("Cannot read ") + path, errno, QFileDevice::ReadError);
+        packed.status = FileResult::failure(QStringLiteral("Cannot read ") + NativeName::display(path), errno,
+                                            QFileDevice::ReadError);
         return packed;
     }
     packed.modified = QDateTime::fromSecsSinceEpoch(st.st_mtime);
@@ -129,9 +148,10 @@ Packed pack(const QString &path)
         packed.streamed = true;
         return packed;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        packed.status = FileResult::failure(QStringLiteral("Cannot read ") + path, file, errno);
+    QFile file;
+    if (!openToRead(file, path)) {
+        packed.status = FileResult::failure(QStringLiteral("Cannot read ") + NativeName::display(path), errno,
+                                            QFileDevice::OpenError);
         return packed;
     }
     const QByteArray bytes = file.readAll();
@@ -217,9 +237,12 @@ FileResult writePacked(QuaZip &zip, const QString &name, const QString &what, co
 FileResult writeStreamed(QuaZip &zip, const QString &name, const QString &path, const QString &what,
                          const Packed &packed, ZipFailure *failure)
 {
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
-        return failed(FileResult::failure(QStringLiteral("Cannot read ") + path, source, errno).error, 0, failure);
+    QFile source;
+    if (!openToRead(source, path))
+        return failed(FileResult::failure(QStringLiteral("Cannot read ") + NativeName::display(path), errno,
+                                          QFileDevice::OpenError)
+                          .error,
+                      0, failure);
     QuaZipNewInfo info(name);
     info.dateTime = packed.modified;
     info.externalAttr = packed.externalAttr;
@@ -294,9 +317,22 @@ BackupZipResult BackupZipWorker::zipBackupPaths(const BackupZipRequest &request,
 
     const QString excluded = excludedFolder.isEmpty() ? QString() : QFileInfo(excludedFolder).canonicalFilePath();
     QList<Source> sources;
+    // A path inside a listed folder (or listed twice) is backed up once, with that folder, as a
+    // restore treats it: two entries for one file could never both be written back.
+    QStringList listedFolders;
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isDir())
+            listedFolders.append(path);
+    }
+    QSet<QString> taken;
     for (const QString &path : paths) {
         if (path.isEmpty() || !PathRules::isAbsolute(path))
             return failure(QStringLiteral("Invalid path: ") + path, zipPath);
+        const QString key = PathRules::normalize(path);
+        if (taken.contains(key) || std::any_of(listedFolders.cbegin(), listedFolders.cend(),
+                                               [&](const QString &f) { return PathRules::isUnder(key, f); }))
+            continue;
+        taken.insert(key);
         const QFileInfo info(path);
         if (info.isFile()) {
             sources.append({PathRules::baseName(path), path});
@@ -313,7 +349,7 @@ BackupZipResult BackupZipWorker::zipBackupPaths(const BackupZipRequest &request,
     sizes.reserve(sources.size());
     for (const Source &source : std::as_const(sources)) {
         struct stat st;
-        sizes.append(::lstat(QFile::encodeName(source.path).constData(), &st) == 0 ? qint64(st.st_size) : 0);
+        sizes.append(::lstat(NativeName::encode(source.path).constData(), &st) == 0 ? qint64(st.st_size) : 0);
     }
 
     // This thread packs too; one core is left for the UI thread, which shows the progress meanwhile.
@@ -351,8 +387,9 @@ BackupZipResult BackupZipWorker::zipBackupPaths(const BackupZipRequest &request,
                     break;
                 }
                 const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                const QString name = source.entryName + QLatin1Char('_') + key;
-                const QString what = cannotWrite + QStringLiteral(" while adding ") + source.path;
+                // Entry names are UTF-8; the record keeps the path's own bytes.
+                const QString name = NativeName::display(source.entryName) + QLatin1Char('_') + key;
+                const QString what = cannotWrite + QStringLiteral(" while adding ") + NativeName::display(source.path);
                 status = entry.streamed ? writeStreamed(zip, name, source.path, what, entry, &zipFailure)
                                         : writePacked(zip, name, what, entry, &zipFailure);
                 if (!status)

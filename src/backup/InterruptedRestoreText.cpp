@@ -49,6 +49,10 @@ QStringList InterruptedRestoreText::lines(const QList<RestoreSwap::Resumed> &res
                                 "restored copy is kept at %s.",
                                 {paths({one.leftInPlace.at(i)}), copy}));
         }
+        for (const QString &error : one.errors)
+            out.append(line("It could not be finished: %s.", {translateMessage(error)}));
+        if (!one.replaced.isEmpty())
+            out.append(line("It had already replaced %s.", {paths(one.replaced)}));
         if (!one.inTrash.isEmpty())
             out.append(line("What it replaced is in the Trash at %s.", {paths(one.inTrash)}));
         if (!one.keptBeside.isEmpty())

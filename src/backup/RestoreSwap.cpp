@@ -1,5 +1,6 @@
 #include "backup/RestoreSwap.h"
 
+#include "backup/NativeName.h"
 #include "backup/Trash.h"
 #include "common/DataFolder.h"
 #include "common/LogCategories.h"
@@ -13,11 +14,13 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 void (*RestoreSwap::s_betweenRenames)() = nullptr;
+void (*RestoreSwap::s_beforeMovingAside)() = nullptr;
 
 namespace Record = RestoreSwapRecord;
 
@@ -29,7 +32,7 @@ const QString kRestoredMark = QStringLiteral(".restored-");
 
 QByteArray native(const QString &path)
 {
-    return QFile::encodeName(path);
+    return NativeName::encode(path);
 }
 
 bool present(const QString &path)
@@ -81,6 +84,8 @@ void chooseAside(RestoreStage &stage)
 // that holds something already is never renamed over.
 bool moveAside(RestoreStage &stage, const std::function<FileResult()> &record, FileResult *error)
 {
+    if (RestoreSwap::s_beforeMovingAside)
+        RestoreSwap::s_beforeMovingAside();
     if (!present(stage.aside) && renamePath(stage.target, stage.aside))
         return true;
     if (!stage.trashInfo.isEmpty()) {
@@ -99,11 +104,107 @@ bool moveAside(RestoreStage &stage, const std::function<FileResult()> &record, F
     return false;
 }
 
+// The mode a new folder gets from the umask. Read from the system, never by setting the umask,
+// which would change it for every thread meanwhile.
+mode_t usualFolderMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(0777 & ~mask);
+            }
+        }
+    }
+    return 0755;
+}
+
+mode_t folderMode(const QString &path, bool *isFolder)
+{
+    struct stat st;
+    *isFolder = ::lstat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return *isFolder ? mode_t(st.st_mode & 07777) : 0;
+}
+
+// Every folder of a rebuilt tree takes the mode of the folder it replaces (at the same place in
+// `replaced`, the tree moved away); one the replaced tree lacked gets the usual mode, never wider
+// than its parent's: a restore never lets more people into a folder than before.
+void giveFolderModes(const QString &staged, const QString &replaced, mode_t topMode)
+{
+    // The modes are all decided while the rebuilt tree can still be read, then set deepest first.
+    QList<QPair<QByteArray, mode_t>> modes{{native(staged), topMode}};
+    const mode_t usual = usualFolderMode();
+    for (qsizetype i = 0; i < modes.size(); ++i) {
+        const QString folder = NativeName::decode(modes.at(i).first);
+        const mode_t parentMode = modes.at(i).second;
+        const QStringList names = NativeName::entries(folder, true);
+        for (const QString &name : names) {
+            const QString path = PathRules::join(folder, name);
+            bool wasFolder = false;
+            const mode_t old =
+                replaced.isEmpty()
+                    ? 0
+                    : folderMode(PathRules::join(replaced, PathRules::relative(path, staged)), &wasFolder);
+            modes.append({native(path), wasFolder ? old : mode_t(usual & parentMode & 0777)});
+        }
+    }
+    for (qsizetype i = modes.size() - 1; i >= 0; --i)
+        ::chmod(modes.at(i).first.constData(), modes.at(i).second);
+}
+
+// The rebuilt folder takes the replaced one's mode, and so does every folder inside it.
+void giveFolderMode(const RestoreStage &stage)
+{
+    bool wasFolder = false;
+    const bool replaced = stage.existed && !stage.aside.isEmpty();
+    const mode_t old = replaced ? folderMode(stage.aside, &wasFolder) : 0;
+    giveFolderModes(stage.staged, wasFolder ? stage.aside : QString(), wasFolder ? old : usualFolderMode());
+}
+
+// Removes a tree whatever the modes of its folders (a restored copy may hold read-only ones).
+bool removeTree(const QString &path)
+{
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) != 0)
+        return true;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(native(path).constData()) == 0;
+    ::chmod(native(path).constData(), (st.st_mode & 07777) | S_IRWXU);
+    // By the names' bytes, so a name that is not UTF-8 goes too.
+    bool removed = true;
+    for (const QString &name : NativeName::entries(path))
+        removed = removeTree(PathRules::join(path, name)) && removed;
+    return ::rmdir(native(path).constData()) == 0 && removed;
+}
+
+// Folders a merge makes in a folder that stays in place: the usual mode, never wider than their
+// parent's. `first` is the outermost of them.
+void narrowNewFolders(const QString &first, const QString &deepest)
+{
+    const mode_t usual = usualFolderMode();
+    bool isFolder = false;
+    mode_t parent = folderMode(PathRules::dirName(first), &isFolder);
+    if (!isFolder)
+        return;
+    const QString last = PathRules::normalize(deepest);
+    for (QString folder = PathRules::normalize(first);;) {
+        parent &= usual & 0777;
+        ::chmod(native(folder).constData(), parent);
+        if (folder == last)
+            break;
+        folder = PathRules::join(folder, PathRules::split(PathRules::relative(last, folder)).first());
+    }
+}
+
 // Where replaced entries of a folder that stays in place went.
 struct Kept
 {
     QStringList *beside;
     QStringList *trashed;
+    QStringList *places; // where each came from
 };
 
 // Sends an entry of a folder that stays in place to the Trash, or keeps it beside itself.
@@ -119,6 +220,7 @@ bool discard(const QString &path, const Kept &kept)
         return false;
     }
     (stage.trashInfo.isEmpty() ? kept.beside : kept.trashed)->append(stage.aside);
+    kept.places->append(path);
     return true;
 }
 
@@ -131,10 +233,19 @@ bool sameFile(const QString &a, const QString &b)
     if (::lstat(native(a).constData(), &sa) != 0 || ::lstat(native(b).constData(), &sb) != 0 || !S_ISREG(sa.st_mode) ||
         !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size || sa.st_mode != sb.st_mode)
         return false;
-    QFile fa(a);
-    QFile fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+    QFile fa;
+    QFile fb;
+    const int da = ::open(native(a).constData(), O_RDONLY | O_CLOEXEC);
+    const int db = ::open(native(b).constData(), O_RDONLY | O_CLOEXEC);
+    const bool opened = da >= 0 && db >= 0 && fa.open(da, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) &&
+                        fb.open(db, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (!opened) {
+        if (da >= 0 && !fa.isOpen())
+            ::close(da);
+        if (db >= 0 && !fb.isOpen())
+            ::close(db);
         return false;
+    }
     while (!fa.atEnd()) {
         const QByteArray chunk = fa.read(1 << 16);
         if (chunk.isEmpty() || chunk != fb.read(chunk.size()))
@@ -149,19 +260,32 @@ bool mergeInto(const QString &staged, const QString &target, const Kept &kept, F
 {
     // Listed first: the files leave the staging folder as they are moved.
     QStringList moved;
-    QDirIterator it(staged, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!info.isDir() || info.isSymLink())
-            moved.append(it.filePath());
+    QStringList folders{staged};
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeLast();
+        for (const QString &name : NativeName::entries(folder)) {
+            const QString path = PathRules::join(folder, name);
+            struct stat st;
+            if (::lstat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                folders.append(path);
+            else
+                moved.append(path);
+        }
     }
+    // In name order, so a merge cut short and finished later goes the same way.
+    moved.sort();
     for (const QString &from : std::as_const(moved)) {
         const QString destination = PathRules::join(target, PathRules::relative(from, staged));
         const QString folder = PathRules::dirName(destination);
+        // The outermost folder this file needs that the target lacks.
+        QString firstNew = folder;
+        while (PathRules::isUnder(PathRules::dirName(firstNew), target) && !present(PathRules::dirName(firstNew)))
+            firstNew = PathRules::dirName(firstNew);
+        const bool made = !present(folder);
         if (!RestoreSwap::makeFolderInside(folder, target, error))
             return false;
+        if (made)
+            narrowNewFolders(firstNew, folder);
         if (present(destination) && !sameFile(from, destination) && !discard(destination, kept)) {
             *error =
                 FileResult::failure(QStringLiteral("Cannot replace ") + destination, EBUSY, QFileDevice::RenameError);
@@ -176,23 +300,6 @@ bool mergeInto(const QString &staged, const QString &target, const Kept &kept, F
     return true;
 }
 
-// A folder that stays in place: what it holds besides the data folder is replaced (when it is not
-// one of the never-emptied folders), then the staged files are moved in one by one.
-bool mergeStage(const RestoreStage &stage, const QString &keptFolder, const Kept &kept, FileResult *error)
-{
-    if (stage.emptyFirst) {
-        const QFileInfoList entries =
-            QDir(stage.target)
-                .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-        for (const QFileInfo &entry : entries) {
-            const QString path = PathRules::join(stage.target, entry.fileName());
-            if (path != stage.staged && !Record::holdsKept(path, keptFolder))
-                discard(path, kept);
-        }
-    }
-    return mergeInto(stage.staged, stage.target, kept, error);
-}
-
 // Puts a replaced folder or file back where it was; false when it is still away.
 bool putBack(RestoreStage &stage)
 {
@@ -205,21 +312,6 @@ bool putBack(RestoreStage &stage)
     stage.aside.clear();
     stage.trashInfo.clear();
     return true;
-}
-
-// The rebuilt folder takes the replaced one's mode; a new one gets the usual mode.
-void giveFolderMode(const RestoreStage &stage)
-{
-    struct stat st;
-    mode_t mode = 0755;
-    if (stage.existed && !stage.aside.isEmpty() && ::lstat(native(stage.aside).constData(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0777 & ~mask;
-    }
-    ::chmod(native(stage.staged).constData(), mode);
 }
 
 // A recorded single file the archive has no entry for is left as it is.
@@ -268,11 +360,53 @@ RestoreSwap::RestoreSwap(const QString &keptFolder) : m_kept(keptFolder)
 
 FileResult RestoreSwap::saveRecord(const char *phase)
 {
-    return Record::save(m_recordPath, phase, stages);
+    return Record::save(m_recordPath, phase, stages, m_started);
+}
+
+// A folder that stays in place: what it holds besides the data folder is replaced (when it is not
+// one of the never-emptied folders), and the record says so before the staged files are moved in
+// one by one, so a start never empties it again over restored files.
+bool RestoreSwap::mergeStage(RestoreStage &stage, FileResult *error)
+{
+    const Kept kept{&m_keptInside, &m_trashedInside, &m_replacedInside};
+    if (stage.emptyFirst && !stage.emptied) {
+        for (const QString &name : NativeName::entries(stage.target)) {
+            const QString path = PathRules::join(stage.target, name);
+            if (path != stage.staged && !Record::holdsKept(path, m_kept))
+                discard(path, kept);
+        }
+        stage.emptied = true;
+        if (const FileResult saved = saveRecord("swapping"); !saved) {
+            *error = saved;
+            return false;
+        }
+    }
+    return mergeInto(stage.staged, stage.target, kept, error);
+}
+
+// What is left of a restored copy that could not be moved in stays whole under a visible name.
+QString RestoreSwap::keepRestoredCopy(const RestoreStage &stage)
+{
+    const QString copy = Record::visibleBeside(
+        stage.merge ? PathRules::join(stage.target, QStringLiteral("tavrelune")) : stage.target, kRestoredMark);
+    const QString kept = renamePath(stage.staged, copy) ? copy : stage.staged;
+    m_restoredCopies.append(kept);
+    return kept;
+}
+
+QStringList RestoreSwap::replaced() const
+{
+    QStringList out;
+    for (const RestoreStage &stage : stages) {
+        if (stage.swapped && stage.existed)
+            out.append(stage.target);
+    }
+    return out + m_replacedInside;
 }
 
 FileResult RestoreSwap::recordStaging()
 {
+    m_started = QDateTime::currentSecsSinceEpoch();
     QString error;
     m_recordPath = Record::newPath(&error);
     if (m_recordPath.isEmpty())
@@ -338,8 +472,12 @@ FileResult RestoreSwap::swapIn()
     }
     // Folders that stay in place take their files one by one, once every other swap has happened.
     for (RestoreStage &stage : stages) {
-        if (stage.merge && !mergeStage(stage, m_kept, {&m_keptInside, &m_trashedInside}, &error))
+        if (stage.merge && !mergeStage(stage, &error)) {
+            if (present(stage.staged))
+                keepRestoredCopy(stage);
+            releaseTrashSlots();
             return error;
+        }
     }
     releaseTrashSlots();
     return FileResult::success();
@@ -349,7 +487,7 @@ void RestoreSwap::discardStaging()
 {
     for (const RestoreStage &stage : std::as_const(stages)) {
         if (stage.isFolder)
-            QDir(stage.staged).removeRecursively();
+            removeTree(stage.staged);
         else
             QFile::remove(stage.staged);
     }
@@ -361,7 +499,7 @@ void RestoreSwap::finish()
 {
     for (const RestoreStage &stage : std::as_const(stages)) {
         if (stage.merge)
-            QDir(stage.staged).removeRecursively();
+            removeTree(stage.staged);
     }
     if (!m_recordPath.isEmpty() && !QFile::remove(m_recordPath))
         qCWarning(lcBackup).noquote() << QStringLiteral("Cannot delete the restore record ") + m_recordPath;
@@ -400,10 +538,14 @@ bool RestoreSwap::resume(Resumed *resumed)
         resumed->targets.append(stage.target);
         if (stage.merge) {
             FileResult error;
-            if (present(stage.staged) &&
-                !mergeInto(stage.staged, stage.target, {&m_keptInside, &m_trashedInside}, &error))
+            if (present(stage.staged) && !mergeStage(stage, &error)) {
                 qCWarning(lcBackup).noquote() << error.error;
-            QDir(stage.staged).removeRecursively();
+                resumed->errors.append(error.error);
+                resumed->leftInPlace.append(QString());
+                resumed->restoredBeside.append(keepRestoredCopy(stage));
+                continue;
+            }
+            removeTree(stage.staged);
             continue;
         }
         const bool staged = present(stage.staged);
@@ -446,9 +588,49 @@ bool RestoreSwap::resume(Resumed *resumed)
     }
     releaseTrashSlots();
     resumed->completed = !putBackAny && resumed->restoredBeside.isEmpty();
+    if (!resumed->completed)
+        resumed->replaced = m_replacedInside;
     resumed->keptBeside = keptBeside();
     resumed->inTrash = inTrash();
     return !putBackAny;
+}
+
+// A Trash slot is reserved (its ".trashinfo" written) just before the item is moved in, so a kill
+// between the two leaves a record of nothing. Those of this restore are known by what the swap
+// record proves: written since it began, naming one of its places, and with no item.
+void RestoreSwap::removeOrphanTrashRecords() const
+{
+    if (m_started <= 0)
+        return; // a record from before restores noted when they began
+    QSet<QString> recorded;
+    QSet<QString> trashes;
+    for (const RestoreStage &stage : stages) {
+        if (!stage.trashInfo.isEmpty())
+            recorded.insert(stage.trashInfo);
+        if (const QString trash = Trash::existingFolderFor(stage.target); !trash.isEmpty())
+            trashes.insert(trash);
+    }
+    for (const QString &trash : std::as_const(trashes)) {
+        const QString infoFolder = PathRules::join(trash, QStringLiteral("info"));
+        const QStringList names =
+            QDir(infoFolder).entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden);
+        for (const QString &name : names) {
+            const QString info = PathRules::join(infoFolder, name);
+            struct stat st;
+            if (recorded.contains(info) || ::lstat(native(info).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                qint64(st.st_mtim.tv_sec) < m_started ||
+                present(PathRules::join(trash, QStringLiteral("files/") + name.chopped(10))))
+                continue;
+            const QString place = Record::trashInfoPath(info);
+            const bool ours = std::any_of(stages.cbegin(), stages.cend(), [&](const RestoreStage &stage) {
+                return stage.merge ? PathRules::isSameOrUnder(place, stage.target)
+                                   : place == PathRules::normalize(stage.target);
+            });
+            if (ours && QFile::remove(info))
+                qCInfo(lcBackup).noquote()
+                    << QStringLiteral("Removed the Trash record of an item never moved: ") + info;
+        }
+    }
 }
 
 QList<RestoreSwap::Resumed> RestoreSwap::resumeLeftSwaps()
@@ -485,9 +667,12 @@ QList<RestoreSwap::Resumed> RestoreSwap::resumeLeftSwaps(const RestoreSwapRecord
             out.append(left);
             continue;
         }
-        RestoreSwap swap;
+        RestoreSwap swap(known.kept);
         swap.m_recordPath = path;
+        swap.m_started = read.started;
         swap.stages = read.stages;
+        // Trash records a killed run wrote for items it never moved would take their names.
+        swap.removeOrphanTrashRecords();
         if (read.phase == QLatin1String("swapping")) {
             Resumed resumed;
             resumed.record = path;
@@ -542,16 +727,30 @@ void RestoreSwap::removeLeftoverStaging(const QStringList &places)
 
 bool RestoreSwap::makeFolderInside(const QString &folder, const QString &inside, FileResult *error)
 {
+    // By the names' bytes: a folder name need not be UTF-8.
     QString existing = folder;
-    while (!QFileInfo::exists(existing) && PathRules::isUnder(existing, inside))
+    QStringList missing;
+    while (!present(existing) && PathRules::isUnder(existing, inside)) {
+        missing.prepend(existing);
         existing = PathRules::dirName(existing);
-    if (!PathRules::isSameOrUnder(QFileInfo(existing).canonicalFilePath(), QFileInfo(inside).canonicalFilePath())) {
-        *error = FileResult::failure(QStringLiteral("Refusing to write through a link: ") + folder);
+    }
+    if (!PathRules::isSameOrUnder(NativeName::canonical(existing), NativeName::canonical(inside))) {
+        *error =
+            FileResult::failure(QStringLiteral("Refusing to write through a link: ") + NativeName::display(folder));
         return false;
     }
-    if (!QDir().mkpath(folder)) {
-        *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + folder);
+    struct stat st;
+    if (::stat(native(existing).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + NativeName::display(folder), ENOTDIR,
+                                     QFileDevice::WriteError);
         return false;
+    }
+    for (const QString &path : std::as_const(missing)) {
+        if (::mkdir(native(path).constData(), 0777) != 0 && errno != EEXIST) {
+            *error = FileResult::failure(QStringLiteral("Cannot create the folder ") + NativeName::display(folder),
+                                         errno, QFileDevice::WriteError);
+            return false;
+        }
     }
     return true;
 }

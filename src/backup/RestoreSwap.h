@@ -22,7 +22,9 @@ public:
     FileResult recordStaging();
     // Swaps every staged folder and file in. The replaced ones go to the Trash or, where there is
     // none, beside themselves under a visible name; when one cannot be swapped, those swapped before
-    // are put back and nothing has changed.
+    // are put back and nothing has changed. Folders that stay in place take their files last, one
+    // by one: when one of those fails, what was replaced already stays replaced (see `replaced`)
+    // and the rest of its restored copy is kept under a visible name (see `restoredCopies`).
     FileResult swapIn();
     // After a failure: removes what was staged, and the record once nothing depends on it.
     void discardStaging();
@@ -32,6 +34,10 @@ public:
     QStringList keptBeside() const;
     // The replaced folders and files that went to a Trash.
     QStringList inTrash() const;
+    // After a failed swap: the folders and files it had replaced already, and where the rest of a
+    // restored copy that could not be moved in is kept.
+    QStringList replaced() const;
+    QStringList restoredCopies() const { return m_restoredCopies; }
 
     // What a start found of a restore that did not end.
     struct Resumed
@@ -45,6 +51,8 @@ public:
         QStringList inTrash;
         QStringList restoredBeside; // restored copies that could not take their place, kept beside it
         QStringList leftInPlace;    // for each: the place, when later work holds it and was left as it is
+        QStringList errors;         // why a stage could not be finished
+        QStringList replaced;       // and the files it had replaced in a folder that stays in place
         QStringList missing;        // of a damaged record: backed-up folders and files that are missing
         QStringList foundBeside;    // and the staging and kept trees beside them
     };
@@ -63,15 +71,23 @@ public:
 
     // Tests stop the process here, between moving the old folder away and renaming the new one in.
     static void (*s_betweenRenames)();
+    // And here, with a Trash slot reserved for what is replaced and nothing moved into it yet.
+    static void (*s_beforeMovingAside)();
 
 private:
     FileResult saveRecord(const char *phase);
     bool resume(Resumed *resumed);
     void releaseTrashSlots();
+    bool mergeStage(RestoreStage &stage, FileResult *error);
+    QString keepRestoredCopy(const RestoreStage &stage);
+    void removeOrphanTrashRecords() const;
 
     QString m_kept;
     QString m_recordPath;
-    bool m_recordNeeded = false; // a swap that could not be put back is left to the next start
-    QStringList m_keptInside;    // entries a merged folder replaced, kept beside themselves
-    QStringList m_trashedInside; // entries a merged folder replaced, in a Trash
+    qint64 m_started = 0;
+    bool m_recordNeeded = false;  // a swap that could not be put back is left to the next start
+    QStringList m_keptInside;     // entries a merged folder replaced, kept beside themselves
+    QStringList m_trashedInside;  // entries a merged folder replaced, in a Trash
+    QStringList m_replacedInside; // the places of those entries
+    QStringList m_restoredCopies; // restored copies that could not be moved in, kept under a visible name
 };

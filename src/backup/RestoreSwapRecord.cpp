@@ -1,6 +1,7 @@
 #include "backup/RestoreSwapRecord.h"
 
 #include "backup/BackupStore.h"
+#include "backup/NativeName.h"
 #include "backup/Trash.h"
 #include "common/AtomicFileWriter.h"
 #include "common/DataFolder.h"
@@ -45,6 +46,8 @@ OrderedJson stageJson(const RestoreStage &stage)
     json["staged"] = stage.staged.toStdString();
     json["folder"] = stage.isFolder;
     json["merge"] = stage.merge;
+    json["emptyFirst"] = stage.emptyFirst;
+    json["emptied"] = stage.emptied;
     json["existed"] = stage.existed;
     json["aside"] = stage.aside.toStdString();
     json["trashInfo"] = stage.trashInfo.toStdString();
@@ -188,7 +191,7 @@ QString RestoreSwapRecord::trashInfoPath(const QString &info)
     for (const QByteArray &line : file.readAll().split('\n')) {
         if (!line.startsWith("Path="))
             continue;
-        const QString path = QUrl::fromPercentEncoding(line.mid(5).trimmed());
+        const QString path = NativeName::decode(QByteArray::fromPercentEncoding(line.mid(5).trimmed()));
         if (path.isEmpty())
             return {};
         if (PathRules::isAbsolute(path))
@@ -219,10 +222,12 @@ QString RestoreSwapRecord::newPath(QString *error)
         kRecordPrefix + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".json"), error);
 }
 
-FileResult RestoreSwapRecord::save(const QString &path, const char *phase, const QList<RestoreStage> &stages)
+FileResult RestoreSwapRecord::save(const QString &path, const char *phase, const QList<RestoreStage> &stages,
+                                   qint64 started)
 {
     OrderedJson json = OrderedJson::object();
     json["phase"] = phase;
+    json["started"] = started;
     OrderedJson list = OrderedJson::array();
     for (const RestoreStage &stage : stages)
         list.push_back(stageJson(stage));
@@ -246,6 +251,9 @@ QString RestoreSwapRecord::disproveStage(const RestoreStage &stage, const Known 
     if (PathRules::dirName(stage.staged) != PathRules::normalize(home) ||
         !isStagingName(PathRules::baseName(stage.staged), PathRules::baseName(stage.target), stage.merge))
         return QStringLiteral("not its staging name: ") + stage.staged;
+    // Only a folder merged because it holds the data folder is emptied first.
+    if (stage.emptyFirst && (!stage.merge || mergesInto(stage.target, known.neverMoved, {})))
+        return QStringLiteral("a restore does not empty it: ") + stage.target;
     if (stage.merge && (!stage.aside.isEmpty() || !stage.trashInfo.isEmpty()))
         return QStringLiteral("a merged folder is never moved aside: ") + stage.target;
     return disproveAside(stage);
@@ -266,6 +274,9 @@ RestoreSwapRecord::Read RestoreSwapRecord::read(const QString &path, const Known
         out.why = QStringLiteral("no known phase");
         return out;
     }
+    const auto started = read.json.find("started");
+    if (started != read.json.end() && started->is_number_integer())
+        out.started = started->get<qint64>();
     for (const OrderedJson &item : *stages) {
         if (!item.is_object()) {
             out.why = QStringLiteral("a stage is not an object");
@@ -277,6 +288,8 @@ RestoreSwapRecord::Read RestoreSwapRecord::read(const QString &path, const Known
         stage.isFolder = flag(item, "folder");
         stage.merge = flag(item, "merge");
         stage.existed = flag(item, "existed");
+        stage.emptyFirst = flag(item, "emptyFirst");
+        stage.emptied = flag(item, "emptied");
         stage.aside = text(item, "aside");
         stage.trashInfo = text(item, "trashInfo");
         if (const QString why = disproveStage(stage, known); !why.isEmpty()) {

@@ -14,6 +14,7 @@ struct RestoreStage
     bool isFolder = false;
     bool merge = false;      // a folder that stays in place and takes the staged files one by one
     bool emptyFirst = false; // a merged folder holding the data folder: the rest of it is replaced
+    bool emptied = false;    // and that has been done (so a start does not do it again)
     bool existed = false;
     QString aside;     // where the replaced folder or file goes: a Trash slot or a visible name beside it
     QString trashInfo; // the Trash's record of it, when `aside` is in the Trash
@@ -47,6 +48,7 @@ struct Read
     enum class Status { Proven, Damaged, Refused };
     Status status = Status::Damaged;
     QString phase;
+    qint64 started = 0; // when the restore began (seconds since the epoch); 0 in older records
     QList<RestoreStage> stages;
     QString why; // for the log
 };
@@ -55,7 +57,7 @@ struct Read
 QStringList files();
 // A new record's path in the data folder ("" with `error` set when there is none).
 QString newPath(QString *error);
-FileResult save(const QString &path, const char *phase, const QList<RestoreStage> &stages);
+FileResult save(const QString &path, const char *phase, const QList<RestoreStage> &stages, qint64 started);
 // Reads a record and proves each of its stages against `known`.
 Read read(const QString &path, const Known &known);
 // Renames a record out of the start's way; returns where it now is.

@@ -1,5 +1,6 @@
 #include "backup/Trash.h"
 
+#include "backup/NativeName.h"
 #include "common/AtomicFileWriter.h"
 #include "common/PathRules.h"
 
@@ -16,7 +17,7 @@
 namespace {
 QByteArray native(const QString &path)
 {
-    return QFile::encodeName(path);
+    return NativeName::encode(path);
 }
 
 QString homeTrash()
@@ -107,7 +108,8 @@ QString trashFor(const QString &path, dev_t device, QString *top, QString *why)
 QByteArray infoText(const QString &path, const QString &top)
 {
     const QString recorded = top.isEmpty() ? path : PathRules::relative(path, top);
-    return QByteArrayLiteral("[Trash Info]\nPath=") + QUrl::toPercentEncoding(recorded, "/") +
+    // The name's own bytes, percent-encoded as file managers read them (it need not be UTF-8).
+    return QByteArrayLiteral("[Trash Info]\nPath=") + NativeName::encode(recorded).toPercentEncoding("/") +
            QByteArrayLiteral("\nDeletionDate=") +
            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '\n';
 }
@@ -126,7 +128,8 @@ Trash::Slot Trash::reserve(const QString &path, QString *why)
         trash = trashFor(path, device, &top, &reason);
     if (!trash.isEmpty() && ensureOwnFolder(PathRules::join(trash, QStringLiteral("files")), &reason) &&
         ensureOwnFolder(PathRules::join(trash, QStringLiteral("info")), &reason)) {
-        const QString base = PathRules::baseName(path);
+        // The slot's own name is UTF-8, as its record's file name must be; the record keeps the bytes.
+        const QString base = NativeName::display(PathRules::baseName(path));
         const QByteArray text = infoText(path, top);
         // A name already taken in the Trash gets a number, as file managers do; a bounded search,
         // so a Trash that refuses every name ends it.
@@ -161,6 +164,27 @@ void Trash::release(const Slot &slot)
     struct stat st;
     if (slot.isValid() && ::lstat(native(slot.files).constData(), &st) != 0 && errno == ENOENT)
         QFile::remove(slot.info);
+}
+
+QString Trash::existingFolderFor(const QString &path)
+{
+    dev_t device = 0;
+    if (!deviceOf(path, &device))
+        return {};
+    const QString home = homeTrash();
+    dev_t homeDevice = 0;
+    struct stat st;
+    const auto isFolder = [&st](const QString &folder) {
+        return ::lstat(native(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    };
+    if (!home.isEmpty() && deviceOf(home, &homeDevice) && homeDevice == device)
+        return isFolder(home) ? home : QString();
+    const QString top = mountTop(path, device);
+    const QString own = PathRules::join(top, QStringLiteral(".Trash/") + QString::number(::getuid()));
+    if (isFolder(own))
+        return own;
+    const QString other = PathRules::join(top, QStringLiteral(".Trash-") + QString::number(::getuid()));
+    return isFolder(other) ? other : QString();
 }
 
 QString Trash::homeFolder()

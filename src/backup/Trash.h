@@ -26,6 +26,8 @@ public:
     static void release(const Slot &slot);
     // The home Trash ($XDG_DATA_HOME/Trash), whether or not it exists.
     static QString homeFolder();
+    // The Trash that `reserve` would use for `path`, when it exists ("" otherwise); nothing is made.
+    static QString existingFolderFor(const QString &path);
     // Whether `path` is an entry of a Trash's "files" folder as `reserve` makes them.
     static bool holds(const QString &path);
 };

@@ -7,6 +7,7 @@
 #include "backup/BackupStore.h"
 #include "backup/BackupZipWorker.h"
 #include "backup/InterruptedRestoreText.h"
+#include "backup/NativeName.h"
 #include "backup/RestoreSwap.h"
 #include "backup/RestoreSwapRecord.h"
 #include "common/PathRules.h"
@@ -24,6 +25,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -110,6 +113,71 @@ QByteArray noise(qsizetype size)
     for (char &c : bytes)
         c = char((seed = seed * 1103515245u + 12345u) >> 24);
     return bytes;
+}
+
+// Every file below `folder` by the bytes of its relative path, with its content: names need not be
+// UTF-8 here.
+QMap<QByteArray, QByteArray> rawTree(const QByteArray &folder, const QByteArray &prefix = {})
+{
+    QMap<QByteArray, QByteArray> out;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return out;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = folder + '/' + name;
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            out.insert(rawTree(path, prefix + name + '/'));
+        } else {
+            QFile file;
+            const int fd = ::open(path.constData(), O_RDONLY);
+            if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+                out.insert(prefix + name, file.readAll());
+        }
+    }
+    ::closedir(dir);
+    return out;
+}
+
+bool writeRaw(const QByteArray &path, const QByteArray &content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? mode_t(st.st_mode & 07777) : mode_t(0);
+}
+
+// Lets the owner remove a tree that holds read-only folders.
+void makeRemovable(const QString &folder)
+{
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ::chmod(QFile::encodeName(it.next()).constData(), 0700);
+}
+
+// The Trash records whose item is not in the Trash.
+QStringList orphanTrashRecords()
+{
+    QStringList out;
+    for (const QString &name : QDir(trashFolder() + QStringLiteral("/info")).entryList(QDir::Files | QDir::Hidden)) {
+        if (!QFileInfo::exists(trashFolder() + QStringLiteral("/files/") + name.chopped(10)))
+            out.append(name);
+    }
+    return out;
 }
 
 // Lowers the largest file this process may write, as a full disk would stop a write.
@@ -322,6 +390,79 @@ private slots:
         QCOMPARE(tree(folder), before);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/newdir")));
         QCOMPARE(TestSupport::readFile(single), QByteArray("notes"));
+    }
+
+    void overlappingPathsAreBackedUpOnce_data()
+    {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("madeBefore"); // a backup made before overlaps were taken once
+        QTest::newRow("a folder and a file in it") << QStringList{"proj"} << QStringList{"proj/a.txt"} << false;
+        QTest::newRow("a folder and a folder in it") << QStringList{"proj", "proj/sub"} << QStringList{} << false;
+        QTest::newRow("a folder listed twice") << QStringList{"proj", "proj/"} << QStringList{} << false;
+        QTest::newRow("an old backup naming each file twice")
+            << QStringList{"proj", "proj/sub"} << QStringList{"proj/a.txt"} << true;
+    }
+
+    // Paths of an option that overlap make one entry per file, and a backup that named a file
+    // twice (as backups made before did) restores with it written once.
+    void overlappingPathsAreBackedUpOnce()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, files);
+        QFETCH(bool, madeBefore);
+        const QString base = QDir::homePath() + QStringLiteral("/work");
+        const QString proj = base + QStringLiteral("/proj");
+        for (QStringList *list : {&folders, &files}) {
+            for (QString &p : *list)
+                p = base + QLatin1Char('/') + p;
+        }
+        TestSupport::writeFile(proj + QStringLiteral("/a.txt"), "a");
+        TestSupport::writeFile(proj + QStringLiteral("/sub/s.txt"), "s");
+        const QMap<QString, QByteArray> before = tree(proj);
+        BackupZipPtr record;
+        if (madeBefore) {
+            // Each path zipped on its own, as every listed path used to be.
+            const QString zipPath = base + QStringLiteral("/old.zip");
+            BackupZip made;
+            {
+                QuaZip zip(zipPath);
+                QVERIFY(zip.open(QuaZip::mdCreate));
+                for (const QString &path : folders + files) {
+                    const QString one = base + QStringLiteral("/one.zip");
+                    const BackupZipResult zipped = BackupZipWorker::zipBackupPaths({{path}, one, {}});
+                    QVERIFY2(zipped.ok, qPrintable(zipped.error));
+                    const QMap<QString, QByteArray> entries = TestSupport::zipEntries(one);
+                    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+                        QuaZipFile entry(&zip);
+                        QVERIFY(entry.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())));
+                        entry.write(it.value());
+                        entry.close();
+                    }
+                    made.key_id_value_original_path.insert(zipped.key_id_value_original_path);
+                    QFile::remove(one);
+                }
+                zip.close();
+            }
+            QCOMPARE(made.key_id_value_original_path.size(), 4);
+            made.allowed_folders = folders;
+            made.allowed_files = files;
+            record = BackupTestSupport::seedBackup(QStringLiteral("v0 P"), made);
+            QVERIFY(TestSupport::writeFile(record->file_path, TestSupport::readFile(zipPath)));
+            QFile::remove(zipPath);
+        } else {
+            QCOMPARE(backUp(option(1, QStringLiteral("P"), folders, files)), QString());
+            record = lastRecord();
+            QCOMPARE(TestSupport::zipEntries(record->file_path).size(), 2);
+            QStringList recorded = record->key_id_value_original_path.values();
+            recorded.sort();
+            QCOMPARE(recorded, (QStringList{proj + QStringLiteral("/a.txt"), proj + QStringLiteral("/sub/s.txt")}));
+        }
+        TestSupport::writeFile(proj + QStringLiteral("/a.txt"), "edited");
+        TestSupport::writeFile(proj + QStringLiteral("/new.txt"), "new");
+        const Restored result = restore(*record);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(tree(proj), before);
     }
 
     void aDamagedArchiveChangesNothing_data()
@@ -729,6 +870,257 @@ private slots:
         RestoreSwap::s_betweenRenames = [] { ::kill(::getpid(), SIGKILL); };
         restore(*lastRecord());
         QFAIL("the restore went past the swap");
+    }
+
+    // Names that are not UTF-8 (bytes of a Latin-1 name, bytes that are no text at all) are backed
+    // up and restored byte for byte, folders included, and their record still reads as JSON text.
+    void namesThatAreNotUtf8AreBackedUpAndRestored()
+    {
+        const QString proj = QDir::homePath() + QStringLiteral("/work/proj");
+        const QByteArray native = QFile::encodeName(proj);
+        QVERIFY(QDir().mkpath(proj));
+        const QByteArray resume = native + "/R\xe9sum\xe9";
+        QVERIFY(::mkdir(resume.constData(), 0700) == 0);
+        const QMap<QByteArray, QByteArray> files{
+            {"plain.txt", "plain"},        {"bad-\xff\xfe.txt", "bad"},        {"latin1-\xe9.txt", "latin1"},
+            {"R\xe9sum\xe9/one.txt", "1"}, {"R\xe9sum\xe9/two \xe9.txt", "2"}, {"R\xe9sum\xe9/three.txt", "3"}};
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY(writeRaw(native + '/' + it.key(), it.value()));
+        QCOMPARE(rawTree(native), files);
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {proj})), QString());
+        QCOMPARE(lastRecord()->key_id_value_original_path.size(), files.size());
+        // The record is JSON text as any reader takes it, and reads back to the same paths.
+        const QString json = PathRules::dirName(lastRecord()->file_path) + QStringLiteral("/backup.json");
+        QVERIFY(QJsonDocument::fromJson(TestSupport::readFile(json)).isObject());
+        BackupZip read;
+        QVERIFY(BackupZip::fromJson(JsonFile::read(json).json, &read, nullptr));
+        QCOMPARE(read.key_id_value_original_path, lastRecord()->key_id_value_original_path);
+
+        QVERIFY(writeRaw(native + "/bad-\xff\xfe.txt", "edited"));
+        QVERIFY(writeRaw(native + "/new-\xff.txt", "made after the backup"));
+        QVERIFY(::unlink(QByteArray(resume + "/one.txt").constData()) == 0);
+        // Restored from the record as it was read from disk.
+        const Restored result = restore(read);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(rawTree(native), files);
+        struct stat st;
+        QVERIFY(::lstat(resume.constData(), &st) == 0);
+        QCOMPARE(mode_t(st.st_mode & 07777), mode_t(0700));
+
+        // In a folder that stays in place the file is replaced on its own; the newer version goes to
+        // the Trash under a name of UTF-8 text, its record keeping the path's bytes.
+        const QString home = QDir::homePath();
+        const QByteArray odd = QFile::encodeName(home) + "/odd";
+        QVERIFY(::mkdir(odd.constData(), 0755) == 0);
+        QVERIFY(writeRaw(odd + "/latin1-\xe9.txt", "backed up"));
+        const BackupZipResult zipped = BackupZipWorker::zipBackupPaths(
+            {{NativeName::decode(odd)}, BackupTestSupport::root() + QStringLiteral("/v9 H/H.zip"), {}});
+        QVERIFY(zipped.ok);
+        BackupZip inHome;
+        inHome.user_label = QStringLiteral("H");
+        inHome.file_path = zipped.zipPath;
+        inHome.allowed_folders = {home};
+        inHome.key_id_value_original_path = zipped.key_id_value_original_path;
+        QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), trashFolder()}), 0);
+        QVERIFY(writeRaw(odd + "/latin1-\xe9.txt", "newer"));
+        const Restored merged = restore(inHome);
+        QVERIFY2(merged.ok, qPrintable(merged.message));
+        QCOMPARE(rawTree(odd), (QMap<QByteArray, QByteArray>{{"latin1-\xe9.txt", "backed up"}}));
+        QCOMPARE(rawTree(QFile::encodeName(trashFolder() + QStringLiteral("/files"))),
+                 (QMap<QByteArray, QByteArray>{{"latin1-\xef\xbf\xbd.txt", "newer"}}));
+        QVERIFY(TestSupport::readFile(trashFolder() + QStringLiteral("/info/latin1-\uFFFD.txt.trashinfo"))
+                    .contains("/odd/latin1-%E9.txt\n"));
+        // Qt's own removal cannot name these files.
+        for (const QString &tree :
+             QStringList{QDir::homePath() + QStringLiteral("/work"), trashFolder(), NativeName::decode(odd)})
+            QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), tree}), 0);
+    }
+
+    // Every restored folder keeps the mode of the folder it replaces; one the replaced tree lacked
+    // gets no wider mode than its parent. Run by an unprivileged user too, where modes decide who
+    // can read what.
+    void aRestoreNeverWidensAFolder()
+    {
+        const QString base = QDir::homePath() + QStringLiteral("/work");
+        const QString proj = base + QStringLiteral("/proj");
+        TestSupport::writeFile(proj + QStringLiteral("/secrets/key.env"), "key");
+        TestSupport::writeFile(proj + QStringLiteral("/secrets/deeper/more.env"), "more");
+        TestSupport::writeFile(proj + QStringLiteral("/shared/readme.txt"), "readme");
+        TestSupport::writeFile(proj + QStringLiteral("/fixed/f.txt"), "f");
+        TestSupport::writeFile(proj + QStringLiteral("/gone/g.txt"), "g");
+        const auto setMode = [](const QString &path, mode_t mode) {
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+        };
+        setMode(proj + QStringLiteral("/secrets/key.env"), 0644);
+        setMode(proj + QStringLiteral("/secrets"), 0700);
+        setMode(proj + QStringLiteral("/shared"), 0755);
+        setMode(proj, 0750);
+        QCOMPARE(backUp(option(1, QStringLiteral("P"), {proj})), QString());
+
+        // Folders the restore will find missing; one made read-only since.
+        QVERIFY(QDir(proj + QStringLiteral("/secrets/deeper")).removeRecursively());
+        QVERIFY(QDir(proj + QStringLiteral("/gone")).removeRecursively());
+        setMode(proj + QStringLiteral("/fixed"), 0555);
+        const Restored result = restore(*lastRecord());
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(TestSupport::readFile(proj + QStringLiteral("/secrets/deeper/more.env")), QByteArray("more"));
+        const mode_t usual = 0777 & ~[] {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            return mask;
+        }();
+        QCOMPARE(modeOf(proj), mode_t(0750));
+        QCOMPARE(modeOf(proj + QStringLiteral("/secrets")), mode_t(0700));
+        QCOMPARE(modeOf(proj + QStringLiteral("/secrets/key.env")), mode_t(0644));
+        QCOMPARE(modeOf(proj + QStringLiteral("/shared")), mode_t(0755));
+        QCOMPARE(modeOf(proj + QStringLiteral("/fixed")), mode_t(0555));
+        QCOMPARE(modeOf(proj + QStringLiteral("/secrets/deeper")), mode_t(usual & 0700));
+        QCOMPARE(modeOf(proj + QStringLiteral("/gone")), mode_t(usual & 0750));
+        makeRemovable(base);
+        makeRemovable(trashFolder());
+    }
+
+    // Run in a child process by the test below: restores into a folder that stays in place and is
+    // killed with a Trash slot reserved for the first file it replaces, nothing moved into it yet.
+    void childKilledDuringAMerge()
+    {
+        const QString variant = qEnvironmentVariable("TAVRELUNE_TEST_MERGE_CHILD");
+        if (variant.isEmpty())
+            QSKIP("run as a child of aMergeCutShortIsToldAsItEnded");
+        const QString home = QDir::homePath();
+        const QString documents = QFileInfo(TestSupport::dataFolder()).path();
+        BackupZip record;
+        if (variant == QLatin1String("documents")) {
+            TestSupport::writeFile(documents + QStringLiteral("/report.txt"), "backed up");
+            QCOMPARE(backUp(option(1, QStringLiteral("Docs"), {documents})), QString());
+            record = *lastRecord();
+            TestSupport::writeFile(documents + QStringLiteral("/later.txt"), "made after the backup");
+            TestSupport::writeFile(documents + QStringLiteral("/report.txt"), "newer");
+        } else {
+            TestSupport::writeFile(home + QStringLiteral("/a.txt"), "backed up");
+            TestSupport::writeFile(home + QStringLiteral("/turn/t1.txt"), "t1");
+            TestSupport::writeFile(home + QStringLiteral("/turn/t2.txt"), "t2");
+            const QString folder = BackupTestSupport::root() + QStringLiteral("/v0 H");
+            const BackupZipResult r =
+                BackupZipWorker::zipBackupPaths({{home + QStringLiteral("/a.txt"), home + QStringLiteral("/turn")},
+                                                 folder + QStringLiteral("/H.zip"),
+                                                 {}});
+            QVERIFY(r.ok);
+            record.user_label = record.file_name = QStringLiteral("H.zip");
+            record.file_path = r.zipPath;
+            record.allowed_folders = {home};
+            record.key_id_value_original_path = r.key_id_value_original_path;
+            QVERIFY(JsonFile::write(folder + QStringLiteral("/backup.json"), record.toJson()));
+            TestSupport::writeFile(home + QStringLiteral("/a.txt"), "newer");
+            // The backed-up folder is gone, or a file now: the merge cannot make it.
+            QVERIFY(QDir(home + QStringLiteral("/turn")).removeRecursively());
+            if (variant == QLatin1String("obstacle"))
+                TestSupport::writeFile(home + QStringLiteral("/turn"), "a file now");
+        }
+        if (qEnvironmentVariableIsSet("TAVRELUNE_TEST_MERGE_KILL"))
+            RestoreSwap::s_beforeMovingAside = [] { ::kill(::getpid(), SIGKILL); };
+        const Restored result = restore(record);
+        if (qEnvironmentVariableIsSet("TAVRELUNE_TEST_MERGE_KILL"))
+            QFAIL("the restore went past the first replaced file");
+        // Not killed: the outcome is written out for the parent.
+        QVERIFY(TestSupport::writeFile(home + QStringLiteral("/outcome.txt"),
+                                       (result.ok ? "ok\n" : "failed\n") + result.message.toUtf8()));
+    }
+
+    void aMergeCutShortIsToldAsItEnded_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("killed, finished at the start") << "home" << true;
+        QTest::newRow("killed, a backed-up folder is now a file") << "obstacle" << true;
+        QTest::newRow("killed while emptying a folder holding the data folder") << "documents" << true;
+        QTest::newRow("a backed-up folder is now a file") << "obstacle" << false;
+    }
+
+    // A restore into a folder that stays in place says "completed" only when every file came
+    // back; a stage that fails keeps the rest of the restored copy and says where, and a failure
+    // after files were replaced names them and where their newer versions are. A Trash record
+    // the killed run wrote for a file it never moved is removed, so the file's slot is reused.
+    void aMergeCutShortIsToldAsItEnded()
+    {
+        QFETCH(QString, variant);
+        QFETCH(bool, killed);
+        const QString home = QDir::homePath();
+        const QString documents = QFileInfo(TestSupport::dataFolder()).path();
+        QDir(trashFolder()).removeRecursively();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVRELUNE_TEST_MERGE_CHILD"), variant);
+        if (killed)
+            environment.insert(QStringLiteral("TAVRELUNE_TEST_MERGE_KILL"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childKilledDuringAMerge")});
+        QVERIFY(child.waitForFinished(120000));
+        QVERIFY2(child.exitStatus() == (killed ? QProcess::CrashExit : QProcess::NormalExit) &&
+                     (killed || child.exitCode() == 0),
+                 child.readAllStandardOutput().constData());
+        const QString replaced =
+            variant == QLatin1String("documents") ? QStringLiteral("later.txt") : QStringLiteral("a.txt");
+        QString told;
+        QString copy;
+        if (killed) {
+            QCOMPARE(orphanTrashRecords(), QStringList{replaced + QStringLiteral(".trashinfo")});
+            const QList<RestoreSwap::Resumed> resumed = RestoreSwap::resumeLeftSwaps();
+            QCOMPARE(resumed.size(), 1);
+            told = InterruptedRestoreText::lines(resumed).join(QLatin1Char('\n'));
+            QCOMPARE(resumed.first().completed, variant != QLatin1String("obstacle"));
+            QCOMPARE(told.contains(QStringLiteral("has been completed")), variant != QLatin1String("obstacle"));
+            if (!resumed.first().restoredBeside.isEmpty())
+                copy = resumed.first().restoredBeside.first();
+        } else {
+            const QList<QByteArray> outcome = TestSupport::readFile(home + QStringLiteral("/outcome.txt")).split('\n');
+            QCOMPARE(outcome.first(), QByteArray("failed"));
+            told = QString::fromUtf8(outcome.mid(1).join('\n'));
+            QFile::remove(home + QStringLiteral("/outcome.txt"));
+            const QDir homeDir(home);
+            const QStringList copies = homeDir.entryList({QStringLiteral("tavrelune.restored-*")}, QDir::Dirs);
+            QCOMPARE(copies.size(), 1);
+            copy = home + QLatin1Char('/') + copies.first();
+            QVERIFY2(told.startsWith(QStringLiteral("Error restoring H.zip: Cannot create the folder ") + home +
+                                     QStringLiteral("/turn: Not a directory. It had already replaced ") + home +
+                                     QStringLiteral("/a.txt. What it replaced is in the Trash at ") + trashFolder() +
+                                     QStringLiteral("/files/a.txt.")),
+                     qPrintable(told));
+        }
+        QCOMPARE(orphanTrashRecords(), QStringList());
+        if (variant == QLatin1String("documents")) {
+            QCOMPARE(TestSupport::readFile(documents + QStringLiteral("/report.txt")), QByteArray("backed up"));
+            QVERIFY(!QFileInfo::exists(documents + QStringLiteral("/later.txt")));
+            QCOMPARE(trashedFiles(),
+                     (QMap<QString, QByteArray>{{documents + QStringLiteral("/later.txt"), "made after the backup"},
+                                                {documents + QStringLiteral("/report.txt"), "newer"}}));
+            QVERIFY(QFileInfo(lastStoredZip()).isFile());
+        } else {
+            // The newer version took the slot of its name, not a second one.
+            QCOMPARE(trashedFiles(), (QMap<QString, QByteArray>{{home + QStringLiteral("/a.txt"), "newer"}}));
+            QCOMPARE(TestSupport::readFile(home + QStringLiteral("/a.txt")), QByteArray("backed up"));
+        }
+        if (variant == QLatin1String("obstacle")) {
+            QCOMPARE(TestSupport::readFile(home + QStringLiteral("/turn")), QByteArray("a file now"));
+            QCOMPARE(tree(copy), (QMap<QString, QByteArray>{{QStringLiteral("turn/t1.txt"), "t1"},
+                                                            {QStringLiteral("turn/t2.txt"), "t2"}}));
+            QVERIFY2(told.contains(QStringLiteral("The restored copy is kept at ") + copy), qPrintable(told));
+            QVERIFY2(!told.contains(QStringLiteral("completed")), qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("It had already replaced ") + home + QStringLiteral("/a.txt.")),
+                     qPrintable(told));
+            QDir(copy).removeRecursively();
+            QFile::remove(home + QStringLiteral("/turn"));
+        } else if (variant == QLatin1String("home")) {
+            QCOMPARE(tree(home + QStringLiteral("/turn")),
+                     (QMap<QString, QByteArray>{{QStringLiteral("t1.txt"), "t1"}, {QStringLiteral("t2.txt"), "t2"}}));
+            // A folder the merge made is no wider than the folder it is in.
+            QCOMPARE(modeOf(home + QStringLiteral("/turn")) & ~modeOf(home), mode_t(0));
+            QDir(home + QStringLiteral("/turn")).removeRecursively();
+        }
+        QFile::remove(home + QStringLiteral("/a.txt"));
+        QFile::remove(documents + QStringLiteral("/report.txt"));
+        QDir(trashFolder()).removeRecursively();
+        QCOMPARE(RestoreSwap::resumeLeftSwaps().size(), 0);
     }
 
     void aSwapCutBetweenRenamesIsFinishedAtTheNextStart_data()
@@ -1307,6 +1699,12 @@ private:
     }
 
     BackupZipPtr lastRecord() const { return m_backups->store.backupList().last(); }
+    // The zip of the one backup stored on disk (made by another process).
+    static QString lastStoredZip()
+    {
+        const QList<BackupZip> stored = BackupStore::readStoredRecords();
+        return stored.isEmpty() ? QString() : stored.last().file_path;
+    }
 
     std::unique_ptr<BackupTestSupport::Backups> m_backups;
 };

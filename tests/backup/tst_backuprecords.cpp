@@ -1,5 +1,6 @@
 #include "BackupTestSupport.h"
 #include "backup/BackupStore.h"
+#include "backup/NativeName.h"
 
 #include <QtTest>
 #include <optional>
@@ -309,6 +310,38 @@ private slots:
         seedBackup(QStringLiteral("v2 C"), BackupZip());
         QTest::qWait(200);
         QCOMPARE(store.backupList().size(), 1);
+    }
+
+    void namesThatAreNotUtf8KeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("raw");
+        QTest::newRow("UTF-8") << QByteArray("/p/R\xc3\xa9sum\xc3\xa9 100%.txt") << false;
+        QTest::newRow("outside the first plane") << QByteArray("/p/\xf0\x90\x82\x80.txt") << false;
+        QTest::newRow("Latin-1") << QByteArray("/p/R\xe9sum\xe9/a.txt") << true;
+        QTest::newRow("no text at all") << QByteArray("/p/bad-\xff\xfe.txt") << true;
+        QTest::newRow("an encoded surrogate") << QByteArray("/p/\xed\xb2\x80") << true;
+        QTest::newRow("cut short") << QByteArray("/p/\xe2\x82") << true;
+    }
+    // A name is held and recorded so that it goes back to the same bytes; a UTF-8 name is recorded
+    // as it is, and the record of any other is JSON text.
+    void namesThatAreNotUtf8KeepTheirBytes()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, raw);
+        const QString held = NativeName::decode(name);
+        QCOMPARE(NativeName::encode(held), name);
+        QCOMPARE(NativeName::hasRawBytes(held), raw);
+        BackupZip record;
+        record.file_path = QStringLiteral("/b/P.zip");
+        record.file_name = QStringLiteral("P.zip");
+        record.key_id_value_original_path.insert(QStringLiteral("k"), held);
+        const std::string text = record.toJson().dump();
+        const QString stored = QString::fromStdString(OrderedJson::parse(text)["key_id_value_original_path"]["k"]);
+        QCOMPARE(stored == QString::fromUtf8(name), !raw);
+        BackupZip read;
+        QVERIFY(BackupZip::fromJson(OrderedJson::parse(text), &read, nullptr));
+        QCOMPARE(NativeName::encode(read.key_id_value_original_path.value(QStringLiteral("k"))), name);
     }
 
 private:

@@ -204,6 +204,13 @@ private slots:
         editor->addFiles({QStringLiteral("/work/f.txt"), QStringLiteral("/work/f.txt")});
         QCOMPARE(editor->folders(), QStringList{"/work/x/y"});
         QCOMPARE(editor->files(), QStringList{"/work/f.txt"});
+        // A path inside a listed folder is backed up with it already: the editor says so.
+        editor->addFiles({QStringLiteral("/work/x/y/z.txt")});
+        QCOMPARE(SnackBar::currentText(), QStringLiteral("/work/x/y/z.txt is already backed up with /work/x/y"));
+        editor->addFolder(QStringLiteral("/work/x/y/sub"));
+        QCOMPARE(SnackBar::currentText(), QStringLiteral("/work/x/y/sub is already backed up with /work/x/y"));
+        QCOMPARE(editor->folders(), QStringList{"/work/x/y"});
+        QCOMPARE(editor->files(), QStringList{"/work/f.txt"});
         editor->titleField()->setText(QStringLiteral("   "));
         QVERIFY(!editor->saveButton()->isEnabled()); // blanks are no title
         editor->titleField()->setText(QStringLiteral("  Second "));

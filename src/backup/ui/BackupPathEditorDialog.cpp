@@ -2,6 +2,7 @@
 
 #include "backup/BackupPathStore.h"
 #include "backup/ui/BackupUiKit.h"
+#include "shell/Translate.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/UiKit.h"
@@ -9,8 +10,7 @@
 #include <QLineEdit>
 
 BackupPathEditorDialog::BackupPathEditorDialog(const std::optional<BackupPathOption> &edited,
-                                               std::function<void()> onSaved, PathPickers pickers,
-                                               QWidget *parent)
+                                               std::function<void()> onSaved, PathPickers pickers, QWidget *parent)
     : PathListEditor(
           {.edited = edited ? std::optional<Entry>(Entry{edited->title, edited->allowed_folders, edited->allowed_files})
                             : std::nullopt,
@@ -18,7 +18,17 @@ BackupPathEditorDialog::BackupPathEditorDialog(const std::optional<BackupPathOpt
            .onSave = [this] { save(); },
            .deleteIcon = BackupUi::kDeleteIcon,
            .boldHeadings = false,
-           .centredPlaceholder = false},
+           .centredPlaceholder = false,
+           // A path inside a listed folder is backed up with it already.
+           .accepts =
+               [this](const QString &path, bool) {
+                   const QString folder = BackupPathOption::coveringFolder(folders(), path);
+                   if (folder.isEmpty())
+                       return true;
+                   showErrorSnackBar(fillInOrder(translate(QStringLiteral("%s is already backed up with %s")),
+                                                 QStringLiteral("%s"), {path, folder}));
+                   return false;
+               }},
           std::move(pickers), parent),
       m_edited(edited), m_onSaved(std::move(onSaved))
 {

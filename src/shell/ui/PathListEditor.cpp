@@ -25,13 +25,14 @@ QToolButton *headerButton(const QString &icon, const QString &tooltip, std::func
     return button;
 }
 
-// True when `chosen` was not listed yet.
-bool addPath(QStringList *list, const QString &chosen, bool normalise)
+// True when `chosen` was not listed yet and `accepts` (when set) takes it.
+bool addPath(QStringList *list, const QString &chosen, bool normalise,
+             const std::function<bool(const QString &)> &accepts)
 {
     if (chosen.isEmpty())
         return false;
     const QString path = normalise ? PathRules::normalize(chosen) : chosen;
-    if (list->contains(path))
+    if (list->contains(path) || (accepts && !accepts(path)))
         return false;
     list->append(path);
     return true;
@@ -104,9 +105,16 @@ void PathListEditor::pickFiles()
     });
 }
 
+std::function<bool(const QString &)> PathListEditor::accepting(bool isFolder) const
+{
+    if (!m_options.accepts)
+        return {};
+    return [this, isFolder](const QString &path) { return m_options.accepts(path, isFolder); };
+}
+
 void PathListEditor::addFolder(const QString &folder)
 {
-    if (addPath(&m_folders, folder, !m_options.foldersAsPicked))
+    if (addPath(&m_folders, folder, !m_options.foldersAsPicked, accepting(true)))
         rebuild();
 }
 
@@ -114,7 +122,7 @@ void PathListEditor::addFiles(const QStringList &files)
 {
     bool added = false;
     for (const QString &file : files)
-        added = addPath(&m_files, file, true) || added;
+        added = addPath(&m_files, file, true, accepting(false)) || added;
     if (added)
         rebuild();
 }

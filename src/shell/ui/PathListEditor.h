@@ -39,6 +39,8 @@ public:
         bool centredPlaceholder = true;
         // A folder kept exactly as picked, or normalised as a file is.
         bool foldersAsPicked = false;
+        // Asked about each picked path that is not listed yet; false keeps it out (the owner says why).
+        std::function<bool(const QString &path, bool isFolder)> accepts;
     };
 
     // `pickers` open the folder and file dialogs of Add Folder and Add File.
@@ -59,6 +61,7 @@ public:
 
 private:
     void rebuild();
+    std::function<bool(const QString &)> accepting(bool isFolder) const;
 
     Options m_options;
     const PathPickers m_pickers;
