@@ -2,6 +2,9 @@
 
 #include "shell/ui/GlobalKeys.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
+
 Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
 {
     setAutoFillBackground(false);
@@ -59,6 +62,22 @@ void Navigator::remove(QWidget *page)
         setCurrentIndex(count() - 1);
         emit topChanged(top());
     }
+}
+
+void Navigator::keyPressEvent(QKeyEvent *event)
+{
+    const bool back = (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+                      || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    if (back && count() > 1) {
+        for (QAbstractButton *button : top()->findChildren<QAbstractButton *>()) {
+            if (button->property("pageBack").toBool() && button->isVisible() && button->isEnabled()) {
+                button->click();
+                event->accept();
+                return;
+            }
+        }
+    }
+    QStackedWidget::keyPressEvent(event);
 }
 
 QWidget *Navigator::top() const

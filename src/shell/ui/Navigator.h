@@ -34,6 +34,10 @@ public:
 signals:
     void topChanged(QWidget *top);
 
+protected:
+    // Escape and Alt+Left that nothing inside took leave a page as its back arrow does.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void dropPage(QWidget *page);
 };

@@ -653,6 +653,9 @@ QWidget *dialogHeaderBar(QWidget *leading, QWidget *title, const QList<QWidget *
 {
     auto *bar = new PaintedBox([] { return Theme::current().surfaceContainer; }, noRadius, parent);
     bar->setObjectName(QStringLiteral("pageHeader"));
+    // A page's back arrow is what Escape and Alt+Left press (see Navigator).
+    if (leading && leading->property("kitIcon").toString() == QLatin1String("arrow_back"))
+        leading->setProperty("pageBack", true);
     // A plain title wraps in a narrow page rather than being cut; an eliding one keeps its one line.
     if (auto *label = qobject_cast<QLabel *>(title); label && !dynamic_cast<ElidedLabel *>(label))
         label->setWordWrap(true);
