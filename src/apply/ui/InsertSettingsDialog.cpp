@@ -194,15 +194,12 @@ void InsertSettingsDialog::rebuild()
 
     if (settings) {
         for (const AllowedPathSet &set : settings->allowedPaths) {
-            // A card opens at first for the set in use; after that it keeps what the user chose,
-            // so "Use" on a card does not also open it.
+            // A card opens at first for the set in use; after that it keeps what the user chose.
             if (!m_expanded.contains(set.id))
-                m_expanded.insert(set.id, !m_listShown && m_selection == set.id);
+                m_expanded.insert(set.id, m_selection == set.id);
             column->addWidget(UiKit::appCard(new AllowedPathSetCard(set, this)));
         }
     }
-    if (settings)
-        m_listShown = true;
     column->addStretch(1);
     BackupUi::replaceBody(m_scroll, body);
 }

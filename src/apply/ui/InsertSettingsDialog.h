@@ -48,7 +48,6 @@ private:
     qint64 m_tabId;
     std::optional<qint64> m_selection;
     QHash<qint64, bool> m_expanded;
-    bool m_listShown = false;
     QScrollArea *m_scroll = nullptr;
     bool m_rebuildPending = false;
 };
