@@ -35,7 +35,7 @@ signals:
     void topChanged(QWidget *top);
 
 protected:
-    // Escape and Alt+Left that nothing inside took leave a page as its back arrow does.
+    // Escape that nothing inside took leaves a page as its back arrow does (Alt+Left too, anywhere).
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
