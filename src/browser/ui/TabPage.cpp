@@ -6,7 +6,6 @@
 #include "browser/ui/StartPage.h"
 #include "browser/ui/WebViewPage.h"
 
-#include <QApplication>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -46,7 +45,8 @@ void TabPage::build()
     // page, rather than wandering to whatever follows the hidden start page.
     bool keepFocus = false;
     if (m_startPage) {
-        keepFocus = m_startPage->isAncestorOf(QApplication::focusWidget());
+        QWidget *focused = window()->focusWidget();
+        keepFocus = focused && m_startPage->isAncestorOf(focused);
         m_startPage->hide();
         m_startPage->deleteLater();
         m_startPage = nullptr;
