@@ -26,9 +26,11 @@ no_sandbox=1
 [ "${TAVRELUNE_TEST_PROGRAM_SANDBOX:-}" = 1 ] && no_sandbox=""
 case "$kind" in
     core) ;;
-    gui) export QT_QPA_PLATFORM=offscreen ;;
+    # The offscreen screen is as big as the X11 tests' one (its own default is 800x800, smaller
+    # than the window's first size).
+    gui) export QT_QPA_PLATFORM="offscreen:configfile=$(dirname "$0")/offscreen-screen.json" ;;
     webengine)
-        export QT_QPA_PLATFORM=offscreen
+        export QT_QPA_PLATFORM="offscreen:configfile=$(dirname "$0")/offscreen-screen.json"
         export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update"
         ;;
 esac

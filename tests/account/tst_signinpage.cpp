@@ -212,6 +212,7 @@ private slots:
         Screenshots::save(m_nav.get(), QStringLiteral("sign-in-without-browser"));
         click(page, "copyAddressButton");
         QCOMPARE(QGuiApplication::clipboard()->text(), address->text());
+        QCOMPARE(SnackBar::currentText(), QStringLiteral("Address copied"));
         QVERIFY(page->panel()->isBusy());
         QTRY_COMPARE_WITH_TIMEOUT(SnackBar::currentText(),
                                   QStringLiteral("Sign-in failed: Exception: Sign-in was cancelled"), 10000);

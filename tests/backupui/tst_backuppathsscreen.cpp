@@ -137,6 +137,9 @@ private slots:
         QCOMPARE(button->currentOptionId(), std::optional<qint64>(2));
         QTRY_VERIFY(highlighted(action(tile(screen, QStringLiteral("B")), "useOption")));
         QVERIFY(!highlighted(action(tile(screen, QStringLiteral("A")), "useOption")));
+        // Use does only that: neither card opens or closes with it.
+        QVERIFY(tile(screen, QStringLiteral("A"))->isExpanded());
+        QVERIFY(!tile(screen, QStringLiteral("B"))->isExpanded());
         const BackupPathSettings *settings = BackupPathStore::backupPathSettings();
         QCOMPARE(settings->option(2)->browser_id_using_this, (QList<qint64>{9, 7}));
         QVERIFY(settings->option(1)->browser_id_using_this.isEmpty());

@@ -67,6 +67,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -314,6 +315,9 @@ private slots:
         QTest::keyClick(start->searchField(), Qt::Key_Return);
 
         QTRY_VERIFY_WITH_TIMEOUT(chatPage(), 10000);
+        // The keyboard stays in the tab, on its page, not on whatever followed the start page.
+        QVERIFY(chatPage()->view()->isAncestorOf(chatPage()->window()->focusWidget())
+                || chatPage()->view() == chatPage()->window()->focusWidget());
         QTRY_COMPARE_WITH_TIMEOUT(chatPage()->currentUrl(), m_chatUrl, kLong);
         // The page script, fetched from the service with the session's token, answers.
         QTRY_VERIFY_WITH_TIMEOUT(PageBridge::of(chatPage())->injector()->injected(), kLong);

@@ -9,6 +9,7 @@
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/UiKit.h"
 
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -82,6 +83,61 @@ private slots:
         QCOMPARE(services.shortcuts, 1);
         QCOMPARE(services.versionChecks, versionChecks);
         QVERIFY(QFileInfo::exists(TestSupport::dataPath(QStringLiteral("user_preference.json"))));
+    }
+
+    // The window opens inside the screen's available area: a small or scaled screen (1280x720
+    // logical, under a top panel) gets a window whose title bar and bottom are both on it.
+    void theFirstWindowFitsItsScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("roomy") << QRect(0, 0, 1920, 1040) << QSize(1200, 800);
+        QTest::newRow("1280x720 under a panel") << QRect(0, 27, 1280, 693) << QSize(1200, 653);
+        QTest::newRow("narrow") << QRect(0, 0, 1024, 768) << QSize(1024, 728);
+        QTest::newRow("second screen") << QRect(1920, 0, 1366, 728) << QSize(1200, 688);
+    }
+    void theFirstWindowFitsItsScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QSize, size);
+        const QRect first = MainWindow::firstGeometry(available);
+        QCOMPARE(first.size(), size);
+        QVERIFY(available.contains(first));
+        // Room for a title bar above it.
+        QVERIFY(first.top() + first.height() + MainWindow::kTitleBarRoom <= available.bottom() + 1
+                || first.height() == 800);
+    }
+
+    // Escape and Alt+Left leave a full-window page as its back arrow does, wherever the keyboard
+    // is on it; on the first page they do nothing.
+    void escapeAndAltLeftLeaveAPage_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+    }
+    void escapeAndAltLeftLeaveAPage()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TestSupport::clearDataFolder();
+        CountingServices services;
+        NamedPages pages;
+        MainWindow window(pages, services);
+        window.show();
+        QSignalSpy loaded(window.root(), &RootApp::loaded);
+        QVERIFY(loaded.wait(2000));
+        Navigator *nav = window.root()->navigator();
+        QWidget *first = nav->top();
+        QWidget *settings = pages.createSettingsPage();
+        nav->push(settings);
+        QWidget *inside = settings->findChild<QAbstractButton *>();
+        QVERIFY(inside);
+        QTest::keyClick(inside, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(nav->top(), first);
+        QTest::keyClick(first, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(nav->top(), first);
     }
 
     void snackBarsShowOnTheNavigatorAndDisappear()

@@ -94,7 +94,10 @@ SignInPanel::SignInPanel(Pages &pages, QWidget *parent) : QWidget(parent), m_pag
     buttons->addStretch(1);
     QPushButton *copy = UiKit::outlinedButton(translate(QStringLiteral("Copy address")), m_signingInView);
     copy->setObjectName(QStringLiteral("copyAddressButton"));
-    connect(copy, &QPushButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(m_address->text()); });
+    connect(copy, &QPushButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(m_address->text());
+        showSuccessSnackBar(translate(QStringLiteral("Address copied")));
+    });
     m_copyAddress = copy;
     buttons->addWidget(copy);
     QPushButton *cancel = UiKit::outlinedButton(translate(QStringLiteral("Cancel")), m_signingInView);

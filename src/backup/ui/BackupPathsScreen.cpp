@@ -127,8 +127,14 @@ void BackupPathsScreen::rebuild()
         auto *list = new QVBoxLayout(body);
         list->setContentsMargins(0, 0, 0, 0);
         list->setSpacing(UiMetrics::px(12));
-        for (const BackupPathOption &option : settings->options)
+        for (const BackupPathOption &option : settings->options) {
+            // The option in use opens when the screen opens; after that a card keeps what the user
+            // chose, so "Use" on a card does not also open or close it.
+            if (!m_expanded.contains(option.id))
+                m_expanded.insert(option.id, !m_listShown && m_currentOptionId == option.id);
             list->addWidget(UiKit::appCard(new BackupPathTile(option, this, m_store, m_creator)));
+        }
+        m_listShown = true;
         list->addStretch(1);
     }
     body->setObjectName(QStringLiteral("pathsBody"));

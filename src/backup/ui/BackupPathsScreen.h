@@ -53,6 +53,7 @@ private:
     bool m_loaded = false;
     QString m_error;
     QHash<qint64, bool> m_expanded;
+    bool m_listShown = false;
     QScrollArea *m_scroll = nullptr;
     DeferredCall *m_rebuild;
 };

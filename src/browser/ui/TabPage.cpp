@@ -7,6 +7,7 @@
 #include "browser/ui/WebViewPage.h"
 
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 TabPage::TabPage(const BrowserTab &tab, BrowserTabManager *manager, QWidget *parent)
     : QWidget(parent), m_tabId(tab.id), m_showStartPage(tab.showStartPage), m_manager(manager),
@@ -40,7 +41,12 @@ void TabPage::build()
         }
         return;
     }
+    // Enter in the start page's field navigates the tab: the keyboard stays in the tab, on its
+    // page, rather than wandering to whatever follows the hidden start page.
+    bool keepFocus = false;
     if (m_startPage) {
+        QWidget *focused = window()->focusWidget();
+        keepFocus = focused && m_startPage->isAncestorOf(focused);
         m_startPage->hide();
         m_startPage->deleteLater();
         m_startPage = nullptr;
@@ -66,6 +72,8 @@ void TabPage::build()
     const QUrl address(m_typed ? normalizeUrlInput(m_url) : m_url);
     m_webViewPage = new WebViewPage(id, address, callbacks, m_services, this);
     layout()->addWidget(m_webViewPage);
+    if (keepFocus)
+        m_webViewPage->view()->setFocus(Qt::OtherFocusReason);
 }
 
 void TabPage::refresh()

@@ -2,9 +2,66 @@
 
 #include "shell/ui/GlobalKeys.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace {
+
+// The page's back arrow, if the page has one to press.
+QAbstractButton *pageBackOf(QWidget *page)
+{
+    if (!page)
+        return nullptr;
+    for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+        if (button->property("pageBack").toBool() && button->isVisible() && button->isEnabled())
+            return button;
+    }
+    return nullptr;
+}
+
+// The nearest navigator around `widget` that has a page to leave presses that page's back arrow.
+bool pressBackAround(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        auto *nav = qobject_cast<Navigator *>(w);
+        if (!nav || nav->count() <= 1)
+            continue;
+        if (QAbstractButton *back = pageBackOf(nav->top())) {
+            back->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Alt+Left goes back wherever the keyboard is, even on a control that takes arrow keys itself.
+class AltLeftGoesBack : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Left || key->modifiers() != Qt::AltModifier)
+            return false;
+        return pressBackAround(static_cast<QWidget *>(watched));
+    }
+};
+
+} // namespace
+
 Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
 {
     setAutoFillBackground(false);
+    static QPointer<AltLeftGoesBack> s_altLeft;
+    if (!s_altLeft && QCoreApplication::instance()) {
+        s_altLeft = new AltLeftGoesBack(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(s_altLeft);
+    }
 }
 
 void Navigator::push(QWidget *page)
@@ -59,6 +116,19 @@ void Navigator::remove(QWidget *page)
         setCurrentIndex(count() - 1);
         emit topChanged(top());
     }
+}
+
+void Navigator::keyPressEvent(QKeyEvent *event)
+{
+    // Escape reaches here only when nothing inside the page took it (a field, a list, a menu).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && count() > 1) {
+        if (QAbstractButton *back = pageBackOf(top())) {
+            back->click();
+            event->accept();
+            return;
+        }
+    }
+    QStackedWidget::keyPressEvent(event);
 }
 
 QWidget *Navigator::top() const

@@ -34,6 +34,10 @@ public:
 signals:
     void topChanged(QWidget *top);
 
+protected:
+    // Escape that nothing inside took leaves a page as its back arrow does (Alt+Left too, anywhere).
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void dropPage(QWidget *page);
 };

@@ -1,5 +1,6 @@
 #include "shell/ui/UiKit.h"
 
+#include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LiveAppearance.h"
@@ -7,6 +8,7 @@
 #include "shell/ui/Navigator.h"
 #include "shell/ui/Theme.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
@@ -612,6 +614,9 @@ QString styledTooltipMessage(const QWidget *widget)
 
 void withStyledTooltip(QWidget *widget, const QString &message, std::optional<int> waitMs)
 {
+    // An icon-only button is read out by its tooltip's words, whichever way the tooltip is shown.
+    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->text().isEmpty())
+        button->setAccessibleName(message);
     if (!waitMs) {
         // Qt would render a tooltip that looks like HTML; outside text must stay plain.
         widget->setToolTip(Qt::mightBeRichText(message) ? QStringLiteral("<p style='white-space:pre-wrap'>") +
@@ -653,6 +658,15 @@ QWidget *dialogHeaderBar(QWidget *leading, QWidget *title, const QList<QWidget *
 {
     auto *bar = new PaintedBox([] { return Theme::current().surfaceContainer; }, noRadius, parent);
     bar->setObjectName(QStringLiteral("pageHeader"));
+    // A page's back arrow is what Escape and Alt+Left press (see Navigator).
+    if (leading && leading->property("kitIcon").toString() == QLatin1String("arrow_back")) {
+        leading->setProperty("pageBack", true);
+        if (leading->accessibleName().isEmpty()) {
+            const auto name = [leading] { leading->setAccessibleName(translate(QStringLiteral("Back"))); };
+            name();
+            LiveAppearance::onLanguageChange(leading, name);
+        }
+    }
     // A plain title wraps in a narrow page rather than being cut; an eliding one keeps its one line.
     if (auto *label = qobject_cast<QLabel *>(title); label && !dynamic_cast<ElidedLabel *>(label))
         label->setWordWrap(true);

@@ -150,6 +150,10 @@ void ProjectFileTree::handleClick(Qt::MouseButton button, const QPoint &viewport
     const Hit hit = hitAt(viewportPos, &index);
     const QString path = index.data(ProjectTreeModel::PathRole).toString();
     const bool left = button == Qt::LeftButton;
+    // The clicked row becomes the current one, so a menu it opens shows which row it is for and
+    // the keyboard carries on from there.
+    if (hit != Hit::None && index.isValid())
+        setCurrentIndex(index);
     switch (hit) {
     case Hit::None:
         break;

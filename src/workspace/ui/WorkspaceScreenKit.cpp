@@ -14,6 +14,7 @@ QToolButton *backButton(std::function<void()> onPressed, const QString &tooltip)
     // The kit turns the arrow in a right-to-left window (turning it here as well undid that).
     QToolButton *button = UiKit::compactIconButton(QStringLiteral("arrow_back"), std::move(onPressed), tooltip);
     button->setObjectName(QStringLiteral("backButton"));
+    button->setProperty("pageBack", true); // pressed by Escape and Alt+Left too
     return button;
 }
 
