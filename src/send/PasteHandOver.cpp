@@ -4,42 +4,49 @@
 #include "page/ScriptTarget.h"
 #include "send/ContentTexts.h"
 #include "send/FolderContents.h"
+#include "send/PageTextLimit.h"
 #include "send/SendWorker.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QWaitCondition>
+#include <atomic>
 
 namespace {
 // Where the page keeps the pieces until the last one; the page script's world is the bridge's
 // own, so the chat site cannot see it.
 constexpr char kPieces[] = "globalThis.tavrelunePastePieces";
-// A page that takes this long over one piece is taken to be gone.
-constexpr int kPieceTimeoutMs = 120 * 1000;
+std::atomic<int> s_pieceTimeoutMs{PasteHandOver::defaultPieceTimeoutMs};
+
+QString dropScript()
+{
+    return QString::fromLatin1(kPieces) + QStringLiteral(" = [];\ntrue");
+}
 } // namespace
 
 struct PasteHandOver::Shared
 {
-    explicit Shared(ScriptTarget &target) : target(target) {}
-    ScriptTarget &target;
+    explicit Shared(Destination destination) : destination(destination) {}
+    Destination destination;
     QMutex mutex;
     QWaitCondition settled;
     int inFlight = 0;
     bool gone = false;
+    bool noPage = false;
     // UI thread only.
     bool pinned = false;
     int tabId = 0;
 };
 
-PasteHandOver::PasteHandOver(ScriptTarget &target, bool appendToEnd, qsizetype pieceBytes)
-    : PasteHandOver(target, ContentTexts::pasteScriptOpening().toUtf8(),
+PasteHandOver::PasteHandOver(Destination destination, bool appendToEnd, qsizetype pieceBytes)
+    : PasteHandOver(destination, ContentTexts::pasteScriptOpening().toUtf8(),
                     ContentTexts::pasteScriptClosing(appendToEnd).toUtf8(), pieceBytes)
 {
 }
 
-PasteHandOver::PasteHandOver(ScriptTarget &target, QByteArray opening, QByteArray closing, qsizetype pieceBytes)
-    : m_shared(std::make_shared<Shared>(target)), m_opening(std::move(opening)), m_closing(std::move(closing)),
+PasteHandOver::PasteHandOver(Destination destination, QByteArray opening, QByteArray closing, qsizetype pieceBytes)
+    : m_shared(std::make_shared<Shared>(destination)), m_opening(std::move(opening)), m_closing(std::move(closing)),
       m_pieceBytes(std::max<qsizetype>(pieceBytes, 1))
 {
 }
@@ -70,6 +77,14 @@ void PasteHandOver::finish()
     SendWorker::release(QString());
 }
 
+PasteHandOver::Outcome PasteHandOver::outcome() const
+{
+    if (!m_gone)
+        return Outcome::delivered;
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->noPage ? Outcome::noPage : Outcome::notTaken;
+}
+
 void PasteHandOver::abandon()
 {
     if (!m_gone && m_started)
@@ -80,8 +95,34 @@ void PasteHandOver::abandon()
     SendWorker::release(QString());
 }
 
+void PasteHandOver::setPieceTimeoutForTesting(int ms)
+{
+    s_pieceTimeoutMs.store(ms > 0 ? ms : defaultPieceTimeoutMs);
+}
+
+void PasteHandOver::dropLater()
+{
+    // The pieces already handed run once the page wakes; they must not stay in its memory.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [shared = m_shared] {
+            if (shared->pinned)
+                shared->destination.target->evaluateInTab(shared->tabId, dropScript());
+        },
+        Qt::QueuedConnection);
+}
+
 bool PasteHandOver::hand(QByteArray literalPiece, Step step)
 {
+    const std::shared_ptr<Shared> shared = m_shared;
+    if (shared->destination.nowhere) {
+        qCDebug(lcSend).noquote() << QStringLiteral("543987 The state is null");
+        QMutexLocker lock(&shared->mutex);
+        shared->noPage = true;
+        shared->gone = true;
+        m_gone = true;
+        return false;
+    }
     QByteArray script;
     const QByteArray pieces(kPieces);
     const QByteArray &closing = m_closing; // starts with '"'
@@ -96,19 +137,21 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
         script = pieces + ".push(\"" + literalPiece + "\");";
         break;
     case Step::last:
-        // The same call, its text the pieces joined; the page lets go of them as it pastes.
-        script = pieces + ".push(\"" + literalPiece + "\");\n" + m_opening.chopped(1) + pieces +
-                 ".splice(0).join(\"\")" + closing.sliced(1);
+        // The same call, its text the pieces joined. They are taken out before the call, so the
+        // page lets go of them even when the call fails.
+        script = pieces + ".push(\"" + literalPiece + "\");\n{const joined = " + pieces + ".splice(0).join(\"\");\n" +
+                 m_opening.chopped(1) + "joined" + closing.sliced(1) + "}";
         break;
     case Step::drop:
-        script = pieces + ".splice(0);";
+        script = dropScript().toLatin1();
         break;
     }
+    if (step != Step::drop)
+        script += "\ntrue"; // the page ran it to its end: what the program counts as taken
     literalPiece = QByteArray();
     QString text = QString::fromUtf8(script);
     script = QByteArray();
 
-    const std::shared_ptr<Shared> shared = m_shared;
     QMutexLocker lock(&shared->mutex);
     if (shared->gone) {
         m_gone = true;
@@ -116,89 +159,97 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
     }
     ++shared->inFlight;
     lock.unlock();
-    const bool first = step == Step::first;
-    const bool only = step == Step::only;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [shared, first, only, text = std::move(text)]() mutable {
-            auto settle = [shared](bool taken) {
+        [shared, text = std::move(text)]() mutable {
+            auto settle = [shared](bool taken, bool noPage = false) {
                 QMutexLocker lock(&shared->mutex);
                 --shared->inFlight;
+                shared->noPage = shared->noPage || noPage;
                 shared->gone = shared->gone || !taken;
                 shared->settled.wakeAll();
             };
-            ScriptTarget &target = shared->target;
-            if (only) {
-                // One call, as every small text goes.
-                if (target.hasActiveWebView())
-                    target.evaluateInActiveTab(text);
-                else
-                    qCDebug(lcSend).noquote() << QStringLiteral("543987 The state is null");
-                settle(true);
-                return;
-            }
-            if (first) {
-                shared->pinned = target.hasActiveWebView();
-                if (shared->pinned)
+            ScriptTarget &target = *shared->destination.target;
+            if (!shared->pinned) {
+                // Every evaluation of one call goes to the same page.
+                if (shared->destination.fixed) {
+                    shared->tabId = shared->destination.tabId;
+                } else if (target.hasActiveWebView()) {
                     shared->tabId = target.activeTabId();
-                else
+                } else {
                     qCDebug(lcSend).noquote() << QStringLiteral("543987 The state is null");
+                    settle(false, true);
+                    return;
+                }
+                shared->pinned = true;
             }
-            bool gone = !shared->pinned;
             {
                 QMutexLocker lock(&shared->mutex);
-                gone = gone || shared->gone;
-            }
-            if (gone) {
-                settle(false);
-                return;
+                if (shared->gone) {
+                    lock.unlock();
+                    settle(false);
+                    return;
+                }
             }
             const QString script = std::move(text);
-            target.evaluateInTabThen(shared->tabId, script, settle);
+            target.evaluateInTabThen(shared->tabId, script, [settle](bool taken) { settle(taken); });
         },
         Qt::QueuedConnection);
 
     // The next piece is built while this one is on its way; the last is waited for, so whatever
     // the sender does once the text is built comes after it.
     lock.relock();
-    const QDeadlineTimer deadline(kPieceTimeoutMs);
+    const QDeadlineTimer deadline(s_pieceTimeoutMs.load());
     const bool lastOne = step == Step::last || step == Step::only || step == Step::drop;
+    bool stuck = false;
     while (!shared->gone && shared->inFlight > (lastOne ? 0 : 1)) {
         if (!shared->settled.wait(&shared->mutex, deadline)) {
             qCWarning(lcSend).noquote() << QStringLiteral(
                 "The page took too long over a piece of the text; the rest is not sent");
             shared->gone = true;
+            stuck = true;
         }
     }
     m_gone = shared->gone;
+    lock.unlock();
+    if (stuck && (step == Step::first || step == Step::middle))
+        dropLater();
     return !m_gone;
 }
 
-FileText::Stop PasteHandOver::pasteFolder(ScriptTarget &target, const QString &folder, const QString &label,
-                                          bool appendToEnd, qsizetype pieceBytes)
+PasteHandOver::FolderOutcome PasteHandOver::pasteFolder(Destination destination, const QString &folder,
+                                                        const QString &label, bool appendToEnd, qsizetype pieceBytes)
 {
-    PasteHandOver handOver(target, appendToEnd, pieceBytes);
-    const FileText::Stop stop =
-        FolderContents::blocks(folder, label, true, handOver.pieceBytes(),
-                               [&handOver](QByteArray part) { return handOver.add(std::move(part)); });
-    if (stop)
+    FolderOutcome result;
+    bool ok = false;
+    const QList<QByteArray> files = FolderContents::nativeRegularFilesUnder(folder, &ok);
+    // A text no page can hold is refused before a file is read.
+    result.tooBigBytes = PageTextLimit::refusedBytes(files, ContentTexts::fileBlock({}, {}, label).size());
+    if (result.tooBigBytes >= 0)
+        return result;
+    PasteHandOver handOver(destination, appendToEnd, pieceBytes);
+    result.stop = FolderContents::blocks(files, label, true, handOver.pieceBytes(),
+                                         [&handOver](QByteArray part) { return handOver.add(std::move(part)); });
+    if (result.stop)
         handOver.abandon();
     else
         handOver.finish();
-    return stop;
+    result.outcome = handOver.outcome();
+    return result;
 }
 
-bool PasteHandOver::pasteText(ScriptTarget &target, std::initializer_list<QStringView> parts, bool appendToEnd,
-                              qsizetype pieceBytes)
+PasteHandOver::Outcome PasteHandOver::pasteText(Destination destination, std::initializer_list<QStringView> parts,
+                                                bool appendToEnd, qsizetype pieceBytes)
 {
-    PasteHandOver handOver(target, appendToEnd, pieceBytes);
-    return handOver.handText(parts);
+    PasteHandOver handOver(destination, appendToEnd, pieceBytes);
+    handOver.handText(parts);
+    return handOver.outcome();
 }
 
-bool PasteHandOver::callWithText(ScriptTarget &target, const QByteArray &opening, const QByteArray &closing,
+bool PasteHandOver::callWithText(Destination destination, const QByteArray &opening, const QByteArray &closing,
                                  QStringView text, qsizetype pieceBytes)
 {
-    PasteHandOver handOver(target, opening, closing, pieceBytes);
+    PasteHandOver handOver(destination, opening, closing, pieceBytes);
     return handOver.handText({text});
 }
 

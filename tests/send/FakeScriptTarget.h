@@ -10,14 +10,21 @@ class FakeScriptTarget : public ScriptTarget
 public:
     bool hasActiveWebView() const override { return active; }
     void evaluateInActiveTab(const QString &script) override { scripts.append(script); }
-    int activeTabId() const override { return 1; }
-    // A text handed over in pieces: each piece is taken at once.
-    void evaluateInTabThen(int, const QString &script, std::function<void(bool)> taken) override
+    bool evaluateInTab(int, const QString &script) override
     {
         scripts.append(script);
-        taken(active);
+        return active;
+    }
+    int activeTabId() const override { return 1; }
+    // A text handed over: each evaluation is taken at once. The mark a hand-over ends each
+    // evaluation with is left out of the record.
+    void evaluateInTabThen(int, const QString &script, std::function<void(bool)> taken) override
+    {
+        scripts.append(script.endsWith(QLatin1String("\ntrue")) ? script.chopped(5) : script);
+        taken(active && !refuse);
     }
 
     bool active = true;
+    bool refuse = false; // the page throws at every evaluation
     QStringList scripts;
 };

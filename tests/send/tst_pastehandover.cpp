@@ -104,7 +104,8 @@ private slots:
         send(PasteHandOver::defaultPieceBytes);
         const QString text = FolderContents::text(folder(), QStringLiteral("LBL"));
         QCOMPARE(m_target.calls.size(), 1);
-        QCOMPARE(m_target.calls[0].second, ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), false));
+        QCOMPARE(m_target.calls[0].second,
+                 ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), false) + QStringLiteral("\ntrue"));
     }
 
     void aBigTextGoesInPiecesToTheTabThatTookTheFirst()
@@ -126,8 +127,10 @@ private slots:
                 joined += literalIn(script, kPieces + QStringLiteral(".push(\""));
             }
         }
-        QVERIFY(calls.constLast().second.endsWith(QStringLiteral("\");\npasteContentIntoTextarea({ text:") + kPieces +
-                                                  QStringLiteral(".splice(0).join(\"\"), appendToEnd: false})")));
+        // The pieces are taken out of the page's keeping before the call, which may fail.
+        QVERIFY(calls.constLast().second.endsWith(QStringLiteral("\");\n{const joined = ") + kPieces +
+                                                  QStringLiteral(".splice(0).join(\"\");\npasteContentIntoTextarea({ "
+                                                                 "text:joined, appendToEnd: false})}\ntrue")));
         QCOMPARE(joined, FolderContents::text(folder(), QStringLiteral("LBL")));
         // One piece on its way while the next is built: never more.
         QVERIFY(m_target.mostOutstanding <= 2);
@@ -143,12 +146,12 @@ private slots:
         for (const qsizetype pieceBytes : {qsizetype(4), qsizetype(7), qsizetype(100)}) {
             m_target.calls.clear();
             m_target.activeTab = 3;
-            QFuture<bool> sent = QtConcurrent::run([this, &text, pieceBytes] {
+            QFuture<PasteHandOver::Outcome> sent = QtConcurrent::run([this, &text, pieceBytes] {
                 return PasteHandOver::pasteText(m_target, {QStringView(text).left(5), QStringView(text).mid(5)}, true,
                                                 pieceBytes);
             });
             QTRY_VERIFY(sent.isFinished());
-            QVERIFY(sent.result());
+            QCOMPARE(sent.result(), PasteHandOver::Outcome::delivered);
             QVERIFY(m_target.calls.size() > 10);
             QString raw;
             for (const auto &[tab, script] : std::as_const(m_target.calls)) {
@@ -158,7 +161,7 @@ private slots:
                                                 ? kPieces + QStringLiteral(" = [\"")
                                                 : kPieces + QStringLiteral(".push(\""));
             }
-            QVERIFY(m_target.calls.constLast().second.endsWith(QStringLiteral("appendToEnd: true})")));
+            QVERIFY(m_target.calls.constLast().second.endsWith(QStringLiteral("appendToEnd: true})}\ntrue")));
             QCOMPARE(decoded(raw), text);
         }
     }
@@ -177,6 +180,62 @@ private slots:
         send(1000);
         m_target.active = true;
         QCOMPARE(m_target.calls.size(), 0);
+    }
+
+    // A send bound to its tab goes there whichever tab is active; no page there is no page at all.
+    void aTextGoesToTheTabItWasStartedFor()
+    {
+        m_target.calls.clear();
+        m_target.activeTab = 3;
+        const QString text(5000, QLatin1Char('t'));
+        const auto pasteInto = [this, &text](std::optional<int> tab) {
+            QFuture<PasteHandOver::Outcome> sent = QtConcurrent::run([this, &text, tab] {
+                return PasteHandOver::pasteText(PasteHandOver::Destination(m_target, tab), {text}, true, 1000);
+            });
+            [&] { QTRY_VERIFY(sent.isFinished()); }();
+            return sent.result();
+        };
+        QCOMPARE(pasteInto(7), PasteHandOver::Outcome::delivered);
+        QVERIFY(m_target.calls.size() > 3);
+        for (const auto &[tab, script] : std::as_const(m_target.calls))
+            QCOMPARE(tab, 7);
+        m_target.calls.clear();
+        QCOMPARE(pasteInto(std::nullopt), PasteHandOver::Outcome::noPage);
+        QCOMPARE(m_target.calls.size(), 0);
+    }
+
+    // A page that stops answering ends the hand-over at its limit, and the pieces it was handed
+    // are let go of once it wakes.
+    void aStuckPageEndsTheHandOver()
+    {
+        class StuckTab : public ScriptTarget
+        {
+        public:
+            bool evaluateInTab(int tabId, const QString &script) override
+            {
+                dropped.append({tabId, script});
+                return true;
+            }
+            void evaluateInTabThen(int, const QString &, std::function<void(bool)> taken) override
+            {
+                held.append(std::move(taken));
+            }
+            QList<std::function<void(bool)>> held;
+            QList<std::pair<int, QString>> dropped;
+        } stuck;
+        PasteHandOver::setPieceTimeoutForTesting(300);
+        const QString text(5000, QLatin1Char('t'));
+        QFuture<PasteHandOver::Outcome> sent = QtConcurrent::run([&stuck, &text] {
+            return PasteHandOver::pasteText(PasteHandOver::Destination(stuck, 4), {text}, true, 1000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(sent.isFinished(), 30000);
+        PasteHandOver::setPieceTimeoutForTesting(0);
+        QCOMPARE(sent.result(), PasteHandOver::Outcome::notTaken);
+        QCOMPARE(stuck.held.size(), 2); // one on its way while the next waited
+        QTRY_COMPARE(stuck.dropped.size(), 1);
+        QCOMPARE(stuck.dropped.at(0), (std::pair<int, QString>{4, kPieces + QStringLiteral(" = [];\ntrue")}));
+        for (const auto &taken : std::as_const(stuck.held))
+            taken(true); // the page wakes: nothing waits any more
     }
 };
 
