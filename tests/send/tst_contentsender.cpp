@@ -337,6 +337,46 @@ private slots:
         QCOMPARE(messages.at(0).at(0).toString(), ContentSender::notTakenMessage(told));
     }
 
+    // A page that does not answer holds the sends into its own tab, in their order, and no other.
+    void aStuckPageHoldsOnlyItsOwnTab()
+    {
+        class TwoTabs : public ScriptTarget
+        {
+        public:
+            bool hasActiveWebView() const override { return true; }
+            int activeTabId() const override { return active; }
+            void evaluateInTabThen(int tab, const QString &script, std::function<void(bool)> taken) override
+            {
+                got[tab].append(script);
+                if (tab == stuckTab)
+                    held.append(std::move(taken));
+                else
+                    taken(true);
+            }
+            int active = 1;
+            int stuckTab = 1;
+            QHash<int, QStringList> got;
+            QList<std::function<void(bool)>> held;
+        } tabs;
+        ContentSender sender(tabs, *m_clipboard, m_channel.app());
+        QStringList done;
+        tabs.active = 1;
+        sender.sendAllForFile(path("a.txt"), [&done] { done.append("first into 1"); });
+        QTRY_COMPARE(tabs.held.size(), 1);
+        sender.sendAllForFile(path("q\"b\\.txt"), [&done] { done.append("second into 1"); });
+        tabs.active = 2;
+        sender.sendAllForFile(path("a.txt"), [&done] { done.append("into 2"); });
+        QTRY_COMPARE(done, QStringList{"into 2"});
+        QCOMPARE(tabs.got.value(2).size(), 1);
+        // The second send into the stuck tab waits behind the first.
+        QCOMPARE(tabs.got.value(1).size(), 1);
+        tabs.stuckTab = 0;
+        tabs.held.takeFirst()(true);
+        QTRY_COMPARE(done, (QStringList{"into 2", "first into 1", "second into 1"}));
+        QCOMPARE(tabs.got.value(1).size(), 2);
+        QVERIFY(tabs.got.value(1).at(1).contains(QStringLiteral("be\\\"ta")));
+    }
+
     // A big file or selection reaches the page in pieces: one call of megabytes holds the UI thread while the
     // web engine copies it.
     void aBigFileGoesInPieces()
