@@ -34,7 +34,8 @@ struct EntityContent
 
 struct FileSend
 {
-    std::optional<QString> text; // the file's text when the script needs the clipboard too
+    bool text = false; // the file's text is in `bytes`: the script needs the clipboard too
+    QByteArray bytes;  // UTF-8
     bool handed = false;
     QString error;
     Sent sent;
@@ -238,17 +239,23 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                                                     purpose == PressedShortCutKeyPurpose::selectedAndAll ? 1 : 0);
                     if (send.sent.tooBigBytes >= 0)
                         return send;
-                    FileText::ReadResult read = FileText::readFile(path);
-                    if (!read.text) {
+                    // The file's bytes are escaped straight into the pieces: its text is never
+                    // held in UTF-16 as well.
+                    FileText::ReadResult read;
+                    QByteArray bytes;
+                    if (!FileText::readRegularFileBytes(path, bytes, &read.error, &read.failure)) {
                         send.error = read.error;
                         send.sent.stop = stopOf(read, path);
+                    } else if (!QByteArrayView(bytes).isValidUtf8()) {
+                        send.error = QStringLiteral("the file is not UTF-8 text");
                     } else if (purpose == PressedShortCutKeyPurpose::all) {
-                        send.sent.outcome = PasteHandOver::pasteText(
-                            destination,
-                            {ContentTexts::fileBlockHead(path), *read.text, ContentTexts::fileBlockTail(label)}, true);
+                        send.sent.outcome =
+                            PasteHandOver::pasteUtf8(destination, {ContentTexts::fileBlockHead(path)}, bytes,
+                                                     {ContentTexts::fileBlockTail(label)}, true);
                         send.handed = true;
                     } else {
-                        send.text = std::move(read.text);
+                        send.bytes = std::move(bytes);
+                        send.text = true;
                     }
                 } catch (const std::bad_alloc &) {
                     send = FileSend();
@@ -271,12 +278,13 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                     return;
                 }
                 withClipboardText(
-                    [this, path, text = *send.text, label, tab, done](const std::optional<QString> &selection) {
+                    [this, path, text = send.bytes, label, tab, done](const std::optional<QString> &selection) {
                         if (!selection) {
                             finish(done);
                             return;
                         }
-                        const qint64 units = 1 + selection->size() + text.size() + blockWording(path, label);
+                        const qint64 units =
+                            1 + selection->size() + PageTextLimit::unitsOfUtf8(text) + blockWording(path, label);
                         if (units > PageTextLimit::maxUnits()) {
                             report({path, {}, -1, units});
                             finish(done);
@@ -287,11 +295,9 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                             [destination = into(m_target, tab), selection = *selection, path, text, label] {
                                 Sent sent;
                                 sent.what = path;
-                                sent.outcome = PasteHandOver::pasteText(destination,
-                                                                        {u"\n", selection,
-                                                                         ContentTexts::fileBlockHead(path), text,
-                                                                         ContentTexts::fileBlockTail(label)},
-                                                                        true);
+                                sent.outcome = PasteHandOver::pasteUtf8(
+                                    destination, {u"\n", selection, ContentTexts::fileBlockHead(path)}, text,
+                                    {ContentTexts::fileBlockTail(label)}, true);
                                 return sent;
                             },
                             done);

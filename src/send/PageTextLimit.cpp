@@ -94,6 +94,17 @@ qint64 PageTextLimit::refusedBytes(const QList<QByteArray> &files, qint64 wordin
     return -1;
 }
 
+qint64 PageTextLimit::unitsOfUtf8(QByteArrayView utf8)
+{
+    qint64 units = 0;
+    for (const char c : utf8) {
+        const auto b = uchar(c);
+        units += (b & 0xc0) != 0x80; // each character's first byte
+        units += b >= 0xf0;          // a pair of halves
+    }
+    return units;
+}
+
 QString PageTextLimit::fileMessage(const QString &path, qint64 bytes)
 {
     return translateWith(QStringLiteral("%v is too big to send (%s): a chat page holds at most %m characters"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -23,6 +24,9 @@ public:
     // units are counted from a small buffer as they are read, never holding a file, and stop once
     // the limit is passed. A file that is not UTF-8 counts for nothing: it is left out of a send.
     static qint64 refusedBytes(const QList<QByteArray> &files, qint64 wordingUnits, qint64 extraUnits = 0);
+
+    // The UTF-16 units of valid UTF-8.
+    static qint64 unitsOfUtf8(QByteArrayView utf8);
 
     // What the user is told when the text of `what` (a path, or the selection) is refused.
     static QString fileMessage(const QString &path, qint64 bytes);

@@ -1,6 +1,7 @@
 #include "send/PasteHandOver.h"
 
 #include "common/LogCategories.h"
+#include "common/Utf8Json.h"
 #include "page/ScriptTarget.h"
 #include "send/ContentTexts.h"
 #include "send/FolderContents.h"
@@ -255,26 +256,77 @@ bool PasteHandOver::callWithText(Destination destination, const QByteArray &open
 
 bool PasteHandOver::handText(std::initializer_list<QStringView> parts)
 {
-    // Most characters take one to three bytes once escaped. A piece may end between the two halves
-    // of a pair: each half is escaped on its own and the page joins them again.
-    const qsizetype chars = std::max<qsizetype>(1, m_pieceBytes / 3);
     try {
-        QString literal;
-        for (const QStringView part : parts) {
-            for (qsizetype at = 0; at < part.size();) {
-                const qsizetype take = std::min(chars - literal.size(), part.size() - at);
-                ContentTexts::appendJsonEscaped(literal, part.mid(at, take));
-                at += take;
-                if (literal.size() >= chars && !add(std::exchange(literal, QString()).toUtf8()))
-                    return false;
-            }
-        }
-        if ((!literal.isEmpty() || !m_holding) && !add(literal.toUtf8()))
+        if (!addText(parts))
             return false;
     } catch (const std::bad_alloc &) {
         abandon();
         throw;
     }
+    return endText();
+}
+
+bool PasteHandOver::addText(std::initializer_list<QStringView> parts)
+{
+    // Most characters take one to three bytes once escaped. A piece may end between the two halves
+    // of a pair: each half is escaped on its own and the page joins them again.
+    const qsizetype chars = std::max<qsizetype>(1, m_pieceBytes / 3);
+    for (const QStringView part : parts) {
+        for (qsizetype at = 0; at < part.size();) {
+            const qsizetype take = std::min(chars - m_literal.size(), part.size() - at);
+            ContentTexts::appendJsonEscaped(m_literal, part.mid(at, take));
+            at += take;
+            if (m_literal.size() >= chars && !add(std::exchange(m_literal, QString()).toUtf8()))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool PasteHandOver::addUtf8(QByteArrayView utf8)
+{
+    QByteArray piece = std::exchange(m_literal, QString()).toUtf8();
+    const qsizetype chunk = std::max<qsizetype>(4, m_pieceBytes / 3);
+    const char *p = utf8.data();
+    const char *const end = p + utf8.size();
+    while (p < end) {
+        // Cut between characters: a piece never ends inside one.
+        const char *cut = end - p > chunk ? p + chunk : end;
+        for (int back = 0; back < 3 && cut < end && cut > p && (uchar(*cut) & 0xc0) == 0x80; ++back)
+            --cut;
+        if (!Utf8Json::appendEscaped(piece, QByteArrayView(p, cut - p), Utf8Json::LineSeparators::escaped))
+            return false;
+        p = cut;
+        if (piece.size() >= m_pieceBytes && !add(std::exchange(piece, QByteArray())))
+            return false;
+    }
+    m_literal = QString::fromUtf8(piece);
+    return true;
+}
+
+bool PasteHandOver::endText()
+{
+    if ((!m_literal.isEmpty() || !m_holding) && !add(std::exchange(m_literal, QString()).toUtf8()))
+        return false;
     finish();
     return !m_gone;
+}
+
+PasteHandOver::Outcome PasteHandOver::pasteUtf8(Destination destination, std::initializer_list<QStringView> before,
+                                                QByteArrayView utf8, std::initializer_list<QStringView> after,
+                                                bool appendToEnd, qsizetype pieceBytes)
+{
+    PasteHandOver handOver(destination, appendToEnd, pieceBytes);
+    try {
+        if (!handOver.addText(before) || !handOver.addUtf8(utf8) || !handOver.addText(after)) {
+            if (!handOver.m_gone)
+                handOver.abandon(); // not UTF-8 after all: nothing is pasted
+            return handOver.outcome();
+        }
+    } catch (const std::bad_alloc &) {
+        handOver.abandon();
+        throw;
+    }
+    handOver.endText();
+    return handOver.outcome();
 }

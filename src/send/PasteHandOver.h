@@ -3,6 +3,7 @@
 #include "common/FileText.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <initializer_list>
 #include <memory>
@@ -85,6 +86,12 @@ public:
     // parts spare a copy of a big file's text.
     static Outcome pasteText(Destination destination, std::initializer_list<QStringView> parts, bool appendToEnd,
                              qsizetype pieceBytes = defaultPieceBytes);
+    // The same for a text whose middle part is UTF-8 bytes (a file as read), escaped straight from
+    // them, so the text is never held in UTF-16 too. The bytes must be UTF-8; nothing is pasted
+    // (the outcome says not taken) when they are not.
+    static Outcome pasteUtf8(Destination destination, std::initializer_list<QStringView> before, QByteArrayView utf8,
+                             std::initializer_list<QStringView> after, bool appendToEnd,
+                             qsizetype pieceBytes = defaultPieceBytes);
     // The page call `opening` literal `closing` (as above) made with `text` handed over in pieces;
     // false when the page did not take it.
     static bool callWithText(Destination destination, const QByteArray &opening, const QByteArray &closing,
@@ -97,6 +104,10 @@ private:
     enum class Step { only, first, middle, last, drop };
     bool hand(QByteArray literalPiece, Step step);
     bool handText(std::initializer_list<QStringView> parts);
+    // The text so far is escaped into `m_literal` and handed on in pieces as it grows.
+    bool addText(std::initializer_list<QStringView> parts);
+    bool addUtf8(QByteArrayView utf8);
+    bool endText();
     void dropLater();
 
     std::shared_ptr<Shared> m_shared;
@@ -104,6 +115,7 @@ private:
     QByteArray m_closing;
     qsizetype m_pieceBytes;
     QByteArray m_held;
+    QString m_literal;
     bool m_holding = false;
     bool m_started = false;
     bool m_gone = false;

@@ -34,8 +34,8 @@ enum Request {
 
 namespace {
 // This executable doubles as a child whose memory is capped: "--capped FOLDER" sends FOLDER from
-// the menu and its files "big" and "mid" whole, prints what the user was told and how many pastes
-// went out, and leaves normally. A crash or a send that never ends is the fault.
+// the menu and its files "big" and "mid" whole, prints what the user was told and how many
+// evaluations reached the page, and leaves normally. A crash or a send that never ends is the fault.
 int cappedChild(const QString &folder)
 {
     long pages = 0;
@@ -51,7 +51,16 @@ int cappedChild(const QString &folder)
         return 3;
     AppConfig::setOverride(QStringLiteral("instructionLabel"), QStringLiteral("LBL"));
     NativeChannel channel;
-    FakeScriptTarget tab;
+    // Counts what reaches the page and keeps none of it.
+    class CountingTab : public FakeScriptTarget
+    {
+    public:
+        void evaluateInTabThen(int, const QString &, std::function<void(bool)> taken) override
+        {
+            scripts.append(QString());
+            taken(true);
+        }
+    } tab;
     FakeClipboard clipboard;
     ContentSender sender(tab, clipboard, channel.app());
     QStringList told;
@@ -228,8 +237,8 @@ private slots:
     }
 
     // A text no page could hold is refused before it is read, so even a machine without a memory
-    // cap never reads it; one that fits a page but not the memory there is ends its send with a
-    // message naming it. The program goes on.
+    // cap never reads it; one a page can hold is read needing no more than its bytes and a few
+    // pieces (as UTF-16 besides, "mid" would not fit the cap). The program goes on.
     void aFileTooBigForMemoryStopsTheSend()
     {
         QTemporaryDir tmp;
@@ -237,20 +246,28 @@ private slots:
         const QString mid = tmp.filePath(QStringLiteral("mid"));
         QVERIFY(TestSupport::writeFile(tmp.filePath(QStringLiteral("a.txt")), "alpha"));
         const qint64 bigBytes = qint64(5) << 30, midBytes = qint64(400) << 20;
-        for (const auto &[name, size] : {std::pair{big, bigBytes}, std::pair{mid, midBytes}}) {
-            QFile sparse(name);
-            QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(size));
-        }
+        QFile sparse(big);
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(bigBytes));
+        QFile text(mid); // a real text: a sparse file's NULs would take six bytes each once escaped
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        const QByteArray line = QByteArray(1023, 'a') + '\n';
+        for (qint64 i = 0; i < midBytes / line.size(); ++i)
+            QVERIFY(text.write(line) == line.size());
+        text.close();
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--capped"), tmp.path()});
-        QVERIFY(child.waitForFinished(90000));
+        QVERIFY(child.waitForFinished(120000));
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, qPrintable(out + QString::fromUtf8(child.readAllStandardError())));
-        QCOMPARE(out, PageTextLimit::fileMessage(tmp.path(), 5 + bigBytes + midBytes) + "\n" +
-                          PageTextLimit::fileMessage(big, bigBytes) + "\nNot enough memory to send " + mid +
-                          "\npastes 0\n");
-        QVERIFY(out.contains(QStringLiteral(" is too big to send (5.39 GiB): a chat page holds at most ")));
+        const QStringList lines = out.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), PageTextLimit::fileMessage(tmp.path(), 5 + bigBytes + midBytes));
+        QCOMPARE(lines.at(1), PageTextLimit::fileMessage(big, bigBytes));
+        QVERIFY(lines.at(0).contains(QStringLiteral(" is too big to send (5.39 GiB): a chat page holds at most ")));
+        // Only "mid" reached the page, in many pieces.
+        QVERIFY2(lines.at(2).startsWith(QStringLiteral("pastes ")) && lines.at(2).mid(7).toInt() > 100,
+                 qPrintable(lines.at(2)));
     }
 
     // A text bigger than a page can hold as one string is refused up front, with its size; one
