@@ -273,6 +273,9 @@ bool PasteHandOver::addText(std::initializer_list<QStringView> parts)
     const qsizetype chars = std::max<qsizetype>(1, m_pieceBytes / 3);
     for (const QStringView part : parts) {
         for (qsizetype at = 0; at < part.size();) {
+            // What came before may have left more than a piece's worth waiting.
+            if (m_literal.size() >= chars && !add(std::exchange(m_literal, QString()).toUtf8()))
+                return false;
             const qsizetype take = std::min(chars - m_literal.size(), part.size() - at);
             ContentTexts::appendJsonEscaped(m_literal, part.mid(at, take));
             at += take;

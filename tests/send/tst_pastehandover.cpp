@@ -166,6 +166,34 @@ private slots:
         }
     }
 
+    // A file's bytes escaped straight into the pieces arrive exact whatever a piece ends on:
+    // multi-byte characters and pairs, NULs, CR and CRLF, a byte-order mark, line separators.
+    void aFilesBytesArriveExactInPieces()
+    {
+        QByteArray bytes = "\xef\xbb\xbf";
+        for (int i = 0; i < 40; ++i)
+            bytes += QByteArray("a\r\nb\rc\0d\"\\\t\xe2\x80\xa8\xc3\xa9\xf0\x9f\x98\x80\xe4\xb8\x80", 23) +
+                     QByteArray::number(i);
+        QVERIFY(QByteArrayView(bytes).isValidUtf8());
+        const QString head = QStringLiteral("head \"\U0001F600\n"), tail = QStringLiteral("\ntail");
+        for (const qsizetype pieceBytes : {qsizetype(4), qsizetype(5), qsizetype(6), qsizetype(7), qsizetype(100)}) {
+            m_target.calls.clear();
+            m_target.activeTab = 3;
+            QFuture<PasteHandOver::Outcome> sent = QtConcurrent::run([&] {
+                return PasteHandOver::pasteUtf8(m_target, {head}, bytes, {tail}, true, pieceBytes);
+            });
+            QTRY_VERIFY(sent.isFinished());
+            QCOMPARE(sent.result(), PasteHandOver::Outcome::delivered);
+            QVERIFY(m_target.calls.size() > 10);
+            QString raw;
+            for (const auto &[tab, script] : std::as_const(m_target.calls))
+                raw += rawLiteralIn(script, script.startsWith(kPieces + QStringLiteral(" = [\""))
+                                                ? kPieces + QStringLiteral(" = [\"")
+                                                : kPieces + QStringLiteral(".push(\""));
+            QCOMPARE(decoded(raw), head + FileText::decodeUtf8(bytes).value_or(QString()) + tail); // the mark stays
+        }
+    }
+
     void aPageThatGoesAwayEndsTheSend()
     {
         m_target.activeTab = 3;
