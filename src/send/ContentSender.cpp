@@ -249,9 +249,8 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
                     } else if (!QByteArrayView(bytes).isValidUtf8()) {
                         send.error = QStringLiteral("the file is not UTF-8 text");
                     } else if (purpose == PressedShortCutKeyPurpose::all) {
-                        send.sent.outcome =
-                            PasteHandOver::pasteUtf8(destination, {ContentTexts::fileBlockHead(path)}, bytes,
-                                                     {ContentTexts::fileBlockTail(label)}, true);
+                        send.sent.outcome = PasteHandOver::pasteUtf8(destination, {ContentTexts::fileBlockHead(path)},
+                                                                     bytes, {ContentTexts::fileBlockTail(label)}, true);
                         send.handed = true;
                     } else {
                         send.bytes = std::move(bytes);
@@ -446,8 +445,7 @@ void ContentSender::sendEntityContent(const std::optional<QStringList> &paths, c
                         names.append(path);
                     }
                 }
-                const qint64 tooBig =
-                    PageTextLimit::refusedBytes(files, ContentTexts::fileBlock({}, {}, label).size());
+                const qint64 tooBig = PageTextLimit::refusedBytes(files, ContentTexts::fileBlock({}, {}, label).size());
                 if (tooBig >= 0) {
                     content.told.append({names.join(QStringLiteral(", ")), {}, tooBig});
                     return content;

@@ -184,8 +184,7 @@ void InsertedEntityModel::updateInsertedEntitiesOfTextArea(const QList<InsertedE
         tab, this,
         [destination = PasteHandOver::Destination(m_target, tab), removed] {
             try {
-                return PasteHandOver::callWithText(destination, kRemovalOpening, kRemovalClosing,
-                                                   removalList(removed));
+                return PasteHandOver::callWithText(destination, kRemovalOpening, kRemovalClosing, removalList(removed));
             } catch (const std::bad_alloc &) {
                 qCWarning(lcSend).noquote() << QStringLiteral("Not enough memory to remove the chips' texts");
                 return false;

@@ -156,9 +156,8 @@ void NativeRequestChannel::handleNativeMethodCall(ChannelEndpoint &app, ContentS
     } else if (method == QLatin1String("sendSnippetsCode")) {
         // The clipboard is given back once the selection has been read off it; the paste is not
         // waited for.
-        sender.handleSnippetsRequest({}, [&app, respond] {
-            requestClipboardRestore(app, [respond] { respond(ChannelReply::ok()); });
-        });
+        sender.handleSnippetsRequest(
+            {}, [&app, respond] { requestClipboardRestore(app, [respond] { respond(ChannelReply::ok()); }); });
     } else if (method == QLatin1String("sendAllCode")) {
         startPendingShortcutRequest(pendingHandoff, PressedShortCutKeyPurpose::all, *timestamp);
         requestClipboardRestore(app, [respond] { respond(ChannelReply::ok()); });

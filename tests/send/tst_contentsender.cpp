@@ -277,7 +277,7 @@ private slots:
         QTest::addColumn<int>("request");
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QVariant>("clipboard");
-        QTest::addColumn<QString>("told"); // "" when it is sent
+        QTest::addColumn<QString>("told");          // "" when it is sent
         PageTextLimit::setMaxUnitsForTesting(2500); // the messages name it
         const QString dir = path(QStringLiteral("limit"));
         QTest::newRow("whole file") << int(sendAll) << dir + "/ascii.txt" << QVariant()
@@ -294,7 +294,8 @@ private slots:
                                  << PageTextLimit::selectionMessage(2502);
         QTest::newRow("selection and file")
             << int(sendSelectedAndAll) << dir + "/wide.txt" << QVariant(QString(2000, QLatin1Char('s')))
-            << PageTextLimit::selectionMessage(1 + 2000 + 1000 + ContentTexts::fileBlock(dir + "/wide.txt", {}, "LBL").size());
+            << PageTextLimit::selectionMessage(1 + 2000 + 1000 +
+                                               ContentTexts::fileBlock(dir + "/wide.txt", {}, "LBL").size());
         PageTextLimit::setMaxUnitsForTesting(0);
     }
     void aTextTooBigForAPageIsRefused()

@@ -179,9 +179,8 @@ private slots:
         for (const qsizetype pieceBytes : {qsizetype(4), qsizetype(5), qsizetype(6), qsizetype(7), qsizetype(100)}) {
             m_target.calls.clear();
             m_target.activeTab = 3;
-            QFuture<PasteHandOver::Outcome> sent = QtConcurrent::run([&] {
-                return PasteHandOver::pasteUtf8(m_target, {head}, bytes, {tail}, true, pieceBytes);
-            });
+            QFuture<PasteHandOver::Outcome> sent = QtConcurrent::run(
+                [&] { return PasteHandOver::pasteUtf8(m_target, {head}, bytes, {tail}, true, pieceBytes); });
             QTRY_VERIFY(sent.isFinished());
             QCOMPARE(sent.result(), PasteHandOver::Outcome::delivered);
             QVERIFY(m_target.calls.size() > 10);

@@ -83,8 +83,8 @@ class TestSendIntoTabs : public QObject
     }
     std::unique_ptr<WebViewPage> openChat(int tabId)
     {
-        auto page = std::make_unique<WebViewPage>(tabId, QUrl(m_base + u"/chat"_s), WebViewPage::Callbacks(),
-                                                  m_services);
+        auto page =
+            std::make_unique<WebViewPage>(tabId, QUrl(m_base + u"/chat"_s), WebViewPage::Callbacks(), m_services);
         page->resize(400, 300);
         page->show();
         [&] { QTRY_COMPARE_WITH_TIMEOUT(page->page()->title(), u"Chat"_s, 30000); }();

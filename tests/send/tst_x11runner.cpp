@@ -19,13 +19,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QUrl>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -261,9 +261,12 @@ private slots:
     {
         QTest::addColumn<QString>("ownerKind");
         QTest::addColumn<QString>("selection");
-        QTest::newRow("plain text") << "text" << "the selection\nline 2";
-        QTest::newRow("text, html, picture and files") << "rich" << "SEL rich";
-        QTest::newRow("a big selection, in pieces") << "text" << "BIG" + QString(3 * 1024 * 1024, QLatin1Char('x'));
+        QTest::newRow("plain text") << "text"
+                                    << "the selection\nline 2";
+        QTest::newRow("text, html, picture and files") << "rich"
+                                                       << "SEL rich";
+        QTest::newRow("a big selection, in pieces") << "text"
+                                                    << "BIG" + QString(3 * 1024 * 1024, QLatin1Char('x'));
     }
     void snippetKeySendsTheSelection()
     {
