@@ -9,6 +9,7 @@
 #include "send/SendWorker.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QWaitCondition>
@@ -126,29 +127,34 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
     }
     QByteArray script;
     const QByteArray pieces(kPieces);
+    // Each evaluation ends in true once the page has run it whole: what the program counts as
+    // taken. The call that pastes runs only while the program still waits for it: a page that
+    // wakes after the program gave up (and told the user) pastes nothing.
+    const int timeoutMs = s_pieceTimeoutMs.load();
+    const qint64 pasteBy = QDateTime::currentMSecsSinceEpoch() + timeoutMs - std::min(5000, timeoutMs / 4);
+    const QByteArray guard = "if (Date.now() <= " + QByteArray::number(pasteBy) + ") {\n";
     const QByteArray &closing = m_closing; // starts with '"'
     switch (step) {
     case Step::only:
-        script = m_opening + literalPiece + closing;
+        script = guard + m_opening + literalPiece + closing + "\ntrue} else false";
         break;
     case Step::first:
-        script = pieces + " = [\"" + literalPiece + "\"];";
+        script = pieces + " = [\"" + literalPiece + "\"];\ntrue";
         break;
     case Step::middle:
-        script = pieces + ".push(\"" + literalPiece + "\");";
+        script = pieces + ".push(\"" + literalPiece + "\");\ntrue";
         break;
     case Step::last:
         // The same call, its text the pieces joined. They are taken out before the call, so the
         // page lets go of them even when the call fails.
-        script = pieces + ".push(\"" + literalPiece + "\");\n{const joined = " + pieces + ".splice(0).join(\"\");\n" +
-                 m_opening.chopped(1) + "joined" + closing.sliced(1) + "}";
+        script = pieces + ".push(\"" + literalPiece + "\");\n" + guard + "const joined = " + pieces +
+                 ".splice(0).join(\"\");\n" + m_opening.chopped(1) + "joined" + closing.sliced(1) + "\ntrue} else {" +
+                 pieces + " = []; false}";
         break;
     case Step::drop:
         script = dropScript().toLatin1();
         break;
     }
-    if (step != Step::drop)
-        script += "\ntrue"; // the page ran it to its end: what the program counts as taken
     literalPiece = QByteArray();
     QString text = QString::fromUtf8(script);
     script = QByteArray();
@@ -200,7 +206,7 @@ bool PasteHandOver::hand(QByteArray literalPiece, Step step)
     // The next piece is built while this one is on its way; the last is waited for, so whatever
     // the sender does once the text is built comes after it.
     lock.relock();
-    const QDeadlineTimer deadline(s_pieceTimeoutMs.load());
+    const QDeadlineTimer deadline(timeoutMs);
     const bool lastOne = step == Step::last || step == Step::only || step == Step::drop;
     bool stuck = false;
     while (!shared->gone && shared->inFlight > (lastOne ? 0 : 1)) {

@@ -406,7 +406,7 @@ private slots:
         QVERIFY2(m_target->scripts.size() > 2, qPrintable(QString::number(m_target->scripts.size())));
         for (const QString &script : std::as_const(m_target->scripts))
             QVERIFY(script.size() < 2 * PasteHandOver::defaultPieceBytes);
-        QVERIFY(m_target->scripts.constLast().endsWith(QStringLiteral("text:joined, appendToEnd: true})}")));
+        QVERIFY(m_target->scripts.constLast().endsWith(QStringLiteral("text:joined, appendToEnd: true})")));
         QFile::remove(big);
 
         // So does a big selection sent as a snippet.
@@ -414,7 +414,7 @@ private slots:
         m_clipboard->value = QString(3 * PasteHandOver::defaultPieceBytes, QLatin1Char('s'));
         run(snippetRequest, {});
         QVERIFY2(m_target->scripts.size() > 2, qPrintable(QString::number(m_target->scripts.size())));
-        QVERIFY(m_target->scripts.constLast().endsWith(QStringLiteral("text:joined, appendToEnd: true})}")));
+        QVERIFY(m_target->scripts.constLast().endsWith(QStringLiteral("text:joined, appendToEnd: true})")));
     }
 
     void nothingReachesAPageThatIsNotThere()

@@ -4,8 +4,10 @@
 #include "send/FolderContents.h"
 #include "send/PasteHandOver.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtConcurrent>
@@ -104,8 +106,15 @@ private slots:
         send(PasteHandOver::defaultPieceBytes);
         const QString text = FolderContents::text(folder(), QStringLiteral("LBL"));
         QCOMPARE(m_target.calls.size(), 1);
-        QCOMPARE(m_target.calls[0].second,
-                 ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), false) + QStringLiteral("\ntrue"));
+        // The call, run only while the program still waits for it, ending in true when it was.
+        const QRegularExpressionMatch call =
+            QRegularExpression(QStringLiteral("^if \\(Date\\.now\\(\\) <= (\\d+)\\) \\{\\n(.*)\\ntrue\\} else false$"),
+                               QRegularExpression::DotMatchesEverythingOption)
+                .match(m_target.calls[0].second);
+        QVERIFY(call.hasMatch());
+        QCOMPARE(call.captured(2), ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(text), false));
+        const qint64 by = call.captured(1).toLongLong() - QDateTime::currentMSecsSinceEpoch();
+        QVERIFY2(by > 60000 && by <= PasteHandOver::defaultPieceTimeoutMs, qPrintable(QString::number(by)));
     }
 
     void aBigTextGoesInPiecesToTheTabThatTookTheFirst()
@@ -118,7 +127,7 @@ private slots:
         for (qsizetype i = 0; i < calls.size(); ++i) {
             QCOMPARE(calls[i].first, 3);
             const QString &script = calls[i].second;
-            QVERIFY2(script.toUtf8().size() < 2 * 1000 + 200, qPrintable(QString::number(script.size())));
+            QVERIFY2(script.toUtf8().size() < 2 * 1000 + 400, qPrintable(QString::number(script.size())));
             if (i == 0) {
                 QVERIFY(script.startsWith(kPieces + QStringLiteral(" = [\"")));
                 joined += literalIn(script, kPieces + QStringLiteral(" = [\""));
@@ -128,9 +137,11 @@ private slots:
             }
         }
         // The pieces are taken out of the page's keeping before the call, which may fail.
-        QVERIFY(calls.constLast().second.endsWith(QStringLiteral("\");\n{const joined = ") + kPieces +
+        QVERIFY(calls.constLast().second.contains(QStringLiteral("\");\nif (Date.now() <= ")));
+        QVERIFY(calls.constLast().second.endsWith(QStringLiteral(") {\nconst joined = ") + kPieces +
                                                   QStringLiteral(".splice(0).join(\"\");\npasteContentIntoTextarea({ "
-                                                                 "text:joined, appendToEnd: false})}\ntrue")));
+                                                                 "text:joined, appendToEnd: false})\ntrue} else {") +
+                                                  kPieces + QStringLiteral(" = []; false}")));
         QCOMPARE(joined, FolderContents::text(folder(), QStringLiteral("LBL")));
         // One piece on its way while the next is built: never more.
         QVERIFY(m_target.mostOutstanding <= 2);
@@ -156,12 +167,12 @@ private slots:
             QString raw;
             for (const auto &[tab, script] : std::as_const(m_target.calls)) {
                 QCOMPARE(tab, 3);
-                QVERIFY2(script.toUtf8().size() < 6 * pieceBytes + 200, qPrintable(script));
+                QVERIFY2(script.toUtf8().size() < 6 * pieceBytes + 400, qPrintable(script));
                 raw += rawLiteralIn(script, script.startsWith(kPieces + QStringLiteral(" = [\""))
                                                 ? kPieces + QStringLiteral(" = [\"")
                                                 : kPieces + QStringLiteral(".push(\""));
             }
-            QVERIFY(m_target.calls.constLast().second.endsWith(QStringLiteral("appendToEnd: true})}\ntrue")));
+            QVERIFY(m_target.calls.constLast().second.contains(QStringLiteral("appendToEnd: true})\ntrue} else {")));
             QCOMPARE(decoded(raw), text);
         }
     }

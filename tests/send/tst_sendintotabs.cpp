@@ -9,6 +9,7 @@
 #include "send/ContentSender.h"
 #include "send/ContentTexts.h"
 #include "send/NativeChannel.h"
+#include "send/PasteHandOver.h"
 
 #include <QHttpServer>
 #include <QPushButton>
@@ -156,6 +157,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bigDone, 60000);
         QCOMPARE(box(m_held.get()), block(big));
         QCOMPARE(told.size(), 0);
+    }
+
+    // A page held past the limit: the user is told the file was not sent, and the page, once
+    // the alert is closed, pastes nothing of it.
+    void aPageThatWakesAfterTheLimitPastesNothing()
+    {
+        evaluate(m_held.get(), u"document.getElementById('box').value = ''; 1"_s);
+        evaluate(m_held.get(), u"setTimeout(function () { alert('slow'); }, 0); 1"_s, false);
+        PageDialogSheet *sheet = m_held->dialogSheet();
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->shownText(), u"slow"_s, 30000);
+        PasteHandOver::setPieceTimeoutForTesting(2000);
+        const QString small = file(u"late.txt"_s, 10);
+        QSignalSpy told(&m_sender, &ContentSender::sendFailed);
+        bool done = false;
+        m_tabs.active = 1;
+        m_sender.sendAllForFile(small, [&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        PasteHandOver::setPieceTimeoutForTesting(0);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).at(0).toString(), ContentSender::notTakenMessage(small));
+        sheet->okButton()->click();
+        // Evaluations run in order: this one runs after the late paste had its turn.
+        QCOMPARE(box(m_held.get()), QString());
     }
 
     // A paste in pieces whose call fails (no page script yet) is told once, and the page keeps
