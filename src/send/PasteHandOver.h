@@ -16,7 +16,9 @@ class ScriptTarget;
 // pastes them joined, so the whole call is never held here, neither in UTF-8 nor in UTF-16. The
 // worker waits while a piece is on its way, so memory holds at most two, and every piece goes to
 // the same tab. Every evaluation ends in `true`, so one that threw (the page script missing, the
-// pieces lost to a reload) counts as not taken. Worker side only, one call per object.
+// pieces lost to a reload) counts as not taken; the call that pastes runs only while the program
+// still waits for it, so a page that wakes after the limit pastes nothing. Worker side only, one
+// call per object.
 class PasteHandOver
 {
 public:
