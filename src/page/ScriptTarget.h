@@ -27,7 +27,8 @@ public:
     // reaches the same page. Meaningful only while hasActiveWebView().
     virtual int activeTabId() const { return 0; }
     // Evaluates `script` in a given tab and then calls `taken` on the UI thread, true once the page
-    // has run it, false when the tab has no web view or closes first. `taken` is always called.
+    // has run it to its end with the value true, false when it threw, the tab has no web view or
+    // closes first. `taken` is always called.
     virtual void evaluateInTabThen(int tabId, const QString &script, std::function<void(bool taken)> taken)
     {
         Q_UNUSED(tabId);

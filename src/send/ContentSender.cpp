@@ -7,6 +7,7 @@
 #include "send/ContentTexts.h"
 #include "send/FolderStructure.h"
 #include "send/NativeRequestChannel.h"
+#include "send/PageTextLimit.h"
 #include "send/PasteHandOver.h"
 #include "send/SendWorker.h"
 #include "shell/Translate.h"
@@ -23,18 +24,43 @@ void finish(const ContentSender::Done &done)
         done();
 }
 
+using Sent = ContentSender::Sent;
+using Outcome = PasteHandOver::Outcome;
+
 struct EntityContent
 {
-    QList<FileText::Stop> stops;
+    QList<Sent> told;
 };
 
 struct FileSend
 {
-    std::optional<QString> text; // the file's text when the script needs the clipboard too
+    bool text = false; // the file's text is in `bytes`: the script needs the clipboard too
+    QByteArray bytes;  // UTF-8
     bool handed = false;
     QString error;
-    FileText::Stop stop;
+    Sent sent;
 };
+
+// A send into a tab waits for the earlier sends into that tab only.
+template <typename Work, typename Then>
+void runInLane(const std::optional<int> &tab, QObject *context, Work &&work, Then &&then)
+{
+    if (tab)
+        SendWorker::runIn(*tab, context, std::forward<Work>(work), std::forward<Then>(then));
+    else
+        SendWorker::run(context, std::forward<Work>(work), std::forward<Then>(then));
+}
+
+PasteHandOver::Destination into(ScriptTarget &target, const std::optional<int> &tab)
+{
+    return PasteHandOver::Destination(target, tab);
+}
+
+// The wording a file's block puts around its content.
+qint64 blockWording(const QString &path, const QString &label)
+{
+    return ContentTexts::fileBlockHead(path).size() + ContentTexts::fileBlockTail(label).size();
+}
 
 FileText::Stop outOfMemory(const QString &path)
 {
@@ -126,6 +152,36 @@ void ContentSender::reportStop(const FileText::Stop &stop)
     emit sendFailed(stopMessage(stop));
 }
 
+QString ContentSender::notTakenMessage(const QString &what)
+{
+    if (what.isEmpty())
+        return translate(QStringLiteral("The selection was not sent: the chat page did not take it"));
+    return translateWith(QStringLiteral("%v was not sent: the chat page did not take it"),
+                         {{QStringLiteral("%v"), leftToRight(what)}});
+}
+
+void ContentSender::report(const Sent &sent)
+{
+    if (sent.stop) {
+        reportStop(sent.stop);
+    } else if (sent.tooBigBytes >= 0) {
+        emit sendFailed(PageTextLimit::fileMessage(sent.what, sent.tooBigBytes));
+    } else if (sent.tooBigUnits >= 0) {
+        emit sendFailed(PageTextLimit::selectionMessage(sent.tooBigUnits));
+    } else if (sent.outcome == Outcome::notTaken) {
+        qCWarning(lcSend).noquote() << QStringLiteral("The page did not take the text of ") +
+                                           (sent.what.isEmpty() ? QStringLiteral("the selection") : sent.what);
+        emit sendFailed(notTakenMessage(sent.what));
+    }
+}
+
+std::optional<int> ContentSender::sendTab()
+{
+    if (!m_target.hasActiveWebView())
+        return std::nullopt;
+    return m_target.activeTabId();
+}
+
 void ContentSender::pasteIntoActiveTab(const QString &literal, bool appendToEnd)
 {
     if (!hasActiveWebView())
@@ -135,18 +191,28 @@ void ContentSender::pasteIntoActiveTab(const QString &literal, bool appendToEnd)
 
 void ContentSender::pasteContentAtEnd(const QString &text, Done done)
 {
+    if (text.size() > PageTextLimit::maxUnits()) {
+        report({QString(), {}, -1, text.size()});
+        finish(done);
+        return;
+    }
     // A selection can be a whole big file: it is escaped and handed over in pieces off the UI thread.
-    SendWorker::run(
-        this,
-        [target = &m_target, text] {
+    const std::optional<int> tab = sendTab();
+    runInLane(
+        tab, this,
+        [destination = into(m_target, tab), text] {
+            Sent sent;
             try {
-                return PasteHandOver::pasteText(*target, {text}, true);
+                sent.outcome = PasteHandOver::pasteText(destination, {text}, true);
             } catch (const std::bad_alloc &) {
                 qCWarning(lcSend).noquote() << QStringLiteral("Not enough memory to paste the selection");
-                return false;
             }
+            return sent;
         },
-        [done](bool) { finish(done); });
+        [this, done](const Sent &sent) {
+            report(sent);
+            finish(done);
+        });
 }
 
 void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpose purpose, Done done)
@@ -154,71 +220,90 @@ void ContentSender::sendFileToChat(const QString &path, PressedShortCutKeyPurpos
     const QString label = ContentTexts::instructionLabel();
     switch (purpose) {
     case PressedShortCutKeyPurpose::snippets:
-        withClipboardText([this, done](const std::optional<QString> &selection) {
-            if (selection)
-                pasteContentAtEnd(ContentTexts::snippet(*selection), done);
-            else
-                finish(done);
-        });
+        handleSnippetsRequest(done);
         return;
     case PressedShortCutKeyPurpose::all:
-    case PressedShortCutKeyPurpose::selectedAndAll:
+    case PressedShortCutKeyPurpose::selectedAndAll: {
         // The page call of a whole file is built off the UI thread; one that needs the selection
         // too is built there once the clipboard has been read, after the file.
-        SendWorker::run(
-            this,
-            [target = &m_target, path, purpose, label] {
+        const std::optional<int> tab = sendTab();
+        runInLane(
+            tab, this,
+            [destination = into(m_target, tab), path, purpose, label] {
                 FileSend send;
+                send.sent.what = path;
                 try {
-                    FileText::ReadResult read = FileText::readFile(path);
-                    if (!read.text) {
+                    // A text no page can hold is refused before it is read.
+                    send.sent.tooBigBytes =
+                        PageTextLimit::refusedBytes({QFile::encodeName(path)}, blockWording(path, label),
+                                                    purpose == PressedShortCutKeyPurpose::selectedAndAll ? 1 : 0);
+                    if (send.sent.tooBigBytes >= 0)
+                        return send;
+                    // The file's bytes are escaped straight into the pieces: its text is never
+                    // held in UTF-16 as well.
+                    FileText::ReadResult read;
+                    QByteArray bytes;
+                    if (!FileText::readRegularFileBytes(path, bytes, &read.error, &read.failure)) {
                         send.error = read.error;
-                        send.stop = stopOf(read, path);
+                        send.sent.stop = stopOf(read, path);
+                    } else if (!QByteArrayView(bytes).isValidUtf8()) {
+                        send.error = QStringLiteral("the file is not UTF-8 text");
                     } else if (purpose == PressedShortCutKeyPurpose::all) {
-                        PasteHandOver::pasteText(
-                            *target,
-                            {ContentTexts::fileBlockHead(path), *read.text, ContentTexts::fileBlockTail(label)}, true);
+                        send.sent.outcome = PasteHandOver::pasteUtf8(destination, {ContentTexts::fileBlockHead(path)},
+                                                                     bytes, {ContentTexts::fileBlockTail(label)}, true);
                         send.handed = true;
                     } else {
-                        send.text = std::move(read.text);
+                        send.bytes = std::move(bytes);
+                        send.text = true;
                     }
                 } catch (const std::bad_alloc &) {
                     send = FileSend();
                     send.error = QStringLiteral("Not enough memory");
-                    send.stop = outOfMemory(path);
+                    send.sent.stop = outOfMemory(path);
                 }
                 return send;
             },
-            [this, path, label, done](const FileSend &send) {
-                if (!send.handed && !send.text) {
-                    qCWarning(lcSend).noquote()
-                        << QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") + send.error;
-                    reportStop(send.stop);
+            [this, path, label, tab, done](const FileSend &send) {
+                if (send.handed || send.sent.tooBigBytes >= 0) {
+                    report(send.sent);
                     finish(done);
                     return;
                 }
-                if (send.handed) {
+                if (!send.text) {
+                    qCWarning(lcSend).noquote()
+                        << QStringLiteral("347598734 Error: cannot read ") + path + QStringLiteral(": ") + send.error;
+                    report(send.sent);
                     finish(done);
                     return;
                 }
                 withClipboardText(
-                    [this, path, text = *send.text, label, done](const std::optional<QString> &selection) {
+                    [this, path, text = send.bytes, label, tab, done](const std::optional<QString> &selection) {
                         if (!selection) {
                             finish(done);
                             return;
                         }
+                        const qint64 units =
+                            1 + selection->size() + PageTextLimit::unitsOfUtf8(text) + blockWording(path, label);
+                        if (units > PageTextLimit::maxUnits()) {
+                            report({path, {}, -1, units});
+                            finish(done);
+                            return;
+                        }
                         pasteOnWorker(
-                            path,
-                            [target = &m_target, selection = *selection, path, text, label] {
-                                PasteHandOver::pasteText(*target,
-                                                         {u"\n", selection, ContentTexts::fileBlockHead(path), text,
-                                                          ContentTexts::fileBlockTail(label)},
-                                                         true);
+                            path, tab,
+                            [destination = into(m_target, tab), selection = *selection, path, text, label] {
+                                Sent sent;
+                                sent.what = path;
+                                sent.outcome = PasteHandOver::pasteUtf8(
+                                    destination, {u"\n", selection, ContentTexts::fileBlockHead(path)}, text,
+                                    {ContentTexts::fileBlockTail(label)}, true);
+                                return sent;
                             },
                             done);
                     });
             });
         return;
+    }
     default:
         qCDebug(lcSend).noquote() << QStringLiteral("347598734 Error: nothing to send for this purpose");
         finish(done);
@@ -245,11 +330,15 @@ void ContentSender::sendFolderFilesToChat(const QString &folder, Done done)
     const QString label = ContentTexts::instructionLabel();
     // The page call is built on the worker and handed to the page as it is built; the UI thread
     // only passes each piece on. An empty folder still sends its (empty) text.
-    SendWorker::run(
-        this, [target = &m_target, folder, label] { return PasteHandOver::pasteFolder(*target, folder, label, false); },
-        [this, folder, done](const FileText::Stop &stop) {
+    const std::optional<int> tab = sendTab();
+    runInLane(
+        tab, this,
+        [destination = into(m_target, tab), folder, label] {
+            return PasteHandOver::pasteFolder(destination, folder, label, false);
+        },
+        [this, folder, done](const PasteHandOver::FolderOutcome &outcome) {
             m_foldersSending.remove(folder);
-            reportStop(stop);
+            report({folder, outcome.stop, outcome.tooBigBytes, -1, outcome.outcome});
             finish(done);
         });
 }
@@ -261,29 +350,34 @@ void ContentSender::sendFolderStructureToChat(const QString &folder, Done done)
         return;
     }
     const QString label = ContentTexts::instructionLabel();
+    const std::optional<int> tab = sendTab();
     pasteOnWorker(
-        folder,
-        [target = &m_target, folder, label] {
+        folder, tab,
+        [destination = into(m_target, tab), folder, label] {
+            Sent sent;
+            sent.what = folder;
             if (const std::optional<QString> text = FolderStructure::text(folder, label))
-                PasteHandOver::pasteText(*target, {*text}, false);
+                sent.outcome = PasteHandOver::pasteText(destination, {*text}, false);
+            return sent;
         },
         done);
 }
 
-void ContentSender::pasteOnWorker(const QString &path, std::function<void()> paste, Done done)
+void ContentSender::pasteOnWorker(const QString &path, std::optional<int> tab, std::function<Sent()> paste, Done done)
 {
-    SendWorker::run(
-        this,
-        [paste = std::move(paste)] {
+    runInLane(
+        tab, this,
+        [paste = std::move(paste)]() -> std::optional<Sent> {
             try {
-                paste();
-                return true;
+                return paste();
             } catch (const std::bad_alloc &) {
-                return false;
+                return std::nullopt;
             }
         },
-        [this, path, done](bool built) {
-            if (!built)
+        [this, path, done](const std::optional<Sent> &sent) {
+            if (sent)
+                report(*sent);
+            else
                 reportStop(outOfMemory(path));
             finish(done);
         });
@@ -334,13 +428,28 @@ void ContentSender::sendEntityContent(const std::optional<QStringList> &paths, c
         return;
     }
     const QString label = ContentTexts::instructionLabel();
-    SendWorker::run(
-        this,
-        [target = &m_target, paths = *paths, label] {
+    const std::optional<int> tab = sendTab();
+    runInLane(
+        tab, this,
+        [destination = into(m_target, tab), paths = *paths, label] {
             EntityContent content;
             QString fileBlocks;
             QString current;
             try {
+                // The named files make one text: one a page cannot hold is refused before any is read.
+                QList<QByteArray> files;
+                QStringList names;
+                for (const QString &path : paths) {
+                    if (FileText::isValidFilePath(path)) {
+                        files.append(QFile::encodeName(path));
+                        names.append(path);
+                    }
+                }
+                const qint64 tooBig = PageTextLimit::refusedBytes(files, ContentTexts::fileBlock({}, {}, label).size());
+                if (tooBig >= 0) {
+                    content.told.append({names.join(QStringLiteral(", ")), {}, tooBig});
+                    return content;
+                }
                 for (const QString &path : paths) {
                     current = path;
                     if (FileText::isValidFilePath(path)) {
@@ -352,33 +461,38 @@ void ContentSender::sendEntityContent(const std::optional<QStringList> &paths, c
                         qCWarning(lcSend).noquote()
                             << QStringLiteral("Error reading file ") + path + QStringLiteral(": ") + read.error;
                         if (FileText::stopsSend(read.failure)) {
-                            content.stops.append(stopOf(read, path));
+                            content.told.append({path, stopOf(read, path)});
                             return content;
                         }
                     } else if (FileText::isValidDirectoryPath(path)) {
                         // Folders go in where the page inserts text, as they are read; the named files
                         // follow at the end.
-                        const FileText::Stop stop = PasteHandOver::pasteFolder(*target, path, label, false);
-                        if (stop) {
-                            content.stops.append(stop);
+                        const PasteHandOver::FolderOutcome folder =
+                            PasteHandOver::pasteFolder(destination, path, label, false);
+                        if (folder.stop || folder.tooBigBytes >= 0 || folder.outcome == Outcome::notTaken) {
+                            content.told.append({path, folder.stop, folder.tooBigBytes, -1, folder.outcome});
                             return content;
                         }
                     } else {
                         if (QFileInfo::exists(path))
-                            content.stops.append({FileText::Failure::notRegular, path, QString()});
+                            content.told.append({path, {FileText::Failure::notRegular, path, QString()}});
                         qCDebug(lcSend).noquote() << QStringLiteral("Not a file or folder: ") + path;
                     }
                 }
-                if (!fileBlocks.isEmpty())
-                    PasteHandOver::pasteText(*target, {fileBlocks}, true);
+                if (!fileBlocks.isEmpty()) {
+                    Sent sent;
+                    sent.what = names.join(QStringLiteral(", "));
+                    sent.outcome = PasteHandOver::pasteText(destination, {fileBlocks}, true);
+                    content.told.append(sent);
+                }
             } catch (const std::bad_alloc &) {
-                content.stops.append(outOfMemory(current));
+                content.told.append({current, outOfMemory(current)});
             }
             return content;
         },
         [this, done](const EntityContent &content) {
-            for (const FileText::Stop &stop : content.stops)
-                reportStop(stop);
+            for (const Sent &sent : content.told)
+                report(sent);
             finish(done);
         });
 }
@@ -421,7 +535,14 @@ void ContentSender::handleFolderStructureRequest(Done done)
     });
 }
 
-void ContentSender::handleSnippetsRequest(Done done)
+void ContentSender::handleSnippetsRequest(Done done, Done read)
 {
-    sendFileToChat(QString(), PressedShortCutKeyPurpose::snippets, done);
+    withClipboardText([this, done, read](const std::optional<QString> &selection) {
+        // The runner may have the user's clipboard back now: the selection has been read.
+        finish(read);
+        if (selection)
+            pasteContentAtEnd(ContentTexts::snippet(*selection), done);
+        else
+            finish(done);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/FileText.h"
+#include "send/PasteHandOver.h"
 #include "send/SendActions.h"
 
 #include <QObject>
@@ -17,8 +18,10 @@ class ScriptTarget;
 
 // Puts project content into the active tab's chat box: the senders behind the project tree, the
 // history panel and the drive watcher, and the handlers of the runner's clipboard requests. Every
-// failure is logged and ends the send quietly; `done` always runs, on the UI thread, unless the
-// sender is gone by then.
+// failure is logged and ends the send; what the user asked for and did not get is told once
+// (`sendFailed`). `done` always runs, on the UI thread, unless the sender is gone by then. A send
+// goes to the tab that is active when it starts, after the sends started earlier for that tab and
+// whatever the other tabs' pages do.
 class ContentSender : public QObject, public SendActions
 {
     Q_OBJECT
@@ -56,12 +59,26 @@ public:
     void handleEntityContentRequest(Done done);
     void handleEntityPathRequest(Done done);
     void handleFolderStructureRequest(Done done);
-    void handleSnippetsRequest(Done done);
+    // `read` runs once the clipboard has been read (with or without a text), before the paste.
+    void handleSnippetsRequest(Done done, Done read = {});
 
 signals:
-    // A send that stopped at a file the user asked for: the path names a pipe or a device, or the
-    // file's text could not be built (no memory for it, a failed read). Nothing was pasted.
+    // A send that stopped at a file the user asked for: the path names a pipe or a device, the
+    // file's text could not be built (no memory for it, a failed read) or is too big for a page,
+    // or the page did not take it.
     void sendFailed(const QString &message);
+
+public:
+    // How one send ended, for the message the user gets.
+    struct Sent
+    {
+        QString what; // the path, or "" for the selection
+        FileText::Stop stop;
+        qint64 tooBigBytes = -1;
+        qint64 tooBigUnits = -1; // a text in memory
+        PasteHandOver::Outcome outcome = PasteHandOver::Outcome::delivered;
+    };
+    static QString notTakenMessage(const QString &what);
 
 private:
     // The clipboard is read without holding up the UI thread; `then` runs once it has answered.
@@ -70,9 +87,12 @@ private:
     void sendEntityContent(const std::optional<QStringList> &paths, const Done &done);
     bool hasActiveWebView();
     void reportStop(const FileText::Stop &stop);
-    // Runs `paste` on the send worker; a text too big for memory ends the send with a message
+    void report(const Sent &sent);
+    // The tab a send started now goes to; none without a page.
+    std::optional<int> sendTab();
+    // Runs `paste` in the lane of `tab`; a text too big for memory ends the send with a message
     // naming `path`.
-    void pasteOnWorker(const QString &path, std::function<void()> paste, Done done);
+    void pasteOnWorker(const QString &path, std::optional<int> tab, std::function<Sent()> paste, Done done);
     void sendFolderStructures(const QStringList &folders, qsizetype index, const Done &done);
 
     ScriptTarget &m_target;

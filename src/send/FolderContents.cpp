@@ -5,6 +5,7 @@
 #include "common/Utf8Json.h"
 #include "send/ContentTexts.h"
 #include "send/DirectoryListing.h"
+#include "send/FolderStructure.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,7 +105,9 @@ constexpr qsizetype kKeptBufferBytes = 1024 * 1024;
 Block blockOf(QByteArray &buffer, const QString &path, const QByteArray &tail, bool escaped, qsizetype partBytes)
 {
     Block block;
-    QByteArray part = utf8Of(ContentTexts::fileBlockHead(path), escaped);
+    // A name's line breaks, controls and bidi marks would break or disguise its block's heading:
+    // it is written as the structure text writes it.
+    QByteArray part = utf8Of(ContentTexts::fileBlockHead(FolderStructure::shownName(path)), escaped);
     part.reserve(part.size() + std::min(buffer.size(), partBytes) * (escaped ? 17 : 16) / 16 + tail.size() + 16);
     // A big file goes in pieces cut between characters: a lead byte never ends a piece.
     const char *p = buffer.constData();

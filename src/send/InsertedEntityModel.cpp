@@ -178,11 +178,13 @@ void InsertedEntityModel::updateInsertedEntitiesOfTextArea(const QList<InsertedE
         m_target.evaluateInActiveTab(updateScript(removed));
         return;
     }
-    SendWorker::run(
-        this,
-        [target = &m_target, removed] {
+    // In the tab's own lane: after the sends into it, and never behind another tab's page.
+    const int tab = m_target.activeTabId();
+    SendWorker::runIn(
+        tab, this,
+        [destination = PasteHandOver::Destination(m_target, tab), removed] {
             try {
-                return PasteHandOver::callWithText(*target, kRemovalOpening, kRemovalClosing, removalList(removed));
+                return PasteHandOver::callWithText(destination, kRemovalOpening, kRemovalClosing, removalList(removed));
             } catch (const std::bad_alloc &) {
                 qCWarning(lcSend).noquote() << QStringLiteral("Not enough memory to remove the chips' texts");
                 return false;

@@ -154,9 +154,10 @@ void NativeRequestChannel::handleNativeMethodCall(ChannelEndpoint &app, ContentS
     } else if (method == QLatin1String("userWannaSendFolderStructure")) {
         runThenRestore(app, sender, &ContentSender::handleFolderStructureRequest, respond);
     } else if (method == QLatin1String("sendSnippetsCode")) {
-        // The snippet's clipboard read happens before the restore; its paste is not waited for.
-        sender.handleSnippetsRequest({});
-        requestClipboardRestore(app, [respond] { respond(ChannelReply::ok()); });
+        // The clipboard is given back once the selection has been read off it; the paste is not
+        // waited for.
+        sender.handleSnippetsRequest(
+            {}, [&app, respond] { requestClipboardRestore(app, [respond] { respond(ChannelReply::ok()); }); });
     } else if (method == QLatin1String("sendAllCode")) {
         startPendingShortcutRequest(pendingHandoff, PressedShortCutKeyPurpose::all, *timestamp);
         requestClipboardRestore(app, [respond] { respond(ChannelReply::ok()); });

@@ -12,7 +12,22 @@ class FakeClipboard : public ClipboardAccess
 {
 public:
     std::optional<QString> text() override { return value; }
+    // While `defer` is set, reads wait in `waiting` until answered, as another program's do.
+    void readText(QObject *, TextHandler then) override
+    {
+        if (defer)
+            waiting.append(std::move(then));
+        else
+            then(text());
+    }
+    void answer()
+    {
+        for (const TextHandler &then : std::exchange(waiting, {}))
+            then(text());
+    }
     std::optional<QString> value;
+    bool defer = false;
+    QList<TextHandler> waiting;
 };
 
 // The runner's end of the channel: records the app's calls and answers them, or holds the answers

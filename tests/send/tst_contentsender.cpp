@@ -6,6 +6,7 @@
 #include "send/ContentTexts.h"
 #include "send/FolderStructure.h"
 #include "send/NativeRequestChannel.h"
+#include "send/PageTextLimit.h"
 #include "send/PasteHandOver.h"
 
 #include <QDeadlineTimer>
@@ -33,8 +34,8 @@ enum Request {
 
 namespace {
 // This executable doubles as a child whose memory is capped: "--capped FOLDER" sends FOLDER from
-// the menu and its file "big" whole, prints what the user was told and how many pastes went out,
-// and leaves normally. A crash or a send that never ends is the fault.
+// the menu and its files "big" and "mid" whole, prints what the user was told and how many
+// evaluations reached the page, and leaves normally. A crash or a send that never ends is the fault.
 int cappedChild(const QString &folder)
 {
     long pages = 0;
@@ -50,7 +51,16 @@ int cappedChild(const QString &folder)
         return 3;
     AppConfig::setOverride(QStringLiteral("instructionLabel"), QStringLiteral("LBL"));
     NativeChannel channel;
-    FakeScriptTarget tab;
+    // Counts what reaches the page and keeps none of it.
+    class CountingTab : public FakeScriptTarget
+    {
+    public:
+        void evaluateInTabThen(int, const QString &, std::function<void(bool)> taken) override
+        {
+            scripts.append(QString());
+            taken(true);
+        }
+    } tab;
     FakeClipboard clipboard;
     ContentSender sender(tab, clipboard, channel.app());
     QStringList told;
@@ -58,14 +68,15 @@ int cappedChild(const QString &folder)
     int done = 0;
     sender.sendFolderFilesToChat(folder, [&done] { ++done; });
     sender.sendAllForFile(folder + QStringLiteral("/big"), [&done] { ++done; });
+    sender.sendAllForFile(folder + QStringLiteral("/mid"), [&done] { ++done; });
     QDeadlineTimer deadline(60000);
-    while (done < 2 && !deadline.hasExpired())
+    while (done < 3 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QTextStream out(stdout);
     for (const QString &message : told)
         out << message << Qt::endl;
     out << "pastes " << tab.scripts.size() << Qt::endl;
-    return done == 2 ? 0 : 4;
+    return done == 3 ? 0 : 4;
 }
 } // namespace
 
@@ -225,23 +236,163 @@ private slots:
         QFile::remove(pipe);
     }
 
-    // A file too big for the memory there is ends its send with a message naming it; the program
-    // goes on.
+    // A text no page could hold is refused before it is read, so even a machine without a memory
+    // cap never reads it; one a page can hold is read needing no more than its bytes and a few
+    // pieces (as UTF-16 besides, "mid" would not fit the cap). The program goes on.
     void aFileTooBigForMemoryStopsTheSend()
     {
         QTemporaryDir tmp;
         const QString big = tmp.filePath(QStringLiteral("big"));
+        const QString mid = tmp.filePath(QStringLiteral("mid"));
         QVERIFY(TestSupport::writeFile(tmp.filePath(QStringLiteral("a.txt")), "alpha"));
+        const qint64 bigBytes = qint64(5) << 30, midBytes = qint64(400) << 20;
         QFile sparse(big);
-        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(5) << 30));
-        sparse.close();
+        QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(bigBytes));
+        QFile text(mid); // a real text: a sparse file's NULs would take six bytes each once escaped
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        const QByteArray line = QByteArray(1023, 'a') + '\n';
+        for (qint64 i = 0; i < midBytes / line.size(); ++i)
+            QVERIFY(text.write(line) == line.size());
+        text.close();
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--capped"), tmp.path()});
-        QVERIFY(child.waitForFinished(90000));
+        QVERIFY(child.waitForFinished(120000));
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, qPrintable(out + QString::fromUtf8(child.readAllStandardError())));
-        QCOMPARE(out, "Not enough memory to send " + big + "\nNot enough memory to send " + big + "\npastes 0\n");
+        const QStringList lines = out.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), PageTextLimit::fileMessage(tmp.path(), 5 + bigBytes + midBytes));
+        QCOMPARE(lines.at(1), PageTextLimit::fileMessage(big, bigBytes));
+        QVERIFY(lines.at(0).contains(QStringLiteral(" is too big to send (5.39 GiB): a chat page holds at most ")));
+        // Only "mid" reached the page, in many pieces.
+        QVERIFY2(lines.at(2).startsWith(QStringLiteral("pastes ")) && lines.at(2).mid(7).toInt() > 100,
+                 qPrintable(lines.at(2)));
+    }
+
+    // A text bigger than a page can hold as one string is refused up front, with its size; one
+    // that only looks big (many bytes to a character, a big file that is not text) still goes.
+    void aTextTooBigForAPageIsRefused_data()
+    {
+        QTest::addColumn<int>("request");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QVariant>("clipboard");
+        QTest::addColumn<QString>("told");          // "" when it is sent
+        PageTextLimit::setMaxUnitsForTesting(2500); // the messages name it
+        const QString dir = path(QStringLiteral("limit"));
+        QTest::newRow("whole file") << int(sendAll) << dir + "/ascii.txt" << QVariant()
+                                    << PageTextLimit::fileMessage(dir + "/ascii.txt", 3000);
+        QTest::newRow("folder from the menu")
+            << int(folderMenu) << dir << QVariant() << PageTextLimit::fileMessage(dir, 3000 + 3000 + 4000 + 5);
+        QTest::newRow("files named on the clipboard")
+            << int(contentRequest) << QString() << QVariant(dir + "/ascii.txt\n" + dir + "/wide.txt")
+            << PageTextLimit::fileMessage(dir + "/ascii.txt, " + dir + "/wide.txt", 6000);
+        QTest::newRow("three bytes a character fit") << int(sendAll) << dir + "/wide.txt" << QVariant() << QString();
+        QTest::newRow("a file that is not text counts for nothing")
+            << int(folderMenu) << dir + "/bin" << QVariant() << QString();
+        QTest::newRow("snippet") << int(snippetRequest) << QString() << QVariant(QString(2500, QLatin1Char('s')))
+                                 << PageTextLimit::selectionMessage(2502);
+        QTest::newRow("selection and file")
+            << int(sendSelectedAndAll) << dir + "/wide.txt" << QVariant(QString(2000, QLatin1Char('s')))
+            << PageTextLimit::selectionMessage(1 + 2000 + 1000 +
+                                               ContentTexts::fileBlock(dir + "/wide.txt", {}, "LBL").size());
+        PageTextLimit::setMaxUnitsForTesting(0);
+    }
+    void aTextTooBigForAPageIsRefused()
+    {
+        QFETCH(int, request);
+        QFETCH(QString, argument);
+        QFETCH(QVariant, clipboard);
+        QFETCH(QString, told);
+        const QString dir = path(QStringLiteral("limit"));
+        QVERIFY(TestSupport::writeFile(dir + "/ascii.txt", QByteArray(3000, 'a')));
+        QVERIFY(TestSupport::writeFile(dir + "/wide.txt", QByteArray(1000, 'x').replace("x", "\xe2\x82\xac")));
+        QVERIFY(TestSupport::writeFile(dir + "/bin/picture", QByteArray(4000, '\xff')));
+        QVERIFY(TestSupport::writeFile(dir + "/bin/small.txt", "small"));
+        PageTextLimit::setMaxUnitsForTesting(2500);
+        m_target->scripts.clear();
+        m_clipboard->value = clipboard.isNull() ? std::nullopt : std::optional<QString>(clipboard.toString());
+        QSignalSpy messages(&m_sender, &ContentSender::sendFailed);
+        run(Request(request), argument);
+        PageTextLimit::setMaxUnitsForTesting(0);
+        if (told.isEmpty()) {
+            QCOMPARE(messages.size(), 0);
+            QCOMPARE(m_target->scripts.size(), 1);
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages.at(0).at(0).toString(), told);
+            QCOMPARE(m_target->scripts, QStringList());
+        }
+    }
+
+    // A page that does not take a text (its call failed, it went away) is told once, naming what
+    // was not sent.
+    void aTextThePageDidNotTakeIsTold_data()
+    {
+        QTest::addColumn<int>("request");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QVariant>("clipboard");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("whole file") << int(sendAll) << path("a.txt") << QVariant() << path("a.txt");
+        QTest::newRow("folder") << int(folderMenu) << path("d") << QVariant() << path("d");
+        QTest::newRow("structure") << int(structureRequest) << QString() << QVariant(path("d")) << path("d");
+        QTest::newRow("snippet") << int(snippetRequest) << QString() << QVariant(QStringLiteral("sel")) << QString();
+        QTest::newRow("selection and file")
+            << int(sendSelectedAndAll) << path("a.txt") << QVariant(QStringLiteral("sel")) << path("a.txt");
+    }
+    void aTextThePageDidNotTakeIsTold()
+    {
+        QFETCH(int, request);
+        QFETCH(QString, argument);
+        QFETCH(QVariant, clipboard);
+        QFETCH(QString, told);
+        m_clipboard->value = clipboard.toString();
+        m_target->refuse = true;
+        QSignalSpy messages(&m_sender, &ContentSender::sendFailed);
+        run(Request(request), argument);
+        m_target->refuse = false;
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(), ContentSender::notTakenMessage(told));
+    }
+
+    // A page that does not answer holds the sends into its own tab, in their order, and no other.
+    void aStuckPageHoldsOnlyItsOwnTab()
+    {
+        class TwoTabs : public ScriptTarget
+        {
+        public:
+            bool hasActiveWebView() const override { return true; }
+            int activeTabId() const override { return active; }
+            void evaluateInTabThen(int tab, const QString &script, std::function<void(bool)> taken) override
+            {
+                got[tab].append(script);
+                if (tab == stuckTab)
+                    held.append(std::move(taken));
+                else
+                    taken(true);
+            }
+            int active = 1;
+            int stuckTab = 1;
+            QHash<int, QStringList> got;
+            QList<std::function<void(bool)>> held;
+        } tabs;
+        ContentSender sender(tabs, *m_clipboard, m_channel.app());
+        QStringList done;
+        tabs.active = 1;
+        sender.sendAllForFile(path("a.txt"), [&done] { done.append("first into 1"); });
+        QTRY_COMPARE(tabs.held.size(), 1);
+        sender.sendAllForFile(path("q\"b\\.txt"), [&done] { done.append("second into 1"); });
+        tabs.active = 2;
+        sender.sendAllForFile(path("a.txt"), [&done] { done.append("into 2"); });
+        QTRY_COMPARE(done, QStringList{"into 2"});
+        QCOMPARE(tabs.got.value(2).size(), 1);
+        // The second send into the stuck tab waits behind the first.
+        QCOMPARE(tabs.got.value(1).size(), 1);
+        tabs.stuckTab = 0;
+        tabs.held.takeFirst()(true);
+        QTRY_COMPARE(done, (QStringList{"into 2", "first into 1", "second into 1"}));
+        QCOMPARE(tabs.got.value(1).size(), 2);
+        QVERIFY(tabs.got.value(1).at(1).contains(QStringLiteral("be\\\"ta")));
     }
 
     // A big file or selection reaches the page in pieces: one call of megabytes holds the UI thread while the
@@ -255,7 +406,7 @@ private slots:
         QVERIFY2(m_target->scripts.size() > 2, qPrintable(QString::number(m_target->scripts.size())));
         for (const QString &script : std::as_const(m_target->scripts))
             QVERIFY(script.size() < 2 * PasteHandOver::defaultPieceBytes);
-        QVERIFY(m_target->scripts.constLast().endsWith(QStringLiteral(".join(\"\"), appendToEnd: true})")));
+        QVERIFY(m_target->scripts.constLast().endsWith(QStringLiteral("text:joined, appendToEnd: true})")));
         QFile::remove(big);
 
         // So does a big selection sent as a snippet.
@@ -263,7 +414,7 @@ private slots:
         m_clipboard->value = QString(3 * PasteHandOver::defaultPieceBytes, QLatin1Char('s'));
         run(snippetRequest, {});
         QVERIFY2(m_target->scripts.size() > 2, qPrintable(QString::number(m_target->scripts.size())));
-        QVERIFY(m_target->scripts.constLast().endsWith(QStringLiteral(".join(\"\"), appendToEnd: true})")));
+        QVERIFY(m_target->scripts.constLast().endsWith(QStringLiteral("text:joined, appendToEnd: true})")));
     }
 
     void nothingReachesAPageThatIsNotThere()

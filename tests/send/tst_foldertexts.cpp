@@ -255,6 +255,13 @@ private slots:
         const QString text = FolderContents::text(QString::fromUtf8(p), QStringLiteral("LBL"));
         QVERIFY(text.contains(block(QString::fromUtf8(p) + "/" + bad + bad + "invalid.txt", "hello")));
         QVERIFY(text.contains(block(QString::fromUtf8(p) + "/bad" + bad + "dir/in.txt", "inside")));
+        // Each block's heading stays one line and reads as the tree shows its name.
+        const QString folder = QString::fromUtf8(p);
+        QVERIFY(text.contains(block(folder + "/new\\nline.txt", "n")));
+        QVERIFY(text.contains(block(folder + "/\\x1b[31mred", "r")));
+        QVERIFY(text.contains(block(folder + "/\\u202etxt.exe", "e")));
+        QVERIFY(!text.contains(QChar(0x1b)) && !text.contains(QChar(0x202e)) && !text.contains("new\nline"));
+        QCOMPARE(text.count(QStringLiteral(" is a file.")), 5);
     }
 
     void aPipeIsNoRegularFile()

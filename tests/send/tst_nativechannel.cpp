@@ -1,6 +1,7 @@
 #include "FakeRunner.h"
 #include "FakeScriptTarget.h"
 #include "send/ContentSender.h"
+#include "send/ContentTexts.h"
 #include "send/NativeRequestChannel.h"
 #include "send/PendingShortcutHandoff.h"
 #include "send/ShortcutKeySettingsStore.h"
@@ -143,6 +144,45 @@ private slots:
         QTRY_VERIFY(runner.reply.has_value());
         QVERIFY(runner.reply->isSuccess());
         QCOMPARE(runner.restores(), QStringList{"USER"});
+    }
+
+    // The user's clipboard goes back only once the request's material has been read off it,
+    // whichever request it is; a snippet's paste is not waited for.
+    void theClipboardGoesBackAfterItWasRead_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("pasted"); // what reaches the page once the clipboard answers
+        QTest::newRow("snippet") << "sendSnippetsCode" << ContentTexts::snippet(QStringLiteral("SELECTION"));
+        QTest::newRow("paths") << "userWannaSendEntityPath" << QString();
+        QTest::newRow("contents") << "userWannaSendEntityContent" << QString();
+        QTest::newRow("structures") << "userWannaSendFolderStructure" << QString();
+    }
+    void theClipboardGoesBackAfterItWasRead()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, pasted);
+        FakeRunner runner(m_channel);
+        m_activeTab.scripts.clear();
+        m_clipboard->value = QStringLiteral("SELECTION");
+        m_clipboard->defer = true;
+        runner.request(method, QVariantMap{{QStringLiteral("timestamp"), 1},
+                                           {QStringLiteral("backupContent"), QStringLiteral("OLD CLIPBOARD")}});
+        QTRY_COMPARE(m_clipboard->waiting.size(), 1);
+        // Calls arrive in order: once a later one is answered, an early restore would be there.
+        bool probed = false;
+        m_channel.app().invokeMethod(QStringLiteral("probe"), {}, [&probed](const ChannelReply &) { probed = true; });
+        QTRY_VERIFY(probed);
+        QCOMPARE(runner.restores(), QStringList());
+        QVERIFY(!runner.reply.has_value());
+        m_clipboard->defer = false;
+        m_clipboard->answer();
+        QTRY_VERIFY(runner.reply.has_value());
+        QCOMPARE(runner.restores(), QStringList{"OLD CLIPBOARD"});
+        if (!pasted.isEmpty()) {
+            QTRY_COMPARE(m_activeTab.scripts.size(), 1);
+            QCOMPARE(m_activeTab.scripts.constFirst(),
+                     ContentTexts::pasteScript(ContentTexts::jsonStringLiteral(pasted), true));
+        }
     }
 
     void failedRestoreStillAnswersTheRunner()

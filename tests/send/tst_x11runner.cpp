@@ -7,6 +7,7 @@
 #include "send/ContentTexts.h"
 #include "send/NativeChannel.h"
 #include "send/NativeRequestChannel.h"
+#include "send/PasteHandOver.h"
 #include "send/PendingShortcutHandoff.h"
 #include "send/ShortcutKeySettingsStore.h"
 #include "send/ui/QtClipboardAccess.h"
@@ -17,12 +18,14 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -250,6 +253,81 @@ private slots:
         editor.kill();
         editor.waitForFinished();
         xdotool({"search", "--sync", "--name", "tavrelune-test-editor", "windowfocus", "--sync"});
+    }
+
+    // The snippet key sends what the editor copies, never the clipboard another program held
+    // before; that clipboard comes back whole.
+    void snippetKeySendsTheSelection_data()
+    {
+        QTest::addColumn<QString>("ownerKind");
+        QTest::addColumn<QString>("selection");
+        QTest::newRow("plain text") << "text"
+                                    << "the selection\nline 2";
+        QTest::newRow("text, html, picture and files") << "rich"
+                                                       << "SEL rich";
+        QTest::newRow("a big selection, in pieces") << "text"
+                                                    << "BIG" + QString(3 * 1024 * 1024, QLatin1Char('x'));
+    }
+    void snippetKeySendsTheSelection()
+    {
+        QFETCH(QString, ownerKind);
+        QFETCH(QString, selection);
+        QVERIFY(TestSupport::writeFile(path("selection"), selection.toUtf8()));
+        QProcess owner;
+        owner.start(QStringLiteral(HELPER_EDITOR), {QStringLiteral("--owner"), ownerKind});
+        QVERIFY(owner.waitForReadyRead(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), QStringLiteral("OLD CLIPBOARD"), 10000);
+        QProcess editor;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAVRELUNE_EDITOR_TITLE"), QStringLiteral("tavrelune-snippet-editor"));
+        editor.setProcessEnvironment(env);
+        editor.start(QStringLiteral(HELPER_EDITOR), {"@" + path("selection")});
+        QVERIFY(editor.waitForReadyRead(10000));
+        xdotool({"search", "--sync", "--name", "tavrelune-snippet-editor", "windowfocus", "--sync"});
+
+        pressAndWait(QStringLiteral("ctrl+3"));
+        QByteArray logged; // the editor logs each copy
+        QTRY_VERIFY2((logged += editor.readAllStandardOutput()).contains("copied"), logged.constData());
+        if (selection.size() < PasteHandOver::defaultPieceBytes) {
+            QTRY_COMPARE(m_target->scripts, QStringList{pasted(ContentTexts::snippet(selection))});
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(m_target->scripts.size() > 1 &&
+                                         m_target->scripts.constLast().contains(QStringLiteral("text:joined")),
+                                     30000);
+            QVERIFY(m_target->scripts.constFirst().contains(QStringLiteral("[\"\\nBIGxxx")));
+            QVERIFY(!m_target->scripts.join(QString()).contains(QStringLiteral("OLD CLIPBOARD")));
+        }
+        // The user's clipboard is back as it was, every format of it.
+        const QMimeData *back = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        QVERIFY(back);
+        QCOMPARE(back->text(), QStringLiteral("OLD CLIPBOARD"));
+        if (ownerKind == QLatin1String("rich")) {
+            QVERIFY(back->html().contains(QStringLiteral("<b>OLD</b>")));
+            QCOMPARE(back->urls(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/old.txt"))});
+            QImage picture;
+            QVERIFY(picture.loadFromData(back->data(QStringLiteral("image/png")), "PNG"));
+            QCOMPARE(picture.size(), QSize(3, 2));
+            QCOMPARE(picture.pixelColor(1, 1), QColor(Qt::blue));
+        }
+        editor.kill();
+        editor.waitForFinished();
+        owner.kill();
+        owner.waitForFinished();
+        xdotool({"search", "--sync", "--name", "tavrelune-test-editor", "windowfocus", "--sync"});
+    }
+
+    // The selection-and-file key keeps the selection on the clipboard until the saved file is
+    // sent, then gives the user's clipboard back.
+    void selectedAndAllSendsTheSelectionWithTheSavedFile()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("USER"));
+        xdotool({"key", "ctrl+5"});
+        QTRY_COMPARE_WITH_TIMEOUT(s_pending.purpose, PressedShortCutKeyPurpose::selectedAndAll, 10000);
+        QSignalSpy finished(m_runner, &X11Runner::requestFinished);
+        saveAndMatch(QStringLiteral("b.txt"), "saved");
+        QTRY_COMPARE(m_target->scripts, QStringList{pasted(QStringLiteral("\nSEL") + blockOf("b.txt", "saved"))});
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(clipboardText(), QStringLiteral("USER"));
     }
 
     void keysWithoutModifierAreNotHeld()

@@ -151,7 +151,10 @@ void WebViewPage::evaluateThen(const QString &script, std::function<void(bool ra
         return;
     }
     QPointer<WebViewPage> self(this);
-    m_page->runJavaScript(script, scriptWorld(), [self, ran](const QVariant &) { ran(self && !self->m_closing); });
+    // A script that threw gives no value: only one that ended in true was run to its end.
+    m_page->runJavaScript(script, scriptWorld(), [self, ran](const QVariant &value) {
+        ran(self && !self->m_closing && value.typeId() == QMetaType::Bool && value.toBool());
+    });
 }
 
 void WebViewPage::loadUrlInTab(const QString &address)

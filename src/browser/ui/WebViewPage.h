@@ -68,8 +68,9 @@ public:
     void evaluate(const QString &script);
     // As above; `done` runs once the evaluation has ended, unless the page is closing by then.
     void evaluate(const QString &script, std::function<void()> done);
-    // As above, but `ran` is always called: true once the evaluation has ended, false when the
-    // page closes first (then while it is being destroyed: `ran` must not touch the page).
+    // As above, but `ran` is always called: true once the script has run to its end and its value
+    // is true, false when it threw or the page closes first (then while it is being destroyed:
+    // `ran` must not touch the page).
     void evaluateThen(const QString &script, std::function<void(bool ran)> ran);
 
     QString userPrompt() const { return m_userPrompt; }
