@@ -1,5 +1,6 @@
 #include "apply/ui/ElidedTextButton.h"
 
+#include "common/ShownText.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/Theme.h"
 
@@ -12,6 +13,8 @@ int padding()
 {
     return UiMetrics::px(6);
 }
+
+qint64 s_textLayouts = 0;
 } // namespace
 
 ElidedTextButton::ElidedTextButton(const QString &text, int maxLines, QWidget *parent)
@@ -24,6 +27,32 @@ ElidedTextButton::ElidedTextButton(const QString &text, int maxLines, QWidget *p
     QSizePolicy policy(QSizePolicy::Preferred, m_maxLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(m_maxLines > 1);
     setSizePolicy(policy);
+}
+
+void ElidedTextButton::setText(const QString &text)
+{
+    QAbstractButton::setText(::shownText(text));
+    forgetMeasures();
+}
+
+void ElidedTextButton::forgetMeasures()
+{
+    m_linesWidth = -1;
+    m_lines.clear();
+    m_sizeHint = QSize();
+    updateGeometry();
+}
+
+bool ElidedTextButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        forgetMeasures();
+    return QAbstractButton::event(event);
+}
+
+qint64 ElidedTextButton::textLayoutsForTesting()
+{
+    return s_textLayouts;
 }
 
 void ElidedTextButton::setTextColor(const QColor &color)
@@ -45,16 +74,23 @@ Qt::LayoutDirection ElidedTextButton::lineDirection(const QString &line) const
     return line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
-QStringList ElidedTextButton::lines(int width) const
+const QStringList &ElidedTextButton::lines(int width) const
 {
+    if (width == m_linesWidth)
+        return m_lines;
+    ++s_textLayouts;
+    m_linesWidth = width;
+    m_lines.clear();
     const QFontMetrics fm(font());
-    const QString flat = text();
-    QStringList out;
+    // A glyph is at least a pixel wide, so a line holds at most `width` characters: what lies
+    // beyond the lines' room is never laid out (a cut text still ends with its ellipsis).
+    const qsizetype room = qsizetype(m_maxLines) * (qsizetype(width) + 1);
+    const QString flat = ::shownText(text(), room);
     if (m_maxLines == 1) {
         QString one = flat;
         one.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        out.append(fm.elidedText(one, Qt::ElideRight, width));
-        return out;
+        m_lines.append(fm.elidedText(one, Qt::ElideRight, width));
+        return m_lines;
     }
     QTextLayout layout(flat, font());
     QTextOption option;
@@ -67,19 +103,19 @@ QStringList ElidedTextButton::lines(int width) const
             break;
         line.setLineWidth(width);
         QString part = flat.mid(line.textStart(), line.textLength());
-        if (out.size() == m_maxLines - 1) {
+        if (m_lines.size() == m_maxLines - 1) {
             // The last line takes the rest of the text and ends with the ellipsis.
-            QString rest = flat.mid(line.textStart());
+            QString rest = ::shownText(QStringView(flat).mid(line.textStart()), qsizetype(width) + 1);
             rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            out.append(fm.elidedText(rest, Qt::ElideRight, width));
+            m_lines.append(fm.elidedText(rest, Qt::ElideRight, width));
             break;
         }
         while (part.endsWith(QLatin1Char('\n')))
             part.chop(1);
-        out.append(part);
+        m_lines.append(part);
     }
     layout.endLayout();
-    return out;
+    return m_lines;
 }
 
 QString ElidedTextButton::shownText() const
@@ -89,6 +125,8 @@ QString ElidedTextButton::shownText() const
 
 QSize ElidedTextButton::sizeHint() const
 {
+    if (m_sizeHint.isValid())
+        return m_sizeHint;
     const QFontMetrics fm(font());
     const QFontMetricsF exact(font());
     int widest = 0;
@@ -97,7 +135,8 @@ QSize ElidedTextButton::sizeHint() const
     for (const QString &part : parts)
         widest = qMax(widest, int(std::ceil(exact.horizontalAdvance(part))) + 1);
     const int rows = qMin(m_maxLines, int(parts.size()));
-    return {widest + 2 * padding(), fm.lineSpacing() * qMax(1, rows) + 2 * padding()};
+    m_sizeHint = QSize(widest + 2 * padding(), fm.lineSpacing() * qMax(1, rows) + 2 * padding());
+    return m_sizeHint;
 }
 
 int ElidedTextButton::heightForWidth(int width) const
@@ -129,7 +168,7 @@ void ElidedTextButton::paintEvent(QPaintEvent *)
     p.setFont(font());
     const QFontMetrics fm(font());
     const QRect area = rect().adjusted(padding(), padding(), -padding(), -padding());
-    const QStringList shown = lines(area.width());
+    const QStringList &shown = lines(area.width());
     // Centred vertically when the button is higher than its lines.
     int y = area.top() + qMax(0, (area.height() - fm.lineSpacing() * int(shown.size())) / 2);
     const Qt::Alignment side = (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;

@@ -1,5 +1,6 @@
 #include "shell/ui/UiKit.h"
 
+#include "common/ShownText.h"
 #include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LiveAppearance.h"
@@ -510,7 +511,8 @@ QLabel *themedText(const QString &text, const TextOptions &options, QWidget *par
     align();
     if (!(options.alignment & Qt::AlignAbsolute) && (options.alignment & (Qt::AlignLeft | Qt::AlignRight)))
         LiveAppearance::onLanguageChange(label, align);
-    label->setText(text);
+    // A text from outside may be megabytes; a label shows a bounded prefix of it.
+    label->setText(shownText(text));
     label->setWordWrap((options.wrap || options.wrapAnywhere) && !options.elide);
     if (options.maxLines > 0) {
         const QFontMetrics fm(label->font());
@@ -610,8 +612,10 @@ QString styledTooltipMessage(const QWidget *widget)
     return widget->toolTip();
 }
 
-void withStyledTooltip(QWidget *widget, const QString &message, std::optional<int> waitMs)
+void withStyledTooltip(QWidget *widget, const QString &given, std::optional<int> waitMs)
 {
+    // A tooltip shows a bounded prefix of a name or path from outside, as a label does.
+    const QString message = shownText(given);
     if (!waitMs) {
         // Qt would render a tooltip that looks like HTML; outside text must stay plain.
         widget->setToolTip(Qt::mightBeRichText(message) ? QStringLiteral("<p style='white-space:pre-wrap'>") +
@@ -740,7 +744,7 @@ QLabel *valueText(const QString &text)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Theme::current().textColor);
     label->setPalette(palette);
-    label->setText(text);
+    label->setText(shownText(text));
     label->setObjectName(QStringLiteral("recordValue"));
     return label;
 }
