@@ -108,7 +108,8 @@ int countExpanded(ActionHistoryPanel &panel)
 
 int HistoryProbe::probeHistoryPanel(Report &report, qint64 entries, qint64 promptKb, qint64 cards)
 {
-    report.text("while", QStringLiteral("the history panel is opened, shows more, expands and collapses all, searches"));
+    report.text("while",
+                QStringLiteral("the history panel is opened, shows more, expands and collapses all, searches"));
     report.count("entries", entries);
     report.count("prompt_kb", promptKb);
     report.count("cards", cards);
@@ -125,8 +126,7 @@ int HistoryProbe::probeHistoryPanel(Report &report, qint64 entries, qint64 promp
     const qint64 wanted = std::min(cards, entries);
     Steps steps{report};
     steps.run(
-        "open", [&] { w.window.show(); },
-        [&] { return panel.isSettled() && panel.cards().size() == page; });
+        "open", [&] { w.window.show(); }, [&] { return panel.isSettled() && panel.cards().size() == page; });
     steps.run(
         "more", [] {},
         [&] {
@@ -194,7 +194,8 @@ int HistoryProbe::probeWorkday(Report &report, qint64 answers)
     // One answer after another: a file of the project sent (its text is the message), the answer
     // updating it; the next once this one is written and its card shown.
     const auto next = [&] {
-        const QString path = project + QStringLiteral("/src/file_") + QString::number(done % 10) + QStringLiteral(".cpp");
+        const QString path =
+            project + QStringLiteral("/src/file_") + QString::number(done % 10) + QStringLiteral(".cpp");
         QDir().mkpath(QFileInfo(path).path());
         const std::string old = gen.lines(2 * 1024);
         QFile out(path);

@@ -371,11 +371,13 @@ int BenchCommands::uiProbe(Args &args)
     Report report(QStringLiteral("ui-probe"));
     qint64 files = 50, fileKb = 8, historyEntries = ActionHistory::maxEntries - 1, promptKb = 0;
     qint64 entries = ActionHistory::maxEntries, cards = 200, answers = 60;
-    const std::pair<QString, qint64 *> numbers[] = {
-        {QStringLiteral("--files"), &files},       {QStringLiteral("--file-kb"), &fileKb},
-        {QStringLiteral("--history"), &historyEntries}, {QStringLiteral("--prompt-kb"), &promptKb},
-        {QStringLiteral("--entries"), &entries},   {QStringLiteral("--cards"), &cards},
-        {QStringLiteral("--answers"), &answers}};
+    const std::pair<QString, qint64 *> numbers[] = {{QStringLiteral("--files"), &files},
+                                                    {QStringLiteral("--file-kb"), &fileKb},
+                                                    {QStringLiteral("--history"), &historyEntries},
+                                                    {QStringLiteral("--prompt-kb"), &promptKb},
+                                                    {QStringLiteral("--entries"), &entries},
+                                                    {QStringLiteral("--cards"), &cards},
+                                                    {QStringLiteral("--answers"), &answers}};
     for (const auto &[name, value] : numbers) {
         if (const std::optional<QString> text = args.option(name)) {
             bool ok = false;
@@ -402,9 +404,9 @@ int BenchCommands::uiProbe(Args &args)
         return HistoryProbe::probeHistoryPanel(report, entries, promptKb, cards);
     if (rest.size() == 1 && rest[0] == QLatin1String("workday"))
         return HistoryProbe::probeWorkday(report, answers);
-    return report.fail(
-        QStringLiteral("usage: ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page "
-                       "| ui-probe apply [--files N] [--file-kb K] [--history N] [--prompt-kb K] | ui-probe answer --page "
-                       "[--files N] [--file-kb K] | ui-probe history [--entries N] [--prompt-kb K] [--cards N] | ui-probe "
-                       "workday [--answers N]"));
+    return report.fail(QStringLiteral(
+        "usage: ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page "
+        "| ui-probe apply [--files N] [--file-kb K] [--history N] [--prompt-kb K] | ui-probe answer --page "
+        "[--files N] [--file-kb K] | ui-probe history [--entries N] [--prompt-kb K] [--cards N] | ui-probe "
+        "workday [--answers N]"));
 }
