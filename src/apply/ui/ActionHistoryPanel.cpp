@@ -96,7 +96,7 @@ ElidedTextButton *ActionHistoryPanel::moreButton() const
 
 bool ActionHistoryPanel::isSettled() const
 {
-    return m_work->isIdle() && !m_searching && !m_refreshWhenShown;
+    return m_work->isIdle() && !m_searching && !m_refreshWhenShown && !m_expanding;
 }
 
 QString ActionHistoryPanel::emptyText() const
@@ -315,7 +315,8 @@ void ActionHistoryPanel::applyExpansion()
     if (m_expanding || !m_list)
         return;
     m_expanding = true;
-    // One card a step: its body is built and laid out on its own.
+    // One card a step, a turn's worth at a time: "Expand all" on hundreds of cards builds their
+    // bodies over several turns, and each turn's layout pass takes the cards of that turn.
     m_work->add(m_list, [this] {
         for (const Slot &slot : std::as_const(m_slots)) {
             if (!slot.card)
