@@ -15,6 +15,8 @@ int padding()
 }
 
 qint64 s_textLayouts = 0;
+// A line longer than this is wider than any window: its width says no more.
+constexpr qsizetype kMeasuredChars = 1024;
 } // namespace
 
 ElidedTextButton::ElidedTextButton(const QString &text, int maxLines, QWidget *parent)
@@ -130,11 +132,12 @@ QSize ElidedTextButton::sizeHint() const
     const QFontMetrics fm(font());
     const QFontMetricsF exact(font());
     int widest = 0;
+    // Only the lines that can show count, each up to a length no window is wide enough for.
     const QStringList parts = text().split(QLatin1Char('\n'));
-    // Rounded up, so a text that fits is never cut by a fraction of a pixel.
-    for (const QString &part : parts)
-        widest = qMax(widest, int(std::ceil(exact.horizontalAdvance(part))) + 1);
     const int rows = qMin(m_maxLines, int(parts.size()));
+    // Rounded up, so a text that fits is never cut by a fraction of a pixel.
+    for (int i = 0; i < rows; ++i)
+        widest = qMax(widest, int(std::ceil(exact.horizontalAdvance(::shownText(parts[i], kMeasuredChars)))) + 1);
     m_sizeHint = QSize(widest + 2 * padding(), fm.lineSpacing() * qMax(1, rows) + 2 * padding());
     return m_sizeHint;
 }
