@@ -145,6 +145,34 @@ private slots:
         QCOMPARE(panel.cards().size(), 3);
     }
 
+    // Long prompts are searched on the pool: what a search finds is listed when it comes, and a
+    // result that a later search or change overtook is dropped.
+    void aSearchThroughLongPromptsKeepsItsTurn()
+    {
+        const QString file(100 * 1024, QLatin1Char('x'));
+        for (int i = 0; i < 4; ++i) {
+            history().append(entry(QStringLiteral("prompt %1\n").arg(i) + file, at(local(2024, 5, 1).addSecs(60 * i)),
+                                   {change(QStringLiteral("/w/f") + QString::number(i) + QStringLiteral(".txt"))}));
+        }
+        QVERIFY(ActionHistoryListing::searchIsLong(history()));
+        ActionHistoryPanel panel({m_ui, m_send, {}});
+        QTRY_VERIFY(panel.isSettled());
+        panel.setHistorySearch(QStringLiteral("PROMPT 1"));
+        QVERIFY(!panel.isSettled());
+        panel.setHistorySearch(QStringLiteral("prompt 2"));
+        QTRY_VERIFY(panel.isSettled());
+        QCOMPARE(panel.cards().size(), 1);
+        QVERIFY(panel.cards().first()->entry().prompt.startsWith(QStringLiteral("prompt 2\n")));
+        QTest::qWait(20); // the overtaken search's result, if it came late, changes nothing
+        QCOMPARE(panel.cards().size(), 1);
+        QVERIFY(panel.cards().first()->entry().prompt.startsWith(QStringLiteral("prompt 2\n")));
+
+        panel.setHistorySearch(QStringLiteral("nothing like it"));
+        QTRY_COMPARE(panel.emptyText(), QStringLiteral("No results found"));
+        panel.setHistorySearch(QString());
+        QTRY_COMPARE(panel.cards().size(), 4);
+    }
+
     void listsOnlyEntriesWithSomethingToShow()
     {
         {
