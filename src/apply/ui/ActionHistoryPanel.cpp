@@ -14,6 +14,7 @@
 #include "shell/ui/UiKit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -26,6 +27,23 @@
 namespace {
 // The cards in view come at once; the rest of the page follows a few at a time.
 constexpr qsizetype kCardsAtOnce = 3;
+// What opening or closing cards may take of a turn, before that turn's layout pass.
+constexpr qint64 kExpandTurnNs = 2'000'000;
+// The list's column of cards. A card that opens lays out the list at once, before the scroll
+// area has made the list higher: a plain column would squeeze every card by a pixel for that
+// moment and lay each out twice. This one lets the cards reach below the list until it grows.
+class CardColumn : public QVBoxLayout
+{
+public:
+    using QVBoxLayout::QVBoxLayout;
+    void setGeometry(const QRect &rect) override
+    {
+        QRect room = rect;
+        if (hasHeightForWidth())
+            room.setHeight(qMax(rect.height(), heightForWidth(rect.width())));
+        QVBoxLayout::setGeometry(room);
+    }
+};
 } // namespace
 
 ActionHistoryPanel::ActionHistoryPanel(HistoryCardServices services, QWidget *parent)
@@ -51,6 +69,11 @@ ActionHistoryPanel::ActionHistoryPanel(HistoryCardServices services, QWidget *pa
     m_lists->setSpacing(0);
     m_scroll->setWidget(holder);
     m_work = new SlicedWork(this);
+    // A timer, not a posted call: the layout pass of a turn runs before the next cards open.
+    m_expandTurn = new QTimer(this);
+    m_expandTurn->setSingleShot(true);
+    m_expandTurn->setInterval(0);
+    connect(m_expandTurn, &QTimer::timeout, this, &ActionHistoryPanel::expandSome);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -240,7 +263,7 @@ void ActionHistoryPanel::newList(bool empty)
     policy.setHorizontalPolicy(QSizePolicy::Ignored);
     list->setSizePolicy(policy);
     list->installEventFilter(this);
-    auto *column = new QVBoxLayout(list);
+    auto *column = new CardColumn(list);
     column->setContentsMargins(UiMetrics::px(8), UiMetrics::px(4), UiMetrics::px(8), UiMetrics::px(8));
     column->setSpacing(UiMetrics::px(8));
     m_more = nullptr;
@@ -312,24 +335,31 @@ bool ActionHistoryPanel::addCard(quint64 build)
 
 void ActionHistoryPanel::applyExpansion()
 {
-    if (m_expanding || !m_list)
+    if (!m_list || m_expandTurn->isActive())
         return;
     m_expanding = true;
-    // One card a step, a turn's worth at a time: "Expand all" on hundreds of cards builds their
-    // bodies over several turns, and each turn's layout pass takes the cards of that turn.
-    m_work->add(m_list, [this] {
-        for (const Slot &slot : std::as_const(m_slots)) {
-            if (!slot.card)
-                continue;
-            const bool expanded = m_entryExpansion.value(entryKey(slot.entry)).expanded;
-            if (slot.card->isExpanded() != expanded) {
-                slot.card->setExpanded(expanded);
-                return true;
-            }
+    m_expandTurn->start();
+}
+
+void ActionHistoryPanel::expandSome()
+{
+    // A few cards a turn: each turn's layout pass then lays out only the cards that opened or
+    // closed in it, so "Expand all" on hundreds of cards keeps the window answering.
+    QElapsedTimer turn;
+    turn.start();
+    for (const Slot &slot : std::as_const(m_slots)) {
+        if (!slot.card)
+            continue;
+        const bool expanded = m_entryExpansion.value(entryKey(slot.entry)).expanded;
+        if (slot.card->isExpanded() == expanded)
+            continue;
+        if (turn.nsecsElapsed() > kExpandTurnNs) {
+            m_expandTurn->start();
+            return;
         }
-        m_expanding = false;
-        return false;
-    });
+        slot.card->setExpanded(expanded);
+    }
+    m_expanding = false;
 }
 
 void ActionHistoryPanel::retireCard(ActionHistoryCard *card)

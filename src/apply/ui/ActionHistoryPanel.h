@@ -12,6 +12,7 @@
 class ElidedTextButton;
 class HistorySearchHeader;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class SlicedWork;
 struct ActionBlock;
@@ -77,6 +78,7 @@ private:
     // Applies the kept expansion to the cards a few at a time: "Expand all" on hundreds of cards
     // builds and lays out each card's body in its own turn.
     void applyExpansion();
+    void expandSome();
     // Hides a replaced list and takes it apart a piece at a time on later turns: it may hold the
     // button whose press led here, and a card of thousands of rows takes long to delete at once.
     void retire(QWidget *list);
@@ -108,5 +110,6 @@ private:
     qsizetype m_nextSlot = 0; // slots before it all have their card
     quint64 m_build = 0;
     bool m_expanding = false;
+    QTimer *m_expandTurn = nullptr;
     int m_wantedScroll = 0;
 };
