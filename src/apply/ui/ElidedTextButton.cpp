@@ -39,7 +39,6 @@ void ElidedTextButton::setText(const QString &text)
 
 void ElidedTextButton::forgetMeasures()
 {
-    m_linesWidth = -1;
     m_lines.clear();
     m_sizeHint = QSize();
     updateGeometry();
@@ -76,13 +75,16 @@ Qt::LayoutDirection ElidedTextButton::lineDirection(const QString &line) const
     return line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
-const QStringList &ElidedTextButton::lines(int width) const
+QStringList ElidedTextButton::lines(int width) const
 {
-    if (width == m_linesWidth)
-        return m_lines;
+    for (const auto &[measured, lines] : std::as_const(m_lines)) {
+        if (measured == width)
+            return lines;
+    }
     ++s_textLayouts;
-    m_linesWidth = width;
-    m_lines.clear();
+    if (m_lines.size() >= 4)
+        m_lines.removeFirst();
+    QStringList out;
     const QFontMetrics fm(font());
     // A glyph is at least a pixel wide, so a line holds at most `width` characters: what lies
     // beyond the lines' room is never laid out (a cut text still ends with its ellipsis).
@@ -91,8 +93,9 @@ const QStringList &ElidedTextButton::lines(int width) const
     if (m_maxLines == 1) {
         QString one = flat;
         one.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        m_lines.append(fm.elidedText(one, Qt::ElideRight, width));
-        return m_lines;
+        out.append(fm.elidedText(one, Qt::ElideRight, width));
+        m_lines.append({width, out});
+        return out;
     }
     QTextLayout layout(flat, font());
     QTextOption option;
@@ -105,19 +108,20 @@ const QStringList &ElidedTextButton::lines(int width) const
             break;
         line.setLineWidth(width);
         QString part = flat.mid(line.textStart(), line.textLength());
-        if (m_lines.size() == m_maxLines - 1) {
+        if (out.size() == m_maxLines - 1) {
             // The last line takes the rest of the text and ends with the ellipsis.
             QString rest = ::shownText(QStringView(flat).mid(line.textStart()), qsizetype(width) + 1);
             rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            m_lines.append(fm.elidedText(rest, Qt::ElideRight, width));
+            out.append(fm.elidedText(rest, Qt::ElideRight, width));
             break;
         }
         while (part.endsWith(QLatin1Char('\n')))
             part.chop(1);
-        m_lines.append(part);
+        out.append(part);
     }
     layout.endLayout();
-    return m_lines;
+    m_lines.append({width, out});
+    return out;
 }
 
 QString ElidedTextButton::shownText() const
@@ -171,7 +175,7 @@ void ElidedTextButton::paintEvent(QPaintEvent *)
     p.setFont(font());
     const QFontMetrics fm(font());
     const QRect area = rect().adjusted(padding(), padding(), -padding(), -padding());
-    const QStringList &shown = lines(area.width());
+    const QStringList shown = lines(area.width());
     // Centred vertically when the button is higher than its lines.
     int y = area.top() + qMax(0, (area.height() - fm.lineSpacing() * int(shown.size())) / 2);
     const Qt::Alignment side = (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;

@@ -40,15 +40,15 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    const QStringList &lines(int width) const;
+    QStringList lines(int width) const;
     void forgetMeasures();
 
     int m_maxLines;
     std::optional<QColor> m_color;
     Qt::LayoutDirection m_textDirection = Qt::LayoutDirectionAuto;
     bool m_hovered = false;
-    // The lines of the last width asked for, and the size hint, until the text or font changes.
-    mutable int m_linesWidth = -1;
-    mutable QStringList m_lines;
+    // The lines of the last few widths asked for (a layout tries several), and the size hint,
+    // until the text or font changes.
+    mutable QList<std::pair<int, QStringList>> m_lines;
     mutable QSize m_sizeHint;
 };
