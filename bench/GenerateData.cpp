@@ -236,9 +236,13 @@ QList<ActionBlock> generateHistory(const HistorySpec &spec)
     QList<ActionBlock> history;
     history.reserve(spec.entries);
     const LocalTime start = LocalTime::now();
+    // A file's text as a send from the tree puts it in the chat, after the request's own line.
+    const QString sent =
+        spec.promptKb > 0 ? QStringLiteral("\n") + QString::fromStdString(gen.lines(std::size_t(spec.promptKb) * 1024))
+                          : QString();
     for (qint64 i = 0; i < spec.entries; ++i) {
         ActionBlock entry;
-        entry.prompt = QStringLiteral("Please change the handler of request ") + QString::number(i);
+        entry.prompt = QStringLiteral("Please change the handler of request ") + QString::number(i) + sent;
         entry.url = QStringLiteral("https://chat.example/c/") + QString::number(i);
         entry.time = start;
         for (int c = 0; c < spec.changesPerEntry; ++c) {

@@ -59,6 +59,8 @@ struct HistorySpec
     qint64 entries = 1000;
     int changesPerEntry = 2;
     int fileKb = 8;
+    // Each entry's prompt holds this many KB (the whole text a send put in the chat); 0: a line.
+    int promptKb = 0;
     std::uint64_t seed = 1;
 };
 

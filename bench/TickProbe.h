@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // Ticks every millisecond on the UI thread; a long gap between two ticks is time the thread was
@@ -37,27 +38,29 @@ public:
         tick();
     }
 
-    void report(Report &report) const
+    // `prefix` names the keys of one step among several ("open_max_busy_ms").
+    void report(Report &report, const std::string &prefix = {}) const
     {
+        const auto key = [&prefix](const char *name) { return prefix + name; };
         std::vector<qint64> gaps = m_gaps;
         std::sort(gaps.begin(), gaps.end());
         const double maxMs = gaps.empty() ? 0 : double(gaps.back()) / 1e6;
         const double p99Ms = gaps.empty() ? 0 : double(gaps[gaps.size() * 99 / 100]) / 1e6;
         const auto over = std::count_if(gaps.cbegin(), gaps.cend(), [](qint64 g) { return g > 50'000'000; });
-        report.count("ticks", qint64(gaps.size()));
-        report.number("max_gap_ms", maxMs, QStringLiteral("ms"));
-        report.number("max_blocked_ms", std::max(0.0, maxMs - intervalMs), QStringLiteral("ms"));
+        report.count(key("ticks").c_str(), qint64(gaps.size()));
+        report.number(key("max_gap_ms").c_str(), maxMs, QStringLiteral("ms"));
+        report.number(key("max_blocked_ms").c_str(), std::max(0.0, maxMs - intervalMs), QStringLiteral("ms"));
         if (m_longestCpu >= 0)
-            report.number("max_gap_own_cpu_ms", double(m_longestCpu) / 1e6, QStringLiteral("ms"));
+            report.number(key("max_gap_own_cpu_ms").c_str(), double(m_longestCpu) / 1e6, QStringLiteral("ms"));
         // The longest the thread worked between two ticks, whichever gap that was.
         if (m_lastCpu >= 0)
-            report.number("max_busy_ms", double(m_busiest) / 1e6, QStringLiteral("ms"));
-        report.number("p99_gap_ms", p99Ms, QStringLiteral("ms"));
-        report.count("gaps_over_50ms", qint64(over));
+            report.number(key("max_busy_ms").c_str(), double(m_busiest) / 1e6, QStringLiteral("ms"));
+        report.number(key("p99_gap_ms").c_str(), p99Ms, QStringLiteral("ms"));
+        report.count(key("gaps_over_50ms").c_str(), qint64(over));
         QStringList longest;
         for (auto it = gaps.crbegin(); it != gaps.crend() && longest.size() < 3; ++it)
             longest.append(QString::number(double(*it) / 1e6, 'f', 1));
-        report.text("longest_gaps_ms", longest.join(QStringLiteral(", ")));
+        report.text(key("longest_gaps_ms").c_str(), longest.join(QStringLiteral(", ")));
     }
 
 private:
@@ -88,6 +91,11 @@ private:
         m_lastCpu = cpu;
     }
 
+public:
+    // The longest the thread worked between two ticks, in ms.
+    double maxBusyMs() const { return double(m_busiest) / 1e6; }
+
+private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;

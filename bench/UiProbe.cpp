@@ -1,6 +1,7 @@
 #include "BenchCommands.h"
 #include "BenchSupport.h"
 #include "GenerateData.h"
+#include "HistoryProbe.h"
 #include "PageProbe.h"
 #include "TickProbe.h"
 #include "account/SignInStatus.h"
@@ -9,6 +10,7 @@
 #include "apply/ApplyUi.h"
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
+#include "apply/ui/ActionHistoryCard.h"
 #include "apply/ui/ActionHistoryPanel.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupStore.h"
@@ -225,12 +227,13 @@ int probeSend(Report &report, const QString &folder)
                          chips.bar->model()->entities().size() == entities.inserted_entity_content.size());
 }
 
-int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntries)
+int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntries, qint64 promptKb)
 {
     report.text("while", QStringLiteral("an answer that updates ") + QString::number(files) + QStringLiteral(" files"));
     report.count("files", files);
     report.count("file_kb", fileKb);
     report.count("history_entries_before", historyEntries);
+    report.count("prompt_kb", promptKb);
     const QString project = DataFolder::root() + QStringLiteral("/../project");
     const qint64 tabId = 4;
     const qint64 setId = 1700000000001;
@@ -253,6 +256,13 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     }
     HistorySpec spec;
     spec.entries = historyEntries;
+    // The message a send of that size puts in the chat; the entries before it hold what one file
+    // sent from the tree puts there.
+    QString prompt = QStringLiteral("update every file");
+    if (promptKb > 0) {
+        spec.promptKb = 44;
+        prompt += QLatin1Char('\n') + QString::fromStdString(gen.lines(std::size_t(promptKb) * 1024));
+    }
     ActionHistory::actionBlocksHistory() = generateHistory(spec);
     const QFuture<void> saved = ActionHistory::saveActionHistory();
     waitFor(saved);
@@ -291,7 +301,7 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     column->addWidget(panelUi.panel);
     window.show();
     QCoreApplication::processEvents();
-    const AnswerTab tab{tabId, QStringLiteral("https://chat.example/c/1"), QStringLiteral("update every file"), &page};
+    const AnswerTab tab{tabId, QStringLiteral("https://chat.example/c/1"), prompt, &page};
     const AnswerEvent event{AnsweringStatus::answered, tab.userPrompt, blocks};
     // The answer's text is held before it starts (the page's event): the probe's peak less this is
     // what applying it costs.
@@ -328,6 +338,30 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     const QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
     const bool recorded = !history.isEmpty() && history.last().codeBlockInfos.size() == files;
     report.flag("answer_recorded", recorded);
+
+    // Then the panel closed and opened again, and the newest card closed and expanded.
+    ActionHistoryPanel *panel = panelUi.panel;
+    panel->hide();
+    QCoreApplication::processEvents();
+    TickProbe openProbe;
+    const Sample opened = probeWhile(openProbe, [&](std::function<void()> done) {
+        panel->show();
+        auto *poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, poll, [panel, poll, done, step = 0]() mutable {
+            if (!panel->isSettled() || panel->cards().isEmpty())
+                return;
+            if (step++ == 0) {
+                panel->cards().first()->setExpanded(false);
+                panel->cards().first()->setExpanded(true);
+                return;
+            }
+            poll->deleteLater();
+            done();
+        });
+        poll->start(5);
+    });
+    report.phase("open_and_expand", opened);
+    openProbe.report(report, "open_and_expand_");
     return report.finish(written == files && recorded);
 }
 } // namespace
@@ -335,15 +369,20 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
 int BenchCommands::uiProbe(Args &args)
 {
     Report report(QStringLiteral("ui-probe"));
-    qint64 files = 50, fileKb = 8, historyEntries = ActionHistory::maxEntries - 1;
+    qint64 files = 50, fileKb = 8, historyEntries = ActionHistory::maxEntries - 1, promptKb = 0;
+    qint64 entries = ActionHistory::maxEntries, cards = 200, answers = 60;
     const std::pair<QString, qint64 *> numbers[] = {{QStringLiteral("--files"), &files},
                                                     {QStringLiteral("--file-kb"), &fileKb},
-                                                    {QStringLiteral("--history"), &historyEntries}};
+                                                    {QStringLiteral("--history"), &historyEntries},
+                                                    {QStringLiteral("--prompt-kb"), &promptKb},
+                                                    {QStringLiteral("--entries"), &entries},
+                                                    {QStringLiteral("--cards"), &cards},
+                                                    {QStringLiteral("--answers"), &answers}};
     for (const auto &[name, value] : numbers) {
         if (const std::optional<QString> text = args.option(name)) {
             bool ok = false;
             *value = text->toLongLong(&ok);
-            if (!ok || *value < (value == &historyEntries ? 0 : 1))
+            if (!ok || *value < (value == &historyEntries || value == &promptKb ? 0 : 1))
                 return report.fail(name + QStringLiteral(" takes a number above 0"));
         }
     }
@@ -360,9 +399,14 @@ int BenchCommands::uiProbe(Args &args)
     if (rest.size() == 1 && rest[0] == QLatin1String("answer") && page)
         return PageProbe::probeAnswerOnPage(report, files, fileKb);
     if (rest.size() == 1 && rest[0] == QLatin1String("apply"))
-        return probeApply(report, files, fileKb, historyEntries);
-    return report.fail(
-        QStringLiteral("usage: ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page "
-                       "| ui-probe apply [--files N] [--file-kb K] [--history N] | ui-probe answer --page [--files N] "
-                       "[--file-kb K]"));
+        return probeApply(report, files, fileKb, historyEntries, promptKb);
+    if (rest.size() == 1 && rest[0] == QLatin1String("history"))
+        return HistoryProbe::probeHistoryPanel(report, entries, promptKb, cards);
+    if (rest.size() == 1 && rest[0] == QLatin1String("workday"))
+        return HistoryProbe::probeWorkday(report, answers);
+    return report.fail(QStringLiteral(
+        "usage: ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page "
+        "| ui-probe apply [--files N] [--file-kb K] [--history N] [--prompt-kb K] | ui-probe answer --page "
+        "[--files N] [--file-kb K] | ui-probe history [--entries N] [--prompt-kb K] [--cards N] | ui-probe "
+        "workday [--answers N]"));
 }

@@ -32,7 +32,8 @@ const Command kCommands[] = {
     {"history", "history N [--changes 2] [--file-kb 8]", BenchCommands::history},
     {"ui-probe",
      "ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page | ui-probe apply [--files 50] [--file-kb "
-     "8] [--history 999]\n"
+     "8] [--history 999] [--prompt-kb 0]\n"
+     "  ui-probe history [--entries 1000] [--prompt-kb 0] [--cards 200] | ui-probe workday [--answers 60]\n"
      "  ui-probe answer --page [--files 50] [--file-kb 8]   (the demo chat page posts one answer of that many blocks)",
      BenchCommands::uiProbe},
     {"generate",

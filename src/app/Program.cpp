@@ -35,7 +35,9 @@
 #include "shell/ui/SnackBar.h"
 #include "workspace/DriveWatcher.h"
 
+#include <QCoreApplication>
 #include <QPromise>
+#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -47,7 +49,21 @@ HomeLoaders homeLoaders(ChannelEndpoint &runnerChannel)
     loaders.set(HomeLoaders::reloadCommandInfos, [] { return CommandStores::loadReloadCommandInfos(); });
     loaders.set(HomeLoaders::fastCommandSets, [] { return CommandStores::loadFastCommandSets(); });
     loaders.set(HomeLoaders::insertSettings, [] { return InsertSettingsStore::loadInsertSettings(); });
-    loaders.set(HomeLoaders::actionHistory, [] { return ActionHistory::loadActionHistory(); });
+    loaders.set(HomeLoaders::actionHistory, [] {
+        return ActionHistory::loadActionHistory().then(QCoreApplication::instance(), [] {
+            // Told once, after the home has what it waits for: the entries that read whole are
+            // listed, and the file as it was is kept where the message says.
+            if (const QString copy = ActionHistory::takeDamagedCopy(); !copy.isEmpty()) {
+                QTimer::singleShot(0, [copy] {
+                    showErrorSnackBarFor(
+                        translateWith(QStringLiteral("Part of the action history could not be read. The file as it "
+                                                     "was is kept at %v"),
+                                      {{QStringLiteral("%v"), leftToRight(copy)}}),
+                        10000);
+                });
+            }
+        });
+    });
     loaders.set(HomeLoaders::defaultUrl, [] {
         QString error;
         return DefaultUrlStore::loadDefaultUrl(&error) ? HomeLoaders::done() : HomeLoaders::failed(error);

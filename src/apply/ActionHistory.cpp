@@ -25,6 +25,7 @@ struct State
     std::deque<PendingSave> saves;
     bool saving = false;
     bool failureTold = false;
+    QString damagedCopy; // where a partly read file was kept, until told
     ActionHistory::Writer writer;
 };
 
@@ -41,6 +42,7 @@ struct Decoded
     QList<ActionBlock> entries;
     bool missingOrBlank = false;
     QString error;
+    bool damaged = false; // some of the file could not be read; `entries` are its whole entries
 };
 
 // The whole file at once, as any store reads: its status and message decide what happens to an
@@ -77,13 +79,20 @@ Decoded decodeHistory(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return decodeWholeFile(path);
     const QByteArray bytes = file.readAll();
-    std::optional<QList<ActionBlock>> entries;
-    if (file.error() == QFileDevice::NoError)
-        entries = ActionHistory::decodeEntries(bytes);
-    if (!entries)
+    if (file.error() != QFileDevice::NoError)
         return decodeWholeFile(path);
     Decoded decoded;
-    decoded.entries = std::move(*entries);
+    if (std::optional<QList<ActionBlock>> entries = ActionHistory::decodeEntries(bytes)) {
+        decoded.entries = std::move(*entries);
+        return decoded;
+    }
+    // One damaged entry (a file cut short, a bad element) costs only itself.
+    bool whole = true;
+    QList<ActionBlock> salvaged = ActionHistory::decodeWholeEntries(bytes, &whole);
+    if (whole || salvaged.isEmpty())
+        return decodeWholeFile(path);
+    decoded.entries = std::move(salvaged);
+    decoded.damaged = true;
     return decoded;
 }
 
@@ -292,6 +301,22 @@ QFuture<void> ActionHistory::loadActionHistory()
                 createDefaultHistory(actionHistoryFile());
                 return;
             }
+            if (decoded.damaged) {
+                // The file is kept as it was before the entries read from it replace it.
+                const QString file = actionHistoryFile();
+                QString copy, error;
+                if (!JsonFile::keepUnreadableCopy(file, &copy).succeeded(&error)) {
+                    qCWarning(lcApply).noquote()
+                        << QStringLiteral("43534098 Error loading history blocks history: ") + error;
+                    throw std::runtime_error(error.toStdString());
+                }
+                qCWarning(lcApply).noquote()
+                    << QStringLiteral("Part of the action history could not be read; kept as ") + copy;
+                state().damagedCopy = copy;
+                state().history.append(decoded.entries);
+                saveActionHistory();
+                return;
+            }
             state().history.append(decoded.entries);
         });
 }
@@ -346,23 +371,54 @@ QByteArray ActionHistory::encodeEntries(const QList<ActionBlock> &entries)
     return bytes;
 }
 
+namespace {
+QList<std::optional<ActionBlock>> decodeEach(const QList<QByteArrayView> &elements)
+{
+    return QtConcurrent::blockingMapped(elements, [](QByteArrayView text) -> std::optional<ActionBlock> {
+        bool ok = false;
+        const OrderedJson json = JsonFile::parse(QByteArray::fromRawData(text.data(), text.size()), nullptr, &ok);
+        if (!ok)
+            return std::nullopt;
+        try {
+            return ActionBlock::fromJson(json);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    });
+}
+} // namespace
+
+QList<ActionBlock> ActionHistory::decodeWholeEntries(const QByteArray &bytes, bool *whole)
+{
+    *whole = true;
+    const std::optional<QList<QByteArrayView>> elements = JsonFile::damagedArrayElements(bytes, whole);
+    QList<ActionBlock> entries;
+    if (!elements) {
+        *whole = false;
+        return entries;
+    }
+    const QList<std::optional<ActionBlock>> decoded = decodeEach(*elements);
+    entries.reserve(decoded.size());
+    for (const std::optional<ActionBlock> &entry : decoded) {
+        if (entry)
+            entries.append(*entry);
+        else
+            *whole = false;
+    }
+    return entries;
+}
+
+QString ActionHistory::takeDamagedCopy()
+{
+    return std::exchange(state().damagedCopy, QString());
+}
+
 std::optional<QList<ActionBlock>> ActionHistory::decodeEntries(const QByteArray &bytes)
 {
     const std::optional<QList<QByteArrayView>> elements = JsonFile::arrayElements(bytes);
     if (!elements)
         return std::nullopt;
-    const QList<std::optional<ActionBlock>> decoded =
-        QtConcurrent::blockingMapped(*elements, [](QByteArrayView text) -> std::optional<ActionBlock> {
-            bool ok = false;
-            const OrderedJson json = JsonFile::parse(QByteArray::fromRawData(text.data(), text.size()), nullptr, &ok);
-            if (!ok)
-                return std::nullopt;
-            try {
-                return ActionBlock::fromJson(json);
-            } catch (const std::exception &) {
-                return std::nullopt;
-            }
-        });
+    const QList<std::optional<ActionBlock>> decoded = decodeEach(*elements);
     QList<ActionBlock> entries;
     entries.reserve(decoded.size());
     for (const std::optional<ActionBlock> &entry : decoded) {
@@ -389,4 +445,5 @@ void ActionHistory::resetForTesting()
     s.history.clear();
     s.writer = nullptr;
     s.failureTold = false;
+    s.damagedCopy.clear();
 }

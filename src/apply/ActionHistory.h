@@ -37,6 +37,12 @@ public:
     // The entries of a file's bytes, parsed and decoded side by side; none when the bytes are not a
     // clean history (a load then judges the file as a whole, as every store does).
     static std::optional<QList<ActionBlock>> decodeEntries(const QByteArray &bytes);
+    // The entries of a damaged file that still read whole, in file order; `*whole` is false when
+    // something could not be read. A load that keeps only these first keeps the file aside.
+    static QList<ActionBlock> decodeWholeEntries(const QByteArray &bytes, bool *whole);
+    // Where the last load kept a file it could read only in part, once ("" after, or when none):
+    // the user is told once.
+    static QString takeDamagedCopy();
 
     // Tests replace the file write of saves, and reset the process-wide state.
     using Writer = std::function<bool(const QString &path, const QByteArray &bytes, QString *error)>;

@@ -224,9 +224,17 @@ OrderedJson JsonFile::parse(const QByteArray &bytes, QString *error, bool *ok)
     }
 }
 
-std::optional<QList<QByteArrayView>> JsonFile::arrayElements(QByteArrayView text)
+namespace {
+// Splits a JSON array text into its elements by structure alone. Strict: none unless the text is
+// exactly "[...]" with white space around it. Lenient (for a damaged file): a text cut short ends
+// with its unfinished last element, and anything after the closing bracket is ignored; `*whole`
+// tells whether the text was a clean array.
+std::optional<QList<QByteArrayView>> splitArray(QByteArrayView text, bool lenient, bool *whole)
 {
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    auto blank = [&](QByteArrayView part) { return std::all_of(part.begin(), part.end(), isSpace); };
+    if (whole)
+        *whole = true;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && isSpace(text[i]))
@@ -237,6 +245,15 @@ std::optional<QList<QByteArrayView>> JsonFile::arrayElements(QByteArrayView text
     qsizetype start = ++i;
     int depth = 0;
     bool inString = false;
+    const auto cutShort = [&]() -> std::optional<QList<QByteArrayView>> {
+        if (!lenient)
+            return std::nullopt;
+        if (whole)
+            *whole = false;
+        if (!blank(text.sliced(start)))
+            elements.append(text.sliced(start));
+        return elements;
+    };
     for (; i < n; ++i) {
         const char c = text[i];
         if (inString) {
@@ -244,7 +261,7 @@ std::optional<QList<QByteArrayView>> JsonFile::arrayElements(QByteArrayView text
             // unless an odd run of backslashes escapes it.
             const void *quote = std::memchr(text.data() + i, '"', size_t(n - i));
             if (!quote)
-                return std::nullopt;
+                return cutShort();
             i = static_cast<const char *>(quote) - text.data();
             qsizetype backslashes = 0;
             while (text[i - 1 - backslashes] == '\\')
@@ -264,20 +281,38 @@ std::optional<QList<QByteArrayView>> JsonFile::arrayElements(QByteArrayView text
                 --depth;
                 continue;
             }
-            if (c != ']')
-                return std::nullopt;
+            if (c != ']') {
+                if (!lenient)
+                    return std::nullopt;
+                if (whole)
+                    *whole = false; // a stray brace: its element fails to parse on its own
+                continue;
+            }
             const QByteArrayView last = text.sliced(start, i - start);
             // "[ ]" has no element; "[1, ]" has an empty one, which then fails to parse.
-            if (!elements.isEmpty() || std::any_of(last.begin(), last.end(), [&](char d) { return !isSpace(d); }))
+            if (!elements.isEmpty() || !blank(last))
                 elements.append(last);
-            for (++i; i < n; ++i) {
-                if (!isSpace(text[i]))
+            if (!blank(text.sliced(i + 1))) {
+                if (!lenient)
                     return std::nullopt;
+                if (whole)
+                    *whole = false;
             }
             return elements;
         }
     }
-    return std::nullopt;
+    return cutShort();
+}
+} // namespace
+
+std::optional<QList<QByteArrayView>> JsonFile::arrayElements(QByteArrayView text)
+{
+    return splitArray(text, false, nullptr);
+}
+
+std::optional<QList<QByteArrayView>> JsonFile::damagedArrayElements(QByteArrayView text, bool *whole)
+{
+    return splitArray(text, true, whole);
 }
 
 QByteArray JsonFile::dump(const OrderedJson &json)

@@ -77,6 +77,10 @@ public:
     // parallel); none when the text is not "[...]" with only white space around it. Only the
     // structure is looked at: a text is a valid array exactly when every element then parses.
     static std::optional<QList<QByteArrayView>> arrayElements(QByteArrayView text);
+    // The same for a text that may be damaged: a text cut short ends with its unfinished last
+    // element, and what follows the closing bracket is ignored. None when it does not start as
+    // an array; `*whole` is false when the text was not a clean array.
+    static std::optional<QList<QByteArrayView>> damagedArrayElements(QByteArrayView text, bool *whole);
 };
 
 // Conversions at the edge between JSON text and Qt strings.

@@ -1,13 +1,25 @@
 #include "common/ShownText.h"
 
-QString shownText(const QString &text, qsizetype maxChars)
+namespace {
+qsizetype cutAt(QStringView text, qsizetype maxChars)
 {
-    if (maxChars < 1)
-        maxChars = 1;
-    if (text.size() <= maxChars)
-        return text;
-    qsizetype cut = maxChars;
+    qsizetype cut = qMax<qsizetype>(1, maxChars);
     if (text.at(cut - 1).isHighSurrogate())
         --cut;
-    return text.left(cut) + QChar(0x2026);
+    return cut;
+}
+} // namespace
+
+QString shownText(const QString &text, qsizetype maxChars)
+{
+    if (text.size() <= qMax<qsizetype>(1, maxChars))
+        return text;
+    return text.left(cutAt(text, maxChars)) + QChar(0x2026);
+}
+
+QString shownText(QStringView text, qsizetype maxChars)
+{
+    if (text.size() <= qMax<qsizetype>(1, maxChars))
+        return text.toString();
+    return text.left(cutAt(text, maxChars)).toString() + QChar(0x2026);
 }

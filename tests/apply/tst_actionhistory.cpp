@@ -224,6 +224,49 @@ private slots:
         QCOMPARE(kept.size(), keptAside ? 1 : 0);
     }
 
+    // One damaged entry costs only itself: the whole ones load, the file as it was is kept aside
+    // (and said once where), and the file is written again with the whole entries.
+    void damagedEntriesCostOnlyThemselves_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("prompts");
+        const auto json = [](qint64 usecs, const QString &prompt) {
+            QByteArray out;
+            entryAt(usecs, prompt).appendJson(out);
+            return out;
+        };
+        const QByteArray a = json(1000000, QStringLiteral("a"));
+        const QByteArray b = json(2000000, QStringLiteral("b"));
+        const QByteArray c = json(3000000, QStringLiteral("c"));
+        const QStringList ab{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("last cut in half") << "[" + a + "," + b + "," + c.left(c.size() / 2) << ab;
+        QTest::newRow("cut inside a string") << "[" + a + "," + b + ",{\"prompt\":\"cu" << ab;
+        QTest::newRow("bad entry between") << "[" + a + ",{\"prompt\":5}," + b + "]" << ab;
+        QTest::newRow("text after the end") << "[" + a + "," + b + "]garbage" << ab;
+    }
+    void damagedEntriesCostOnlyThemselves()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, prompts);
+        QVERIFY(writeFile(historyPath(), content));
+        const QFuture<void> load = ActionHistory::loadActionHistory();
+        QVERIFY(settle(load));
+        QCOMPARE(failureOf(load), QString());
+        QStringList loaded;
+        for (const ActionBlock &entry : ActionHistory::actionBlocksHistory())
+            loaded.append(entry.prompt);
+        QCOMPARE(loaded, prompts);
+
+        const QStringList kept = QDir(dataFolder()).entryList({QStringLiteral("*.unreadable-*")});
+        QCOMPARE(kept.size(), 1);
+        const QString copy = ActionHistory::takeDamagedCopy();
+        QCOMPARE(copy, QDir(dataFolder()).filePath(kept.first()));
+        QCOMPARE(readFile(copy), content);
+        QCOMPARE(ActionHistory::takeDamagedCopy(), QString()); // told once
+        QTRY_COMPARE(int(storedHistory().size()), int(prompts.size()));
+        QCOMPARE(storedHistory().back()["prompt"], "b");
+    }
+
     void thousandAndFirstDropsTheOldest()
     {
         QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();

@@ -7,6 +7,7 @@
 #include "apply/ui/ElidedTextButton.h"
 #include "apply/ui/HistorySearchHeader.h"
 #include "apply/ui/WidgetApplyUi.h"
+#include "common/ShownText.h"
 #include "send/SendActions.h"
 #include "send/ui/InsertContentButton.h"
 #include "shell//HomeLayout.h"
@@ -144,6 +145,34 @@ private slots:
         QCOMPARE(panel.cards().size(), 3);
     }
 
+    // Long prompts are searched on the pool: what a search finds is listed when it comes, and a
+    // result that a later search or change overtook is dropped.
+    void aSearchThroughLongPromptsKeepsItsTurn()
+    {
+        const QString file(100 * 1024, QLatin1Char('x'));
+        for (int i = 0; i < 4; ++i) {
+            history().append(entry(QStringLiteral("prompt %1\n").arg(i) + file, at(local(2024, 5, 1).addSecs(60 * i)),
+                                   {change(QStringLiteral("/w/f") + QString::number(i) + QStringLiteral(".txt"))}));
+        }
+        QVERIFY(ActionHistoryListing::searchIsLong(history()));
+        ActionHistoryPanel panel({m_ui, m_send, {}});
+        QTRY_VERIFY(panel.isSettled());
+        panel.setHistorySearch(QStringLiteral("PROMPT 1"));
+        QVERIFY(!panel.isSettled());
+        panel.setHistorySearch(QStringLiteral("prompt 2"));
+        QTRY_VERIFY(panel.isSettled());
+        QCOMPARE(panel.cards().size(), 1);
+        QVERIFY(panel.cards().first()->entry().prompt.startsWith(QStringLiteral("prompt 2\n")));
+        QTest::qWait(20); // the overtaken search's result, if it came late, changes nothing
+        QCOMPARE(panel.cards().size(), 1);
+        QVERIFY(panel.cards().first()->entry().prompt.startsWith(QStringLiteral("prompt 2\n")));
+
+        panel.setHistorySearch(QStringLiteral("nothing like it"));
+        QTRY_COMPARE(panel.emptyText(), QStringLiteral("No results found"));
+        panel.setHistorySearch(QString());
+        QTRY_COMPARE(panel.cards().size(), 4);
+    }
+
     void listsOnlyEntriesWithSomethingToShow()
     {
         {
@@ -239,6 +268,7 @@ private slots:
     {
         history() = {entry(QStringLiteral("older"), at(local(2024, 5, 9)), {change(QStringLiteral("/w/a.txt"))})};
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        panel.show();
         QTest::qWait(0);
         history().append(
             entry(QStringLiteral("newest"), at(local(2024, 5, 9, 13)), {change(QStringLiteral("/w/b.txt"))}));
@@ -250,12 +280,89 @@ private slots:
         QVERIFY(!panel.cards()[1]->isExpanded());
 
         panel.toggleExpandAll();
-        QVERIFY(panel.cards()[0]->isExpanded() && panel.cards()[1]->isExpanded());
+        QTRY_VERIFY(panel.cards()[0]->isExpanded() && panel.cards()[1]->isExpanded());
         auto *all = named<QToolButton>(panel.header(), QStringLiteral("expandCollapseAll"));
         QCOMPARE(UiKit::styledTooltipMessage(all), QStringLiteral("Collapse all"));
         panel.toggleExpandAll();
-        QVERIFY(!panel.cards()[0]->isExpanded() && !panel.cards()[1]->isExpanded());
+        QTRY_VERIFY(!panel.cards()[0]->isExpanded() && !panel.cards()[1]->isExpanded());
         QCOMPARE(UiKit::styledTooltipMessage(all), QStringLiteral("Expand all"));
+    }
+
+    // A new entry gets its card and a changed one is made again; every other card stays the
+    // widget it was. A closed panel does nothing until it is shown.
+    void answersTouchOnlyTheirOwnCard()
+    {
+        fillHistory(3);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
+        panel.resize(400, 600);
+        panel.show();
+        QTRY_VERIFY(panel.isSettled());
+        const QList<ActionHistoryCard *> before = panel.cards();
+        QList<QPointer<QWidget>> widgets;
+        for (ActionHistoryCard *card : before) {
+            for (QWidget *child : card->findChildren<QWidget *>())
+                widgets.append(child);
+        }
+
+        history().append(entry(QStringLiteral("p3"), at(local(2024, 5, 2)), {change(QStringLiteral("/w/f3.txt"))}));
+        panel.refreshActionHistoryPanel();
+        QTRY_COMPARE(prompts(panel), (QStringList{QStringLiteral("p3"), QStringLiteral("p2"), QStringLiteral("p1"),
+                                                  QStringLiteral("p0")}));
+        QCOMPARE(panel.cards().mid(1), before);
+        QTRY_VERIFY(panel.cards().first()->isExpanded());
+
+        // A card's own undo: only that card is made again.
+        history()[1].codeBlockInfos.first()->buttonOption = ButtonOption::update;
+        panel.refresh();
+        QTRY_VERIFY(panel.isSettled());
+        QCOMPARE(panel.cards().size(), 4);
+        QVERIFY(panel.cards()[2] != before[1]);
+        QCOMPARE(panel.cards()[1], before[0]);
+        QCOMPARE(panel.cards()[3], before[2]);
+        QVERIFY(named<QWidget>(panel.cards()[2], QStringLiteral("cardTitle")));
+        for (ActionHistoryCard *card : {before[0], before[2]}) {
+            for (QWidget *child : card->findChildren<QWidget *>())
+                QVERIFY(widgets.contains(child));
+        }
+
+        panel.hide();
+        history().append(entry(QStringLiteral("p4"), at(local(2024, 5, 3)), {change(QStringLiteral("/w/f4.txt"))}));
+        panel.refreshActionHistoryPanel();
+        QTest::qWait(20);
+        QCOMPARE(panel.cards().size(), 4);
+        panel.show();
+        QTRY_COMPARE(panel.cards().size(), 5);
+        QCOMPARE(prompts(panel).first(), QStringLiteral("p4"));
+    }
+
+    // A prompt of megabytes costs what a short one costs: the card keeps a bounded prefix and
+    // lays it out once per width, whatever passes the layout makes.
+    void aLongPromptIsLaidOutBounded()
+    {
+        QString prompt = QStringLiteral("fix this\n");
+        const QString line = QStringLiteral("int value = compute(a, b) + other; // a line of the file\n");
+        while (prompt.size() < 5 * 1024 * 1024)
+            prompt += line;
+        history() = {entry(prompt, at(local(2024, 5, 9)), {change(QStringLiteral("/w/a.txt"))})};
+        ActionHistoryPanel panel({m_ui, m_send, {}});
+        panel.resize(400, 600);
+        panel.show();
+        QTRY_VERIFY(panel.isSettled());
+        const qint64 before = ElidedTextButton::textLayoutsForTesting();
+        panel.cards().first()->setExpanded(true);
+        auto *text = named<ElidedTextButton>(panel.cards().first(), QStringLiteral("promptButton"));
+        QTRY_VERIFY(text->isVisible() && text->width() > 0);
+        for (int i = 0; i < 5; ++i) {
+            panel.resize(400, 600 + i);
+            QTest::qWait(1);
+        }
+        QTRY_VERIFY(panel.isSettled());
+        QVERIFY(text->text().size() <= kShownTextChars + 1);
+        QCOMPARE(text->shownText().split(QLatin1Char('\n')).first(), QStringLiteral("fix this"));
+        QVERIFY(text->shownText().endsWith(QChar(0x2026)));
+        // A few widths while the card settles, not one layout per pass.
+        QVERIFY2(ElidedTextButton::textLayoutsForTesting() - before < 20,
+                 QByteArray::number(ElidedTextButton::textLayoutsForTesting() - before));
     }
 
     // A card of hundreds of files works out its labels off the UI thread; a rebuild puts the new

@@ -6,6 +6,7 @@
 #include "apply/ui/PromptDialog.h"
 #include "apply/ui/SlicedWork.h"
 #include "browser/ui/PageIcons.h"
+#include "common/ShownText.h"
 #include "send/ui/InsertContentButton.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
@@ -171,6 +172,7 @@ ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
       m_onExpansionChanged(std::move(onExpansionChanged)), m_context(context), m_services(services),
       m_refresh(std::move(refresh)), m_work(work)
 {
+    m_shown = shownState(entry);
     setObjectName(QStringLiteral("actionHistoryCard"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -192,6 +194,24 @@ ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
     m_frame = UiKit::appCard(inner, false);
     m_frame->layout()->setContentsMargins(UiMetrics::px(8), UiMetrics::px(6), UiMetrics::px(8), UiMetrics::px(6));
     column->addWidget(m_frame);
+}
+
+QList<ActionHistoryCard::ShownChange> ActionHistoryCard::shownState(const ActionBlock &entry)
+{
+    QList<ShownChange> state;
+    state.reserve(entry.codeBlockInfos.size());
+    for (const CodeBlockInfoPtr &change : entry.codeBlockInfos) {
+        if (change)
+            state.append({change.get(), change->buttonOption, change->entityPathExist, change->diffInfo.diffNumber});
+        else
+            state.append({nullptr, ButtonOption::none, false, {}});
+    }
+    return state;
+}
+
+bool ActionHistoryCard::showsStateOf(const ActionBlock &entry) const
+{
+    return entry.prompt.size() == m_entry.prompt.size() && entry.url == m_entry.url && shownState(entry) == m_shown;
 }
 
 int ActionHistoryCard::sideMargin(int width)
@@ -301,7 +321,9 @@ QWidget *ActionHistoryCard::buildBody()
         row->addWidget(iconButton(
             QStringLiteral("content_copy"), translate(QStringLiteral("Copy prompt")),
             [prompt] { QGuiApplication::clipboard()->setText(prompt); }, "copyPrompt"));
-        auto *text = new ElidedTextButton(prompt.trimmed(), 2);
+        // Only what two lines can show of a prompt that may hold whole files; the dialog and the
+        // copy button get all of it.
+        auto *text = new ElidedTextButton(shownText(QStringView(prompt).trimmed()), 2);
         text->setObjectName(QStringLiteral("promptButton"));
         text->setTextColor(Theme::current().textColor);
         connect(text, &QAbstractButton::clicked, this, [this, prompt] { PromptDialog::showPrompt(prompt, window()); });

@@ -34,6 +34,9 @@ public:
                       SlicedWork &work, QWidget *parent = nullptr);
 
     const ActionBlock &entry() const { return m_entry; }
+    // True while `entry` (this card's entry as the history holds it now) shows as this card
+    // does: the same changes, states, existence and counts.
+    bool showsStateOf(const ActionBlock &entry) const;
     const QList<CodeBlockInfoPtr> &rows() const { return m_rows; }
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);
@@ -66,7 +69,11 @@ private:
     QWidget *buildRow(const CodeBlockInfoPtr &change, const QString &label);
     bool onTitle(const QPointF &position) const;
 
+    using ShownChange = std::tuple<const CodeBlockInfo *, ButtonOption, bool, QList<int>>;
+    static QList<ShownChange> shownState(const ActionBlock &entry);
+
     ActionBlock m_entry;
+    QList<ShownChange> m_shown;
     QList<CodeBlockInfoPtr> m_rows;
     bool m_expanded;
     std::function<void(bool)> m_onExpansionChanged;

@@ -19,17 +19,27 @@ bool ActionHistoryListing::hasDisplayableChange(const ActionBlock &entry)
     return false;
 }
 
+namespace {
+// Up to this many characters of prompts a search runs where it is asked for.
+constexpr qsizetype kSearchHereChars = 256 * 1024;
+
+bool holds(const QString &text, const QString &needle)
+{
+    // No lower-cased copy of a prompt that may hold whole files.
+    return text.contains(needle, Qt::CaseInsensitive);
+}
+} // namespace
+
 QList<qsizetype> ActionHistoryListing::matchingEntries(const QList<ActionBlock> &history, const QString &searchText)
 {
-    const QString needle = searchText.toLower();
     QList<qsizetype> matches;
     for (qsizetype i = history.size() - 1; i >= 0; --i) {
         const ActionBlock &entry = history[i];
-        if (!needle.isEmpty()) {
-            bool found = entry.prompt.toLower().contains(needle);
+        if (!searchText.isEmpty()) {
+            bool found = holds(entry.prompt, searchText);
             for (qsizetype c = 0; !found && c < entry.codeBlockInfos.size(); ++c) {
                 const CodeBlockInfoPtr &change = entry.codeBlockInfos[c];
-                found = change && change->filePath.toLower().contains(needle);
+                found = change && holds(change->filePath, searchText);
             }
             if (!found)
                 continue;
@@ -38,6 +48,48 @@ QList<qsizetype> ActionHistoryListing::matchingEntries(const QList<ActionBlock> 
             matches.append(i);
     }
     return matches;
+}
+
+QList<ActionHistoryListing::SearchItem> ActionHistoryListing::searchItems(const QList<ActionBlock> &history)
+{
+    QList<SearchItem> items;
+    for (qsizetype i = history.size() - 1; i >= 0; --i) {
+        const ActionBlock &entry = history[i];
+        if (!hasDisplayableChange(entry))
+            continue;
+        SearchItem item{i, entry.prompt, {}};
+        item.paths.reserve(entry.codeBlockInfos.size());
+        for (const CodeBlockInfoPtr &change : entry.codeBlockInfos) {
+            if (change)
+                item.paths.append(change->filePath);
+        }
+        items.append(std::move(item));
+    }
+    return items;
+}
+
+QList<qsizetype> ActionHistoryListing::matchingItems(const QList<SearchItem> &items, const QString &searchText)
+{
+    QList<qsizetype> matches;
+    for (const SearchItem &item : items) {
+        bool found = holds(item.prompt, searchText);
+        for (qsizetype c = 0; !found && c < item.paths.size(); ++c)
+            found = holds(item.paths[c], searchText);
+        if (found)
+            matches.append(item.index);
+    }
+    return matches;
+}
+
+bool ActionHistoryListing::searchIsLong(const QList<ActionBlock> &history)
+{
+    qsizetype chars = 0;
+    for (const ActionBlock &entry : history) {
+        chars += entry.prompt.size();
+        if (chars > kSearchHereChars)
+            return true;
+    }
+    return false;
 }
 
 QList<CodeBlockInfoPtr> ActionHistoryListing::displayableChanges(const ActionBlock &entry)

@@ -18,6 +18,19 @@ public:
     // Indexes into `history`, newest first, of the entries with a displayable change whose prompt
     // or a change's path holds `searchText` (ignoring case; "" keeps all).
     static QList<qsizetype> matchingEntries(const QList<ActionBlock> &history, const QString &searchText);
+    // What a search looks through, as plain values for another thread: the listable entries,
+    // newest first, by their index in the history.
+    struct SearchItem
+    {
+        qsizetype index;
+        QString prompt;
+        QStringList paths;
+    };
+    static QList<SearchItem> searchItems(const QList<ActionBlock> &history);
+    // The indexes of the items whose prompt or a path holds `searchText` (ignoring case).
+    static QList<qsizetype> matchingItems(const QList<SearchItem> &items, const QString &searchText);
+    // True when the prompts are too long to search through on the UI thread.
+    static bool searchIsLong(const QList<ActionBlock> &history);
     // Every displayable change, in entry order, several per path included (what Undo All undoes).
     static QList<CodeBlockInfoPtr> displayableChanges(const ActionBlock &entry);
     // The card's rows: the displayable changes, one per path (the last one), in entry order.

@@ -14,6 +14,7 @@
 #include "shell/ui/UiKit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -21,10 +22,28 @@
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 // The cards in view come at once; the rest of the page follows a few at a time.
 constexpr qsizetype kCardsAtOnce = 3;
+// What opening or closing cards may take of a turn, before that turn's layout pass.
+constexpr qint64 kExpandTurnNs = 2'000'000;
+// The list's column of cards. A card that opens lays out the list at once, before the scroll
+// area has made the list higher: a plain column would squeeze every card by a pixel for that
+// moment and lay each out twice. This one lets the cards reach below the list until it grows.
+class CardColumn : public QVBoxLayout
+{
+public:
+    using QVBoxLayout::QVBoxLayout;
+    void setGeometry(const QRect &rect) override
+    {
+        QRect room = rect;
+        if (hasHeightForWidth())
+            room.setHeight(qMax(rect.height(), heightForWidth(rect.width())));
+        QVBoxLayout::setGeometry(room);
+    }
+};
 } // namespace
 
 ActionHistoryPanel::ActionHistoryPanel(HistoryCardServices services, QWidget *parent)
@@ -50,6 +69,11 @@ ActionHistoryPanel::ActionHistoryPanel(HistoryCardServices services, QWidget *pa
     m_lists->setSpacing(0);
     m_scroll->setWidget(holder);
     m_work = new SlicedWork(this);
+    // A timer, not a posted call: the layout pass of a turn runs before the next cards open.
+    m_expandTurn = new QTimer(this);
+    m_expandTurn->setSingleShot(true);
+    m_expandTurn->setInterval(0);
+    connect(m_expandTurn, &QTimer::timeout, this, &ActionHistoryPanel::expandSome);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -80,8 +104,22 @@ ActionHistoryPanel::Expansion *ActionHistoryPanel::expansionOf(const ActionBlock
 
 QList<ActionHistoryCard *> ActionHistoryPanel::cards() const
 {
-    return m_list ? m_list->findChildren<ActionHistoryCard *>(Qt::FindDirectChildrenOnly)
-                  : QList<ActionHistoryCard *>();
+    QList<ActionHistoryCard *> out;
+    for (const Slot &slot : m_slots) {
+        if (slot.card)
+            out.append(slot.card);
+    }
+    return out;
+}
+
+ElidedTextButton *ActionHistoryPanel::moreButton() const
+{
+    return m_more && !m_more->isHidden() ? m_more.data() : nullptr;
+}
+
+bool ActionHistoryPanel::isSettled() const
+{
+    return m_work->isIdle() && !m_searching && !m_refreshWhenShown && !m_expanding;
 }
 
 QString ActionHistoryPanel::emptyText() const
@@ -92,15 +130,51 @@ QString ActionHistoryPanel::emptyText() const
 
 void ActionHistoryPanel::rebuild()
 {
-    const QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
-    const QList<qsizetype> matches = ActionHistoryListing::matchingEntries(history, m_searchText);
-    const qsizetype listed = qMin<qsizetype>(m_shownCount, matches.size());
+    refreshNow(true);
+}
 
+void ActionHistoryPanel::refresh()
+{
+    refreshNow(false);
+}
+
+void ActionHistoryPanel::refreshNow(bool whole)
+{
+    const quint64 search = ++m_search;
+    m_searching = false;
+    const QList<ActionBlock> history = ActionHistory::actionBlocksHistory(); // shared, not copied
+    if (m_searchText.isEmpty() || !ActionHistoryListing::searchIsLong(history)) {
+        const QList<qsizetype> matches = ActionHistoryListing::matchingEntries(history, m_searchText);
+        QList<ActionBlock> listed;
+        for (qsizetype i = 0; i < qMin<qsizetype>(m_shownCount, matches.size()); ++i)
+            listed.append(history[matches[i]]);
+        showListing(listed, matches.size(), whole);
+        return;
+    }
+    // Prompts can hold whole files: a search through them runs on the pool, over the texts as
+    // they are now. What it finds is listed when it comes, unless a later search or change has
+    // started another.
+    const QList<ActionHistoryListing::SearchItem> items = ActionHistoryListing::searchItems(history);
+    m_searching = true;
+    QtConcurrent::run([items, needle = m_searchText] {
+        return ActionHistoryListing::matchingItems(items, needle);
+    }).then(this, [this, search, history, whole](const QList<qsizetype> &matches) {
+        if (search != m_search)
+            return;
+        m_searching = false;
+        QList<ActionBlock> listed;
+        for (qsizetype i = 0; i < qMin<qsizetype>(m_shownCount, matches.size()); ++i)
+            listed.append(history[matches[i]]);
+        showListing(listed, matches.size(), whole);
+    });
+}
+
+void ActionHistoryPanel::showListing(const QList<ActionBlock> &listed, qsizetype matches, bool whole)
+{
     // Keep the expansion of listed entries only; new ones start closed (or open, after the first
     // frame, while expand-all is on).
     QSet<const CodeBlockInfo *> keep;
-    for (qsizetype i = 0; i < listed; ++i) {
-        const ActionBlock &entry = history[matches[i]];
+    for (const ActionBlock &entry : listed) {
         const CodeBlockInfo *key = entryKey(entry);
         keep.insert(key);
         auto it = m_entryExpansion.find(key);
@@ -112,8 +186,75 @@ void ActionHistoryPanel::rebuild()
     m_entryExpansion.removeIf([&keep](const auto &item) { return !keep.contains(item.key()); });
 
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    if (m_list)
-        retire(m_list);
+    if (whole || !m_list || m_listIsEmpty || listed.isEmpty()) {
+        if (m_list)
+            retire(m_list);
+        m_slots.clear();
+        newList(listed.isEmpty());
+    }
+    auto *column = static_cast<QVBoxLayout *>(m_list->layout());
+
+    // The cards that stay, by entry; the rest go.
+    QHash<const CodeBlockInfo *, ActionHistoryCard *> kept;
+    for (const Slot &slot : std::as_const(m_slots)) {
+        if (slot.card)
+            kept.insert(entryKey(slot.entry), slot.card);
+    }
+    QList<Slot> wanted;
+    wanted.reserve(listed.size());
+    QList<ActionHistoryCard *> staying;
+    for (const ActionBlock &entry : listed) {
+        ActionHistoryCard *card = kept.take(entryKey(entry));
+        if (card && !card->showsStateOf(entry)) {
+            retireCard(card);
+            card = nullptr;
+        }
+        if (card)
+            staying.append(card);
+        wanted.append({entry, card});
+    }
+    for (ActionHistoryCard *card : std::as_const(kept))
+        retireCard(card);
+    // The staying cards keep their order in the column, at its start; each missing one is put in
+    // its place as it is made.
+    bool inOrder = true;
+    for (qsizetype i = 0; i < staying.size() && inOrder; ++i)
+        inOrder = column->indexOf(staying[i]) == i;
+    if (!inOrder) {
+        for (ActionHistoryCard *card : std::as_const(staying))
+            column->removeWidget(card);
+        for (qsizetype i = 0; i < staying.size(); ++i)
+            column->insertWidget(int(i), staying[i]);
+    }
+    m_slots = std::move(wanted);
+    m_nextSlot = 0;
+
+    if (m_more) {
+        const qsizetype hidden = matches - listed.size();
+        if (hidden > 0) {
+            m_more->setText(
+                translateWith(QStringLiteral("More (%v)"), {{QStringLiteral("%v"), QString::number(hidden)}}));
+            m_more->setAccessibleName(m_more->text());
+        }
+        m_more->setVisible(hidden > 0);
+    }
+    const quint64 build = ++m_build;
+    // The cards in view come at once; the rest of the page follows a few at a time, each one
+    // styled and laid out as it comes.
+    for (qsizetype i = 0; i < kCardsAtOnce; ++i) {
+        if (!addCard(build))
+            break;
+    }
+    if (m_nextSlot < m_slots.size())
+        m_work->add(m_list, [this, build] { return addCard(build); });
+    m_wantedScroll = scrolled;
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_header->setExpandAll(m_expandAll);
+    applyExpansion();
+}
+
+void ActionHistoryPanel::newList(bool empty)
+{
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("historyCards"));
     // The list keeps the panel's width, however narrow: nothing here scrolls sideways, so the
@@ -122,67 +263,45 @@ void ActionHistoryPanel::rebuild()
     policy.setHorizontalPolicy(QSizePolicy::Ignored);
     list->setSizePolicy(policy);
     list->installEventFilter(this);
-    auto *column = new QVBoxLayout(list);
+    auto *column = new CardColumn(list);
     column->setContentsMargins(UiMetrics::px(8), UiMetrics::px(4), UiMetrics::px(8), UiMetrics::px(8));
     column->setSpacing(UiMetrics::px(8));
-    if (listed == 0) {
+    m_more = nullptr;
+    if (empty) {
         UiKit::TextOptions centred;
         centred.alignment = Qt::AlignCenter;
         centred.wrapAnywhere = true; // a word too long for a narrow panel wraps rather than being cut
-        QLabel *empty =
+        QLabel *label =
             UiKit::themedText(m_searchText.isEmpty() ? translate(QStringLiteral("No action history available"))
                                                      : translate(QStringLiteral("No results found")),
                               centred, list);
-        empty->setObjectName(QStringLiteral("emptyHistory"));
+        label->setObjectName(QStringLiteral("emptyHistory"));
         column->addStretch(1);
-        column->addWidget(empty);
+        column->addWidget(label);
         column->addStretch(1);
-    }
-    m_more = nullptr;
-    if (matches.size() > m_shownCount) {
-        m_more = new ElidedTextButton(
-            translateWith(QStringLiteral("More (%v)"),
-                          {{QStringLiteral("%v"), QString::number(matches.size() - m_shownCount)}}),
-            1, list);
+    } else {
+        m_more = new ElidedTextButton(QString(), 1, list);
         m_more->setObjectName(QStringLiteral("moreHistory"));
+        m_more->setVisible(false);
         connect(m_more, &QAbstractButton::clicked, this, &ActionHistoryPanel::showMore);
         column->addWidget(m_more, 0, Qt::AlignHCenter);
-    }
-    if (listed > 0)
         column->addStretch(1);
+    }
     m_lists->addWidget(list, 1);
     list->show();
     m_list = list;
-    m_toList.clear();
-    for (qsizetype i = 0; i < listed; ++i)
-        m_toList.append(history[matches[i]]); // the history may change before the last card is built
-    m_listedSoFar = 0;
-    const quint64 build = ++m_build;
-    // The cards are built in place, so each one's styling is paid as it comes.
-    for (qsizetype i = 0; i < kCardsAtOnce; ++i) {
-        if (!addCard(build))
-            break;
-    }
-    if (m_listedSoFar < m_toList.size())
-        m_work->add(list, [this, build] { return addCard(build); });
-    m_wantedScroll = scrolled;
-    m_scroll->verticalScrollBar()->setValue(scrolled);
-    m_header->setExpandAll(m_expandAll);
+    m_listIsEmpty = empty;
 }
 
-bool ActionHistoryPanel::addCard(quint64 build)
+ActionHistoryCard *ActionHistoryPanel::makeCard(const ActionBlock &entry)
 {
-    if (build != m_build || !m_list || m_listedSoFar >= m_toList.size())
-        return false;
-    auto *column = static_cast<QVBoxLayout *>(m_list->layout());
     QPointer<ActionHistoryPanel> self(this);
     const HistoryActions::Refresh refresh = [self] {
         if (self)
-            self->rebuild();
+            self->refresh();
     };
-    const ActionBlock &entry = m_toList[m_listedSoFar];
     const CodeBlockInfo *key = entryKey(entry);
-    auto *card = new ActionHistoryCard(
+    return new ActionHistoryCard(
         entry, m_entryExpansion.value(key).expanded,
         [self, key](bool expanded) {
             if (!self)
@@ -192,13 +311,70 @@ bool ActionHistoryPanel::addCard(quint64 build)
                 it->expanded = expanded;
         },
         this, m_services, refresh, *m_work, m_list);
-    column->insertWidget(int(m_listedSoFar), card);
-    card->show();
-    if (++m_listedSoFar < m_toList.size())
+}
+
+bool ActionHistoryPanel::addCard(quint64 build)
+{
+    if (build != m_build || !m_list)
+        return false;
+    while (m_nextSlot < m_slots.size() && m_slots[m_nextSlot].card)
+        ++m_nextSlot;
+    if (m_nextSlot >= m_slots.size())
+        return false;
+    auto *column = static_cast<QVBoxLayout *>(m_list->layout());
+    Slot &slot = m_slots[m_nextSlot];
+    slot.card = makeCard(slot.entry);
+    column->insertWidget(int(m_nextSlot), slot.card);
+    slot.card->show();
+    if (++m_nextSlot < m_slots.size())
         return true;
     // The place the reader was at, once the page is long enough again.
     m_scroll->verticalScrollBar()->setValue(m_wantedScroll);
     return false;
+}
+
+void ActionHistoryPanel::applyExpansion()
+{
+    if (!m_list || m_expandTurn->isActive())
+        return;
+    m_expanding = true;
+    m_expandTurn->start();
+}
+
+void ActionHistoryPanel::expandSome()
+{
+    // A few cards a turn: each turn's layout pass then lays out only the cards that opened or
+    // closed in it, so "Expand all" on hundreds of cards keeps the window answering.
+    QElapsedTimer turn;
+    turn.start();
+    for (const Slot &slot : std::as_const(m_slots)) {
+        if (!slot.card)
+            continue;
+        const bool expanded = m_entryExpansion.value(entryKey(slot.entry)).expanded;
+        if (slot.card->isExpanded() == expanded)
+            continue;
+        if (turn.nsecsElapsed() > kExpandTurnNs) {
+            m_expandTurn->start();
+            return;
+        }
+        slot.card->setExpanded(expanded);
+    }
+    m_expanding = false;
+}
+
+void ActionHistoryPanel::retireCard(ActionHistoryCard *card)
+{
+    auto *column = static_cast<QVBoxLayout *>(m_list->layout());
+    column->removeWidget(card);
+    card->move(-card->width() - UiMetrics::px(100), 0);
+    if (QWidget *focused = QApplication::focusWidget(); focused && card->isAncestorOf(focused))
+        m_scroll->setFocus(Qt::OtherFocusReason);
+    card->retire();
+    m_work->add(card, [card] {
+        if (!card->takeApartSome())
+            delete card;
+        return true; // the card's pointer ends the task once it is gone
+    });
 }
 
 void ActionHistoryPanel::retire(QWidget *list)
@@ -235,17 +411,26 @@ bool ActionHistoryPanel::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void ActionHistoryPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!std::exchange(m_refreshWhenShown, false))
+        return;
+    refresh();
+    QTimer::singleShot(0, this, &ActionHistoryPanel::expandNewest);
+}
+
 void ActionHistoryPanel::setHistorySearch(const QString &text)
 {
     m_searchText = text;
     m_shownCount = ActionHistoryListing::pageSize;
-    rebuild();
+    refresh();
 }
 
 void ActionHistoryPanel::showMore()
 {
     m_shownCount += ActionHistoryListing::pageSize;
-    rebuild();
+    refresh();
 }
 
 void ActionHistoryPanel::toggleExpandAll()
@@ -253,12 +438,18 @@ void ActionHistoryPanel::toggleExpandAll()
     m_expandAll = !m_expandAll;
     for (Expansion &expansion : m_entryExpansion)
         expansion.expanded = m_expandAll;
-    rebuild();
+    m_header->setExpandAll(m_expandAll);
+    applyExpansion();
 }
 
 void ActionHistoryPanel::refreshActionHistoryPanel()
 {
-    rebuild();
+    // A closed panel does no work for each answer: it catches up once, when it opens.
+    if (!isVisible()) {
+        m_refreshWhenShown = true;
+        return;
+    }
+    refresh();
     QTimer::singleShot(0, this, &ActionHistoryPanel::expandNewest);
 }
 
@@ -271,9 +462,9 @@ void ActionHistoryPanel::expandNewest()
         // Only a listed entry has its expansion; a search or the count may hide it.
         if (Expansion *expansion = expansionOf(history[i])) {
             expansion->expanded = true;
-            for (ActionHistoryCard *card : cards()) {
-                if (entryKey(card->entry()) == entryKey(history[i]))
-                    card->setExpanded(true);
+            for (const Slot &slot : std::as_const(m_slots)) {
+                if (slot.card && entryKey(slot.entry) == entryKey(history[i]))
+                    slot.card->setExpanded(true);
             }
         }
         return;

@@ -12,6 +12,7 @@
 class ElidedTextButton;
 class HistorySearchHeader;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class SlicedWork;
 struct ActionBlock;
@@ -31,19 +32,27 @@ public:
     HistorySearchHeader *header() const { return m_header; }
     QList<ActionHistoryCard *> cards() const;
     // The "More" button, or null when every match is listed.
-    ElidedTextButton *moreButton() const { return m_more; }
+    ElidedTextButton *moreButton() const;
+    // Nothing left to build, expand or search for: what the list shows is what it will show.
+    bool isSettled() const;
     // The centred text shown when nothing is listed, "" otherwise.
     QString emptyText() const;
 
-    // After a new entry: rebuilds, then opens the newest card that has something to show.
+    // After a new entry: brings the list up to date, then opens the newest card that has
+    // something to show. A closed panel only notes it and catches up when it is shown again.
     void refreshActionHistoryPanel();
+    // Brings the list up to date with the history: a card whose entry changed is made again, a
+    // new entry gets its card, and every other card stays as it is.
+    void refresh();
     void setHistorySearch(const QString &text);
     void toggleExpandAll();
     void showMore();
+    // Builds every card again (a new language or theme).
     void rebuild();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // An entry is known by its first change, which no other entry shares; equal times do not
@@ -56,28 +65,51 @@ private:
     static const CodeBlockInfo *entryKey(const ActionBlock &entry);
     Expansion *expansionOf(const ActionBlock &entry);
     void expandNewest();
-    // Adds the next card of the list `build` made; false once it has them all or a later build
-    // replaced it.
+    void refreshNow(bool whole);
+    // Lists these entries (the matches up to the shown count, of `matches` in all): cards of
+    // entries still listed and unchanged stay, the others are made on this and later turns.
+    void showListing(const QList<ActionBlock> &listed, qsizetype matches, bool whole);
+    // A new list widget: the centred empty text, or the column for the cards and "More".
+    void newList(bool empty);
+    // Adds the next missing card of the list `build` made; false once it has them all or a later
+    // build replaced it.
     bool addCard(quint64 build);
+    ActionHistoryCard *makeCard(const ActionBlock &entry);
+    // Applies the kept expansion to the cards a few at a time: "Expand all" on hundreds of cards
+    // builds and lays out each card's body in its own turn.
+    void applyExpansion();
+    void expandSome();
     // Hides a replaced list and takes it apart a piece at a time on later turns: it may hold the
     // button whose press led here, and a card of thousands of rows takes long to delete at once.
     void retire(QWidget *list);
+    void retireCard(ActionHistoryCard *card);
 
     int m_shownCount;
     QString m_searchText;
     bool m_expandAll = false;
     bool m_firstFrame = true;
+    bool m_refreshWhenShown = false;
+    quint64 m_search = 0; // which search a result from the pool belongs to
+    bool m_searching = false;
     QHash<const CodeBlockInfo *, Expansion> m_entryExpansion;
     HistorySearchHeader *m_header = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_lists = nullptr; // holds the list; a list is never moved out of it
-    ElidedTextButton *m_more = nullptr;
+    QPointer<ElidedTextButton> m_more;
     SlicedWork *m_work = nullptr;
     const HistoryCardServices m_services;
-    // The list being filled: its entries, how many have their card, and which build it is.
+    // The list shown: its entries in order, each with its card once made, and which build it is.
+    struct Slot
+    {
+        ActionBlock entry;
+        QPointer<ActionHistoryCard> card;
+    };
     QPointer<QWidget> m_list;
-    QList<ActionBlock> m_toList;
-    qsizetype m_listedSoFar = 0;
+    bool m_listIsEmpty = true;
+    QList<Slot> m_slots;
+    qsizetype m_nextSlot = 0; // slots before it all have their card
     quint64 m_build = 0;
+    bool m_expanding = false;
+    QTimer *m_expandTurn = nullptr;
     int m_wantedScroll = 0;
 };

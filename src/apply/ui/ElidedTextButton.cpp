@@ -1,5 +1,6 @@
 #include "apply/ui/ElidedTextButton.h"
 
+#include "common/ShownText.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/Theme.h"
 
@@ -12,6 +13,10 @@ int padding()
 {
     return UiMetrics::px(6);
 }
+
+qint64 s_textLayouts = 0;
+// A line longer than this is wider than any window: its width says no more.
+constexpr qsizetype kMeasuredChars = 1024;
 } // namespace
 
 ElidedTextButton::ElidedTextButton(const QString &text, int maxLines, QWidget *parent)
@@ -24,6 +29,31 @@ ElidedTextButton::ElidedTextButton(const QString &text, int maxLines, QWidget *p
     QSizePolicy policy(QSizePolicy::Preferred, m_maxLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(m_maxLines > 1);
     setSizePolicy(policy);
+}
+
+void ElidedTextButton::setText(const QString &text)
+{
+    QAbstractButton::setText(::shownText(text));
+    forgetMeasures();
+}
+
+void ElidedTextButton::forgetMeasures()
+{
+    m_lines.clear();
+    m_sizeHint = QSize();
+    updateGeometry();
+}
+
+bool ElidedTextButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        forgetMeasures();
+    return QAbstractButton::event(event);
+}
+
+qint64 ElidedTextButton::textLayoutsForTesting()
+{
+    return s_textLayouts;
 }
 
 void ElidedTextButton::setTextColor(const QColor &color)
@@ -47,13 +77,24 @@ Qt::LayoutDirection ElidedTextButton::lineDirection(const QString &line) const
 
 QStringList ElidedTextButton::lines(int width) const
 {
-    const QFontMetrics fm(font());
-    const QString flat = text();
+    for (const auto &[measured, lines] : std::as_const(m_lines)) {
+        if (measured == width)
+            return lines;
+    }
+    ++s_textLayouts;
+    if (m_lines.size() >= 4)
+        m_lines.removeFirst();
     QStringList out;
+    const QFontMetrics fm(font());
+    // A glyph is at least a pixel wide, so a line holds at most `width` characters: what lies
+    // beyond the lines' room is never laid out (a cut text still ends with its ellipsis).
+    const qsizetype room = qsizetype(m_maxLines) * (qsizetype(width) + 1);
+    const QString flat = ::shownText(text(), room);
     if (m_maxLines == 1) {
         QString one = flat;
         one.replace(QLatin1Char('\n'), QLatin1Char(' '));
         out.append(fm.elidedText(one, Qt::ElideRight, width));
+        m_lines.append({width, out});
         return out;
     }
     QTextLayout layout(flat, font());
@@ -69,7 +110,7 @@ QStringList ElidedTextButton::lines(int width) const
         QString part = flat.mid(line.textStart(), line.textLength());
         if (out.size() == m_maxLines - 1) {
             // The last line takes the rest of the text and ends with the ellipsis.
-            QString rest = flat.mid(line.textStart());
+            QString rest = ::shownText(QStringView(flat).mid(line.textStart()), qsizetype(width) + 1);
             rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
             out.append(fm.elidedText(rest, Qt::ElideRight, width));
             break;
@@ -79,6 +120,7 @@ QStringList ElidedTextButton::lines(int width) const
         out.append(part);
     }
     layout.endLayout();
+    m_lines.append({width, out});
     return out;
 }
 
@@ -89,15 +131,19 @@ QString ElidedTextButton::shownText() const
 
 QSize ElidedTextButton::sizeHint() const
 {
+    if (m_sizeHint.isValid())
+        return m_sizeHint;
     const QFontMetrics fm(font());
     const QFontMetricsF exact(font());
     int widest = 0;
+    // Only the lines that can show count, each up to a length no window is wide enough for.
     const QStringList parts = text().split(QLatin1Char('\n'));
-    // Rounded up, so a text that fits is never cut by a fraction of a pixel.
-    for (const QString &part : parts)
-        widest = qMax(widest, int(std::ceil(exact.horizontalAdvance(part))) + 1);
     const int rows = qMin(m_maxLines, int(parts.size()));
-    return {widest + 2 * padding(), fm.lineSpacing() * qMax(1, rows) + 2 * padding()};
+    // Rounded up, so a text that fits is never cut by a fraction of a pixel.
+    for (int i = 0; i < rows; ++i)
+        widest = qMax(widest, int(std::ceil(exact.horizontalAdvance(::shownText(parts[i], kMeasuredChars)))) + 1);
+    m_sizeHint = QSize(widest + 2 * padding(), fm.lineSpacing() * qMax(1, rows) + 2 * padding());
+    return m_sizeHint;
 }
 
 int ElidedTextButton::heightForWidth(int width) const

@@ -8,6 +8,7 @@
 #include "browser/ui/PageIcons.h"
 #include "browser/ui/WebViewPage.h"
 #include "common/LogCategories.h"
+#include "common/ShownText.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/LiveAppearance.h"
@@ -124,9 +125,9 @@ void TabHeader::refresh()
     m_gap->setVisible(!state->pinned || showLabel);
     QString text;
     if (!state->pinned)
-        text = state->title.isEmpty() ? translate(QStringLiteral("New Tab")) : state->title;
+        text = state->title.isEmpty() ? translate(QStringLiteral("New Tab")) : ::shownText(state->title);
     else if (showLabel)
-        text = state->label;
+        text = ::shownText(state->label);
     m_title->setText(text);
     m_title->setVisible(!text.isEmpty());
     m_title->setFont(theme.bodyMedium);

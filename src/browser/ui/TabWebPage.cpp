@@ -3,6 +3,7 @@
 #include "browser/NavigationPolicy.h"
 #include "browser/PermissionPolicy.h"
 #include "common/LogCategories.h"
+#include "common/ShownText.h"
 #include "shell/Translate.h"
 
 #include <QDesktopServices>
@@ -52,7 +53,7 @@ QString questionFor(QWebEnginePage::Feature feature)
 QMessageBox *ask(QWidget *parent, const QString &title, const QString &text, const QString &yes, const QString &no,
                  std::function<void(bool)> answered)
 {
-    auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    auto *box = new QMessageBox(QMessageBox::Question, title, shownText(text), QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("browserQuestion"));

@@ -1,6 +1,7 @@
 #include "send/ui/InsertedEntityChip.h"
 
 #include "common/PathRules.h"
+#include "common/ShownText.h"
 #include "send/FolderStructure.h"
 #include "send/ui/EntityOpener.h"
 #include "shell/Translate.h"
@@ -90,7 +91,7 @@ void InsertedEntityChip::bind(int index, const InsertedEntity &entity)
         m_iconKey = key;
         m_open->setIcon(icon);
     }
-    m_name->setText(m_name->fontMetrics().elidedText(shownName(m_path), Qt::ElideRight, nameLimit()));
+    m_name->setText(m_name->fontMetrics().elidedText(shownText(shownName(m_path)), Qt::ElideRight, nameLimit()));
     UiKit::withStyledTooltip(m_name, leftToRight(entity.label), kTooltipWaitMs);
 }
 

@@ -21,7 +21,8 @@ void FlowRowLayout::addWidget(QWidget *widget, Options options)
     if (!widget)
         return;
     addChildWidget(widget);
-    m_entries.append(Entry{new QWidgetItem(widget), std::move(options)});
+    // The V2 item keeps the widget's size hints until the widget says they changed.
+    m_entries.append(Entry{new QWidgetItemV2(widget), std::move(options)});
     invalidate();
 }
 
@@ -44,6 +45,13 @@ FlowRowLayout::MinimumWidth FlowRowLayout::textWidthUpTo(const QLabel *label, do
 void FlowRowLayout::addItem(QLayoutItem *item)
 {
     m_entries.append(Entry{item, Options{}});
+    invalidate();
+}
+
+void FlowRowLayout::invalidate()
+{
+    m_heights.clear();
+    QLayout::invalidate();
 }
 
 int FlowRowLayout::count() const
@@ -60,7 +68,9 @@ QLayoutItem *FlowRowLayout::takeAt(int index)
 {
     if (index < 0 || index >= m_entries.size())
         return nullptr;
-    return m_entries.takeAt(index).item;
+    QLayoutItem *item = m_entries.takeAt(index).item;
+    invalidate();
+    return item;
 }
 
 Qt::Orientations FlowRowLayout::expandingDirections() const
@@ -75,7 +85,15 @@ bool FlowRowLayout::hasHeightForWidth() const
 
 int FlowRowLayout::heightForWidth(int width) const
 {
-    return arrange(QRect(0, 0, width, 0), false);
+    for (const auto &[w, h] : std::as_const(m_heights)) {
+        if (w == width)
+            return h;
+    }
+    const int height = arrange(QRect(0, 0, width, 0), false);
+    if (m_heights.size() >= 4)
+        m_heights.removeFirst();
+    m_heights.append({width, height});
+    return height;
 }
 
 QSize FlowRowLayout::sizeHint() const

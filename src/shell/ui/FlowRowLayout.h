@@ -45,6 +45,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect &rect) override;
+    void invalidate() override;
 
 private:
     struct Entry
@@ -58,4 +59,7 @@ private:
 
     QList<Entry> m_entries;
     int m_minimumRowHeight = 0;
+    // A list asks every row again at each layout pass: the heights of the last widths asked
+    // for are kept until an item or the layout changes.
+    mutable QList<std::pair<int, int>> m_heights;
 };

@@ -1,5 +1,6 @@
 #include "shell/ui/SnackBar.h"
 
+#include "common/ShownText.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/Theme.h"
@@ -49,7 +50,7 @@ public:
         const ThemeData &t = Theme::current();
         // Lays out and draws the text; never shown itself.
         m_label.setTextFormat(Qt::PlainText);
-        m_label.setText(text);
+        m_label.setText(shownText(text)); // a path or message from outside: a bounded prefix
         m_label.setWordWrap(true);
         m_label.setFont(t.bodyMedium);
         m_label.setLayoutDirection(host->layoutDirection());

@@ -1,5 +1,6 @@
 #include "shell/ui/UiKit.h"
 
+#include "common/ShownText.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
@@ -512,7 +513,8 @@ QLabel *themedText(const QString &text, const TextOptions &options, QWidget *par
     align();
     if (!(options.alignment & Qt::AlignAbsolute) && (options.alignment & (Qt::AlignLeft | Qt::AlignRight)))
         LiveAppearance::onLanguageChange(label, align);
-    label->setText(text);
+    // A text from outside may be megabytes; a label shows a bounded prefix of it.
+    label->setText(shownText(text));
     label->setWordWrap((options.wrap || options.wrapAnywhere) && !options.elide);
     if (options.maxLines > 0) {
         const QFontMetrics fm(label->font());
@@ -612,8 +614,10 @@ QString styledTooltipMessage(const QWidget *widget)
     return widget->toolTip();
 }
 
-void withStyledTooltip(QWidget *widget, const QString &message, std::optional<int> waitMs)
+void withStyledTooltip(QWidget *widget, const QString &given, std::optional<int> waitMs)
 {
+    // A tooltip shows a bounded prefix of a name or path from outside, as a label does.
+    const QString message = shownText(given);
     // An icon-only button is read out by its tooltip's words, whichever way the tooltip is shown.
     if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->text().isEmpty())
         button->setAccessibleName(message);
@@ -754,7 +758,7 @@ QLabel *valueText(const QString &text)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Theme::current().textColor);
     label->setPalette(palette);
-    label->setText(text);
+    label->setText(shownText(text));
     label->setObjectName(QStringLiteral("recordValue"));
     return label;
 }

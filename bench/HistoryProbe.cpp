@@ -1,0 +1,249 @@
+// ui-probe history and ui-probe workday: the history panel through the steps a user takes.
+#include "HistoryProbe.h"
+
+#include "BenchSupport.h"
+#include "GenerateData.h"
+#include "TickProbe.h"
+#include "account/SignInStatus.h"
+#include "apply/ActionHistory.h"
+#include "apply/AnswerApplier.h"
+#include "apply/ApplyUi.h"
+#include "apply/InsertPermission.h"
+#include "apply/InsertSettingsStore.h"
+#include "apply/ui/ActionHistoryCard.h"
+#include "apply/ui/ActionHistoryPanel.h"
+#include "apply/ui/ElidedTextButton.h"
+#include "common/DataFolder.h"
+#include "send/SendActions.h"
+#include "workspace/WorkspaceStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+using namespace BenchSupport;
+
+namespace {
+
+// The history panel in a window, as the home shows it; answers refresh it as the program does.
+struct PanelWindow
+{
+    struct PanelUi : ApplyUi
+    {
+        ActionHistoryPanel *panel = nullptr;
+        void refreshActionHistoryPanel() override
+        {
+            if (panel)
+                panel->refreshActionHistoryPanel();
+        }
+    } ui;
+    SendActions noSend;
+    QWidget window;
+    ActionHistoryPanel *panel;
+    PanelWindow()
+    {
+        window.resize(420, 800);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        panel = new ActionHistoryPanel(HistoryCardServices{ui, noSend, {}}, &window);
+        ui.panel = panel;
+        column->addWidget(panel);
+    }
+};
+
+// Runs `start`, then the event loop until `done()` holds twice in a row (checked every few ms),
+// and half a second more for what the end sets off. The probe's keys are named after the step.
+struct Steps
+{
+    Report &report;
+    double worstBusyMs = 0;
+
+    bool run(const char *name, const std::function<void()> &start, const std::function<bool()> &done)
+    {
+        constexpr int settleMs = 500;
+        QEventLoop loop;
+        TickProbe probe;
+        std::optional<Measure> measure;
+        std::optional<Sample> sample;
+        QTimer poll;
+        int heldFor = 0;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            heldFor = done() ? heldFor + 1 : 0;
+            if (heldFor < 2)
+                return;
+            poll.stop();
+            sample = measure->stop();
+            QTimer::singleShot(settleMs, &loop, &QEventLoop::quit);
+        });
+        QTimer::singleShot(20, &loop, [&] {
+            measure.emplace();
+            start();
+            poll.start(5);
+        });
+        probe.start();
+        loop.exec();
+        probe.stop();
+        report.phase(name, *sample);
+        probe.report(report, std::string(name) + "_");
+        worstBusyMs = std::max(worstBusyMs, probe.maxBusyMs());
+        return true;
+    }
+};
+
+int countExpanded(ActionHistoryPanel &panel)
+{
+    int open = 0;
+    for (ActionHistoryCard *card : panel.cards())
+        open += card->isExpanded() ? 1 : 0;
+    return open;
+}
+
+} // namespace
+
+int HistoryProbe::probeHistoryPanel(Report &report, qint64 entries, qint64 promptKb, qint64 cards)
+{
+    report.text("while",
+                QStringLiteral("the history panel is opened, shows more, expands and collapses all, searches"));
+    report.count("entries", entries);
+    report.count("prompt_kb", promptKb);
+    report.count("cards", cards);
+    HistorySpec spec;
+    spec.entries = entries;
+    spec.promptKb = int(promptKb);
+    spec.changesPerEntry = 1;
+    spec.fileKb = 2;
+    ActionHistory::actionBlocksHistory() = generateHistory(spec);
+
+    PanelWindow w;
+    ActionHistoryPanel &panel = *w.panel;
+    const qint64 page = std::min<qint64>(50, entries);
+    const qint64 wanted = std::min(cards, entries);
+    Steps steps{report};
+    steps.run(
+        "open", [&] { w.window.show(); }, [&] { return panel.isSettled() && panel.cards().size() == page; });
+    steps.run(
+        "more", [] {},
+        [&] {
+            if (!panel.isSettled())
+                return false;
+            if (panel.cards().size() < wanted && panel.moreButton()) {
+                panel.moreButton()->click();
+                return false;
+            }
+            return true;
+        });
+    report.count("cards_shown", panel.cards().size());
+    steps.run(
+        "expand_all", [&] { panel.toggleExpandAll(); },
+        [&] { return panel.isSettled() && countExpanded(panel) == panel.cards().size(); });
+    steps.run(
+        "collapse_all", [&] { panel.toggleExpandAll(); },
+        [&] { return panel.isSettled() && countExpanded(panel) == 0; });
+    // Found in a few prompts' first lines; every prompt is looked through.
+    steps.run(
+        "search", [&] { panel.setHistorySearch(QStringLiteral("HANDLER OF REQUEST 99")); },
+        [&] { return panel.isSettled() && panel.searchText().size() > 0 && panel.cards().size() >= 1; });
+    report.count("search_results", panel.cards().size());
+    steps.run(
+        "back", [&] { panel.setHistorySearch(QString()); },
+        [&] { return panel.isSettled() && panel.cards().size() == page; });
+    report.number("max_busy_ms", steps.worstBusyMs, QStringLiteral("ms"));
+    return report.finish(panel.cards().size() == page);
+}
+
+int HistoryProbe::probeWorkday(Report &report, qint64 answers)
+{
+    report.text("while", QStringLiteral("answers of one 2 KB file come one after another with the panel open, then "
+                                        "Undo All on the newest"));
+    report.count("answers", answers);
+    const QString project = QDir::cleanPath(DataFolder::root() + QStringLiteral("/../workday"));
+    const qint64 tabId = 5;
+    const qint64 setId = 1700000000002;
+    QDir().mkpath(project);
+    auto workspace = std::make_shared<Workspace>();
+    workspace->userCurrentlyUsingThisOne = true;
+    workspace->importedProjectFolderPaths = {project};
+    WorkspaceStore::userWorkspaces() = {workspace};
+    setSignInStatus(201);
+    InsertSettings settings;
+    settings.allowedPaths.append(AllowedPathSet{setId, QStringLiteral("project"), {project}, {}, {}});
+    QString error;
+    if (!JsonFile::write(InsertSettingsStore::insertSettingsFile(), settings.toJson()).succeeded(&error))
+        return report.fail(error);
+    waitFor(InsertSettingsStore::loadInsertSettings());
+    TabInsertPermission permission;
+    InsertPermission::initInsertPermission(permission, tabId);
+    InsertPermission::selectInsertPermission(permission, setId);
+
+    PanelWindow w;
+    w.window.show();
+    QCoreApplication::processEvents();
+    ActionHistoryPanel &panel = *w.panel;
+    QObject page;
+    TextGen gen(11);
+    Steps steps{report};
+    qint64 done = 0;
+    QFuture<void> applying;
+    QString failure;
+    // One answer after another: a file of the project sent (its text is the message), the answer
+    // updating it; the next once this one is written and its card shown.
+    const auto next = [&] {
+        const QString path =
+            project + QStringLiteral("/src/file_") + QString::number(done % 10) + QStringLiteral(".cpp");
+        QDir().mkpath(QFileInfo(path).path());
+        const std::string old = gen.lines(2 * 1024);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(old.data(), qint64(old.size())) != qint64(old.size())) {
+            failure = QStringLiteral("cannot write ") + path;
+            return;
+        }
+        out.close();
+        std::string updated = old.substr(0, old.size() / 2) + gen.edited(old.substr(old.size() / 2));
+        if (updated.empty() || updated.back() != '\n')
+            updated += '\n';
+        const QString sent = QString::fromStdString(old);
+        const AnswerTab tab{tabId, QStringLiteral("https://chat.example/c/2"), sent, &page};
+        const AnswerEvent event{AnsweringStatus::answered,
+                                tab.userPrompt,
+                                {{path, QString::fromStdString(updated), QStringLiteral("https://chat.example/c/2")}}};
+        applying = AnswerApplier::autoApplyAnsweredBlocks(w.ui, tab, event);
+        ++done;
+    };
+    steps.run("answers", next, [&] {
+        if (!failure.isEmpty())
+            return true;
+        if (!applying.isFinished() || !panel.isSettled())
+            return false;
+        if (const QString why = failureOf(applying); !why.isEmpty()) {
+            failure = why;
+            return true;
+        }
+        if (done >= answers)
+            return true;
+        next();
+        return false;
+    });
+    if (!failure.isEmpty())
+        return report.fail(failure);
+    report.count("cards", panel.cards().size());
+    report.count("cards_expanded", countExpanded(panel));
+
+    ActionHistoryCard *newest = panel.cards().isEmpty() ? nullptr : panel.cards().first();
+    auto *undoAll = newest ? newest->findChild<QToolButton *>(QStringLiteral("undoAll")) : nullptr;
+    if (!undoAll)
+        return report.fail(QStringLiteral("the newest card has no Undo All"));
+    const CodeBlockInfoPtr change = newest->rows().first();
+    steps.run(
+        "undo_all", [&] { undoAll->click(); },
+        [&] { return change->buttonOption == ButtonOption::update && panel.isSettled(); });
+    InsertPermission::releaseTabInsertPermission(permission);
+    WorkspaceStore::userWorkspaces().clear();
+    report.number("max_busy_ms", steps.worstBusyMs, QStringLiteral("ms"));
+    return report.finish(change->buttonOption == ButtonOption::update);
+}
