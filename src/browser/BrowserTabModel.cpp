@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <algorithm>
 
-
 BrowserTabModel::BrowserTabModel(FavouritesStore &favourites, StartUp startUp, QObject *parent)
     : QObject(parent), m_favourites(favourites), m_startUp(std::move(startUp))
 {

@@ -19,8 +19,8 @@ struct ProjectTreeModel::Node
     QString name;
     bool isFolder = false;
     bool expanded = false;
-    quint64 requested = 0; // last listing started
-    quint64 applied = 0;   // last listing merged
+    quint64 requested = 0;     // last listing started
+    quint64 applied = 0;       // last listing merged
     bool listing = false;      // a listing runs or is being applied
     bool relistWanted = false; // asked for again meanwhile
     std::vector<std::unique_ptr<Node>> children;
@@ -174,7 +174,7 @@ QSet<QString> &ProjectTreeModel::expandedSetOf(Node *node)
 }
 
 std::unique_ptr<ProjectTreeModel::Node> ProjectTreeModel::makeNode(Node *parent, const FolderEntry &entry,
-                                                                    const QString &key)
+                                                                   const QString &key)
 {
     auto node = std::make_unique<Node>();
     node->parent = parent;
@@ -569,8 +569,8 @@ void ProjectTreeModel::syncMonitoredIndex() const
     MonitoredIndex &m = m_monitored;
     // The cached lists share the workspace's until it changes them, which detaches them.
     if (m.of == w && m.folders.constData() == w->monitoredFolderPaths.constData() &&
-        m.folders.size() == w->monitoredFolderPaths.size() && m.files.constData() == w->monitoredFilePaths.constData() &&
-        m.files.size() == w->monitoredFilePaths.size())
+        m.folders.size() == w->monitoredFolderPaths.size() &&
+        m.files.constData() == w->monitoredFilePaths.constData() && m.files.size() == w->monitoredFilePaths.size())
         return;
     const bool same = m.of == w && m.folders == w->monitoredFolderPaths && m.files == w->monitoredFilePaths;
     m.of = w;

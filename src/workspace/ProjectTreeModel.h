@@ -68,7 +68,7 @@ public:
     // Monitors a folder in place of what lies under it; the caller saves the workspaces.
     void monitorFolder(const QString &path);
     // Each asks only the folders above the path, not every monitored folder.
-    bool isUnderMonitoredFolder(const QString &path) const; // the folder itself or beneath it
+    bool isUnderMonitoredFolder(const QString &path) const;   // the folder itself or beneath it
     bool liesUnderMonitoredFolder(const QString &path) const; // strictly beneath
     bool isEntryMonitored(bool isFile, const QString &path) const;
 

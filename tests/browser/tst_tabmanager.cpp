@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "browser/DefaultUrlStore.h"
-#include "browser/PinnedTabsStore.h"
 #include "browser/FavouritesStore.h"
+#include "browser/PinnedTabsStore.h"
 #include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/TabHeader.h"
 #include "browser/ui/TabStrip.h"

@@ -20,8 +20,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 // The page icon in a circle whose border tells the answering state.
 class StatusRing : public QWidget
