@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 // Cards built ahead of the view in one pass; the rest follow on later turns, so a jump across
@@ -81,23 +82,38 @@ void LazyCardColumn::resizeEvent(QResizeEvent *event)
     place();
 }
 
-bool LazyCardColumn::event(QEvent *event)
+bool LazyCardColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    // A card asked for another size (a language, theme or scale change, new text).
-    if (event->type() == QEvent::LayoutRequest) {
-        for (Entry &entry : m_entries) {
-            if (entry.card && entry.height >= 0) {
-                const int now = measure(entry.card);
-                if (now != entry.height) {
-                    m_measuredSum += now - entry.height;
-                    entry.height = now;
-                }
-            }
+    if (event->type() == QEvent::LayoutRequest && watched->parent() == this)
+        scheduleRemeasure();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LazyCardColumn::scheduleRemeasure()
+{
+    if (m_remeasurePending)
+        return;
+    m_remeasurePending = true;
+    // After the card has laid itself out.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_remeasurePending = false;
+            remeasureBuilt();
+        },
+        Qt::QueuedConnection);
+}
+
+void LazyCardColumn::remeasureBuilt()
+{
+    for (Entry &entry : m_entries) {
+        if (entry.card && entry.height >= 0) {
+            const int now = measure(entry.card);
+            m_measuredSum += now - entry.height;
+            entry.height = now;
         }
-        place();
-        return true;
     }
-    return QWidget::event(event);
+    place();
 }
 
 void LazyCardColumn::schedulePlace()
@@ -136,8 +152,11 @@ void LazyCardColumn::dropCard(Entry &entry)
     }
     if (QWidget *card = entry.card) {
         entry.card = nullptr;
+        card->removeEventFilter(this);
         card->hide();
-        // It may hold the button whose press led here.
+        // It may hold the button whose press led here; it leaves the column at once, so a search
+        // among the column's children finds only the cards that stay.
+        card->setParent(nullptr);
         card->deleteLater();
     }
 }
@@ -180,6 +199,7 @@ void LazyCardColumn::place()
                 ++ahead;
             entry.card = m_factory(int(i));
             entry.card->setParent(this);
+            entry.card->installEventFilter(this);
             built = true;
         } else if (!entry.card && wanted) {
             more = true;

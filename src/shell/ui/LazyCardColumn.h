@@ -38,7 +38,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool event(QEvent *event) override;
+    // A card that laid itself out again (opened, new text, a language or scale change) is
+    // measured again.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Entry
@@ -48,6 +50,8 @@ private:
     };
 
     void schedulePlace();
+    void scheduleRemeasure();
+    void remeasureBuilt();
     void place();
     int heightOf(const Entry &entry) const;
     int measure(QWidget *card) const;
@@ -63,4 +67,5 @@ private:
     int m_measuredCount = 0;
     bool m_placing = false;
     bool m_placePending = false;
+    bool m_remeasurePending = false;
 };
