@@ -2,6 +2,7 @@
 #include "BenchSupport.h"
 #include "GenerateData.h"
 #include "PageProbe.h"
+#include "ScreenProbe.h"
 #include "TickProbe.h"
 #include "account/SignInStatus.h"
 #include "apply/ActionHistory.h"
@@ -336,9 +337,14 @@ int BenchCommands::uiProbe(Args &args)
 {
     Report report(QStringLiteral("ui-probe"));
     qint64 files = 50, fileKb = 8, historyEntries = ActionHistory::maxEntries - 1;
+    qint64 records = 2000, entries = 500, count = 100, projects = 1000;
     const std::pair<QString, qint64 *> numbers[] = {{QStringLiteral("--files"), &files},
                                                     {QStringLiteral("--file-kb"), &fileKb},
-                                                    {QStringLiteral("--history"), &historyEntries}};
+                                                    {QStringLiteral("--history"), &historyEntries},
+                                                    {QStringLiteral("--records"), &records},
+                                                    {QStringLiteral("--entries"), &entries},
+                                                    {QStringLiteral("--count"), &count},
+                                                    {QStringLiteral("--projects"), &projects}};
     for (const auto &[name, value] : numbers) {
         if (const std::optional<QString> text = args.option(name)) {
             bool ok = false;
@@ -348,6 +354,7 @@ int BenchCommands::uiProbe(Args &args)
         }
     }
     const bool page = args.flag(QStringLiteral("--page"));
+    const bool pinned = args.flag(QStringLiteral("--pinned"));
     const QStringList rest = args.positional();
     if (!args.error().isEmpty())
         return report.fail(args.error());
@@ -361,8 +368,17 @@ int BenchCommands::uiProbe(Args &args)
         return PageProbe::probeAnswerOnPage(report, files, fileKb);
     if (rest.size() == 1 && rest[0] == QLatin1String("apply"))
         return probeApply(report, files, fileKb, historyEntries);
+    if (rest.size() == 1 && rest[0] == QLatin1String("backup-history"))
+        return ScreenProbe::probeBackupHistory(report, records);
+    if (rest.size() == 1 && rest[0] == QLatin1String("options"))
+        return ScreenProbe::probeOptions(report, entries);
+    if (rest.size() == 1 && rest[0] == QLatin1String("tabs"))
+        return ScreenProbe::probeTabs(report, count, pinned);
+    if (rest.size() == 1 && rest[0] == QLatin1String("tree"))
+        return ScreenProbe::probeTree(report, projects);
     return report.fail(
         QStringLiteral("usage: ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page "
                        "| ui-probe apply [--files N] [--file-kb K] [--history N] | ui-probe answer --page [--files N] "
-                       "[--file-kb K]"));
+                       "[--file-kb K] | ui-probe backup-history [--records N] | ui-probe options [--entries N] "
+                       "| ui-probe tabs [--count N] [--pinned] | ui-probe tree [--projects N]"));
 }
