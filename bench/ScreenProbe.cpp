@@ -96,6 +96,18 @@ bool runSteps(Report &report, const QList<Step> &steps)
     return next == steps.size();
 }
 
+// The program has drawn text and icons before any of these screens opens: the fonts are loaded
+// and the style is set up before the probe starts.
+void warmUp(QVBoxLayout *column)
+{
+    auto *label = new QLabel(QStringLiteral("Backup History 0123456789"));
+    column->addWidget(label);
+    column->parentWidget()->show();
+    label->repaint();
+    QCoreApplication::processEvents();
+    delete label;
+}
+
 QPushButton *buttonTitled(QWidget *in, const QString &text)
 {
     for (QPushButton *b : in->findChildren<QPushButton *>()) {
@@ -145,6 +157,7 @@ int probeBackupHistory(Report &report, qint64 records)
     window.resize(1000, 800);
     auto *column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
+    warmUp(column);
     window.show();
     QPointer<BackupHistoryPage> page;
     SearchBackupsDialog *dialog = nullptr;
@@ -211,6 +224,7 @@ int probeOptions(Report &report, qint64 entries)
     window.resize(1000, 800);
     auto *column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
+    warmUp(column);
     window.show();
     const qint64 tabId = 3;
     auto *button = new InsertPermissionButton(tabId, {}, &window);

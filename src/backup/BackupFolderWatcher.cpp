@@ -3,10 +3,17 @@
 #include "common/PathRules.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QTimer>
 
 namespace {
+// What one turn of the event loop takes up at most: each folder costs a look and one or two
+// watches.
+constexpr qint64 kTurnMs = 6;
+constexpr int kTurnFolders = 150;
+
 QString recordIn(const QString &folder)
 {
     return folder + QStringLiteral("/backup.json");
@@ -30,7 +37,42 @@ void BackupFolderWatcher::start(const QString &root)
     });
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &BackupFolderWatcher::onFileChanged);
     m_watcher->addPath(m_root);
-    scanRoot(false);
+    // A record written from now on, in a folder not taken up yet, is reported when it is taken up.
+    m_startedAt = QDateTime::currentDateTimeUtc();
+    const QFileInfoList folders = QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &info : folders) {
+        const QString folder = PathRules::join(m_root, info.fileName());
+        m_pending.append(folder);
+        m_pendingSet.insert(folder);
+    }
+    takeUpPending();
+}
+
+void BackupFolderWatcher::takeUpPending()
+{
+    if (!m_watcher)
+        return;
+    QElapsedTimer turn;
+    turn.start();
+    QStringList watch;
+    while (!m_pending.isEmpty() && turn.elapsed() < kTurnMs && watch.size() < 2 * kTurnFolders) {
+        const QString folder = m_pending.takeFirst();
+        if (!m_pendingSet.remove(folder) || m_hasRecord.contains(folder))
+            continue;
+        const QFileInfo record(recordIn(folder));
+        m_hasRecord.insert(folder, false);
+        watch.append(folder);
+        if (record.isFile()) {
+            m_hasRecord[folder] = true;
+            watch.append(record.filePath());
+            if (record.lastModified() > m_startedAt)
+                emit recordWritten(record.filePath());
+        }
+    }
+    if (!watch.isEmpty())
+        m_watcher->addPaths(watch);
+    if (!m_pending.isEmpty())
+        QTimer::singleShot(0, this, &BackupFolderWatcher::takeUpPending);
 }
 
 void BackupFolderWatcher::stop()
@@ -38,20 +80,34 @@ void BackupFolderWatcher::stop()
     delete m_watcher;
     m_watcher = nullptr;
     m_hasRecord.clear();
+    m_pending.clear();
+    m_pendingSet.clear();
 }
 
 void BackupFolderWatcher::scanRoot(bool report)
 {
     QHash<QString, bool> gone = m_hasRecord;
     const QFileInfoList folders = QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    QSet<QString> present;
     for (const QFileInfo &info : folders) {
         const QString folder = PathRules::join(m_root, info.fileName());
         gone.remove(folder);
+        present.insert(folder);
+        // Still to be taken up at its turn.
+        if (m_pendingSet.contains(folder))
+            continue;
         if (!m_hasRecord.contains(folder)) {
             m_hasRecord.insert(folder, false);
             m_watcher->addPath(folder);
             checkFolder(folder, report);
         }
+    }
+    // A folder removed before its turn needs no watch.
+    for (auto it = m_pendingSet.begin(); it != m_pendingSet.end();) {
+        if (present.contains(*it))
+            ++it;
+        else
+            it = m_pendingSet.erase(it);
     }
     for (auto it = gone.cbegin(); it != gone.cend(); ++it) {
         m_hasRecord.remove(it.key());
