@@ -13,6 +13,8 @@ namespace {
 // watches.
 constexpr qint64 kTurnMs = 6;
 constexpr int kTurnFolders = 150;
+// Paths per file system watcher: each looks through all of its paths for every path added.
+constexpr int kPathsPerWatcher = 2000;
 
 QString recordIn(const QString &folder)
 {
@@ -28,24 +30,57 @@ void BackupFolderWatcher::start(const QString &root)
 {
     stop();
     m_root = root;
-    m_watcher = new QFileSystemWatcher(this);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &path) {
+    m_watcher = newWatcher(this);
+    m_watcher->addPath(m_root);
+    // A record written from now on, in a folder not taken up yet, is reported when it is taken up.
+    m_startedAt = QDateTime::currentDateTimeUtc();
+    // Names only, unsorted: thousands of folders are looked at one by one in their turns.
+    const QStringList folders =
+        QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+    for (const QString &name : folders) {
+        const QString folder = PathRules::join(m_root, name);
+        m_pending.append(folder);
+        m_pendingSet.insert(folder);
+    }
+    takeUpPending();
+}
+
+QFileSystemWatcher *BackupFolderWatcher::newWatcher(QObject *parent)
+{
+    auto *watcher = new QFileSystemWatcher(parent);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &path) {
         if (path == m_root)
             scanRoot(true);
         else
             checkFolder(path, true);
     });
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &BackupFolderWatcher::onFileChanged);
-    m_watcher->addPath(m_root);
-    // A record written from now on, in a folder not taken up yet, is reported when it is taken up.
-    m_startedAt = QDateTime::currentDateTimeUtc();
-    const QFileInfoList folders = QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo &info : folders) {
-        const QString folder = PathRules::join(m_root, info.fileName());
-        m_pending.append(folder);
-        m_pendingSet.insert(folder);
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, &BackupFolderWatcher::onFileChanged);
+    return watcher;
+}
+
+void BackupFolderWatcher::watch(const QStringList &paths)
+{
+    QStringList fresh;
+    for (const QString &path : paths) {
+        if (!m_watcherOf.contains(path))
+            fresh.append(path);
     }
-    takeUpPending();
+    for (qsizetype at = 0; at < fresh.size();) {
+        if (!m_current || m_current->files().size() + m_current->directories().size() >= kPathsPerWatcher)
+            m_current = newWatcher(m_watcher);
+        const qsizetype room = kPathsPerWatcher - (m_current->files().size() + m_current->directories().size());
+        const QStringList part = fresh.mid(at, room);
+        for (const QString &path : part)
+            m_watcherOf.insert(path, m_current);
+        m_current->addPaths(part);
+        at += part.size();
+    }
+}
+
+void BackupFolderWatcher::unwatch(const QString &path)
+{
+    if (QFileSystemWatcher *watcher = m_watcherOf.take(path))
+        watcher->removePath(path);
 }
 
 void BackupFolderWatcher::takeUpPending()
@@ -69,16 +104,17 @@ void BackupFolderWatcher::takeUpPending()
                 emit recordWritten(record.filePath());
         }
     }
-    if (!watch.isEmpty())
-        m_watcher->addPaths(watch);
+    this->watch(watch);
     if (!m_pending.isEmpty())
         QTimer::singleShot(0, this, &BackupFolderWatcher::takeUpPending);
 }
 
 void BackupFolderWatcher::stop()
 {
-    delete m_watcher;
+    delete m_watcher; // and the watchers of the folders with it
     m_watcher = nullptr;
+    m_current = nullptr;
+    m_watcherOf.clear();
     m_hasRecord.clear();
     m_pending.clear();
     m_pendingSet.clear();
@@ -98,7 +134,7 @@ void BackupFolderWatcher::scanRoot(bool report)
             continue;
         if (!m_hasRecord.contains(folder)) {
             m_hasRecord.insert(folder, false);
-            m_watcher->addPath(folder);
+            watch({folder});
             checkFolder(folder, report);
         }
     }
@@ -111,7 +147,8 @@ void BackupFolderWatcher::scanRoot(bool report)
     }
     for (auto it = gone.cbegin(); it != gone.cend(); ++it) {
         m_hasRecord.remove(it.key());
-        m_watcher->removePath(it.key());
+        unwatch(it.key());
+        unwatch(recordIn(it.key()));
         if (it.value())
             emit recordRemoved(recordIn(it.key()));
     }
@@ -125,7 +162,10 @@ void BackupFolderWatcher::checkFolder(const QString &folder, bool report)
     if (QFileInfo(record).isFile()) {
         m_hasRecord[folder] = true;
         // A record replaced by rename is a new file: watch it again.
-        m_watcher->addPath(record);
+        if (QFileSystemWatcher *watcher = m_watcherOf.value(record))
+            watcher->addPath(record); // its watcher dropped it when the file it watched went
+        else
+            watch({record});
         if (report)
             emit recordWritten(record);
     } else if (m_hasRecord.value(folder)) {

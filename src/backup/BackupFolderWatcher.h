@@ -32,8 +32,14 @@ private:
     void checkFolder(const QString &folder, bool report);
     void onFileChanged(const QString &path);
     void takeUpPending();
+    QFileSystemWatcher *newWatcher(QObject *parent);
+    // Watches spread over several watchers, a few thousand paths each.
+    void watch(const QStringList &paths);
+    void unwatch(const QString &path);
 
-    QFileSystemWatcher *m_watcher = nullptr;
+    QFileSystemWatcher *m_watcher = nullptr; // the root's; it owns the others
+    QFileSystemWatcher *m_current = nullptr; // the one new paths go to
+    QHash<QString, QFileSystemWatcher *> m_watcherOf;
     QString m_root;
     QHash<QString, bool> m_hasRecord; // watched folder -> whether it held backup.json when last seen
     QStringList m_pending;            // folders found at start, not watched yet

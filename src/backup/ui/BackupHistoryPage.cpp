@@ -147,7 +147,10 @@ void BackupHistoryPage::showList(const QList<BackupZipPtr> &shown)
         showBody(BackupUi::centred({UiKit::themedText(translate(QStringLiteral("No results found.")))}));
         return;
     }
-    if (m_column) {
+    // Beyond a few records in or out (a search set or left), a new column costs only its cards in
+    // view, where placing each change would walk the whole list.
+    constexpr qsizetype kInPlaceChanges = 16;
+    if (m_column && std::abs(shown.size() - m_shown.size()) <= kInPlaceChanges) {
         if (shown == m_shown) {
             // A backup may have finished or been read again: its card shows it.
             for (int i = 0; i < m_shown.size(); ++i)
@@ -163,7 +166,7 @@ void BackupHistoryPage::showList(const QList<BackupZipPtr> &shown)
             else
                 gone.append(i);
         }
-        if (j == shown.size()) {
+        if (j == shown.size() && gone.size() <= kInPlaceChanges) {
             for (auto it = gone.crbegin(); it != gone.crend(); ++it) {
                 m_shown.removeAt(*it);
                 m_column->removeAt(*it);
@@ -179,7 +182,7 @@ void BackupHistoryPage::showList(const QList<BackupZipPtr> &shown)
             else
                 added.append(i);
         }
-        if (j == m_shown.size()) {
+        if (j == m_shown.size() && added.size() <= kInPlaceChanges) {
             for (int i : std::as_const(added)) {
                 m_shown.insert(i, shown.at(i));
                 m_column->insertAt(i);
