@@ -3,6 +3,7 @@
 #include "GenerateData.h"
 #include "HistoryProbe.h"
 #include "PageProbe.h"
+#include "ScreenProbe.h"
 #include "TickProbe.h"
 #include "account/SignInStatus.h"
 #include "apply/ActionHistory.h"
@@ -370,14 +371,19 @@ int BenchCommands::uiProbe(Args &args)
 {
     Report report(QStringLiteral("ui-probe"));
     qint64 files = 50, fileKb = 8, historyEntries = ActionHistory::maxEntries - 1, promptKb = 0;
-    qint64 entries = ActionHistory::maxEntries, cards = 200, answers = 60;
+    // --entries: history entries for the history probe (1,000 unless given), options for the options probe (500).
+    qint64 entries = 0, cards = 200, answers = 60;
+    qint64 records = 2000, count = 100, projects = 1000;
     const std::pair<QString, qint64 *> numbers[] = {{QStringLiteral("--files"), &files},
                                                     {QStringLiteral("--file-kb"), &fileKb},
                                                     {QStringLiteral("--history"), &historyEntries},
                                                     {QStringLiteral("--prompt-kb"), &promptKb},
                                                     {QStringLiteral("--entries"), &entries},
                                                     {QStringLiteral("--cards"), &cards},
-                                                    {QStringLiteral("--answers"), &answers}};
+                                                    {QStringLiteral("--answers"), &answers},
+                                                    {QStringLiteral("--records"), &records},
+                                                    {QStringLiteral("--count"), &count},
+                                                    {QStringLiteral("--projects"), &projects}};
     for (const auto &[name, value] : numbers) {
         if (const std::optional<QString> text = args.option(name)) {
             bool ok = false;
@@ -387,6 +393,7 @@ int BenchCommands::uiProbe(Args &args)
         }
     }
     const bool page = args.flag(QStringLiteral("--page"));
+    const bool pinned = args.flag(QStringLiteral("--pinned"));
     const QStringList rest = args.positional();
     if (!args.error().isEmpty())
         return report.fail(args.error());
@@ -401,12 +408,21 @@ int BenchCommands::uiProbe(Args &args)
     if (rest.size() == 1 && rest[0] == QLatin1String("apply"))
         return probeApply(report, files, fileKb, historyEntries, promptKb);
     if (rest.size() == 1 && rest[0] == QLatin1String("history"))
-        return HistoryProbe::probeHistoryPanel(report, entries, promptKb, cards);
+        return HistoryProbe::probeHistoryPanel(report, entries ? entries : ActionHistory::maxEntries, promptKb, cards);
     if (rest.size() == 1 && rest[0] == QLatin1String("workday"))
         return HistoryProbe::probeWorkday(report, answers);
+    if (rest.size() == 1 && rest[0] == QLatin1String("backup-history"))
+        return ScreenProbe::probeBackupHistory(report, records);
+    if (rest.size() == 1 && rest[0] == QLatin1String("options"))
+        return ScreenProbe::probeOptions(report, entries ? entries : 500);
+    if (rest.size() == 1 && rest[0] == QLatin1String("tabs"))
+        return ScreenProbe::probeTabs(report, count, pinned);
+    if (rest.size() == 1 && rest[0] == QLatin1String("tree"))
+        return ScreenProbe::probeTree(report, projects);
     return report.fail(QStringLiteral(
         "usage: ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page "
         "| ui-probe apply [--files N] [--file-kb K] [--history N] [--prompt-kb K] | ui-probe answer --page "
         "[--files N] [--file-kb K] | ui-probe history [--entries N] [--prompt-kb K] [--cards N] | ui-probe "
-        "workday [--answers N]"));
+        "workday [--answers N] | ui-probe backup-history [--records N] | ui-probe options [--entries N] "
+        "| ui-probe tabs [--count N] [--pinned] | ui-probe tree [--projects N]"));
 }

@@ -3,10 +3,19 @@
 #include "common/PathRules.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QTimer>
 
 namespace {
+// What one turn of the event loop takes up at most: each folder costs a look and one or two
+// watches.
+constexpr qint64 kTurnMs = 6;
+constexpr int kTurnFolders = 150;
+// Paths per file system watcher: each looks through all of its paths for every path added.
+constexpr int kPathsPerWatcher = 2000;
+
 QString recordIn(const QString &folder)
 {
     return folder + QStringLiteral("/backup.json");
@@ -21,41 +30,125 @@ void BackupFolderWatcher::start(const QString &root)
 {
     stop();
     m_root = root;
-    m_watcher = new QFileSystemWatcher(this);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &path) {
+    m_watcher = newWatcher(this);
+    m_watcher->addPath(m_root);
+    // A record written from now on, in a folder not taken up yet, is reported when it is taken up.
+    m_startedAt = QDateTime::currentDateTimeUtc();
+    // Names only, unsorted: thousands of folders are looked at one by one in their turns.
+    const QStringList folders =
+        QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+    for (const QString &name : folders) {
+        const QString folder = PathRules::join(m_root, name);
+        m_pending.append(folder);
+        m_pendingSet.insert(folder);
+    }
+    takeUpPending();
+}
+
+QFileSystemWatcher *BackupFolderWatcher::newWatcher(QObject *parent)
+{
+    auto *watcher = new QFileSystemWatcher(parent);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &path) {
         if (path == m_root)
             scanRoot(true);
         else
             checkFolder(path, true);
     });
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &BackupFolderWatcher::onFileChanged);
-    m_watcher->addPath(m_root);
-    scanRoot(false);
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, &BackupFolderWatcher::onFileChanged);
+    return watcher;
+}
+
+void BackupFolderWatcher::watch(const QStringList &paths)
+{
+    QStringList fresh;
+    for (const QString &path : paths) {
+        if (!m_watcherOf.contains(path))
+            fresh.append(path);
+    }
+    for (qsizetype at = 0; at < fresh.size();) {
+        if (!m_current || m_current->files().size() + m_current->directories().size() >= kPathsPerWatcher)
+            m_current = newWatcher(m_watcher);
+        const qsizetype room = kPathsPerWatcher - (m_current->files().size() + m_current->directories().size());
+        const QStringList part = fresh.mid(at, room);
+        for (const QString &path : part)
+            m_watcherOf.insert(path, m_current);
+        m_current->addPaths(part);
+        at += part.size();
+    }
+}
+
+void BackupFolderWatcher::unwatch(const QString &path)
+{
+    if (QFileSystemWatcher *watcher = m_watcherOf.take(path))
+        watcher->removePath(path);
+}
+
+void BackupFolderWatcher::takeUpPending()
+{
+    if (!m_watcher)
+        return;
+    QElapsedTimer turn;
+    turn.start();
+    QStringList watch;
+    while (!m_pending.isEmpty() && turn.elapsed() < kTurnMs && watch.size() < 2 * kTurnFolders) {
+        const QString folder = m_pending.takeFirst();
+        if (!m_pendingSet.remove(folder) || m_hasRecord.contains(folder))
+            continue;
+        const QFileInfo record(recordIn(folder));
+        m_hasRecord.insert(folder, false);
+        watch.append(folder);
+        if (record.isFile()) {
+            m_hasRecord[folder] = true;
+            watch.append(record.filePath());
+            if (record.lastModified() > m_startedAt)
+                emit recordWritten(record.filePath());
+        }
+    }
+    this->watch(watch);
+    if (!m_pending.isEmpty())
+        QTimer::singleShot(0, this, &BackupFolderWatcher::takeUpPending);
 }
 
 void BackupFolderWatcher::stop()
 {
-    delete m_watcher;
+    delete m_watcher; // and the watchers of the folders with it
     m_watcher = nullptr;
+    m_current = nullptr;
+    m_watcherOf.clear();
     m_hasRecord.clear();
+    m_pending.clear();
+    m_pendingSet.clear();
 }
 
 void BackupFolderWatcher::scanRoot(bool report)
 {
     QHash<QString, bool> gone = m_hasRecord;
     const QFileInfoList folders = QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    QSet<QString> present;
     for (const QFileInfo &info : folders) {
         const QString folder = PathRules::join(m_root, info.fileName());
         gone.remove(folder);
+        present.insert(folder);
+        // Still to be taken up at its turn.
+        if (m_pendingSet.contains(folder))
+            continue;
         if (!m_hasRecord.contains(folder)) {
             m_hasRecord.insert(folder, false);
-            m_watcher->addPath(folder);
+            watch({folder});
             checkFolder(folder, report);
         }
     }
+    // A folder removed before its turn needs no watch.
+    for (auto it = m_pendingSet.begin(); it != m_pendingSet.end();) {
+        if (present.contains(*it))
+            ++it;
+        else
+            it = m_pendingSet.erase(it);
+    }
     for (auto it = gone.cbegin(); it != gone.cend(); ++it) {
         m_hasRecord.remove(it.key());
-        m_watcher->removePath(it.key());
+        unwatch(it.key());
+        unwatch(recordIn(it.key()));
         if (it.value())
             emit recordRemoved(recordIn(it.key()));
     }
@@ -69,7 +162,10 @@ void BackupFolderWatcher::checkFolder(const QString &folder, bool report)
     if (QFileInfo(record).isFile()) {
         m_hasRecord[folder] = true;
         // A record replaced by rename is a new file: watch it again.
-        m_watcher->addPath(record);
+        if (QFileSystemWatcher *watcher = m_watcherOf.value(record))
+            watcher->addPath(record); // its watcher dropped it when the file it watched went
+        else
+            watch({record});
         if (report)
             emit recordWritten(record);
     } else if (m_hasRecord.value(folder)) {

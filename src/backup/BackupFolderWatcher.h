@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 class QFileSystemWatcher;
 
 // Watches the backups root and its backup folders for "backup.json" being written or removed.
 // QFileSystemWatcher is not recursive, so the root and each of its folders are watched one by one.
+// The root is watched at once; its folders, thousands after months of use, are taken up in short
+// turns, and a record written meanwhile in a folder not yet taken up is reported when it is.
 class BackupFolderWatcher : public QObject
 {
     Q_OBJECT
@@ -26,8 +31,18 @@ private:
     void scanRoot(bool report);
     void checkFolder(const QString &folder, bool report);
     void onFileChanged(const QString &path);
+    void takeUpPending();
+    QFileSystemWatcher *newWatcher(QObject *parent);
+    // Watches spread over several watchers, a few thousand paths each.
+    void watch(const QStringList &paths);
+    void unwatch(const QString &path);
 
-    QFileSystemWatcher *m_watcher = nullptr;
+    QFileSystemWatcher *m_watcher = nullptr; // the root's; it owns the others
+    QFileSystemWatcher *m_current = nullptr; // the one new paths go to
+    QHash<QString, QFileSystemWatcher *> m_watcherOf;
     QString m_root;
     QHash<QString, bool> m_hasRecord; // watched folder -> whether it held backup.json when last seen
+    QStringList m_pending;            // folders found at start, not watched yet
+    QSet<QString> m_pendingSet;
+    QDateTime m_startedAt;
 };

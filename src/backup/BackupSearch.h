@@ -20,4 +20,8 @@ public:
     // What the history page shows: filtered, newest first.
     static QList<BackupZipPtr> historyList(const QList<BackupZipPtr> &records, const QString &text, SearchMode mode,
                                            FavoriteFilterMode filter);
+    // The same over copies of the records, as positions in `records`: safe on a worker thread.
+    static QList<qsizetype> historyOrder(const QList<BackupZip> &records, const QString &text, SearchMode mode,
+                                         FavoriteFilterMode filter);
+    static bool matches(const BackupZip &record, const QString &text, SearchMode mode, FavoriteFilterMode filter);
 };

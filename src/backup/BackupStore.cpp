@@ -7,13 +7,67 @@
 #include "common/LogCategories.h"
 #include "common/PathRules.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <optional>
+
+// The content of the record files this store wrote lately, by file. The folder watcher reports
+// each of those writes as it would another program's; the read that follows is known as the
+// program's own and is not taken as a change. Reached from the writer and reader threads.
+struct OwnRecordWrites
+{
+    static constexpr int kKept = 8;
+
+    void add(const QString &path, const QByteArray &bytes)
+    {
+        const QMutexLocker lock(&mutex);
+        // Kept per file as the watcher names it.
+        QList<QByteArray> &list = digests[path];
+        list.append(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+        if (list.size() > kKept)
+            list.removeFirst();
+    }
+
+    // A file holding one of these writes is the program's own, also one that a later save is
+    // about to replace; the writes before it are done with.
+    bool isOwn(const QString &path, const QByteArray &bytes)
+    {
+        const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        const QMutexLocker lock(&mutex);
+        auto it = digests.find(path);
+        if (it == digests.end())
+            return false;
+        const qsizetype at = it->indexOf(digest);
+        if (at < 0)
+            return false;
+        it->remove(0, at);
+        return true;
+    }
+
+    // Counts up when a write of the file starts and when it ends: a read that saw it move, or
+    // started while it was odd, may hold the file as it was before the program's own save.
+    void stepWrite(const QString &path)
+    {
+        const QMutexLocker lock(&mutex);
+        ++sequence[path];
+    }
+    quint64 writeSequence(const QString &path)
+    {
+        const QMutexLocker lock(&mutex);
+        return sequence.value(path);
+    }
+
+    QMutex mutex;
+    QHash<QString, QList<QByteArray>> digests;
+    QHash<QString, quint64> sequence;
+};
 
 namespace {
 struct LoadResult
@@ -30,9 +84,8 @@ const QString &recordFileName()
 }
 
 // Missing and blank records are skipped quietly; unusable ones are logged.
-bool readRecordFile(const QString &path, BackupZip *out)
+bool readRecordFile(const QString &path, const JsonFile::ReadResult &read, BackupZip *out)
 {
-    const JsonFile::ReadResult read = JsonFile::read(path);
     if (read.status == JsonFile::Status::Missing || read.status == JsonFile::Status::Blank)
         return false;
     QString error = read.error;
@@ -57,14 +110,16 @@ LoadResult readRecords(const QString &root)
         QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
     for (const QFileInfo &folder : folders) {
         BackupZip record;
-        if (readRecordFile(PathRules::join(folder.filePath(), recordFileName()), &record))
+        const QString path = PathRules::join(folder.filePath(), recordFileName());
+        if (readRecordFile(path, JsonFile::read(path), &record))
             result.records.append(record);
     }
     return result;
 }
 } // namespace
 
-BackupStore::BackupStore(QObject *parent) : QObject(parent), m_watcher(new BackupFolderWatcher(this))
+BackupStore::BackupStore(QObject *parent)
+    : QObject(parent), m_watcher(new BackupFolderWatcher(this)), m_ownWrites(std::make_shared<OwnRecordWrites>())
 {
     m_recordWriter.setMaxThreadCount(1);
     connect(m_watcher, &BackupFolderWatcher::recordWritten, this, &BackupStore::reloadBackupRecord);
@@ -227,11 +282,22 @@ void BackupStore::reloadBackupRecord(const QString &jsonPath)
     // A large backup's record holds an entry for each of thousands of files and takes tens of
     // milliseconds to read: it is read in a worker, and only the latest event of a file counts.
     const int generation = ++m_recordEvents[jsonPath];
-    QtConcurrent::run([jsonPath] {
+    ++m_recordReads;
+    const std::shared_ptr<OwnRecordWrites> own = m_ownWrites;
+    const QString key = PathRules::normalize(jsonPath);
+    QtConcurrent::run([jsonPath, key, own] {
+        const quint64 before = own->writeSequence(key);
+        const JsonFile::ReadResult read = JsonFile::read(jsonPath);
+        // The program's own save, or a read that overlapped one: nothing changed from outside.
+        if ((before & 1) != 0 || own->writeSequence(key) != before ||
+            (read.status == JsonFile::Status::Parsed && own->isOwn(key, read.bytes)))
+            return std::optional<BackupZip>();
         BackupZip record;
-        return readRecordFile(jsonPath, &record) ? std::optional<BackupZip>(record) : std::nullopt;
-    }).then(this, [this, jsonPath, generation](const std::optional<BackupZip> &read) {
-        if (read && m_recordEvents.value(jsonPath) == generation)
+        return readRecordFile(jsonPath, read, &record) ? std::optional<BackupZip>(record) : std::nullopt;
+    }).then(this, [this, jsonPath, key, generation](const std::optional<BackupZip> &read) {
+        --m_recordReads;
+        // A save asked for on this thread and not done yet makes what was read out of date.
+        if (read && m_recordEvents.value(jsonPath) == generation && m_savesInFlight.value(key) == 0)
             adoptReloaded(*read);
     });
 }
@@ -247,13 +313,14 @@ void BackupStore::adoptReloaded(BackupZip record)
                            [&](const BackupZipPtr &r) { return r->file_path == record.file_path; });
     if (it != m_backupList.end()) {
         **it = record;
-    } else {
-        // A read that started before a rename finishes with the old zip path: a record whose zip is
-        // gone is not brought back (a load would prune it at once).
-        if (!QFileInfo(record.file_path).isFile())
-            return;
-        m_backupList.append(std::make_shared<BackupZip>(record));
+        emit backupRecordChanged(*it);
+        return;
     }
+    // A read that started before a rename finishes with the old zip path: a record whose zip is
+    // gone is not brought back (a load would prune it at once).
+    if (!QFileInfo(record.file_path).isFile())
+        return;
+    m_backupList.append(std::make_shared<BackupZip>(record));
     emit backupListChanged();
 }
 
@@ -292,8 +359,28 @@ QString BackupStore::recordFileOf(const BackupZip &record)
 
 QString BackupStore::writeRecordFile(const BackupZip &record, const QString &path)
 {
+    return writeRecord(record, path, nullptr);
+}
+
+QString BackupStore::writeRecord(const BackupZip &record, const QString &path, OwnRecordWrites *own)
+{
     QString error;
-    if (!JsonFile::write(path, record.toJson()).succeeded(&error)) {
+    QByteArray bytes;
+    try {
+        bytes = JsonFile::dump(record.toJson());
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    const QString key = own ? PathRules::normalize(path) : QString();
+    const bool tracked = own && error.isEmpty();
+    if (tracked) {
+        own->add(key, bytes);
+        own->stepWrite(key);
+    }
+    const bool written = error.isEmpty() && JsonFile::writeBytes(path, bytes).succeeded(&error);
+    if (tracked)
+        own->stepWrite(key);
+    if (!written) {
         error = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + error;
         qCWarning(lcBackup).noquote() << QStringLiteral("Error saving backup records: ") + error;
         return error;
@@ -314,9 +401,18 @@ void BackupStore::saveBackupRecord(const BackupZipPtr &record, QObject *context,
     // One writer thread keeps the saves of a record in the order they were asked for; the copy is
     // cheap (its map is shared) and the record may change meanwhile.
     const BackupZip copy = *record;
-    auto written = QtConcurrent::run(&m_recordWriter, [copy, path] { return writeRecordFile(copy, path); });
-    if (done)
-        written.then(context ? context : this, [done](const QString &error) { done(error); });
+    const std::shared_ptr<OwnRecordWrites> own = m_ownWrites;
+    const QString key = PathRules::normalize(path);
+    ++m_savesInFlight[key];
+    auto written = QtConcurrent::run(&m_recordWriter, [copy, path, own] { return writeRecord(copy, path, own.get()); });
+    // A future takes one continuation: the caller's `done` runs in it while its context lives.
+    const QPointer<QObject> target(context ? context : this);
+    written.then(this, [this, key, target, done](const QString &error) {
+        if (--m_savesInFlight[key] <= 0)
+            m_savesInFlight.remove(key);
+        if (done && target)
+            done(error);
+    });
 }
 
 bool BackupStore::saveAllBackupRecords(const QList<BackupZipPtr> &records, QString *error)
@@ -328,7 +424,7 @@ bool BackupStore::saveAllBackupRecords(const QList<BackupZipPtr> &records, QStri
         const QString path = recordFileOf(*record);
         if (path.isEmpty())
             continue;
-        const QString err = writeRecordFile(*record, path);
+        const QString err = writeRecord(*record, path, m_ownWrites.get());
         if (!err.isEmpty()) {
             if (error)
                 *error = err;
@@ -394,7 +490,7 @@ void BackupStore::renameBackup(const BackupZipPtr &record, const QString &name, 
     }
     record->user_label = name;
     record->file_path = newPath;
-    emit backupListChanged();
+    emit backupRecordChanged(record);
     saveBackupRecord(record, context, [report, failure](const QString &error) {
         report(error.isEmpty() ? QString() : failure + error);
     });
@@ -404,7 +500,7 @@ void BackupStore::toggleCollected(const BackupZipPtr &record, QObject *context,
                                   std::function<void(const QString &error)> done)
 {
     record->collected = !record->collected;
-    emit backupListChanged();
+    emit backupRecordChanged(record);
     saveBackupRecord(record, context, std::move(done));
 }
 

@@ -8,8 +8,10 @@
 #include <QSet>
 #include <QThreadPool>
 #include <functional>
+#include <memory>
 
 class BackupFolderWatcher;
+struct OwnRecordWrites;
 
 // The backups folder (<Documents>/tavrelune/backups) and the list of its records. The program
 // keeps one; it lives on the UI thread and folder reads for a load run in a worker.
@@ -56,6 +58,8 @@ public:
     static QString recordFileOf(const BackupZip &record);
     // "" or the error.
     static QString writeRecordFile(const BackupZip &record, const QString &path);
+    // Reads of records the folder watcher reported, still under way.
+    int pendingRecordReads() const { return m_recordReads; }
     QString deleteBackupsInScope(bool isNonCollectedScope);
     QString keepLatestBackupsInScope(bool isNonCollectedScope, qint64 keep);
 
@@ -77,8 +81,11 @@ public:
     void reportProgress(const QString &zipPath, qint64 done, qint64 total);
 
 signals:
-    // The list or a record changed: the history page rebuilds.
+    // Records joined or left the list (or a backup's state changed): the history page compares.
     void backupListChanged();
+    // One listed record changed in place (its mark, its name, or a new version read from disk).
+    // The program's own saves of a record do not come back as changes read from disk.
+    void backupRecordChanged(const BackupZipPtr &record);
     void isLoadingBackupsChanged(bool loading);
     void processingBackupOptionIdsChanged();
     void backupProgress(const QString &zipPath, qint64 done, qint64 total);
@@ -89,6 +96,7 @@ private:
     BackupZipPtr runningRecordAt(const QString &zipPath) const;
     void adoptLoaded(const QList<BackupZip> &loaded);
     void adoptReloaded(BackupZip record);
+    static QString writeRecord(const BackupZip &record, const QString &path, OwnRecordWrites *own);
     // Backup folders without a record that hold nothing or only a half-written zip.
     void removeUnfinishedBackupFolders(const QString &root);
 
@@ -100,7 +108,10 @@ private:
     QList<BackupZipPtr> m_finishedDuringLoad; // the folder may have been read before they were written
     BackupFolderWatcher *m_watcher = nullptr;
     QHash<QString, int> m_recordEvents; // record file -> events seen, so only the latest read is taken
+    int m_recordReads = 0;
+    QHash<QString, int> m_savesInFlight; // record file (normalised) -> saves asked for, not done
     bool m_leftoversRemoved = false;
     bool m_stagingSwept = false;
-    QThreadPool m_recordWriter; // one thread: record saves land in the order asked
+    QThreadPool m_recordWriter;                   // one thread: record saves land in the order asked
+    std::shared_ptr<OwnRecordWrites> m_ownWrites; // what this store wrote, for the watcher's reads
 };

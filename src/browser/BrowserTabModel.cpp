@@ -6,6 +6,7 @@
 #include "browser/PinnedTabsStore.h"
 #include "common/LogCategories.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 
@@ -64,22 +65,62 @@ void BrowserTabModel::finishStartUp()
         m_currentTabId = m_tabs.constFirst().id;
     } else {
         m_currentTabId = pinned.constFirst().id;
-        for (const PinnedTab &record : pinned) {
-            AddOptions options;
-            options.id = record.id;
-            options.url = record.url;
-            options.label = record.label;
-            options.pinned = record.pinned;
-            addTab(options);
-        }
-        addTab();
+        m_pendingPinned = pinned;
+        addPendingPinnedTabs();
     }
     emit currentTabChanged(m_currentTabId);
     QTimer::singleShot(0, this, [this] {
         if (!m_tabs.isEmpty())
             selectTab(m_tabs.constFirst().id);
     });
+    if (m_pendingPinned.isEmpty())
+        scheduleSpare();
+}
+
+void BrowserTabModel::addPendingPinnedTabs()
+{
+    QElapsedTimer turn;
+    turn.start();
+    while (!m_pendingPinned.isEmpty()) {
+        const PinnedTab record = m_pendingPinned.takeFirst();
+        // Unpinned meanwhile ("Close All Pinned Tabs"), or already open.
+        if (!PinnedTabsStore::isPinnedTab(record.id) || indexOf(record.id) >= 0)
+            continue;
+        AddOptions options;
+        options.id = record.id;
+        options.url = record.url;
+        options.label = record.label;
+        options.pinned = record.pinned;
+        addTab(options);
+        // A tab the user opened meanwhile stays after the pinned ones.
+        movePinnedTabsFirst(record.id);
+        if (turn.elapsed() >= m_pinnedSliceMs)
+            break;
+    }
+    if (!m_pendingPinned.isEmpty()) {
+        QTimer::singleShot(0, this, &BrowserTabModel::addPendingPinnedTabs);
+        return;
+    }
+    addTab();
     scheduleSpare();
+}
+
+int BrowserTabModel::largestIdInUse() const
+{
+    int id = 0;
+    for (const BrowserTab &tab : m_tabs)
+        id = std::max(id, tab.id);
+    for (const PinnedTab &pinned : m_pendingPinned)
+        id = std::max(id, pinned.id);
+    return id;
+}
+
+QList<int> BrowserTabModel::pinnedOrder() const
+{
+    QList<int> ids = tabIds();
+    for (const PinnedTab &pinned : m_pendingPinned)
+        ids.append(pinned.id);
+    return ids;
 }
 
 TabHeaderState BrowserTabModel::newHeader(const BrowserTab &tab, bool isActive) const
@@ -122,8 +163,7 @@ int BrowserTabModel::addTab(const AddOptions &options)
     if (options.id) {
         id = *options.id;
     } else {
-        for (const BrowserTab &tab : m_tabs)
-            id = std::max(id, tab.id);
+        id = largestIdInUse();
         if (m_spareTab)
             id = std::max(id, m_spareTab->id);
         ++id;
@@ -207,14 +247,14 @@ void BrowserTabModel::closeOtherTabs(int id, bool pinned)
 
 void BrowserTabModel::prepareSpareTab()
 {
+    // The end of the start schedules it again.
+    if (!m_pendingPinned.isEmpty())
+        return;
     const bool flag = m_tabs.isEmpty() || !DefaultUrlStore::userDefaultUrl().has_value();
     if (m_spareTab && m_spareShowsStartPage == flag)
         return;
     dropSpare();
-    int id = 0;
-    for (const BrowserTab &tab : m_tabs)
-        id = std::max(id, tab.id);
-    ++id;
+    const int id = largestIdInUse() + 1;
     const BrowserTab spare{id, flag, QString(), false, QString()};
     m_headers.insert(id, newHeader(spare, false));
     m_spareTab = spare;
@@ -243,7 +283,7 @@ void BrowserTabModel::putPinnedTabsFirst()
 {
     std::stable_partition(m_tabs.begin(), m_tabs.end(),
                           [](const BrowserTab &tab) { return PinnedTabsStore::isPinnedTab(tab.id); });
-    PinnedTabsStore::reorderPinnedTabs(tabIds());
+    PinnedTabsStore::reorderPinnedTabs(pinnedOrder());
 }
 
 void BrowserTabModel::reorderTabs(int oldPos, int newPos)
@@ -273,7 +313,7 @@ void BrowserTabModel::movePinnedTabsFirst(int id)
     if (i == k)
         return;
     m_tabs.move(i, k);
-    PinnedTabsStore::reorderPinnedTabs(tabIds());
+    PinnedTabsStore::reorderPinnedTabs(pinnedOrder());
     emit tabsReordered();
 }
 

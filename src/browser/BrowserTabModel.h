@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/BrowserTab.h"
+#include "browser/PinnedTab.h"
 #include "browser/TabHeaderState.h"
 
 #include <QHash>
@@ -51,7 +52,8 @@ public:
     int indexOf(int id) const;
 
     // Start-up: favourites, pinned tabs, drive watcher, page script, then the first tabs; the
-    // spare follows a moment later.
+    // spare follows a moment later. The first pinned tab is shown at once and the others follow
+    // in short turns, so the window answers while they come; then a new tab, then the spare.
     void initBrowser();
 
     // Appends a tab, taking over the spare when it fits; does not select it. Returns its id.
@@ -87,6 +89,9 @@ public:
 
     static constexpr int kSpareDelayMs = 1000;
     void setSpareDelayMs(int ms) { m_spareDelayMs = ms; }
+    // How long one turn of adding pinned tabs at start may take.
+    static constexpr int kPinnedSliceMs = 30;
+    void setPinnedSliceMs(int ms) { m_pinnedSliceMs = ms; }
 
 signals:
     void loadingChanged();
@@ -101,6 +106,10 @@ signals:
 
 private:
     void finishStartUp();
+    void addPendingPinnedTabs();
+    int largestIdInUse() const;
+    // The open tabs' ids, then those of pinned tabs still to come at start.
+    QList<int> pinnedOrder() const;
     void scheduleSpare();
     void dropSpare();
     TabHeaderState newHeader(const BrowserTab &tab, bool isActive) const;
@@ -114,5 +123,7 @@ private:
     std::optional<BrowserTab> m_spareTab;
     std::optional<bool> m_spareShowsStartPage;
     QHash<int, TabHeaderState> m_headers; // open tabs and the spare
+    QList<PinnedTab> m_pendingPinned;     // stored pinned tabs not added yet at start
     int m_spareDelayMs = kSpareDelayMs;
+    int m_pinnedSliceMs = kPinnedSliceMs;
 };

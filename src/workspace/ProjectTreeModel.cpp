@@ -1,11 +1,13 @@
 #include "workspace/ProjectTreeModel.h"
 
 #include "common/LogCategories.h"
+#include "common/PathGuard.h"
 #include "common/PathRules.h"
 #include "workspace/LiesUnder.h"
 #include "workspace/WorkspaceStore.h"
 
 #include <QFutureWatcher>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 struct ProjectTreeModel::Node
@@ -17,8 +19,10 @@ struct ProjectTreeModel::Node
     QString name;
     bool isFolder = false;
     bool expanded = false;
-    quint64 requested = 0; // last listing started
-    quint64 applied = 0;   // last listing merged
+    quint64 requested = 0;     // last listing started
+    quint64 applied = 0;       // last listing merged
+    bool listing = false;      // a listing runs or is being applied
+    bool relistWanted = false; // asked for again meanwhile
     std::vector<std::unique_ptr<Node>> children;
 };
 
@@ -29,11 +33,46 @@ QString entryKey(bool isFolder, const QString &path)
     return (isFolder ? QLatin1Char('d') : QLatin1Char('f')) + path;
 }
 
+// Watcher requests that come within this time of the first one share one listing.
+constexpr int kGatherMs = 100;
+// Rows added or removed per turn of the event loop while a listing is applied.
+constexpr int kRowsPerSlice = 500;
+
 } // namespace
 
-ProjectTreeModel::ProjectTreeModel(QObject *parent) : QAbstractItemModel(parent), m_root(std::make_unique<Node>())
+// A folder's listing and what it changes in the rows as they stood when it started; worked out
+// off the UI thread. Runs are in the order they are applied: removals from the end, then
+// insertions from the start.
+struct ProjectTreeModel::ListingPlan
+{
+    QList<FolderEntry> entries;
+    QStringList keys; // normalised path of each entry that is inserted
+    QList<QPair<int, int>> removals;
+    struct Run
+    {
+        int at = 0;
+        int from = 0;
+        int count = 0;
+    };
+    QList<Run> runs;
+};
+
+struct ProjectTreeModel::Applying
+{
+    quint64 sequence = 0;
+    ListingPlan plan;
+    qsizetype removal = 0;
+    qsizetype run = 0;
+    int done = 0; // of the current run
+};
+
+ProjectTreeModel::ProjectTreeModel(QObject *parent)
+    : QAbstractItemModel(parent), m_root(std::make_unique<Node>()), m_listingDelay(new QTimer(this))
 {
     m_root->isFolder = true;
+    m_listingDelay->setSingleShot(true);
+    m_listingDelay->setInterval(kGatherMs);
+    connect(m_listingDelay, &QTimer::timeout, this, &ProjectTreeModel::startQueuedListings);
 }
 
 ProjectTreeModel::~ProjectTreeModel() = default;
@@ -91,8 +130,10 @@ QVariant ProjectTreeModel::data(const QModelIndex &index, int role) const
     const Node *node = nodeOf(index);
     switch (role) {
     case Qt::DisplayRole:
-        return node->name;
+        // Controls and bidirectional overrides are written out: "txt.exe" cannot pass for "exe.txt".
+        return PathGuard::visible(node->name);
     case Qt::ToolTipRole:
+        return PathGuard::visible(node->path);
     case PathRole:
         return node->path;
     case IsFolderRole:
@@ -132,12 +173,13 @@ QSet<QString> &ProjectTreeModel::expandedSetOf(Node *node)
     return m_expandedPathsByProject[projectOf(node)->path];
 }
 
-std::unique_ptr<ProjectTreeModel::Node> ProjectTreeModel::makeNode(Node *parent, const FolderEntry &entry)
+std::unique_ptr<ProjectTreeModel::Node> ProjectTreeModel::makeNode(Node *parent, const FolderEntry &entry,
+                                                                   const QString &key)
 {
     auto node = std::make_unique<Node>();
     node->parent = parent;
     node->path = entry.path;
-    node->key = PathRules::normalize(entry.path);
+    node->key = key.isEmpty() ? PathRules::normalize(entry.path) : key;
     node->name = entry.name;
     node->isFolder = entry.isFolder;
     if (node->isFolder) {
@@ -202,7 +244,7 @@ void ProjectTreeModel::afterInsert(Node *parent, int first, int last)
         Node *node = parent->children[size_t(i)].get();
         if (node->isFolder && node->expanded) {
             emit expansionChanged(indexOf(node), true);
-            startListing(node);
+            requestListing(node, true);
         } else if (!node->isFolder && !m_revealTarget.isEmpty() && node->key == m_revealTarget) {
             highlight(node);
             emit fileRevealed(indexOf(node));
@@ -210,67 +252,161 @@ void ProjectTreeModel::afterInsert(Node *parent, int first, int last)
     }
 }
 
+void ProjectTreeModel::requestListing(Node *node, bool now)
+{
+    if (node->listing) {
+        node->relistWanted = true;
+        return;
+    }
+    if (now) {
+        m_queuedListings.remove(node->key);
+        startListing(node);
+        return;
+    }
+    m_queuedListings.insert(node->key);
+    if (!m_listingDelay->isActive())
+        m_listingDelay->start();
+}
+
+void ProjectTreeModel::startQueuedListings()
+{
+    const QSet<QString> queued = std::exchange(m_queuedListings, {});
+    for (const QString &key : queued) {
+        if (Node *node = m_folderNodes.value(key))
+            requestListing(node, true);
+    }
+}
+
+bool ProjectTreeModel::isListingPending(const QString &folder) const
+{
+    const QString key = PathRules::normalize(folder);
+    const Node *node = m_folderNodes.value(key);
+    return m_queuedListings.contains(key) || (node && node->listing);
+}
+
 void ProjectTreeModel::startListing(Node *node)
 {
     const quint64 sequence = ++m_nextListing;
     node->requested = sequence;
+    node->listing = true;
+    node->relistWanted = false;
     const QString key = node->key;
     const QString path = node->path;
+    QStringList shown;
+    shown.reserve(qsizetype(node->children.size()));
+    for (const auto &c : node->children)
+        shown.append(entryKey(c->isFolder, c->path));
     // The watcher delivers on a later turn of this thread's loop, also for a listing that is done
     // before it is watched, and not at all once the model is gone.
-    auto *watcher = new QFutureWatcher<QList<FolderEntry>>(this);
+    auto *watcher = new QFutureWatcher<ListingPlan>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, sequence] {
         watcher->deleteLater();
-        applyListing(key, sequence, watcher->result());
+        auto applying = std::make_shared<Applying>();
+        applying->sequence = sequence;
+        applying->plan = watcher->result();
+        m_applying.insert(key, applying);
+        continueListing(key, sequence);
     });
-    watcher->setFuture(QtConcurrent::run([path] { return FolderListing::listFolderEntries(path); }));
+    watcher->setFuture(QtConcurrent::run([path, shown] {
+        ListingPlan plan;
+        plan.entries = FolderListing::listFolderEntries(path);
+        QSet<QString> listed;
+        listed.reserve(plan.entries.size());
+        for (const FolderEntry &e : std::as_const(plan.entries))
+            listed.insert(entryKey(e.isFolder, e.path));
+        for (qsizetype i = shown.size() - 1; i >= 0; --i) {
+            if (listed.contains(shown.at(i)))
+                continue;
+            const qsizetype last = i;
+            while (i > 0 && !listed.contains(shown.at(i - 1)))
+                --i;
+            plan.removals.append({int(i), int(last)});
+        }
+        // Both sides are in tree order, so each run of new entries goes in where the walk stands.
+        QSet<QString> kept;
+        for (const QString &k : shown) {
+            if (listed.contains(k))
+                kept.insert(k);
+        }
+        plan.keys.resize(plan.entries.size());
+        int at = 0;
+        for (qsizetype i = 0; i < plan.entries.size();) {
+            if (kept.contains(entryKey(plan.entries.at(i).isFolder, plan.entries.at(i).path))) {
+                ++i;
+                ++at;
+                continue;
+            }
+            ListingPlan::Run run{at, int(i), 0};
+            for (; i < plan.entries.size() &&
+                   !kept.contains(entryKey(plan.entries.at(i).isFolder, plan.entries.at(i).path));
+                 ++i) {
+                plan.keys[i] = PathRules::normalize(plan.entries.at(i).path);
+                ++run.count;
+            }
+            plan.runs.append(run);
+            at += run.count;
+        }
+        return plan;
+    }));
 }
 
-void ProjectTreeModel::applyListing(const QString &folderKey, quint64 sequence, const QList<FolderEntry> &entries)
+void ProjectTreeModel::continueListing(const QString &folderKey, quint64 sequence)
 {
-    Node *node = m_folderNodes.value(folderKey);
-    // A row that is gone drops its listing; so does a listing overtaken by a newer one.
-    if (!node || sequence <= node->applied)
+    const std::shared_ptr<Applying> applying = m_applying.value(folderKey);
+    if (!applying || applying->sequence != sequence)
         return;
-    node->applied = sequence;
-
-    QSet<QString> listed;
-    listed.reserve(entries.size());
-    for (const FolderEntry &e : entries)
-        listed.insert(entryKey(e.isFolder, e.path));
-    for (int i = int(node->children.size()) - 1; i >= 0; --i) {
-        const auto gone = [&](int r) {
-            const Node *c = node->children[size_t(r)].get();
-            return !listed.contains(entryKey(c->isFolder, c->path));
-        };
-        if (!gone(i))
-            continue;
-        const int last = i;
-        while (i > 0 && gone(i - 1))
-            --i;
-        removeChildren(node, i, last);
+    Node *node = m_folderNodes.value(folderKey);
+    // A row that is gone drops its listing; so does a row shown anew meanwhile.
+    if (!node || node->requested != sequence) {
+        m_applying.remove(folderKey);
+        return;
     }
-
-    // Both sides are in tree order, so each run of new entries goes in where the walk stands.
-    QSet<QString> kept;
-    kept.reserve(qsizetype(node->children.size()));
-    for (const auto &c : node->children)
-        kept.insert(entryKey(c->isFolder, c->path));
-    int at = 0;
-    for (qsizetype i = 0; i < entries.size();) {
-        if (kept.contains(entryKey(entries[i].isFolder, entries[i].path))) {
-            ++i;
-            ++at;
-            continue;
+    ListingPlan &plan = applying->plan;
+    int budget = kRowsPerSlice;
+    while (budget > 0 && applying->removal < plan.removals.size()) {
+        QPair<int, int> &range = plan.removals[applying->removal];
+        const int first = std::max(range.first, range.second - budget + 1);
+        removeChildren(node, first, range.second);
+        budget -= range.second - first + 1;
+        if (first == range.first)
+            ++applying->removal;
+        else
+            range.second = first - 1;
+    }
+    while (budget > 0 && applying->run < plan.runs.size()) {
+        const ListingPlan::Run &run = plan.runs.at(applying->run);
+        const int count = std::min(budget, run.count - applying->done);
+        std::vector<std::unique_ptr<Node>> nodes;
+        nodes.reserve(size_t(count));
+        for (int i = run.from + applying->done; i < run.from + applying->done + count; ++i)
+            nodes.push_back(makeNode(node, plan.entries.at(i), plan.keys.at(i)));
+        const int at = run.at + applying->done;
+        applying->done += count;
+        budget -= count;
+        if (applying->done == run.count) {
+            ++applying->run;
+            applying->done = 0;
         }
-        std::vector<std::unique_ptr<Node>> run;
-        for (; i < entries.size() && !kept.contains(entryKey(entries[i].isFolder, entries[i].path)); ++i)
-            run.push_back(makeNode(node, entries[i]));
-        const int count = int(run.size());
-        insertChildren(node, at, std::move(run));
-        at += count;
+        // Inserting may start listings of expanded folders and reveal a file: the plan is taken
+        // up again from the hash each turn.
+        insertChildren(node, at, std::move(nodes));
+        node = m_folderNodes.value(folderKey);
+        if (!node || node->requested != sequence || m_applying.value(folderKey) != applying) {
+            m_applying.remove(folderKey);
+            return;
+        }
     }
+    if (applying->removal < plan.removals.size() || applying->run < plan.runs.size()) {
+        QTimer::singleShot(0, this, [this, folderKey, sequence] { continueListing(folderKey, sequence); });
+        return;
+    }
+    m_applying.remove(folderKey);
+    node->applied = sequence;
+    node->listing = false;
+    const bool again = node->relistWanted;
     emit folderListed(node->path);
+    if (again && (node = m_folderNodes.value(folderKey)) && !node->listing)
+        requestListing(node, false);
 }
 
 QModelIndex ProjectTreeModel::indexForPath(const QString &path) const
@@ -327,6 +463,8 @@ void ProjectTreeModel::clear()
 {
     beginResetModel();
     m_root->children.clear();
+    m_queuedListings.clear();
+    m_applying.clear();
     m_folderNodes.clear();
     m_fileNodes.clear();
     m_expandedPathsByProject.clear();
@@ -356,7 +494,7 @@ void ProjectTreeModel::setExpanded(Node *node, bool expanded)
         });
     };
     if (expanded && (node->requested == 0 || unfollowed()))
-        startListing(node);
+        requestListing(node, true);
 }
 
 void ProjectTreeModel::setFolderExpanded(const QModelIndex &index, bool expanded)
@@ -371,7 +509,7 @@ bool ProjectTreeModel::loadFolderChildren(const QString &folder)
     Node *node = m_folderNodes.value(PathRules::normalize(folder));
     if (!node)
         return false;
-    startListing(node);
+    requestListing(node, false);
     return true;
 }
 
@@ -381,7 +519,7 @@ void ProjectTreeModel::reloadListedUnder(const QString &path)
     const QList<Node *> nodes = m_folderNodes.values();
     for (Node *node : nodes) {
         if (node->requested != 0 && (node->key == under || PathRules::isUnder(node->key, under)))
-            startListing(node);
+            requestListing(node, false);
     }
 }
 
@@ -425,12 +563,56 @@ void ProjectTreeModel::monitorFolder(const QString &path)
     emit monitoredFoldersChanged();
 }
 
+void ProjectTreeModel::syncMonitoredIndex() const
+{
+    const Workspace *w = m_workspace.get();
+    MonitoredIndex &m = m_monitored;
+    // The cached lists share the workspace's until it changes them, which detaches them.
+    if (m.of == w && m.folders.constData() == w->monitoredFolderPaths.constData() &&
+        m.folders.size() == w->monitoredFolderPaths.size() &&
+        m.files.constData() == w->monitoredFilePaths.constData() && m.files.size() == w->monitoredFilePaths.size())
+        return;
+    const bool same = m.of == w && m.folders == w->monitoredFolderPaths && m.files == w->monitoredFilePaths;
+    m.of = w;
+    m.folders = w->monitoredFolderPaths;
+    m.files = w->monitoredFilePaths;
+    if (same)
+        return;
+    m.folderPaths = QSet<QString>(m.folders.cbegin(), m.folders.cend());
+    m.filePaths = QSet<QString>(m.files.cbegin(), m.files.cend());
+    m.folderKeys.clear();
+    m.hasRoot = false;
+    for (const QString &folder : std::as_const(m.folders)) {
+        const QString key = PathRules::normalize(folder);
+        if (key == QLatin1String("/"))
+            m.hasRoot = true;
+        else if (!key.isEmpty())
+            m.folderKeys.insert(key);
+    }
+}
+
 bool ProjectTreeModel::isUnderMonitoredFolder(const QString &path) const
 {
     if (!m_workspace)
         return false;
-    for (const QString &folder : m_workspace->monitoredFolderPaths) {
-        if (path == folder || liesUnder(path, folder))
+    syncMonitoredIndex();
+    return m_monitored.folderPaths.contains(path) || liesUnderMonitoredFolder(path);
+}
+
+bool ProjectTreeModel::liesUnderMonitoredFolder(const QString &path) const
+{
+    if (!m_workspace)
+        return false;
+    syncMonitoredIndex();
+    // The rule of liesUnder, asked of each folder above the path rather than of each folder
+    // monitored: a row costs the depth of its path, whatever the number of projects.
+    if (m_monitored.hasRoot && path.size() > 1 && path.startsWith(QLatin1Char('/')))
+        return true;
+    if (m_monitored.folderKeys.isEmpty())
+        return false;
+    for (qsizetype i = path.indexOf(QLatin1Char('/'), 1); i > 0 && i + 1 < path.size();
+         i = path.indexOf(QLatin1Char('/'), i + 1)) {
+        if (m_monitored.folderKeys.contains(path.left(i)))
             return true;
     }
     return false;
@@ -440,7 +622,7 @@ bool ProjectTreeModel::isEntryMonitored(bool isFile, const QString &path) const
 {
     if (isUnderMonitoredFolder(path))
         return true;
-    return isFile && m_workspace && m_workspace->monitoredFilePaths.contains(path);
+    return isFile && m_workspace && m_monitored.filePaths.contains(path);
 }
 
 void ProjectTreeModel::highlight(Node *file)

@@ -9,9 +9,13 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
+
 // The project folders of the active workspace as lazily listed trees. A folder is listed (off the
 // UI thread) when it is first expanded; later listings, started by the drive watcher, merge into
-// the rows already there, so expanded folders and their children stay as they are.
+// the rows already there, so expanded folders and their children stay as they are. A burst of
+// changes in one folder costs one listing: the watcher's requests wait a moment and gather, a
+// folder has at most one listing under way, and a large change reaches the rows in slices.
 class ProjectTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -48,8 +52,11 @@ public:
     bool hasFileRow(const QString &path) const;
 
     void setFolderExpanded(const QModelIndex &index, bool expanded);
-    // Lists a shown folder again; false when no row shows it.
+    // Lists a shown folder again soon, once for all the requests made meanwhile; false when no
+    // row shows it.
     bool loadFolderChildren(const QString &folder);
+    // Whether a listing of this folder is asked for, running or still being applied.
+    bool isListingPending(const QString &folder) const;
 
     // Lists again every folder at or under a path that has been listed.
     void reloadListedUnder(const QString &path);
@@ -60,7 +67,9 @@ public:
     void refreshNodesUnder(const QString &path);
     // Monitors a folder in place of what lies under it; the caller saves the workspaces.
     void monitorFolder(const QString &path);
-    bool isUnderMonitoredFolder(const QString &path) const;
+    // Each asks only the folders above the path, not every monitored folder.
+    bool isUnderMonitoredFolder(const QString &path) const;   // the folder itself or beneath it
+    bool liesUnderMonitoredFolder(const QString &path) const; // strictly beneath
     bool isEntryMonitored(bool isFile, const QString &path) const;
 
     // Expands the folders above a file, level by level as they are listed, and marks its row.
@@ -85,7 +94,7 @@ private:
     QModelIndex indexOf(const Node *node) const;
     Node *projectOf(Node *node) const;
     QSet<QString> &expandedSetOf(Node *node);
-    std::unique_ptr<Node> makeNode(Node *parent, const FolderEntry &entry);
+    std::unique_ptr<Node> makeNode(Node *parent, const FolderEntry &entry, const QString &key = {});
     void registerNode(Node *node);
     void unregisterSubtree(Node *node);
     void renumber(Node *parent);
@@ -93,10 +102,17 @@ private:
     void removeChildren(Node *parent, int first, int last);
     void afterInsert(Node *parent, int first, int last);
     void startListing(Node *node);
-    void applyListing(const QString &folderKey, quint64 sequence, const QList<FolderEntry> &entries);
     void setExpanded(Node *node, bool expanded);
     void highlight(Node *file);
     void refreshUnder(Node *node, const QString &path);
+    void requestListing(Node *node, bool now);
+    void startQueuedListings();
+    void continueListing(const QString &folderKey, quint64 sequence);
+    // The monitored lists of the workspace as sets, rebuilt when the lists change.
+    void syncMonitoredIndex() const;
+
+    struct ListingPlan;
+    struct Applying;
 
     std::unique_ptr<Node> m_root;
     WorkspacePtr m_workspace;
@@ -107,4 +123,19 @@ private:
     QString m_highlighted;
     quint64 m_nextListing = 0;
     QSet<QString> m_unfollowed;
+    QSet<QString> m_queuedListings; // folder keys waiting for the gathering delay
+    QTimer *m_listingDelay = nullptr;
+    QHash<QString, std::shared_ptr<Applying>> m_applying; // by folder key
+
+    struct MonitoredIndex
+    {
+        const Workspace *of = nullptr;
+        QStringList folders; // shares the workspace's lists while they are unchanged
+        QStringList files;
+        QSet<QString> folderPaths; // as given
+        QSet<QString> folderKeys;  // normalised
+        QSet<QString> filePaths;
+        bool hasRoot = false;
+    };
+    mutable MonitoredIndex m_monitored;
 };

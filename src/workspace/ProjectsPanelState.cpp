@@ -168,6 +168,9 @@ bool ProjectsPanelState::liesUnderMonitoredFolder(const QString &path) const
 {
     if (!m_activeWorkspace)
         return false;
+    // Asked for every file the watcher reports: the tree's index answers without a walk.
+    if (m_tree->workspace() == m_activeWorkspace)
+        return m_tree->liesUnderMonitoredFolder(path);
     for (const QString &folder : m_activeWorkspace->monitoredFolderPaths) {
         if (liesUnder(path, folder))
             return true;

@@ -344,6 +344,22 @@ private slots:
         QCOMPARE(NativeName::encode(read.key_id_value_original_path.value(QStringLiteral("k"))), name);
     }
 
+    void aRecordWrittenWhileTheWatchStartsIsSeen()
+    {
+        BackupStore &store = *m_store;
+        for (int i = 0; i < 600; ++i)
+            seedBackup(QStringLiteral("v%1 R").arg(i), BackupZip());
+        loadAndWait(store);
+        store.watchBackupsFolder();
+        // Months of backups are taken up over several turns; this folder's has not come yet.
+        BackupZip changed;
+        changed.user_label = QStringLiteral("changed meanwhile");
+        seedBackup(QStringLiteral("v599 R"), changed);
+        QTRY_VERIFY(labels(store.backupList()).contains(QStringLiteral("changed meanwhile")));
+        QCOMPARE(store.backupList().size(), 600);
+        store.stopWatchingBackupsFolder();
+    }
+
 private:
     std::unique_ptr<BackupStore> m_store;
 };

@@ -14,9 +14,13 @@
 #include "shell/UserPreferences.h"
 #include "shell/ui/Theme.h"
 
+#include "common/JsonFile.h"
+#include "common/PathRules.h"
+
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace BackupTestSupport;
@@ -36,7 +40,7 @@ BackupZip record(const QString &label, const QString &time, const QString &promp
 QList<BackupHistoryCard *> cards(BackupHistoryPage *page)
 {
     QList<BackupHistoryCard *> shown;
-    for (BackupHistoryCard *card : page->findChildren<BackupHistoryCard *>()) {
+    for (BackupHistoryCard *card : page->builtCards()) {
         if (card->isVisibleTo(page))
             shown.append(card);
     }
@@ -210,6 +214,61 @@ private slots:
                         ->findChild<QToolButton *>(QStringLiteral("toggleCollected"))
                         ->property("collected")
                         .toBool());
+    }
+
+    void aStarOrANewLabelChangesOnlyItsOwnCard()
+    {
+        for (int i = 0; i < 4; ++i)
+            seedBackup(QStringLiteral("v%1 B%1").arg(i),
+                       record(QStringLiteral("B%1").arg(i), QStringLiteral("2025-01-0%1T00:00:00.000").arg(i + 1)));
+        loadAndWait(m_backups->store);
+        BackupStore &store = m_backups->store;
+        Host host;
+        BackupHistoryPage *page = openPage(host, store);
+        QTRY_COMPARE(shownLabels(page), (QStringList{"B3", "B2", "B1", "B0"}));
+        QList<QPointer<QWidget>> widgets; // every widget of the list as it stands
+        QWidget *body = page->findChild<QWidget *>(QStringLiteral("historyBody"));
+        for (QWidget *w : body->findChildren<QWidget *>())
+            widgets.append(w);
+        QSignalSpy listChanged(&store, &BackupStore::backupListChanged);
+        QSignalSpy recordChanged(&store, &BackupStore::backupRecordChanged);
+        // The program's own save comes back through the folder watcher; here it is reported at
+        // once, as the watcher would, and read to the end.
+        const auto saved = [&](BackupHistoryCard *c, const char *key, const QString &value) {
+            const QString json = PathRules::dirName(c->record()->file_path) + QStringLiteral("/backup.json");
+            const auto stored = [json, key] {
+                const OrderedJson j = JsonFile::read(json).json;
+                return j.contains(key) ? QString::fromStdString(j[key].dump()) : QString();
+            };
+            QTRY_COMPARE(stored(), value);
+            store.reloadBackupRecord(json);
+            QTRY_COMPARE(store.pendingRecordReads(), 0);
+        };
+
+        BackupHistoryCard *starred = card(page, QStringLiteral("B2"));
+        pressAction(starred, "toggleCollected");
+        saved(starred, "collected", QStringLiteral("true"));
+        QVERIFY(starred->findChild<QToolButton *>(QStringLiteral("toggleCollected"))->property("collected").toBool());
+
+        BackupHistoryCard *renamed = card(page, QStringLiteral("B1"));
+        pressAction(renamed, "editLabel");
+        auto *edit = qobject_cast<EditLabelDialog *>(dialog(QStringLiteral("editLabelDialog")));
+        QVERIFY(edit);
+        edit->field()->setText(QStringLiteral("Renamed"));
+        press(edit, QStringLiteral("Save"));
+        QTRY_VERIFY(!dialog(QStringLiteral("editLabelDialog")));
+        saved(renamed, "user_label", QStringLiteral("\"Renamed\""));
+        QVERIFY(texts(renamed).contains(QStringLiteral("Renamed")));
+        QCoreApplication::processEvents();
+
+        // One change each, told once; no card, old or new, was built again.
+        QCOMPARE(recordChanged.count(), 2);
+        QCOMPARE(listChanged.count(), 0);
+        QCOMPARE(page->findChild<QWidget *>(QStringLiteral("historyBody")), body);
+        QCOMPARE(shownLabels(page), (QStringList{"B3", "B2", "Renamed", "B0"}));
+        for (const QPointer<QWidget> &w : std::as_const(widgets))
+            QVERIFY(w);
+        QCOMPARE(body->findChildren<BackupHistoryCard *>().size(), 4);
     }
 
     void searchFiltersTheList_data()

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "browser/DefaultUrlStore.h"
-#include "browser/PinnedTabsStore.h"
 #include "browser/FavouritesStore.h"
+#include "browser/PinnedTabsStore.h"
 #include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/TabHeader.h"
 #include "browser/ui/TabStrip.h"
@@ -126,6 +126,34 @@ private slots:
             QCOMPARE(model->tabHeaderStateById(5)->label, QStringLiteral("L5"));
             QVERIFY(model->tabHeaderStateById(5)->pinned);
         }
+    }
+
+    void pinnedTabsArriveInTurnsAndKeepTheirPlaceAndIds()
+    {
+        m_manager.reset();
+        clearDataFolder();
+        PinnedTabsStore::resetForTesting();
+        DefaultUrlStore::resetForTesting();
+        writeFile(dataPath(QStringLiteral("pinned_tabs.json")), pinnedFile({5, 2, 9}));
+        m_manager = std::make_unique<BrowserTabManager>(BrowserAreaServices{m_favourites}, nullptr, fakePage);
+        BrowserTabModel *model = m_manager->model();
+        model->setSpareDelayMs(20);
+        model->setPinnedSliceMs(0); // one pinned tab per turn
+        // The user opens a tab while the pinned ones still come: it takes no stored id and stays
+        // after them, and no pinned record is lost.
+        QList<int> seenAtFirst;
+        connect(model, &BrowserTabModel::tabOpened, this, [&](int id) {
+            if (id == 5) {
+                seenAtFirst = model->tabIds();
+                model->openNewTab();
+            }
+        });
+        QTRY_VERIFY(!model->isLoading() && model->spareTab().has_value());
+        QCOMPARE(seenAtFirst, QList<int>{5});
+        QCOMPARE(model->tabIds(), (QList<int>{5, 2, 9, 10, 11}));
+        QCOMPARE(headerIds(m_manager.get()), (QList<int>{5, 2, 9, 10, 11}));
+        QCOMPARE(storedPinnedIds(), (QList<int>{5, 2, 9}));
+        QCOMPARE(model->spareTab()->id, 12);
     }
 
     void newTabsAndTheSpare()

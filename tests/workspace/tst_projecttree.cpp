@@ -116,6 +116,54 @@ private slots:
         QVERIFY(!model.hasFileRow(p + QStringLiteral("/late.txt")));
     }
 
+    void aBurstOfChangesListsTheFolderOnce()
+    {
+        QTemporaryDir dir;
+        const QString p = dir.path();
+        touch(p + QStringLiteral("/first.txt"));
+        ProjectTreeModel model;
+        model.setProjectFolders({p});
+        QVERIFY(expandAndWait(model, p));
+        QSignalSpy listed(&model, &ProjectTreeModel::folderListed);
+        // What the drive watcher does for each file a page writes into the folder.
+        const int files = 1200;
+        for (int i = 0; i < files; ++i) {
+            touch(p + QStringLiteral("/new%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+            QVERIFY(model.loadFolderChildren(p));
+        }
+        QTRY_VERIFY(!model.isListingPending(p));
+        QCOMPARE(listed.count(), 1);
+        QCOMPARE(model.rowCount(model.indexForPath(p)), files + 1);
+        QVERIFY(model.hasFileRow(p + QStringLiteral("/new1199.txt")));
+
+        // Removing them all comes back as one listing too, the rows going in slices.
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        for (int i = 0; i < files; ++i) {
+            QVERIFY(QFile::remove(p + QStringLiteral("/new%1.txt").arg(i, 4, 10, QLatin1Char('0'))));
+            model.loadFolderChildren(p);
+        }
+        QTRY_VERIFY(!model.isListingPending(p));
+        QCOMPARE(listed.count(), 2);
+        QVERIFY(removed.count() > 1);
+        QCOMPARE(childNames(model, model.indexForPath(p)), QStringList{QStringLiteral("first.txt")});
+    }
+
+    void namesShowTheirHiddenCharacters()
+    {
+        QTemporaryDir dir;
+        const QString p = dir.path();
+        const QString name = QStringLiteral("mixed \u202Eevil\u202C name.txt");
+        touch(p + QLatin1Char('/') + name);
+        ProjectTreeModel model;
+        model.setProjectFolders({p});
+        QVERIFY(expandAndWait(model, p));
+        const QModelIndex row = model.indexForPath(p + QLatin1Char('/') + name);
+        // Shown as written, not as "mixed live name.txt"; the path itself is kept as it is.
+        QCOMPARE(row.data().toString(), QStringLiteral("mixed \\u202eevil\\u202c name.txt"));
+        QCOMPARE(row.data(ProjectTreeModel::PathRole).toString(), p + QLatin1Char('/') + name);
+        QVERIFY(!row.data(Qt::ToolTipRole).toString().contains(QChar(0x202E)));
+    }
+
     void revealExpandsThreeLevelsAndMarksTheFile()
     {
         QTemporaryDir dir;
@@ -174,6 +222,12 @@ private slots:
         w->monitoredFilePaths = {QStringLiteral("/q/f.txt")};
         model.setWorkspace(w);
         QCOMPARE(model.isEntryMonitored(isFile, path), monitored);
+        // The answer follows the workspace's lists as they change.
+        w->monitoredFolderPaths.append(QStringLiteral("/"));
+        w->monitoredFilePaths.clear();
+        QCOMPARE(model.isEntryMonitored(isFile, path), true);
+        w->monitoredFolderPaths.clear();
+        QCOMPARE(model.isEntryMonitored(isFile, path), false);
     }
 
     void monitorFolderReplacesWhatLiesUnderIt()

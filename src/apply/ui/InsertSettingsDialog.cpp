@@ -8,9 +8,11 @@
 #include "apply/ui/InsertSettingsUi.h"
 #include "backup/ui/BackupDialog.h"
 #include "backup/ui/BackupUiKit.h"
+#include "common/JsonFile.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/HomeMessageDialog.h"
+#include "shell/ui/LazyCardColumn.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -23,7 +25,8 @@
 #include <QVBoxLayout>
 
 InsertSettingsDialog::InsertSettingsDialog(InsertPermissionButton *button, PathPickers pickers, QWidget *parent)
-    : QWidget(parent), m_button(button), m_pickers(std::move(pickers)), m_tabId(button->tabId()), m_selection(button->selectedPathId())
+    : QWidget(parent), m_button(button), m_pickers(std::move(pickers)), m_tabId(button->tabId()),
+      m_selection(button->selectedPathId())
 {
     setObjectName(QStringLiteral("insertSettingsDialog"));
     QToolButton *add = InsertSettingsUi::iconButton(
@@ -51,8 +54,12 @@ InsertSettingsDialog::InsertSettingsDialog(InsertPermissionButton *button, PathP
 QList<AllowedPathSetCard *> InsertSettingsDialog::cards() const
 {
     QList<AllowedPathSetCard *> out;
-    if (QWidget *body = m_scroll->widget())
-        out = body->findChildren<AllowedPathSetCard *>();
+    if (m_column) {
+        for (QWidget *card : m_column->builtCards()) {
+            if (auto *set = card->findChild<AllowedPathSetCard *>())
+                out.append(set);
+        }
+    }
     return out;
 }
 
@@ -163,43 +170,76 @@ void InsertSettingsDialog::rebuild()
     const InsertSettings *settings = InsertSettingsStore::insertSettings();
     if (m_button)
         m_selection = m_button->selectedPathId();
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("insertSettingsBody"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(UiMetrics::px(12));
-
-    const bool aiDefault = settings && settings->defaultAllowedPathId == InsertSettings::aiProvidedPathId;
-    const bool aiInUse = m_selection == InsertSettings::aiProvidedPathId;
-    auto *aiRow = new QWidget;
-    aiRow->setObjectName(QStringLiteral("aiProvidedPathRow"));
-    auto *aiLine = new QHBoxLayout(aiRow);
-    aiLine->setContentsMargins(0, 0, 0, 0);
-    auto *texts = new QVBoxLayout;
-    texts->addWidget(BackupUi::heading(translate(QStringLiteral("AI Provided Path"))));
-    texts->addWidget(UiKit::themedText(translate(QStringLiteral(
-        "If AI provided path destination, assume you allow AI to modify the files in the destination."))));
-    aiLine->addLayout(texts, 1);
-    aiLine->addWidget(InsertSettingsUi::toggle(
-        InsertSettingsUi::kDefaultIcon, aiDefault,
-        aiDefault ? translate(QStringLiteral("Cancel default"))
-                  : translate(QStringLiteral("Auto-Insert Mode will be enabled on app startup, and each new browser "
-                                             "tab will use this setting.")),
-        [this] { toggleDefaultAllowedPath(InsertSettings::aiProvidedPathId); }, "defaultToggle"));
-    aiLine->addWidget(InsertSettingsUi::toggle(
-        InsertSettingsUi::kUseIcon, aiInUse,
-        aiInUse ? translate(QStringLiteral("In Use")) : translate(QStringLiteral("Use")),
-        [this] { selectInsertPermission(InsertSettings::aiProvidedPathId); }, "useToggle"));
-    column->addWidget(UiKit::appCard(aiRow));
-
+    QList<qint64> ids{InsertSettings::aiProvidedPathId};
     if (settings) {
         for (const AllowedPathSet &set : settings->allowedPaths) {
+            ids.append(set.id);
             // A card opens at first for the set in use; after that it keeps what the user chose.
             if (!m_expanded.contains(set.id))
                 m_expanded.insert(set.id, m_selection == set.id);
-            column->addWidget(UiKit::appCard(new AllowedPathSetCard(set, this)));
         }
     }
-    column->addStretch(1);
-    BackupUi::replaceBody(m_scroll, body);
+    if (m_column && ids == m_shownIds) {
+        for (int i = 0; i < ids.size(); ++i) {
+            if (QWidget *card = m_column->cardAt(i); card && card->property("state").toByteArray() != stateOf(i))
+                m_column->rebuildCard(i);
+        }
+        return;
+    }
+    m_shownIds = ids;
+    auto *column = new LazyCardColumn(
+        m_scroll, [this](int index) { return makeCard(index); }, int(ids.size()));
+    column->setObjectName(QStringLiteral("insertSettingsBody"));
+    column->setSpacing(UiMetrics::px(12));
+    m_column = column;
+    BackupUi::replaceBody(m_scroll, column);
+}
+
+QByteArray InsertSettingsDialog::stateOf(int index) const
+{
+    const InsertSettings *settings = InsertSettingsStore::insertSettings();
+    const qint64 id = m_shownIds.value(index, -1);
+    const bool isDefault = settings && settings->defaultAllowedPathId == id;
+    QByteArray state = QByteArray(isDefault ? "d" : "-") + (m_selection == id ? "u" : "-");
+    if (index > 0) {
+        const AllowedPathSet *set = settings ? settings->find(id) : nullptr;
+        state += set ? JsonFile::dump(set->toJson()) : QByteArray();
+    }
+    return state;
+}
+
+QWidget *InsertSettingsDialog::makeCard(int index)
+{
+    const InsertSettings *settings = InsertSettingsStore::insertSettings();
+    QWidget *card = nullptr;
+    if (index == 0) {
+        const bool aiDefault = settings && settings->defaultAllowedPathId == InsertSettings::aiProvidedPathId;
+        const bool aiInUse = m_selection == InsertSettings::aiProvidedPathId;
+        auto *aiRow = new QWidget;
+        aiRow->setObjectName(QStringLiteral("aiProvidedPathRow"));
+        auto *aiLine = new QHBoxLayout(aiRow);
+        aiLine->setContentsMargins(0, 0, 0, 0);
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(BackupUi::heading(translate(QStringLiteral("AI Provided Path"))));
+        texts->addWidget(UiKit::themedText(translate(QStringLiteral(
+            "If AI provided path destination, assume you allow AI to modify the files in the destination."))));
+        aiLine->addLayout(texts, 1);
+        aiLine->addWidget(InsertSettingsUi::toggle(
+            InsertSettingsUi::kDefaultIcon, aiDefault,
+            aiDefault ? translate(QStringLiteral("Cancel default"))
+                      : translate(QStringLiteral("Auto-Insert Mode will be enabled on app startup, and each new "
+                                                 "browser tab will use this setting.")),
+            [this] { toggleDefaultAllowedPath(InsertSettings::aiProvidedPathId); }, "defaultToggle"));
+        aiLine->addWidget(InsertSettingsUi::toggle(
+            InsertSettingsUi::kUseIcon, aiInUse,
+            aiInUse ? translate(QStringLiteral("In Use")) : translate(QStringLiteral("Use")),
+            [this] { selectInsertPermission(InsertSettings::aiProvidedPathId); }, "useToggle"));
+        card = UiKit::appCard(aiRow);
+    } else if (const AllowedPathSet *set = settings ? settings->find(m_shownIds.value(index, -1)) : nullptr) {
+        card = UiKit::appCard(new AllowedPathSetCard(*set, this));
+    } else {
+        return new QWidget; // the list changed; the rebuild that follows shows it
+    }
+    card->setProperty("state", stateOf(index));
+    return card;
 }

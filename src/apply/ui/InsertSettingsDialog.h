@@ -10,11 +10,13 @@
 
 class AllowedPathSetCard;
 class InsertPermissionButton;
+class LazyCardColumn;
 class QScrollArea;
 
 // The "Insert Settings" page of one tab: AI Provided Path and the allowed-path sets, each with its
 // default and use toggles. Every change goes straight to the settings and is saved; the page and
-// the tab's button always show the same selection.
+// the tab's button always show the same selection. Only the cards in view are built, and a change
+// builds again only the cards it changes.
 class InsertSettingsDialog : public QWidget
 {
     Q_OBJECT
@@ -42,6 +44,8 @@ public:
 
 private:
     void rebuild();
+    QWidget *makeCard(int index);
+    QByteArray stateOf(int index) const;
 
     QPointer<InsertPermissionButton> m_button;
     const PathPickers m_pickers;
@@ -50,4 +54,6 @@ private:
     QHash<qint64, bool> m_expanded;
     QScrollArea *m_scroll = nullptr;
     bool m_rebuildPending = false;
+    QPointer<LazyCardColumn> m_column;
+    QList<qint64> m_shownIds; // the AI Provided Path row, then the sets
 };

@@ -36,6 +36,10 @@ BackupDetailsDialog::BackupDetailsDialog(BackupStore &store, const BackupZipPtr 
     column->addWidget(UiKit::dialogFrame(header, m_scroll));
     // A rename or a new mark reaches the record while this page is open.
     connect(&store, &BackupStore::backupListChanged, m_rebuild, &DeferredCall::schedule);
+    connect(&store, &BackupStore::backupRecordChanged, this, [this](const BackupZipPtr &changed) {
+        if (changed == m_record)
+            m_rebuild->schedule();
+    });
     rebuild();
 }
 

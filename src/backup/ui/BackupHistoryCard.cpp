@@ -2,6 +2,7 @@
 
 #include "backup/BackupDisplay.h"
 #include "backup/ui/BackupUiKit.h"
+#include "common/ShownText.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/UiKit.h"
@@ -12,11 +13,15 @@
 #include <QVBoxLayout>
 
 namespace {
-QWidget *pathLines(const QStringList &paths)
+QString pathLinesText(const QStringList &paths)
 {
     const QStringList lines = BackupDisplay::pathPreview(paths);
-    return lines.isEmpty() ? BackupUi::valueText(translate(QStringLiteral("None")))
-                           : BackupUi::pathText(lines.join(QLatin1Char('\n')));
+    return lines.isEmpty() ? translate(QStringLiteral("None")) : shownText(lines.join(QLatin1Char('\n')));
+}
+
+QLabel *pathLines(const QStringList &paths)
+{
+    return paths.isEmpty() ? BackupUi::valueText(pathLinesText(paths)) : BackupUi::pathText(pathLinesText(paths));
 }
 
 QToolButton *action(const QString &icon, const QString &tooltip, const std::function<void()> &onPressed,
@@ -29,7 +34,8 @@ QToolButton *action(const QString &icon, const QString &tooltip, const std::func
 } // namespace
 
 BackupHistoryCard::BackupHistoryCard(const BackupZipPtr &record, const Actions &actions, QWidget *parent)
-    : QWidget(parent), m_record(record)
+    : QWidget(parent), m_record(record), m_builtProcessing(record->is_processing),
+      m_builtNoFolders(record->allowed_folders.isEmpty()), m_builtNoFiles(record->allowed_files.isEmpty())
 {
     setObjectName(QStringLiteral("backupCard"));
     auto *content = new QWidget;
@@ -43,7 +49,8 @@ BackupHistoryCard::BackupHistoryCard(const BackupZipPtr &record, const Actions &
         row->addStretch(1);
         row->addWidget(
             action(BackupUi::kRestoreIcon, QStringLiteral("Restore Backup"), actions.restore, "restoreBackup"));
-        row->addWidget(BackupUi::collectedButton(record->collected, actions.toggleCollected));
+        m_collected = BackupUi::collectedButton(record->collected, actions.toggleCollected);
+        row->addWidget(m_collected);
         row->addWidget(
             action(BackupUi::kDetailsIcon, QStringLiteral("View Details"), actions.viewDetails, "viewDetails"));
         row->addWidget(action(BackupUi::kEditIcon, QStringLiteral("Edit Label"), actions.editLabel, "editLabel"));
@@ -54,14 +61,19 @@ BackupHistoryCard::BackupHistoryCard(const BackupZipPtr &record, const Actions &
     auto line = [&](const QString &icon, const char *name, QWidget *value) {
         column->addWidget(BackupUi::recordLine(icon, translate(QLatin1String(name)), value));
     };
-    line(QStringLiteral("label"), "Backup Label", BackupUi::valueText(record->user_label));
-    QLabel *time = BackupUi::valueText(BackupDisplay::historyTime(record->created_time));
-    UiKit::withStyledTooltip(time, translate(QStringLiteral("Date Format: Year-Month-Day, Hour:Minute:Second")));
-    line(QStringLiteral("access_time"), "Created Time", time);
-    line(QStringLiteral("storage"), "Backup Size", BackupUi::valueText(BackupDisplay::formatBackupSize(record->size)));
-    line(QStringLiteral("folder"), "Folders", pathLines(record->allowed_folders));
-    line(QStringLiteral("insert_drive_file"), "Included Files", pathLines(record->allowed_files));
-    line(QStringLiteral("chat"), "User Prompt", BackupUi::valueText(BackupDisplay::promptPreview(record->user_prompt)));
+    m_label = BackupUi::valueText(shownText(record->user_label));
+    line(QStringLiteral("label"), "Backup Label", m_label);
+    m_time = BackupUi::valueText(BackupDisplay::historyTime(record->created_time));
+    UiKit::withStyledTooltip(m_time, translate(QStringLiteral("Date Format: Year-Month-Day, Hour:Minute:Second")));
+    line(QStringLiteral("access_time"), "Created Time", m_time);
+    m_size = BackupUi::valueText(BackupDisplay::formatBackupSize(record->size));
+    line(QStringLiteral("storage"), "Backup Size", m_size);
+    m_folders = pathLines(record->allowed_folders);
+    line(QStringLiteral("folder"), "Folders", m_folders);
+    m_files = pathLines(record->allowed_files);
+    line(QStringLiteral("insert_drive_file"), "Included Files", m_files);
+    m_prompt = BackupUi::valueText(BackupDisplay::promptPreview(record->user_prompt));
+    line(QStringLiteral("chat"), "User Prompt", m_prompt);
 
     QWidget *body = content;
     if (record->is_processing) {
@@ -80,4 +92,26 @@ BackupHistoryCard::BackupHistoryCard(const BackupZipPtr &record, const Actions &
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(UiKit::appCard(body));
+}
+
+bool BackupHistoryCard::updateInPlace()
+{
+    const BackupZip &r = *m_record;
+    // A path list that became empty or stopped being empty changes how its line is laid out.
+    if (r.is_processing != m_builtProcessing || r.allowed_folders.isEmpty() != m_builtNoFolders ||
+        r.allowed_files.isEmpty() != m_builtNoFiles)
+        return false;
+    const auto set = [](QLabel *label, const QString &text) {
+        if (label->text() != text)
+            label->setText(text);
+    };
+    set(m_label, shownText(r.user_label));
+    set(m_time, BackupDisplay::historyTime(r.created_time));
+    set(m_size, BackupDisplay::formatBackupSize(r.size));
+    set(m_folders, pathLinesText(r.allowed_folders));
+    set(m_files, pathLinesText(r.allowed_files));
+    set(m_prompt, BackupDisplay::promptPreview(r.user_prompt));
+    if (m_collected && m_collected->property("collected").toBool() != r.collected)
+        BackupUi::setCollected(m_collected, r.collected);
+    return true;
 }

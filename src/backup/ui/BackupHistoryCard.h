@@ -5,6 +5,9 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
+class QToolButton;
+
 // One backup on the history page: its actions (absent while the backup is being made) and six
 // lines: label, time, size, folders, files and a preview of the prompt.
 class BackupHistoryCard : public QWidget
@@ -20,6 +23,20 @@ public:
 
     const BackupZipPtr &record() const { return m_record; }
 
+    // Shows the record as it is now without building the card again; false when the card has
+    // to be built anew (the backup was being made and is done, or the other way round).
+    bool updateInPlace();
+
 private:
     BackupZipPtr m_record;
+    bool m_builtProcessing = false;
+    bool m_builtNoFolders = false;
+    bool m_builtNoFiles = false;
+    QToolButton *m_collected = nullptr;
+    QLabel *m_label = nullptr;
+    QLabel *m_time = nullptr;
+    QLabel *m_size = nullptr;
+    QLabel *m_folders = nullptr;
+    QLabel *m_files = nullptr;
+    QLabel *m_prompt = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "backup/ui/EditLabelDialog.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/LazyCardColumn.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 QPointer<BackupHistoryPage> s_current;
@@ -55,6 +57,7 @@ BackupHistoryPage::BackupHistoryPage(BackupStore &store, QWidget *parent)
 
     connect(&store, &BackupStore::backupListChanged, this, &BackupHistoryPage::rebuildBackupHistoryPage);
     connect(&store, &BackupStore::isLoadingBackupsChanged, this, &BackupHistoryPage::rebuildBackupHistoryPage);
+    connect(&store, &BackupStore::backupRecordChanged, this, &BackupHistoryPage::onRecordChanged);
     store.watchBackupsFolder();
     rebuildNow();
 }
@@ -76,48 +79,163 @@ void BackupHistoryPage::rebuildBackupHistoryPage()
     m_rebuild->schedule();
 }
 
-QList<BackupZipPtr> BackupHistoryPage::shownList() const
+QList<BackupHistoryCard *> BackupHistoryPage::builtCards() const
 {
-    return BackupSearch::historyList(m_store.backupList(), m_searchText, m_searchMode, m_favoriteFilterMode);
+    QList<BackupHistoryCard *> cards;
+    if (m_column) {
+        for (QWidget *card : m_column->builtCards())
+            cards.append(static_cast<BackupHistoryCard *>(card));
+    }
+    return cards;
+}
+
+void BackupHistoryPage::showBody(QWidget *body)
+{
+    body->setObjectName(QStringLiteral("historyBody"));
+    m_column = qobject_cast<LazyCardColumn *>(body);
+    BackupUi::replaceBody(m_scroll, body);
 }
 
 void BackupHistoryPage::rebuildNow()
 {
-    QWidget *body = nullptr;
+    ++m_searchGeneration; // a search under way is for a list that changed
+    m_searching = false;
     if (m_store.isLoadingBackups()) {
-        body = BackupUi::centred({BackupUi::iconSpinner()});
-    } else if (m_store.backupList().isEmpty()) {
+        m_shown.clear();
+        showBody(BackupUi::centred({BackupUi::iconSpinner()}));
+        return;
+    }
+    if (m_store.backupList().isEmpty()) {
+        m_shown.clear();
         const QString text = translate(QStringLiteral("No backup history yet!"));
         QLabel *icon = UiKit::themedIcon(BackupUi::kHistoryIcon, 150);
         UiKit::withStyledTooltip(icon, text);
-        body = BackupUi::centred({icon, UiKit::themedText(text)});
-    } else if (const QList<BackupZipPtr> shown = shownList(); shown.isEmpty()) {
-        body = BackupUi::centred({UiKit::themedText(translate(QStringLiteral("No results found.")))});
-    } else {
-        body = buildList(shown);
+        showBody(BackupUi::centred({icon, UiKit::themedText(text)}));
+        return;
     }
-    body->setObjectName(QStringLiteral("historyBody"));
-    BackupUi::replaceBody(m_scroll, body);
+    if (m_searchText.isEmpty()) {
+        showList(BackupSearch::historyList(m_store.backupList(), {}, m_searchMode, m_favoriteFilterMode));
+        return;
+    }
+    // Prompts can be long and many: they are searched on a worker, over copies that share their
+    // texts with the records (the records themselves are changed on this thread).
+    const QList<BackupZipPtr> records = m_store.backupList();
+    QList<BackupZip> copies;
+    copies.reserve(records.size());
+    for (const BackupZipPtr &record : records)
+        copies.append(*record);
+    const int generation = m_searchGeneration;
+    m_searching = true;
+    QtConcurrent::run([copies, text = m_searchText, mode = m_searchMode, filter = m_favoriteFilterMode] {
+        return BackupSearch::historyOrder(copies, text, mode, filter);
+    }).then(this, [this, generation, records](const QList<qsizetype> &order) {
+        if (generation != m_searchGeneration)
+            return;
+        m_searching = false;
+        QList<BackupZipPtr> shown;
+        shown.reserve(order.size());
+        for (qsizetype i : order)
+            shown.append(records.at(i));
+        showList(shown);
+    });
 }
 
-QWidget *BackupHistoryPage::buildList(const QList<BackupZipPtr> &shown)
+void BackupHistoryPage::showList(const QList<BackupZipPtr> &shown)
 {
-    auto *list = new QWidget;
-    auto *column = new QVBoxLayout(list);
-    const int gap = UiMetrics::px(16);
-    column->setContentsMargins(gap, gap, gap, gap);
-    column->setSpacing(UiMetrics::px(12));
-    for (const BackupZipPtr &record : shown) {
-        BackupHistoryCard::Actions actions;
-        actions.restore = [this, record] { restoreFromCard(record); };
-        actions.toggleCollected = [this, record] { toggleCollected(record); };
-        actions.viewDetails = [this, record] { viewDetails(record); };
-        actions.editLabel = [this, record] { editLabel(record); };
-        actions.remove = [this, record] { confirmDelete(record); };
-        column->addWidget(new BackupHistoryCard(record, actions));
+    if (shown.isEmpty()) {
+        m_shown.clear();
+        showBody(BackupUi::centred({UiKit::themedText(translate(QStringLiteral("No results found.")))}));
+        return;
     }
-    column->addStretch(1);
-    return list;
+    // Beyond a few records in or out (a search set or left), a new column costs only its cards in
+    // view, where placing each change would walk the whole list.
+    constexpr qsizetype kInPlaceChanges = 16;
+    if (m_column && std::abs(shown.size() - m_shown.size()) <= kInPlaceChanges) {
+        if (shown == m_shown) {
+            // A backup may have finished or been read again: its card shows it.
+            for (int i = 0; i < m_shown.size(); ++i)
+                refreshCard(i);
+            return;
+        }
+        // Records that left: their cards go, the others stay.
+        QList<int> gone;
+        qsizetype j = 0;
+        for (int i = 0; i < m_shown.size(); ++i) {
+            if (j < shown.size() && m_shown.at(i) == shown.at(j))
+                ++j;
+            else
+                gone.append(i);
+        }
+        if (j == shown.size() && gone.size() <= kInPlaceChanges) {
+            for (auto it = gone.crbegin(); it != gone.crend(); ++it) {
+                m_shown.removeAt(*it);
+                m_column->removeAt(*it);
+            }
+            return;
+        }
+        // Records that joined: cards are added in their places.
+        QList<int> added;
+        j = 0;
+        for (int i = 0; i < shown.size(); ++i) {
+            if (j < m_shown.size() && shown.at(i) == m_shown.at(j))
+                ++j;
+            else
+                added.append(i);
+        }
+        if (j == m_shown.size() && added.size() <= kInPlaceChanges) {
+            for (int i : std::as_const(added)) {
+                m_shown.insert(i, shown.at(i));
+                m_column->insertAt(i);
+            }
+            return;
+        }
+    }
+    m_shown = shown;
+    auto *column = new LazyCardColumn(
+        m_scroll, [this](int index) { return makeCard(m_shown.at(index)); }, int(m_shown.size()));
+    const int gap = UiMetrics::px(16);
+    column->setMargins(gap);
+    column->setSpacing(UiMetrics::px(12));
+    showBody(column);
+}
+
+QWidget *BackupHistoryPage::makeCard(const BackupZipPtr &record)
+{
+    BackupHistoryCard::Actions actions;
+    actions.restore = [this, record] { restoreFromCard(record); };
+    actions.toggleCollected = [this, record] { toggleCollected(record); };
+    actions.viewDetails = [this, record] { viewDetails(record); };
+    actions.editLabel = [this, record] { editLabel(record); };
+    actions.remove = [this, record] { confirmDelete(record); };
+    return new BackupHistoryCard(record, actions);
+}
+
+void BackupHistoryPage::refreshCard(int index)
+{
+    auto *card = m_column ? static_cast<BackupHistoryCard *>(m_column->cardAt(index)) : nullptr;
+    if (!card)
+        return;
+    if (card->updateInPlace())
+        m_column->remeasure(index);
+    else
+        m_column->rebuildCard(index);
+}
+
+void BackupHistoryPage::onRecordChanged(const BackupZipPtr &record)
+{
+    const int at = int(m_shown.indexOf(record));
+    const auto inOrder = [&] {
+        return (at == 0 || BackupZip::compareBackupsNewestFirst(*m_shown.at(at - 1), *record) <= 0) &&
+               (at + 1 == m_shown.size() || BackupZip::compareBackupsNewestFirst(*record, *m_shown.at(at + 1)) <= 0);
+    };
+    // Still shown in the same place: only its card changes. Otherwise the list is compared again.
+    if (m_column && !m_searching && at >= 0 &&
+        BackupSearch::matches(*record, m_searchText, m_searchMode, m_favoriteFilterMode) && inOrder()) {
+        refreshCard(at);
+        return;
+    }
+    if (at >= 0 || !m_searchText.isEmpty() || m_favoriteFilterMode != FavoriteFilterMode::all || !m_column)
+        rebuildBackupHistoryPage();
 }
 
 void BackupHistoryPage::restoreFromCard(const BackupZipPtr &record)
@@ -169,11 +287,8 @@ void BackupHistoryPage::viewDetails(const BackupZipPtr &record)
 
 void BackupHistoryPage::editLabel(const BackupZipPtr &record)
 {
-    QPointer<BackupHistoryPage> page(this);
-    (new EditLabelDialog(this, m_store, record, [page] {
-        if (page)
-            page->rebuildBackupHistoryPage();
-    }))->open();
+    // The store reports the new name; its card shows it.
+    (new EditLabelDialog(this, m_store, record, {}))->open();
 }
 
 void BackupHistoryPage::confirmDelete(const BackupZipPtr &record)

@@ -6,8 +6,10 @@
 #include "backup/ui/BackupPathTile.h"
 #include "backup/ui/BackupUiKit.h"
 #include "backup/ui/DeferredCall.h"
+#include "common/JsonFile.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/LazyCardColumn.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/Spinner.h"
 #include "shell/ui/Theme.h"
@@ -23,6 +25,7 @@ BackupPathsScreen::BackupPathsScreen(BackupStore &store, BackupCreator &creator,
                                      std::function<void(OptionId)> onCurrentOptionChanged, PathPickers pickers,
                                      QWidget *parent)
     : QWidget(parent), m_store(store), m_creator(creator), m_tabId(tabId), m_currentOptionId(currentOptionId),
+      m_openedWith(currentOptionId),
       m_onCurrentOptionChanged(std::move(onCurrentOptionChanged)), m_pickers(std::move(pickers)),
       m_rebuild(new DeferredCall(this, [this] { rebuild(); }))
 {
@@ -97,7 +100,9 @@ void BackupPathsScreen::openEditor(std::optional<qint64> optionId)
 
 bool BackupPathsScreen::isExpanded(qint64 optionId) const
 {
-    return m_expanded.value(optionId, m_currentOptionId == optionId);
+    // The option in use when the screen opened starts open; after that a card keeps what the user
+    // chose, so "Use" on a card does not also open or close it.
+    return m_expanded.value(optionId, m_openedWith == optionId);
 }
 
 void BackupPathsScreen::setExpanded(qint64 optionId, bool expanded)
@@ -123,20 +128,49 @@ void BackupPathsScreen::rebuild()
         body =
             BackupUi::centred({UiKit::themedIcon(QStringLiteral("folder_open"), 2 * Theme::current().iconSize), empty});
     } else {
-        body = new QWidget;
-        auto *list = new QVBoxLayout(body);
-        list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(UiMetrics::px(12));
-        for (const BackupPathOption &option : settings->options) {
-            // The option in use opens when the screen opens; after that a card keeps what the user
-            // chose, so "Use" on a card does not also open or close it.
-            if (!m_expanded.contains(option.id))
-                m_expanded.insert(option.id, !m_listShown && m_currentOptionId == option.id);
-            list->addWidget(UiKit::appCard(new BackupPathTile(option, this, m_store, m_creator)));
+        QList<qint64> ids;
+        for (const BackupPathOption &option : settings->options)
+            ids.append(option.id);
+        if (m_column && ids == m_shownIds) {
+            for (int i = 0; i < ids.size(); ++i) {
+                if (QWidget *tile = m_column->cardAt(i); tile && tile->property("state").toByteArray() != stateOf(i))
+                    m_column->rebuildCard(i);
+            }
+            return;
         }
-        m_listShown = true;
-        list->addStretch(1);
+        m_shownIds = ids;
+        auto *column = new LazyCardColumn(
+            m_scroll, [this](int index) { return makeTile(index); }, int(ids.size()));
+        column->setSpacing(UiMetrics::px(12));
+        body = column;
     }
+    m_column = qobject_cast<LazyCardColumn *>(body);
+    if (!m_column)
+        m_shownIds.clear();
     body->setObjectName(QStringLiteral("pathsBody"));
     BackupUi::replaceBody(m_scroll, body);
+}
+
+QByteArray BackupPathsScreen::stateOf(int index) const
+{
+    const BackupPathSettings *settings = BackupPathStore::backupPathSettings();
+    if (!settings || index < 0 || index >= settings->options.size())
+        return {};
+    const BackupPathOption &option = settings->options.at(index);
+    // What a tile shows: its option, whether it is the default or the tab's, whether it or any
+    // backup runs.
+    return JsonFile::dump(option.toJson()) + (settings->defaultOptionId == option.id ? "d" : "-") +
+           (m_currentOptionId == option.id ? "c" : "-") +
+           (m_store.processingBackupOptionIds().contains(option.id) ? "r" : "-") +
+           (m_store.isAnyBackupRunning() ? "a" : "-");
+}
+
+QWidget *BackupPathsScreen::makeTile(int index)
+{
+    const BackupPathSettings *settings = BackupPathStore::backupPathSettings();
+    if (!settings || index >= settings->options.size())
+        return new QWidget; // the list changed; the rebuild that follows shows it
+    QWidget *tile = UiKit::appCard(new BackupPathTile(settings->options.at(index), this, m_store, m_creator));
+    tile->setProperty("state", stateOf(index));
+    return tile;
 }

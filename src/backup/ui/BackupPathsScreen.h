@@ -3,6 +3,7 @@
 #include "shell/ui/PathPickers.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 class BackupCreator;
 class BackupStore;
 class DeferredCall;
+class LazyCardColumn;
 class QScrollArea;
 
 // Where the user keeps the backup path options: add, edit and delete them, pick the default for new
@@ -31,8 +33,9 @@ public:
     OptionId currentOptionId() const { return m_currentOptionId; }
     QString errorText() const { return m_error; }
 
-    // Every change ends here: save, reload and rebuild. A failed save is logged and stops before
-    // the reload, so the screen keeps showing the change it holds in memory.
+    // Every change ends here: save, reload and show it. A failed save is logged and stops before
+    // the reload, so the screen keeps showing the change it holds in memory. Only the tiles whose
+    // option or marks changed are built again, and only those in view are built at all.
     void saveAndReload();
     // The option of a tile became (or stopped being) the tab's option.
     void onCurrentOption(OptionId id);
@@ -43,17 +46,21 @@ public:
 private:
     void reload();
     void rebuild();
+    QWidget *makeTile(int index);
+    QByteArray stateOf(int index) const;
 
     BackupStore &m_store;
     BackupCreator &m_creator;
     qint64 m_tabId;
     OptionId m_currentOptionId;
+    const OptionId m_openedWith;
     std::function<void(OptionId)> m_onCurrentOptionChanged;
     const PathPickers m_pickers;
     bool m_loaded = false;
     QString m_error;
     QHash<qint64, bool> m_expanded;
-    bool m_listShown = false;
     QScrollArea *m_scroll = nullptr;
     DeferredCall *m_rebuild;
+    QPointer<LazyCardColumn> m_column;
+    QList<qint64> m_shownIds;
 };

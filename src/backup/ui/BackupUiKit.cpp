@@ -40,6 +40,13 @@ QToolButton *collectedButton(bool collected, std::function<void()> onPressed)
     return button;
 }
 
+void setCollected(QToolButton *button, bool collected)
+{
+    UiKit::setIconButtonIcon(button, collected ? QStringLiteral("star") : QStringLiteral("star_border"),
+                             collected ? QColor(0xFB, 0xC0, 0x2D) : Theme::current().iconColor);
+    button->setProperty("collected", collected);
+}
+
 QWidget *iconSpinner(QWidget *parent)
 {
     return new Spinner(parent, int(Theme::current().iconSize + 0.5));

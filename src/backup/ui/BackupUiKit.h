@@ -30,6 +30,8 @@ inline const QString kSearchIcon = QStringLiteral("search");
 QWidget *recordLine(const QString &iconName, const QString &lineName, QWidget *value);
 // The collected mark: a filled yellow star or an outlined one.
 QToolButton *collectedButton(bool collected, std::function<void()> onPressed);
+// Shows the mark's other state on a button made by collectedButton.
+void setCollected(QToolButton *button, bool collected);
 // A small spinner of icon size.
 QWidget *iconSpinner(QWidget *parent = nullptr);
 

@@ -17,13 +17,12 @@
 #include "shell/ui/UiKit.h"
 
 #include <QContextMenuEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 // The page icon in a circle whose border tells the answering state.
 class StatusRing : public QWidget
@@ -40,11 +39,17 @@ public:
         update();
     }
     QColor ring() const { return m_ring; }
+    void setOpacity(double opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        p.setOpacity(m_opacity);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(m_ring.alpha() == 0 ? Qt::NoPen : QPen(m_ring, 2));
         p.setBrush(Theme::current().surfaceContainerHigh);
@@ -57,6 +62,7 @@ private:
     QPixmap m_icon;
     double m_iconSize = 14;
     QColor m_ring = Qt::transparent;
+    double m_opacity = 1.0;
 };
 
 TabHeader::TabHeader(int id, BrowserTabModel *model, BrowserTabManager *manager, QWidget *parent)
@@ -87,11 +93,10 @@ TabHeader::TabHeader(int id, BrowserTabModel *model, BrowserTabManager *manager,
         QString(), this);
     row->addWidget(m_close);
 
-    m_opacity = new QGraphicsOpacityEffect(this);
-    m_opacity->setOpacity(1.0);
-    setGraphicsEffect(m_opacity);
-    m_fade = new QPropertyAnimation(m_opacity, "opacity", this);
+    m_fade = new QVariantAnimation(this);
     m_fade->setDuration(300);
+    connect(m_fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { applyOpacity(value.toDouble()); });
     // The placeholder title is the program's own text.
     LiveAppearance::onLanguageChange(this, [this] { refresh(); });
     refresh();
@@ -131,6 +136,8 @@ void TabHeader::refresh()
     m_title->setText(text);
     m_title->setVisible(!text.isEmpty());
     m_title->setFont(theme.bodyMedium);
+    m_closeAlphaStep = -1; // the theme may have changed the colours
+    applyOpacity(m_shownOpacity);
     UiKit::withStyledTooltip(m_title, text);
     m_close->setVisible(!state->pinned);
 
@@ -138,9 +145,29 @@ void TabHeader::refresh()
     if (opacity != m_targetOpacity) {
         m_targetOpacity = opacity;
         m_fade->stop();
-        m_fade->setStartValue(m_opacity->opacity());
+        m_fade->setStartValue(m_shownOpacity);
         m_fade->setEndValue(opacity);
         m_fade->start();
+    }
+}
+
+void TabHeader::applyOpacity(double opacity)
+{
+    m_shownOpacity = opacity;
+    const ThemeData &theme = Theme::current();
+    m_ring->setOpacity(opacity);
+    QPalette palette = m_title->palette();
+    QColor text = theme.textColor;
+    text.setAlphaF(float(text.alphaF() * opacity));
+    palette.setColor(QPalette::WindowText, text);
+    m_title->setPalette(palette);
+    // The icon is drawn again only when its opacity has moved by a step.
+    const int step = qRound(opacity * 20);
+    if (step != m_closeAlphaStep) {
+        m_closeAlphaStep = step;
+        QColor icon = theme.iconColor;
+        icon.setAlphaF(float(icon.alphaF() * step / 20.0));
+        UiKit::setIconButtonIcon(m_close, QStringLiteral("close"), icon);
     }
 }
 

@@ -8,10 +8,9 @@
 
 class BrowserTabManager;
 class BrowserTabModel;
-class QGraphicsOpacityEffect;
 class QLabel;
 class QMenu;
-class QPropertyAnimation;
+class QVariantAnimation;
 class QToolButton;
 class StatusRing;
 
@@ -34,6 +33,8 @@ public:
     bool hasCloseButton() const;
     QColor ringColour() const;
     double targetOpacity() const { return m_targetOpacity; }
+    // The opacity drawn now; it fades to the target.
+    double shownOpacity() const { return m_shownOpacity; }
     QPixmap icon() const { return m_icon; }
     static QColor statusRingColour(AnsweringStatus status);
 
@@ -46,6 +47,9 @@ protected:
 
 private:
     void resolveHeaderIcon(double size);
+    // Draws the ring, the title and the close button at this opacity. Each part draws itself
+    // faded: an opacity effect would render every header off-screen at each repaint of the strip.
+    void applyOpacity(double opacity);
 
     int m_id;
     QPointer<BrowserTabModel> m_model;
@@ -54,8 +58,9 @@ private:
     QLabel *m_title = nullptr;
     QToolButton *m_close = nullptr;
     QWidget *m_gap = nullptr;
-    QGraphicsOpacityEffect *m_opacity = nullptr;
-    QPropertyAnimation *m_fade = nullptr;
+    QVariantAnimation *m_fade = nullptr;
     double m_targetOpacity = 1.0;
+    double m_shownOpacity = 1.0;
+    int m_closeAlphaStep = -1; // the close icon's last drawn opacity, in twentieths
     QPixmap m_icon;
 };

@@ -95,6 +95,7 @@ void TabStrip::syncHeaders()
         if (!open.contains(it.key())) {
             if (m_pressed == it.value())
                 m_pressed = nullptr;
+            m_rowLayout->removeWidget(it.value());
             it.value()->hide();
             it.value()->deleteLater();
             it = m_headers.erase(it);
@@ -102,16 +103,22 @@ void TabStrip::syncHeaders()
             ++it;
         }
     }
+    // Only headers that are new or out of place are put in; a tab opened among a hundred adds one.
     for (int i = 0; i < tabs.size(); ++i) {
         TabHeader *h = m_headers.value(tabs.at(i).id);
         if (!h) {
             h = new TabHeader(tabs.at(i).id, m_model, m_manager, m_row);
             h->installEventFilter(this);
             m_headers.insert(tabs.at(i).id, h);
+            m_rowLayout->insertWidget(i, h);
+            h->show();
+            continue;
         }
+        QLayoutItem *item = m_rowLayout->itemAt(i);
+        if (item && item->widget() == h)
+            continue;
         m_rowLayout->removeWidget(h);
         m_rowLayout->insertWidget(i, h);
-        h->show();
     }
     m_rowLayout->invalidate();
     if (tabs.size() > m_lastTabCount)

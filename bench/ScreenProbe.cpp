@@ -1,0 +1,406 @@
+#include "ScreenProbe.h"
+
+#include "BenchSupport.h"
+#include "GenerateData.h"
+#include "Measure.h"
+#include "TickProbe.h"
+#include "apply/InsertSettingsStore.h"
+#include "apply/ui/InsertPermissionButton.h"
+#include "apply/ui/InsertSettingsDialog.h"
+#include "backup/BackupCreator.h"
+#include "backup/BackupPathStore.h"
+#include "backup/BackupStore.h"
+#include "backup/ui/BackupHistoryPage.h"
+#include "backup/ui/BackupPathTile.h"
+#include "backup/ui/BackupPathsScreen.h"
+#include "backup/ui/BackupSearchButton.h"
+#include "backup/ui/SearchBackupsDialog.h"
+#include "browser/BrowserTabModel.h"
+#include "browser/FavouritesStore.h"
+#include "browser/ui/BrowserAreaServices.h"
+#include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/TabStrip.h"
+#include "common/DataFolder.h"
+#include "common/JsonFile.h"
+#include "workspace/ProjectTreeModel.h"
+#include "workspace/ui/ProjectTreeDelegate.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+using namespace BenchSupport;
+
+namespace {
+// One step of a probe: it starts its action and calls `done` when the screen has settled.
+struct Step
+{
+    QString name;
+    std::function<void(std::function<void()> done)> run;
+};
+
+// Calls `done` once `ready` holds (checked each turn of the event loop), or after `limitMs`.
+void whenReady(std::function<bool()> ready, std::function<void()> done, int limitMs = 120000)
+{
+    auto *poll = new QTimer;
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, ready, done, limitMs] {
+        if (!ready() && clock->elapsed() < limitMs)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        done();
+    });
+    poll->start(5);
+}
+
+// Runs the steps in order under one tick probe, each left to settle before the next; reports the
+// time of each and the probe's figures over them all.
+bool runSteps(Report &report, const QList<Step> &steps)
+{
+    TickProbe probe;
+    QEventLoop loop;
+    qsizetype next = 0;
+    std::function<void()> runNext;
+    runNext = [&] {
+        if (next == steps.size()) {
+            QTimer::singleShot(300, &loop, &QEventLoop::quit);
+            return;
+        }
+        const Step &step = steps.at(next++);
+        auto measure = std::make_shared<Measure>();
+        step.run([&, measure, name = step.name] {
+            report.phase(name.toUtf8().constData(), measure->stop());
+            // A moment between steps, as a user's clicks come.
+            QTimer::singleShot(100, &loop, [&] { runNext(); });
+        });
+    };
+    QTimer::singleShot(20, &loop, [&] { runNext(); });
+    probe.start();
+    loop.exec();
+    probe.stop();
+    probe.report(report);
+    return next == steps.size();
+}
+
+// The program has drawn text and icons before any of these screens opens: the fonts are loaded
+// and the style is set up before the probe starts.
+void warmUp(QVBoxLayout *column)
+{
+    auto *label = new QLabel(QStringLiteral("Backup History 0123456789"));
+    column->addWidget(label);
+    column->parentWidget()->show();
+    label->repaint();
+    QCoreApplication::processEvents();
+    delete label;
+}
+
+QPushButton *buttonTitled(QWidget *in, const QString &text)
+{
+    for (QPushButton *b : in->findChildren<QPushButton *>()) {
+        if (b->text() == text && b->isVisible())
+            return b;
+    }
+    return nullptr;
+}
+} // namespace
+
+namespace ScreenProbe {
+
+int probeBackupHistory(Report &report, qint64 records)
+{
+    report.text("while", QStringLiteral("Backup History over ") + QString::number(records) +
+                             QStringLiteral(" backups is opened, one is starred, searched, and the search left"));
+    report.count("records", records);
+    const QString root = BackupStore::backupsRootFolder();
+    TextGen gen(11);
+    for (qint64 i = 0; i < records; ++i) {
+        const QString folder = root + QStringLiteral("/v") + QString::number(i) + QStringLiteral(" backup");
+        QDir().mkpath(folder);
+        BackupZip record;
+        record.file_name = QStringLiteral("backup") + QString::number(i) + QStringLiteral(".zip");
+        record.user_label = record.file_name;
+        record.file_path = folder + QLatin1Char('/') + record.file_name;
+        LocalTime::parseIso(QStringLiteral("2025-01-01T00:00:00.000"), &record.created_time);
+        record.created_time = LocalTime::fromUsecsSinceEpoch(record.created_time.usecsSinceEpoch() + i * 60000000);
+        record.size = 4096 + i;
+        // A prompt as a send from the tree puts there: a file of some kilobytes.
+        record.user_prompt = QString::fromStdString(gen.lines(2048));
+        record.allowed_folders = {QStringLiteral("/home/me/project")};
+        QFile zip(record.file_path);
+        if (!zip.open(QIODevice::WriteOnly) || zip.write("zip") != 3 ||
+            !JsonFile::write(folder + QStringLiteral("/backup.json"), record.toJson()).succeeded(nullptr))
+            return report.fail(QStringLiteral("cannot write ") + folder);
+    }
+    BackupStore store;
+    store.loadBackups();
+    QEventLoop loading;
+    whenReady([&] { return !store.isLoadingBackups(); }, [&] { loading.quit(); });
+    loading.exec();
+    if (store.backupList().size() != records)
+        return report.fail(QStringLiteral("the backups did not all load"));
+
+    QWidget window;
+    window.resize(1000, 800);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    warmUp(column);
+    window.show();
+    QPointer<BackupHistoryPage> page;
+    SearchBackupsDialog *dialog = nullptr;
+    const QList<Step> steps{
+        {QStringLiteral("open"),
+         [&](std::function<void()> done) {
+             page = new BackupHistoryPage(store);
+             column->addWidget(page);
+             QTimer::singleShot(200, done);
+         }},
+        {QStringLiteral("star"),
+         [&](std::function<void()> done) {
+             page->toggleCollected(page->shownList().first());
+             whenReady([&] { return store.pendingRecordReads() == 0; }, [done] { QTimer::singleShot(300, done); });
+         }},
+        {QStringLiteral("search"),
+         [&](std::function<void()> done) {
+             dialog = page->searchButton()->openDialog();
+             dialog->field()->setPlainText(QStringLiteral("a"));
+             dialog->search();
+             whenReady([&] { return !page->isSearching(); }, [done] { QTimer::singleShot(100, done); });
+         }},
+        {QStringLiteral("back"),
+         [&](std::function<void()> done) {
+             dialog = page->searchButton()->openDialog();
+             dialog->clearSearch();
+             whenReady([&] { return !page->isSearching(); }, [done] { QTimer::singleShot(100, done); });
+         }},
+    };
+    const bool ran = runSteps(report, steps);
+    report.count("cards_built", page ? page->builtCards().size() : 0);
+    return report.finish(ran && page && page->shownList().size() == records);
+}
+
+int probeOptions(Report &report, qint64 entries)
+{
+    report.text("while", QStringLiteral("Insert Settings and Backup Paths with ") + QString::number(entries) +
+                             QStringLiteral(" entries each are opened and a Use and a default clicked"));
+    report.count("entries", entries);
+    InsertSettings settings;
+    BackupPathSettings paths;
+    for (qint64 i = 0; i < entries; ++i) {
+        const qint64 id = 1700000000000 + i;
+        const QStringList folders{QStringLiteral("/home/me/project") + QString::number(i),
+                                  QStringLiteral("/home/me/shared")};
+        settings.allowedPaths.append(AllowedPathSet{id, QStringLiteral("set ") + QString::number(i), folders, {}, {}});
+        BackupPathOption option;
+        option.id = id;
+        option.title = QStringLiteral("option ") + QString::number(i);
+        option.allowed_folders = folders;
+        paths.options.append(option);
+    }
+    QString error;
+    if (!JsonFile::write(InsertSettingsStore::insertSettingsFile(), settings.toJson()).succeeded(&error) ||
+        !JsonFile::write(BackupPathStore::filePath(), paths.toJson()).succeeded(&error))
+        return report.fail(error);
+    waitFor(InsertSettingsStore::loadInsertSettings());
+    if (!BackupPathStore::loadBackupPathSettings(&error))
+        return report.fail(error);
+
+    BackupStore store;
+    BackupCreator creator(store);
+    QWidget window;
+    window.resize(1000, 800);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    warmUp(column);
+    window.show();
+    const qint64 tabId = 3;
+    auto *button = new InsertPermissionButton(tabId, {}, &window);
+    button->hide();
+    QPointer<InsertSettingsDialog> insert;
+    QPointer<BackupPathsScreen> backups;
+    const auto settle = [](std::function<void()> done) { QTimer::singleShot(200, done); };
+    const QList<Step> steps{
+        {QStringLiteral("insert_open"),
+         [&](std::function<void()> done) {
+             insert = new InsertSettingsDialog(button, {});
+             column->addWidget(insert);
+             settle(done);
+         }},
+        {QStringLiteral("insert_use"),
+         [&](std::function<void()> done) {
+             insert->selectInsertPermission(1700000000000 + 1);
+             settle(done);
+         }},
+        {QStringLiteral("insert_default"),
+         [&](std::function<void()> done) {
+             insert->toggleDefaultAllowedPath(1700000000000 + 1);
+             settle(done);
+         }},
+        {QStringLiteral("paths_open"),
+         [&](std::function<void()> done) {
+             delete insert;
+             backups = new BackupPathsScreen(store, creator, tabId, std::nullopt, {}, {});
+             column->addWidget(backups);
+             settle(done);
+         }},
+        {QStringLiteral("paths_use"),
+         [&](std::function<void()> done) {
+             if (auto *tile = backups->findChild<BackupPathTile *>())
+                 tile->useOrCancel();
+             settle(done);
+         }},
+        {QStringLiteral("paths_default"),
+         [&](std::function<void()> done) {
+             if (auto *tile = backups->findChild<BackupPathTile *>())
+                 tile->toggleDefault();
+             settle(done);
+         }},
+    };
+    const bool ran = runSteps(report, steps);
+    report.count("tiles_built", backups ? backups->findChildren<BackupPathTile *>().size() : 0);
+    return report.finish(ran && backups);
+}
+
+int probeTabs(Report &report, qint64 count, bool pinnedStart)
+{
+    FavouritesStore favourites;
+    const auto plainPage = [](const BrowserTab &tab, BrowserTabManager *) -> QWidget * {
+        return new QLabel(tab.initialUrl);
+    };
+    report.count("tabs", count);
+    if (!pinnedStart) {
+        report.text("while",
+                    QStringLiteral("a strip of ") + QString::number(count) +
+                        QStringLiteral(" tabs is scrolled, one selected, one added (pages are plain widgets)"));
+        BrowserTabManager manager(BrowserAreaServices{favourites}, nullptr, plainPage);
+        manager.resize(1280, 800);
+        manager.show();
+        BrowserTabModel *model = manager.model();
+        QEventLoop loading;
+        whenReady([&] { return !model->isLoading() && model->spareTab().has_value(); }, [&] { loading.quit(); });
+        loading.exec();
+        while (model->tabs().size() < count)
+            model->addTab();
+        QCoreApplication::processEvents();
+        QWidget *viewport = manager.tabStrip()->scrollArea()->viewport();
+        const QList<Step> steps{
+            {QStringLiteral("wheel"),
+             [&](std::function<void()> done) {
+                 for (int i = 0; i < 5; ++i) {
+                     QWheelEvent wheel(QPointF(50, 20), viewport->mapToGlobal(QPointF(50, 20)), {}, {0, -120},
+                                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                     QApplication::sendEvent(viewport, &wheel);
+                     viewport->repaint();
+                 }
+                 QTimer::singleShot(200, done);
+             }},
+            {QStringLiteral("select"),
+             [&](std::function<void()> done) {
+                 model->selectTab(model->tabs().at(model->tabs().size() / 2).id);
+                 QTimer::singleShot(400, done);
+             }},
+            {QStringLiteral("add"),
+             [&](std::function<void()> done) {
+                 manager.tabStrip()->addButton()->click();
+                 QTimer::singleShot(400, done);
+             }},
+        };
+        const bool ran = runSteps(report, steps);
+        return report.finish(ran && model->tabs().size() == count + 1);
+    }
+
+    report.text("while", QStringLiteral("a start with ") + QString::number(count) +
+                             QStringLiteral(" pinned tabs, until every tab and the spare are there (pages are plain "
+                                            "widgets)"));
+    QByteArray records;
+    for (qint64 i = 1; i <= count; ++i) {
+        if (!records.isEmpty())
+            records += ',';
+        records += "{\"id\":" + QByteArray::number(i) + ",\"url\":\"https://chat.example/c/" + QByteArray::number(i) +
+                   "\",\"label\":\"L" + QByteArray::number(i) + "\",\"pinned\":true}";
+    }
+    if (!JsonFile::writeBytes(DataFolder::file(QStringLiteral("pinned_tabs.json")),
+                              "{\"pinnedTabs\":[" + records + "]}")
+             .succeeded(nullptr))
+        return report.fail(QStringLiteral("cannot write the pinned tabs"));
+    std::unique_ptr<BrowserTabManager> started;
+    double firstShownMs = -1;
+    QElapsedTimer clock;
+    const QList<Step> steps{
+        {QStringLiteral("pinned_start"), [&](std::function<void()> done) {
+             clock.start();
+             started = std::make_unique<BrowserTabManager>(BrowserAreaServices{favourites}, nullptr, plainPage);
+             started->resize(1280, 800);
+             started->show();
+             BrowserTabModel *model = started->model();
+             whenReady(
+                 [&, model] {
+                     if (firstShownMs < 0 && !model->tabs().isEmpty())
+                         firstShownMs = double(clock.nsecsElapsed()) / 1e6;
+                     return !model->isLoading() && model->tabs().size() == count + 1 && model->spareTab().has_value();
+                 },
+                 done);
+         }}};
+    const bool ran = runSteps(report, steps);
+    report.number("first_tab_after_ms", firstShownMs, QStringLiteral("ms"));
+    return report.finish(ran && started && started->model()->tabs().size() == count + 1);
+}
+
+int probeTree(Report &report, qint64 projects)
+{
+    report.text("while", QStringLiteral("the project tree with ") + QString::number(projects) +
+                             QStringLiteral(" projects is scrolled from top to end"));
+    report.count("projects", projects);
+    const QString base = DataFolder::root() + QStringLiteral("/../projects");
+    QStringList paths;
+    for (qint64 i = 0; i < projects; ++i) {
+        const QString path = QDir::cleanPath(base + QStringLiteral("/project") + QString::number(i));
+        QDir().mkpath(path + QStringLiteral("/src"));
+        paths.append(path);
+    }
+    auto workspace = std::make_shared<Workspace>();
+    workspace->importedProjectFolderPaths = paths;
+    workspace->monitoredFolderPaths = paths;
+    ProjectTreeModel model;
+    model.setWorkspace(workspace);
+    model.setProjectFolders(paths);
+    QTreeView view;
+    view.setHeaderHidden(true);
+    view.setUniformRowHeights(true);
+    view.setItemDelegate(new ProjectTreeDelegate(&view));
+    view.setModel(&model);
+    view.resize(360, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    const QList<Step> steps{{QStringLiteral("scroll"), [&](std::function<void()> done) {
+                                 auto step = std::make_shared<std::function<void()>>();
+                                 *step = [&, step, done] {
+                                     QScrollBar *bar = view.verticalScrollBar();
+                                     if (bar->value() >= bar->maximum()) {
+                                         done();
+                                         return;
+                                     }
+                                     bar->setValue(bar->value() + view.viewport()->height() / 2);
+                                     view.viewport()->repaint();
+                                     QTimer::singleShot(1, *step);
+                                 };
+                                 (*step)();
+                             }}};
+    const bool ran = runSteps(report, steps);
+    return report.finish(ran && model.rowCount() == projects);
+}
+
+} // namespace ScreenProbe

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Report.h"
+
+// How long the UI thread is held on the screens a heavy user opens daily: each probe fills the
+// program's stores at the given size, then performs the screen's actions one after another.
+namespace ScreenProbe {
+// Backup History over `records` backups: open, star one, search, back.
+int probeBackupHistory(Report &report, qint64 records);
+// Insert Settings and Backup Paths with `entries` sets and options each: open, "Use", default.
+int probeOptions(Report &report, qint64 entries);
+// A tab strip of `count` tabs: wheel, select, "+"; or a start with `count` pinned tabs. Each
+// tab's page is a plain widget: the strip and the start are measured, not the web engine.
+int probeTabs(Report &report, qint64 count, bool pinnedStart);
+// The project tree with `projects` project folders: scrolled from top to end.
+int probeTree(Report &report, qint64 projects);
+} // namespace ScreenProbe
