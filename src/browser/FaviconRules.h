@@ -12,8 +12,8 @@ class FaviconRules
 public:
     enum class Kind { svg, raster, unknown };
 
-    // Each download gives up after this long and past this many bytes: an icon is small, and a
-    // page must not make the app fetch without end.
+    // Each download gives up this long after it starts (however steadily bytes come) and past this
+    // many bytes: an icon is small, and a page must not make the app fetch without end.
     static constexpr int kTimeoutMs = 5000;
     static constexpr qint64 kMaxBytes = 1024 * 1024;
 

@@ -1,7 +1,10 @@
+#include "RawReplyServer.h"
 #include "browser/AiPlatforms.h"
+#include "browser/FaviconRules.h"
 #include "browser/ui/FaviconLoader.h"
 #include "browser/ui/PageIcons.h"
 #include "common/AppConfig.h"
+#include "common/BoundedReply.h"
 
 #include <QBuffer>
 #include <QHttpServer>
@@ -20,6 +23,22 @@ QByteArray png(const QColor &colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// Raw servers for the rows that name one in place of an address.
+const QString kEndless = QStringLiteral("endless chunked");
+const QString kTrickle = QStringLiteral("trickle");
+
+std::unique_ptr<RawReplyServer> rawServer(const QString &kind)
+{
+    if (kind == kEndless)
+        return std::make_unique<RawReplyServer>(
+            "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\nx\r\n",
+            Pace::FloodChunked);
+    if (kind == kTrickle)
+        return std::make_unique<RawReplyServer>(
+            "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n", "x", Pace::Trickle);
+    return nullptr;
 }
 
 QRgb centre(const QPixmap &pm)
@@ -59,31 +78,53 @@ private slots:
         m_base = u"http://127.0.0.1:"_s + QString::number(port);
     }
 
+    void cleanup() { FaviconLoader::setTimeLimitForTesting(0); }
+
     void load_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("serviceOn");
+        QTest::addColumn<QString>("path");    // or the kind of raw server that serves the icon
+        QTest::addColumn<QString>("service"); // "" for none, "http", or the kind of raw server
+        QTest::addColumn<int>("timeLimitMs"); // 0 for the default
         QTest::addColumn<QString>("source");
-        QTest::newRow("svg by the upper-case extension") << "/icon.SVG" << true << "page";
-        QTest::newRow("undecodable without extension") << "/page.bin" << true << "service";
-        QTest::newRow("undecodable with a raster extension") << "/broken.png" << true << "default";
-        QTest::newRow("too large") << "/big.png" << true << "service";
-        QTest::newRow("not found") << "/missing.ico" << true << "service";
-        QTest::newRow("not found, no service") << "/missing.ico" << false << "default";
-        QTest::newRow("not http") << "file:///etc/hostname" << true << "default";
+        const QString http = u"http"_s;
+        QTest::newRow("svg by the upper-case extension") << "/icon.SVG" << http << 0 << "page";
+        QTest::newRow("undecodable without extension") << "/page.bin" << http << 0 << "service";
+        QTest::newRow("undecodable with a raster extension") << "/broken.png" << http << 0 << "default";
+        QTest::newRow("too large") << "/big.png" << http << 0 << "service";
+        QTest::newRow("not found") << "/missing.ico" << http << 0 << "service";
+        QTest::newRow("not found, no service") << "/missing.ico" << QString() << 0 << "default";
+        QTest::newRow("not http") << "file:///etc/hostname" << http << 0 << "default";
+        // Hostile pace: cut by bytes however fast they come, by time however steadily they trickle.
+        QTest::newRow("endless chunked icon") << kEndless << http << 0 << "service";
+        QTest::newRow("trickling icon") << kTrickle << http << 300 << "service";
+        QTest::newRow("endless chunked service") << "/missing.ico" << kEndless << 0 << "default";
+        QTest::newRow("trickling service") << "/missing.ico" << kTrickle << 300 << "default";
     }
     void load()
     {
         QFETCH(QString, path);
-        QFETCH(bool, serviceOn);
+        QFETCH(QString, service);
+        QFETCH(int, timeLimitMs);
         QFETCH(QString, source);
-        AppConfig::setOverride(u"faviconServiceUrl"_s, serviceOn ? m_base + u"/s2/favicons"_s : QString());
+        const std::unique_ptr<RawReplyServer> rawIcon = rawServer(path);
+        const std::unique_ptr<RawReplyServer> rawService = rawServer(service);
+        const RawReplyServer *raw = rawIcon ? rawIcon.get() : rawService.get();
+        const QString serviceBase = rawService ? rawService->baseUrl() : m_base;
+        AppConfig::setOverride(u"faviconServiceUrl"_s, service.isEmpty() ? QString() : serviceBase + u"/s2/favicons"_s);
+        FaviconLoader::setTimeLimitForTesting(timeLimitMs);
         m_serviceQueries.clear();
-        const QString url = path.startsWith(u'/') ? m_base + path : path;
+        BoundedReply::resetPeakForTesting();
+        const QString url = rawIcon ? rawIcon->baseUrl() + u"/icon"_s : path.startsWith(u'/') ? m_base + path : path;
         std::optional<QPixmap> result;
         QObject context;
         FaviconLoader::load(url, 16, &context, [&result](const QPixmap &pm) { result = pm; });
-        QTRY_VERIFY(result.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 4 * FaviconRules::kTimeoutMs);
+        if (raw) {
+            // Bytes kept coming the whole time, yet never much more than the cap was held at once.
+            QVERIFY(raw->sent() > 0);
+            const qint64 peak = BoundedReply::peakBytesForTesting();
+            QVERIFY2(peak > 0 && peak <= FaviconRules::kMaxBytes + 64 * 1024, qPrintable(QString::number(peak)));
+        }
         QCOMPARE(result->size(), QSize(16, 16) * result->devicePixelRatio());
         if (source == u"page")
             QCOMPARE(centre(*result), qRgb(0, 0, 255));

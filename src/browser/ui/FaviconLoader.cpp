@@ -2,6 +2,7 @@
 
 #include "browser/FaviconRules.h"
 #include "browser/ui/PageIcons.h"
+#include "common/BoundedReply.h"
 #include "common/LogCategories.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <QNetworkRequest>
 
 namespace {
+int s_timeLimitMs = 0;
+
 QNetworkAccessManager *network()
 {
     static QPointer<QNetworkAccessManager> s_network;
@@ -17,7 +20,34 @@ QNetworkAccessManager *network()
         s_network = new QNetworkAccessManager(QCoreApplication::instance());
     return s_network;
 }
+
+// Why a download that went wrong did; empty when it ended by itself without a network error.
+QString failure(QNetworkReply *reply)
+{
+    const BoundedReply *bounds = BoundedReply::of(reply);
+    switch (bounds ? bounds->stop() : BoundedReply::Stop::None) {
+    case BoundedReply::Stop::TooLarge:
+        return QStringLiteral("the icon is too large");
+    case BoundedReply::Stop::TimedOut:
+        return QStringLiteral("235934Request timed out");
+    case BoundedReply::Stop::Cancelled: // nothing here cancels
+    case BoundedReply::Stop::None:
+        break;
+    }
+    return reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
+}
+
+QByteArray body(QNetworkReply *reply)
+{
+    BoundedReply *bounds = BoundedReply::of(reply);
+    return bounds ? bounds->takeBody() : QByteArray();
+}
 } // namespace
+
+void FaviconLoader::setTimeLimitForTesting(int ms)
+{
+    s_timeLimitMs = ms;
+}
 
 void FaviconLoader::load(const QString &faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done)
 {
@@ -37,16 +67,10 @@ QNetworkReply *FaviconLoader::get(const QUrl &url, bool withHeaders)
         for (const auto &[name, value] : FaviconRules::requestHeaders())
             request.setRawHeader(name, value);
     }
-    request.setTransferTimeout(FaviconRules::kTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_tooLarge = false;
     QNetworkReply *reply = network()->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (received > FaviconRules::kMaxBytes || total > FaviconRules::kMaxBytes) {
-            m_tooLarge = true;
-            reply->abort();
-        }
-    });
+    // Capped as the bytes arrive and limited in total time: a trickling icon cannot run on.
+    BoundedReply::attach(reply, FaviconRules::kMaxBytes, s_timeLimitMs > 0 ? s_timeLimitMs : FaviconRules::kTimeoutMs);
     return reply;
 }
 
@@ -69,20 +93,14 @@ void FaviconLoader::onPageIconFinished(QNetworkReply *reply)
         startFallback();
         return;
     }
-    const QByteArray bytes = reply->read(FaviconRules::kMaxBytes + 1);
-    if (bytes.size() > FaviconRules::kMaxBytes)
-        m_tooLarge = true;
-    if (reply->error() != QNetworkReply::NoError || m_tooLarge) {
-        QString error = reply->errorString();
-        if (m_tooLarge)
-            error = QStringLiteral("the icon is too large");
-        else if (reply->error() == QNetworkReply::OperationCanceledError)
-            error = QStringLiteral("235934Request timed out");
+    const QString error = failure(reply);
+    if (!error.isEmpty()) {
         qCDebug(lcBrowser).noquote() << QStringLiteral("Error loading favicon ") + m_faviconUrl + QStringLiteral(": ") +
                                             error;
         startFallback();
         return;
     }
+    const QByteArray bytes = body(reply);
     switch (FaviconRules::kindOf(m_faviconUrl)) {
     case FaviconRules::Kind::svg: {
         // Drawn from the bytes already here rather than fetched a second time.
@@ -122,12 +140,11 @@ void FaviconLoader::onFallbackFinished(QNetworkReply *reply)
     reply->deleteLater();
     QPixmap icon;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray bytes = reply->read(FaviconRules::kMaxBytes + 1);
-    if (status.isValid() && status.toInt() == 200 && reply->error() == QNetworkReply::NoError &&
-        bytes.size() <= FaviconRules::kMaxBytes)
-        icon = PageIcons::fromRaster(bytes, m_size);
-    else if (!status.isValid())
-        qCDebug(lcBrowser).noquote() << QStringLiteral("Fallback favicon failed: ") + reply->errorString();
+    const QString error = failure(reply);
+    if (status.isValid() && status.toInt() == 200 && error.isEmpty())
+        icon = PageIcons::fromRaster(body(reply), m_size);
+    else if (!status.isValid() || BoundedReply::of(reply)->stop() != BoundedReply::Stop::None)
+        qCDebug(lcBrowser).noquote() << QStringLiteral("Fallback favicon failed: ") + error;
     finish(icon.isNull() ? PageIcons::defaultTabIcon(m_size) : icon);
 }
 

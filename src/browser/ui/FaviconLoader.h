@@ -8,13 +8,15 @@
 class QNetworkReply;
 
 // Downloads a page's favicon for a tab header: the page's own icon first, then the favicon service
-// with the icon's host, then the app's default icon. Every download is http(s) only, size-capped
-// and time-limited. Always ends in a picture; `done` is dropped when `context` is gone.
+// with the icon's host, then the app's default icon. Every download is http(s) only, capped in bytes
+// as they arrive and bounded in total time. Always ends in a picture; `done` is dropped when
+// `context` is gone.
 class FaviconLoader : public QObject
 {
     Q_OBJECT
 public:
     static void load(const QString &faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done);
+    static void setTimeLimitForTesting(int ms); // 0 restores the default
 
 private:
     FaviconLoader(QString faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done);
@@ -23,11 +25,10 @@ private:
     void startFallback();
     void onFallbackFinished(QNetworkReply *reply);
     void finish(const QPixmap &icon);
-    QNetworkReply *get(const QUrl &url, bool withHeaders);
+    static QNetworkReply *get(const QUrl &url, bool withHeaders);
 
     QString m_faviconUrl;
     double m_size;
     QPointer<QObject> m_context;
     std::function<void(QPixmap)> m_done;
-    bool m_tooLarge = false;
 };
