@@ -122,6 +122,11 @@ QToolButton *BackupPathTile::action(const QString &icon, const QString &tooltip,
                                  highlighted ? std::optional<QColor>(Theme::current().primary) : std::nullopt);
     button->setObjectName(QLatin1String(name));
     button->setProperty("highlighted", highlighted);
+    // The default and in-use toggles report their state as checked, not by colour only.
+    if (qstrcmp(name, "defaultOption") == 0 || qstrcmp(name, "useOption") == 0) {
+        button->setCheckable(true);
+        button->setChecked(highlighted);
+    }
     return button;
 }
 

@@ -139,6 +139,10 @@ void BrowserNavBar::openUrlEntryDialog()
         m_text->setText(m_page->url().toString());
     if (!isVisible() || !window())
         return;
+    if (UrlEntryDialog *open = UrlEntryDialog::shownOver(window())) {
+        open->field()->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
     auto *dialog = new UrlEntryDialog(window(), m_text, [self = QPointer<BrowserNavBar>(this)](const QString &t) {
         if (self)
             self->submitUrlEntry(t);

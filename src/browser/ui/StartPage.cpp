@@ -118,6 +118,8 @@ void StartPage::refresh()
                                    .arg(UiMetrics::px(30)));
     m_search->setPlaceholderText(
         translate(QStringLiteral("All large language models are supported — feel free to search for any platform.")));
+    // A placeholder is gone once typing starts: the field has a name of its own.
+    m_search->setAccessibleName(translate(QStringLiteral("Search")));
 
     // Every tile is a square wide enough for the widest name, the default one in bold.
     const std::optional<QString> defaultUrl = DefaultUrlStore::userDefaultUrl();

@@ -3,7 +3,9 @@
 #include "shell/ui/GlobalKeys.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 
 Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
 {
@@ -12,6 +14,8 @@ Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
 
 void Navigator::push(QWidget *page)
 {
+    // Leaving the page gives focus back to what opened it.
+    page->setProperty("openedFrom", QVariant::fromValue(QPointer<QWidget>(QApplication::focusWidget())));
     addWidget(page);
     setCurrentWidget(page);
     emit topChanged(page);
@@ -32,15 +36,26 @@ void Navigator::pop()
         guarded->requestLeave();
         return;
     }
-    dropPage(widget(count() - 1));
+    QWidget *leaving = widget(count() - 1);
+    const QPointer<QWidget> opener = leaving->property("openedFrom").value<QPointer<QWidget>>();
+    dropPage(leaving);
     setCurrentIndex(count() - 1);
     emit topChanged(top());
+    focusBack(opener);
+}
+
+void Navigator::focusBack(QWidget *opener)
+{
+    if (opener && opener->isVisible() && opener->isEnabled() && (opener->focusPolicy() & Qt::TabFocus))
+        opener->setFocus(Qt::OtherFocusReason);
 }
 
 void Navigator::replaceTop(QWidget *page)
 {
     QWidget *old = top();
     push(page);
+    if (old)
+        page->setProperty("openedFrom", old->property("openedFrom"));
     if (old)
         dropPage(old);
 }
@@ -57,10 +72,12 @@ void Navigator::remove(QWidget *page)
     if (indexOf(page) < 0)
         return;
     const bool wasTop = page == top();
+    const QPointer<QWidget> opener = page->property("openedFrom").value<QPointer<QWidget>>();
     dropPage(page);
     if (wasTop && count() > 0) {
         setCurrentIndex(count() - 1);
         emit topChanged(top());
+        focusBack(opener);
     }
 }
 
