@@ -17,8 +17,8 @@ AiPlatformTile::AiPlatformTile(const AiPlatform &platform, QWidget *parent) : QW
     setMouseTracking(true);
     // The tile itself is the stop that opens the site; its name button sets the default.
     setFocusPolicy(Qt::StrongFocus);
+    UiKit::setAccessibleRole(this, QAccessible::Button); // before anything asks a screen reader about it
     setAccessibleName(m_platform.name);
-    UiKit::setAccessibleRole(this, QAccessible::Button);
     m_name = new QPushButton(m_platform.name, this);
     m_name->setFlat(true);
     m_name->setCheckable(true);

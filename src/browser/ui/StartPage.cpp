@@ -37,6 +37,7 @@ StartPage::StartPage(int tabId, FavouritesStore &favourites, TabPage *owner, Bro
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->setFocusPolicy(Qt::NoFocus); // its controls are the stops
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("startPageContent"));
     content->setStyleSheet(QStringLiteral("#startPageContent { background: transparent; }"));

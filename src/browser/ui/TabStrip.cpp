@@ -40,6 +40,7 @@ TabStrip::TabStrip(BrowserTabModel *model, BrowserTabManager *manager, QWidget *
     m_rowLayout = new QHBoxLayout(m_row);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(0);
+    UiKit::setAccessibleRole(m_row, QAccessible::PageTabList);
     m_add = UiKit::compactIconButton(
         QStringLiteral("add"),
         [this] {
@@ -50,7 +51,6 @@ TabStrip::TabStrip(BrowserTabModel *model, BrowserTabManager *manager, QWidget *
     m_add->setFixedSize(kHeight, kHeight);
     LiveAppearance::onLanguageChange(m_add, [this] { m_add->setAccessibleName(translate(QStringLiteral("New Tab"))); });
     m_add->setAccessibleName(translate(QStringLiteral("New Tab")));
-    UiKit::setAccessibleRole(m_row, QAccessible::PageTabList);
     m_rowLayout->addWidget(m_add);
     m_rowLayout->addStretch(1);
     m_scroll->setWidget(m_row);

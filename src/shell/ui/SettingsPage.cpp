@@ -111,6 +111,7 @@ SettingsPage::SettingsPage(SettingsPageServices services, QWidget *parent)
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus); // its controls are the stops
     scroll->setWidget(rows);
 
     auto *layout = new QVBoxLayout(this);
