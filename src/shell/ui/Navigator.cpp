@@ -6,10 +6,33 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QShortcut>
 
 Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
 {
     setAutoFillBackground(false);
+    // A focused button takes the arrow keys, with Alt too: Alt+Left is a shortcut while a page is
+    // open (and only then, so a web page on the first one keeps it for its own history).
+    auto *backKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    backKey->setContext(Qt::WidgetWithChildrenShortcut);
+    backKey->setEnabled(false);
+    connect(backKey, &QShortcut::activated, this, &Navigator::pressPageBack);
+    const auto enable = [this, backKey] { backKey->setEnabled(count() > 1); };
+    connect(this, &Navigator::topChanged, backKey, enable);
+    connect(this, &QStackedWidget::widgetRemoved, backKey, enable);
+}
+
+bool Navigator::pressPageBack()
+{
+    if (count() <= 1)
+        return false;
+    for (QAbstractButton *button : top()->findChildren<QAbstractButton *>()) {
+        if (button->property("pageBack").toBool() && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 void Navigator::push(QWidget *page)
@@ -85,14 +108,9 @@ void Navigator::keyPressEvent(QKeyEvent *event)
 {
     const bool back = (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
                       || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
-    if (back && count() > 1) {
-        for (QAbstractButton *button : top()->findChildren<QAbstractButton *>()) {
-            if (button->property("pageBack").toBool() && button->isVisible() && button->isEnabled()) {
-                button->click();
-                event->accept();
-                return;
-            }
-        }
+    if (back && pressPageBack()) {
+        event->accept();
+        return;
     }
     QStackedWidget::keyPressEvent(event);
 }

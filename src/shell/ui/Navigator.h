@@ -42,6 +42,8 @@ protected:
 private:
     void dropPage(QWidget *page);
     void focusBack(QWidget *opener);
+    // Presses the top page's back arrow; false when there is none to press.
+    bool pressPageBack();
 };
 
 // The navigator found above `widget` (or the app's one); closes its top page.
