@@ -135,14 +135,15 @@ bool BrowserNavBar::eventFilter(QObject *watched, QEvent *event)
 
 void BrowserNavBar::openUrlEntryDialog()
 {
+    // One overlay at a time: a second Ctrl+L goes back to it, keeping what was typed there.
+    if (UrlEntryDialog *open = window() ? UrlEntryDialog::shownOver(window()) : nullptr) {
+        open->field()->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
     if (m_page && m_text && !m_page->url().isEmpty())
         m_text->setText(m_page->url().toString());
     if (!isVisible() || !window())
         return;
-    if (UrlEntryDialog *open = UrlEntryDialog::shownOver(window())) {
-        open->field()->setFocus(Qt::ShortcutFocusReason);
-        return;
-    }
     auto *dialog = new UrlEntryDialog(window(), m_text, [self = QPointer<BrowserNavBar>(this)](const QString &t) {
         if (self)
             self->submitUrlEntry(t);
