@@ -1,4 +1,9 @@
+#include "../applyui/ApplyUiTestSupport.h"
 #include "TestSupport.h"
+#include "apply/ActionHistory.h"
+#include "apply/ApplyUi.h"
+#include "apply/ui/ActionHistoryCard.h"
+#include "apply/ui/ActionHistoryPanel.h"
 #include "browser/AiPlatforms.h"
 #include "browser/FavouritesStore.h"
 #include "browser/PinnedTabsStore.h"
@@ -9,6 +14,7 @@
 #include "browser/ui/TabStrip.h"
 #include "browser/ui/UrlEntryDialog.h"
 #include "browser/ui/UrlTextController.h"
+#include "send/SendActions.h"
 #include "shell/ui/EnterKey.h"
 #include "shell/ui/FocusRing.h"
 #include "shell/ui/Navigator.h"
@@ -193,6 +199,29 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), before);
         QCOMPARE(UrlEntryDialog::shownOver(&window), nullptr);
         QVERIFY(submitted.isEmpty());
+    }
+
+    void aHistoryCardOpensAndClosesFromItsHeader()
+    {
+        using namespace ApplyUiTestSupport;
+        ActionHistory::actionBlocksHistory() = {entry(
+            QStringLiteral("p"), at(QDateTime(QDate(2024, 5, 9), QTime(12, 0))), {change(QStringLiteral("/w/a"))})};
+        ApplyUi ui;
+        SendActions send;
+        ActionHistoryPanel panel({ui, send, {}});
+        panel.resize(500, 600);
+        QVERIFY(activate(&panel));
+        ActionHistoryCard *card = panel.cards().constFirst();
+        auto *header = card->findChild<QAbstractButton *>(QStringLiteral("entryTime"));
+        QVERIFY(header && (header->focusPolicy() & Qt::TabFocus));
+        const bool open = card->isExpanded();
+        header->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), header);
+        QTest::keyClick(header, Qt::Key_Space);
+        QTRY_COMPARE(card->isExpanded(), !open);
+        QTest::keyClick(header, Qt::Key_Return);
+        QTRY_COMPARE(card->isExpanded(), open);
+        ActionHistory::actionBlocksHistory().clear();
     }
 
     void focusStaysThroughARebuildAndComesBackFromAPage()
