@@ -22,6 +22,8 @@
 #include "shell/ui/HomeSidebar.h"
 #include "shell/ui/SettingsPage.h"
 #include "shell/ui/Theme.h"
+#include "workspace/ui/EditWorkspacesScreen.h"
+#include "workspace/ui/ExtensionManagerScreen.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -112,8 +114,9 @@ private slots:
     void everyControlIsNamed_data()
     {
         QTest::addColumn<QString>("screen");
-        for (const char *screen : {"home", "start page", "address overlay", "settings", "backup paths",
-                                   "backup path editor", "backup history", "insert settings"})
+        for (const char *screen :
+             {"home", "start page", "address overlay", "settings", "backup paths", "backup path editor",
+              "backup history", "insert settings", "edit workspaces", "extension manager"})
             QTest::newRow(screen) << QString::fromLatin1(screen);
     }
     void everyControlIsNamed()
@@ -191,6 +194,12 @@ private slots:
             button->button()->click();
             QTRY_VERIFY(qobject_cast<InsertSettingsDialog *>(host.navigator->top()));
             root = host.navigator->top();
+        } else if (screen == QLatin1String("edit workspaces")) {
+            root = new EditWorkspacesScreen({});
+            host.navigator->push(root);
+        } else if (screen == QLatin1String("extension manager")) {
+            root = new ExtensionManagerScreen;
+            host.navigator->push(root);
         }
         QVERIFY(root);
         QTRY_VERIFY(root->isVisible());
