@@ -522,8 +522,17 @@ private slots:
         QVERIFY(activeTab.hasActiveWebView());
         QTest::keyClick(&manager, Qt::Key_L, Qt::ControlModifier);
         QTRY_VERIFY(manager.findChild<UrlEntryDialog *>());
-        QTRY_COMPARE(QApplication::focusWidget(), manager.findChild<UrlEntryDialog *>()->field());
-        delete manager.findChild<UrlEntryDialog *>();
+        UrlEntryDialog *overlay = manager.findChild<UrlEntryDialog *>();
+        QTRY_COMPARE(QApplication::focusWidget(), overlay->field());
+        // A second Ctrl+L goes back to the open overlay, keeping what was typed in it.
+        QTest::keyClicks(overlay->field(), u"typed"_s);
+        const QString typed = overlay->field()->text();
+        overlay->field()->clearFocus();
+        QTest::keyClick(&manager, Qt::Key_L, Qt::ControlModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), overlay->field());
+        QCOMPARE(manager.findChildren<UrlEntryDialog *>().size(), 1);
+        QCOMPARE(overlay->field()->text(), typed);
+        delete overlay;
 
         manager.tabStrip()->header(1)->handleTabMenuChoice(TabHeader::MenuChoice::pin);
         QVERIFY(PinnedTabsStore::isPinnedTab(1));

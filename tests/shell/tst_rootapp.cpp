@@ -125,15 +125,18 @@ private slots:
         CountingServices services;
         NamedPages pages;
         MainWindow window(pages, services);
-        window.show();
         QSignalSpy loaded(window.root(), &RootApp::loaded);
-        QVERIFY(loaded.wait(2000));
+        window.show();
+        window.activateWindow(); // as the user's window is: Alt+Left is a shortcut
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 2000);
         Navigator *nav = window.root()->navigator();
         QWidget *first = nav->top();
         QWidget *settings = pages.createSettingsPage();
         nav->push(settings);
         QWidget *inside = settings->findChild<QAbstractButton *>();
         QVERIFY(inside);
+        inside->setFocus(Qt::TabFocusReason);
         QTest::keyClick(inside, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_COMPARE(nav->top(), first);
         QTest::keyClick(first, Qt::Key(key), Qt::KeyboardModifiers(modifiers));

@@ -261,7 +261,9 @@ QWidget *ActionHistoryCard::buildTitle()
     title->setCursor(Qt::PointingHandCursor);
     FlowRowLayout *row = flowRow(title, UiMetrics::px(4));
     row->addWidget(new SiteIcon(m_entry.url, m_services.showUrlInTab));
-    ElidedTextButton *time = textButton(timeText(), {}, "entryTime");
+    // The header's keyboard stop: Enter or Space on it opens or closes the card, as a click does.
+    ElidedTextButton *time = textButton(
+        timeText(), [this] { setExpanded(!m_expanded); }, "entryTime");
     time->setTextColor(Theme::current().textColor);
     UiKit::withStyledTooltip(time, timeTooltip(), 300);
     FlowRowLayout::Options timeOptions = textOptions(time);

@@ -45,6 +45,9 @@ void InsertPermissionButton::rebuild()
     const ThemeData &t = Theme::current();
     UiKit::setIconButtonIcon(m_button, kIcon, isLit() ? t.primary : t.iconColor);
     m_button->setProperty("highlighted", isLit());
+    // Checked reports the state that the colour shows.
+    m_button->setCheckable(true);
+    m_button->setChecked(isLit());
 }
 
 void InsertPermissionButton::selectInsertPermission(qint64 choice)

@@ -24,6 +24,9 @@ QToolButton *toggle(const QString &icon, bool on, const QString &tooltip, std::f
         UiKit::compactIconButton(icon, std::move(onPressed), tooltip, nullptr, on ? t.primary : t.iconColor);
     button->setObjectName(QLatin1String(name));
     button->setProperty("on", on);
+    // Checked reports the state that the colour shows.
+    button->setCheckable(true);
+    button->setChecked(on);
     return button;
 }
 

@@ -2,6 +2,8 @@
 
 #include "backup/ui/BackupUiKit.h"
 #include "backup/ui/DeleteBackupHistoryDialog.h"
+#include "shell/Translate.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/UiKit.h"
 
 #include <QHBoxLayout>
@@ -14,5 +16,10 @@ BackupHistoryHeaderButton::BackupHistoryHeaderButton(BackupStore &store, QWidget
     m_button = UiKit::compactIconButton(
         BackupUi::kDeleteIcon, [&store, page] { (new DeleteBackupHistoryDialog(page, store, 0, [](int) {}))->open(); });
     m_button->setObjectName(QStringLiteral("deleteBackupHistory"));
+    const auto name = [button = m_button] {
+        button->setAccessibleName(translate(QStringLiteral("Delete Backup History")));
+    };
+    name();
+    LiveAppearance::onLanguageChange(m_button, name);
     row->addWidget(m_button);
 }

@@ -76,6 +76,10 @@ BackupPathTile::BackupPathTile(const BackupPathOption &option, BackupPathsScreen
     }
     m_arrow = action(
         QStringLiteral("expand_more"), QString(), [this] { setExpanded(!m_expanded); }, "expandArrow");
+    // Its state is read out as checked: the turning arrow shows it only to the eye.
+    m_arrow->setAccessibleName(translate(QStringLiteral("Show paths")));
+    m_arrow->setCheckable(true);
+    m_arrow->setChecked(m_expanded);
     row->addWidget(m_arrow);
     column->addLayout(row);
 
@@ -122,6 +126,11 @@ QToolButton *BackupPathTile::action(const QString &icon, const QString &tooltip,
                                  highlighted ? std::optional<QColor>(Theme::current().primary) : std::nullopt);
     button->setObjectName(QLatin1String(name));
     button->setProperty("highlighted", highlighted);
+    // The default and in-use toggles report their state as checked, not by colour only.
+    if (qstrcmp(name, "defaultOption") == 0 || qstrcmp(name, "useOption") == 0) {
+        button->setCheckable(true);
+        button->setChecked(highlighted);
+    }
     return button;
 }
 
@@ -133,6 +142,8 @@ bool BackupPathTile::isCurrent() const
 void BackupPathTile::setExpanded(bool expanded)
 {
     m_expanded = expanded;
+    if (m_arrow)
+        m_arrow->setChecked(expanded);
     m_screen->setExpanded(m_option.id, expanded);
     m_paths->setVisible(expanded);
     m_turn->stop();

@@ -33,12 +33,14 @@ void BackupSearchButton::rebuild()
     const int icon = int(t.iconSize + 0.5);
     if (m_isSearchApplied) {
         m_button->setText(translate(QStringLiteral("Result")));
+        m_button->setAccessibleName(QString()); // read as its text
         m_button->setMinimumWidth(0);
         m_button->setMaximumWidth(QWIDGETSIZE_MAX);
         m_button->setFixedHeight(icon + UiMetrics::px(12));
         m_button->setIcon(MaterialIcon::icon(BackupUi::kSearchIcon, icon, t.primary));
     } else {
         m_button->setText(QString());
+        m_button->setAccessibleName(translate(QStringLiteral("Search Backups")));
         m_button->setFixedSize(icon + UiMetrics::px(12), icon + UiMetrics::px(12));
         m_button->setIcon(MaterialIcon::icon(BackupUi::kSearchIcon, icon, t.iconColor));
     }

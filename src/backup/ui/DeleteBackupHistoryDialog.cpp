@@ -118,15 +118,21 @@ QWidget *DeleteBackupHistoryDialog::buildPage(int tab)
     if (tab == DeleteBackupHistoryForm::DeleteAllTab) {
         auto *fields = new QVBoxLayout(scope.fields);
         fields->setContentsMargins(0, UiMetrics::px(8), 0, 0);
-        fields->addWidget(BackupUi::fieldLabel(confirmLabel));
+        QLabel *label = BackupUi::fieldLabel(confirmLabel);
+        fields->addWidget(label);
         fields->addWidget(confirmLine(tab, scope.fields));
+        label->setBuddy(m_confirm[tab]);
+        m_confirm[tab]->setAccessibleName(confirmLabel);
     } else {
         auto *row = new QHBoxLayout(scope.fields);
         row->setContentsMargins(0, UiMetrics::px(8), 0, 0);
         row->setSpacing(8);
         auto *left = new QVBoxLayout;
-        left->addWidget(BackupUi::fieldLabel(translate(QStringLiteral("Number to keep"))));
+        QLabel *numberLabel = BackupUi::fieldLabel(translate(QStringLiteral("Number to keep")));
+        left->addWidget(numberLabel);
         m_number = new QLineEdit(scope.fields);
+        numberLabel->setBuddy(m_number);
+        m_number->setAccessibleName(numberLabel->text());
         m_number->setObjectName(QStringLiteral("numberField"));
         m_number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_number));
         m_number->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -138,8 +144,11 @@ QWidget *DeleteBackupHistoryDialog::buildPage(int tab)
         m_numberHint = note(QString());
         left->addWidget(m_numberHint);
         auto *right = new QVBoxLayout;
-        right->addWidget(BackupUi::fieldLabel(confirmLabel));
+        QLabel *label = BackupUi::fieldLabel(confirmLabel);
+        right->addWidget(label);
         right->addWidget(confirmLine(tab, scope.fields));
+        label->setBuddy(m_confirm[tab]);
+        m_confirm[tab]->setAccessibleName(confirmLabel);
         right->addWidget(note(QString())); // lines the two fields up
         row->addLayout(left, 1);
         row->addLayout(right, 1);

@@ -60,6 +60,9 @@ void TabBackupButton::rebuild()
     const ThemeData &t = Theme::current();
     UiKit::setIconButtonIcon(m_button, BackupUi::kBackupIcon, m_currentOptionId ? t.primary : t.iconColor);
     m_button->setProperty("highlighted", m_currentOptionId.has_value());
+    // Checked reports the state that the colour shows.
+    m_button->setCheckable(true);
+    m_button->setChecked(m_currentOptionId.has_value());
 }
 
 void TabBackupButton::openBackupPaths()

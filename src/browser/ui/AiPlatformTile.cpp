@@ -6,6 +6,7 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -14,8 +15,13 @@
 AiPlatformTile::AiPlatformTile(const AiPlatform &platform, QWidget *parent) : QWidget(parent), m_platform(platform)
 {
     setMouseTracking(true);
+    // The tile itself is the stop that opens the site; its name button sets the default.
+    setFocusPolicy(Qt::StrongFocus);
+    UiKit::setAccessibleRole(this, QAccessible::Button); // before anything asks a screen reader about it
+    setAccessibleName(m_platform.name);
     m_name = new QPushButton(m_platform.name, this);
     m_name->setFlat(true);
+    m_name->setCheckable(true);
     m_name->setCursor(Qt::PointingHandCursor);
     connect(m_name, &QPushButton::clicked, this, &AiPlatformTile::defaultToggled);
     m_scale = new QVariantAnimation(this);
@@ -41,6 +47,9 @@ void AiPlatformTile::setGeometryRule(int side, double iconSize, bool isDefault)
     m_tooltip =
         isDefault ? translate(QStringLiteral("Cancel Default URL")) : translate(QStringLiteral("Set Default URL"));
     UiKit::withStyledTooltip(m_name, m_tooltip);
+    // Checked while the service is the default; the tooltip tells what a press does.
+    m_name->setChecked(isDefault);
+    m_name->setAccessibleDescription(m_tooltip);
     const int nameHeight = m_name->sizeHint().height();
     const int top = int(std::ceil(m_circle * 1.1)) + UiMetrics::px(8);
     m_name->setGeometry(0, std::min(top, side - nameHeight), side, nameHeight);
@@ -91,6 +100,17 @@ void AiPlatformTile::mouseMoveEvent(QMouseEvent *event)
 void AiPlatformTile::leaveEvent(QEvent *)
 {
     setHovered(false);
+}
+
+void AiPlatformTile::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && !event->isAutoRepeat() &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        emit openRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AiPlatformTile::mouseReleaseEvent(QMouseEvent *event)

@@ -9,7 +9,8 @@ class QPushButton;
 class QVariantAnimation;
 
 // One service on the start page: its icon in a white circle that grows a little under the mouse,
-// and its name, which sets or cancels the service as the default address.
+// and its name, which sets or cancels the service as the default address. A click on the tile, or
+// Enter / Space while it has focus, opens the site.
 class AiPlatformTile : public QWidget
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:

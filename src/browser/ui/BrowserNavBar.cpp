@@ -135,6 +135,11 @@ bool BrowserNavBar::eventFilter(QObject *watched, QEvent *event)
 
 void BrowserNavBar::openUrlEntryDialog()
 {
+    // One overlay at a time: a second Ctrl+L goes back to it, keeping what was typed there.
+    if (UrlEntryDialog *open = window() ? UrlEntryDialog::shownOver(window()) : nullptr) {
+        open->field()->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
     if (m_page && m_text && !m_page->url().isEmpty())
         m_text->setText(m_page->url().toString());
     if (!isVisible() || !window())

@@ -1,6 +1,7 @@
 #include "browser/ui/BrowserTabManager.h"
 
 #include "browser/ui/BrowserNavBar.h"
+#include "browser/ui/TabHeader.h"
 #include "browser/ui/TabPage.h"
 #include "browser/ui/TabStrip.h"
 #include "browser/ui/UrlBar.h"
@@ -10,6 +11,7 @@
 #include "shell/ui/HomeMessageDialog.h"
 #include "shell/ui/Spinner.h"
 
+#include <QApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QShortcut>
@@ -33,6 +35,19 @@ BrowserTabManager::BrowserTabManager(const BrowserAreaServices &services, QWidge
     auto *addressKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     addressKey->setContext(Qt::WindowShortcut);
     connect(addressKey, &QShortcut::activated, this, &BrowserTabManager::focusAddress);
+    // The next / previous tab, as in every tabbed program.
+    const QList<std::pair<QKeyCombination, int>> switchKeys = {
+        {Qt::CTRL | Qt::Key_Tab, 1},
+        {Qt::CTRL | Qt::Key_PageDown, 1},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+        {Qt::CTRL | Qt::Key_PageUp, -1},
+    };
+    for (const auto &[combination, step] : switchKeys) {
+        auto *key = new QShortcut(QKeySequence(combination), this);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, [this, step = step] { selectNeighbourTab(step); });
+    }
 
     m_stages = new QStackedLayout(this);
     auto *loading = new QWidget(this);
@@ -126,6 +141,22 @@ void BrowserTabManager::focusAddress()
     if (auto *field = page->findChild<QLineEdit *>()) {
         field->setFocus(Qt::ShortcutFocusReason);
         field->selectAll();
+    }
+}
+
+void BrowserTabManager::selectNeighbourTab(int step)
+{
+    const QList<BrowserTab> &all = tabs();
+    if (all.size() < 2)
+        return;
+    const int at = std::max(0, m_model->indexOf(currentTabId()));
+    const int to = int((at + step + all.size()) % all.size());
+    m_model->selectTab(all.at(to).id);
+    // Focus on a tab header follows the tab it switched to.
+    if (QWidget *focus = QApplication::focusWidget();
+        focus && focus->inherits("TabHeader") && m_strip->isAncestorOf(focus)) {
+        if (QWidget *header = m_strip->header(all.at(to).id))
+            header->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -55,6 +55,8 @@ public:
     void rebuild();
     // Ctrl+L: the current tab's address entry, or the start page's search box.
     void focusAddress();
+    // Ctrl+Tab / Ctrl+PgDn (1) and Ctrl+Shift+Tab / Ctrl+PgUp (-1), wrapping around.
+    void selectNeighbourTab(int step);
 
 private:
     void createPage(const BrowserTab &tab);

@@ -87,6 +87,9 @@ void FavouriteToggle::refresh()
     const ThemeData &theme = Theme::current();
     m_star->setIcon(UiKit::themedIconSet(favourite ? QStringLiteral("star") : QStringLiteral("star_border"), {},
                                          favourite ? kStarColour : theme.iconColor));
+    // Checked reports the state that the star shows.
+    m_star->setCheckable(true);
+    m_star->setChecked(favourite);
     UiKit::withStyledTooltip(m_star, favourite ? translate(QStringLiteral("Remove from Favourites"))
                                                : translate(QStringLiteral("Add to Favourites")));
     if (favourite != m_lastShownFavourite) {

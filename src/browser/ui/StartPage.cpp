@@ -37,6 +37,7 @@ StartPage::StartPage(int tabId, FavouritesStore &favourites, TabPage *owner, Bro
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->setFocusPolicy(Qt::NoFocus); // its controls are the stops
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("startPageContent"));
     content->setStyleSheet(QStringLiteral("#startPageContent { background: transparent; }"));
@@ -118,6 +119,8 @@ void StartPage::refresh()
                                    .arg(UiMetrics::px(30)));
     m_search->setPlaceholderText(
         translate(QStringLiteral("All large language models are supported — feel free to search for any platform.")));
+    // A placeholder is gone once typing starts: the field has a name of its own.
+    m_search->setAccessibleName(translate(QStringLiteral("Search")));
 
     // Every tile is a square wide enough for the widest name, the default one in bold.
     const std::optional<QString> defaultUrl = DefaultUrlStore::userDefaultUrl();

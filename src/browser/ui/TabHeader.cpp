@@ -16,6 +16,7 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +71,10 @@ TabHeader::TabHeader(int id, BrowserTabModel *model, BrowserTabManager *manager,
 {
     setObjectName(QStringLiteral("tabHeader"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // A stop of its own, pinned tabs too: arrows, Enter and the Menu key work on it (see TabStrip).
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("accessibleSelected", false);
+    UiKit::setAccessibleRole(this, QAccessible::PageTab);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(UiMetrics::px(6), 0, UiMetrics::px(2), 0);
     row->setSpacing(0);
@@ -140,6 +145,19 @@ void TabHeader::refresh()
     applyOpacity(m_shownOpacity);
     UiKit::withStyledTooltip(m_title, text);
     m_close->setVisible(!state->pinned);
+    m_close->setAccessibleName(translate(QStringLiteral("Close Tab")));
+    const QString name = !text.isEmpty()           ? text
+                         : !state->title.isEmpty() ? state->title
+                                                   : translate(QStringLiteral("New Tab"));
+    if (accessibleName() != name)
+        setAccessibleName(name);
+    if (property("accessibleSelected").toBool() != state->isActive) {
+        setProperty("accessibleSelected", state->isActive);
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 
     const double opacity = state->isActive ? 1.0 : 0.5;
     if (opacity != m_targetOpacity) {
@@ -217,7 +235,11 @@ void TabHeader::resolveHeaderIcon(double size)
 
 void TabHeader::contextMenuEvent(QContextMenuEvent *event)
 {
-    showTabContextMenu(event->globalPos());
+    // From the Menu key: below the header rather than where the mouse happens to be.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        showTabContextMenu(mapToGlobal(QPoint(0, height())));
+    else
+        showTabContextMenu(event->globalPos());
 }
 
 QMenu *TabHeader::showTabContextMenu(const QPoint &globalPos)

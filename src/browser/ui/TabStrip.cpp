@@ -3,11 +3,14 @@
 #include "browser/BrowserTabModel.h"
 #include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/TabHeader.h"
+#include "shell/Translate.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -31,11 +34,13 @@ TabStrip::TabStrip(BrowserTabModel *model, BrowserTabManager *manager, QWidget *
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the headers and "+" are the stops
     m_row = new QWidget;
     m_row->setAutoFillBackground(false);
     m_rowLayout = new QHBoxLayout(m_row);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(0);
+    UiKit::setAccessibleRole(m_row, QAccessible::PageTabList);
     m_add = UiKit::compactIconButton(
         QStringLiteral("add"),
         [this] {
@@ -44,6 +49,8 @@ TabStrip::TabStrip(BrowserTabModel *model, BrowserTabManager *manager, QWidget *
         },
         QString(), m_row);
     m_add->setFixedSize(kHeight, kHeight);
+    LiveAppearance::onLanguageChange(m_add, [this] { m_add->setAccessibleName(translate(QStringLiteral("New Tab"))); });
+    m_add->setAccessibleName(translate(QStringLiteral("New Tab")));
     m_rowLayout->addWidget(m_add);
     m_rowLayout->addStretch(1);
     m_scroll->setWidget(m_row);
@@ -91,8 +98,13 @@ void TabStrip::syncHeaders()
     QSet<int> open;
     for (const BrowserTab &tab : tabs)
         open.insert(tab.id);
+    // A closed tab that held focus hands it to the tab now in its place.
+    int focusedPlace = -1;
     for (auto it = m_headers.begin(); it != m_headers.end();) {
         if (!open.contains(it.key())) {
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && (focus == it.value() || it.value()->isAncestorOf(focus)))
+                focusedPlace = m_rowLayout->indexOf(it.value());
             if (m_pressed == it.value())
                 m_pressed = nullptr;
             m_rowLayout->removeWidget(it.value());
@@ -121,6 +133,14 @@ void TabStrip::syncHeaders()
         m_rowLayout->insertWidget(i, h);
     }
     m_rowLayout->invalidate();
+    orderTabStops();
+    if (focusedPlace >= 0) {
+        const QList<TabHeader *> shown = headers();
+        if (shown.isEmpty())
+            m_add->setFocus(Qt::OtherFocusReason);
+        else
+            shown.at(std::min(focusedPlace, int(shown.size()) - 1))->setFocus(Qt::OtherFocusReason);
+    }
     if (tabs.size() > m_lastTabCount)
         QTimer::singleShot(0, this, &TabStrip::scrollStripToEnd);
     m_lastTabCount = int(tabs.size());
@@ -162,6 +182,13 @@ bool TabStrip::eventFilter(QObject *watched, QEvent *event)
     if (!header || !m_model)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::FocusIn:
+        m_scroll->ensureWidgetVisible(header, 0, 0);
+        break;
+    case QEvent::KeyPress:
+        if (headerKey(header, static_cast<QKeyEvent *>(event)))
+            return true;
+        break;
     case QEvent::Enter:
         setHoveringTab(true);
         break;
@@ -207,6 +234,56 @@ bool TabStrip::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TabStrip::orderTabStops()
+{
+    // A new header would come last in Tab order, after the pages: the strip's stops go in the
+    // strip's order, then "+".
+    QWidget *previous = m_scroll;
+    for (TabHeader *header : headers()) {
+        QWidget::setTabOrder(previous, header);
+        previous = header;
+        for (QWidget *inside : header->findChildren<QWidget *>()) {
+            if (inside->focusPolicy() & Qt::TabFocus) {
+                QWidget::setTabOrder(previous, inside);
+                previous = inside;
+            }
+        }
+    }
+    QWidget::setTabOrder(previous, m_add);
+}
+
+bool TabStrip::headerKey(TabHeader *header, QKeyEvent *key)
+{
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        m_model->selectTab(header->tabId());
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const QList<TabHeader *> all = headers();
+        const int at = int(all.indexOf(header));
+        // The strip runs right to left in a right-to-left language.
+        const bool forward = (key->key() == Qt::Key_Right) != (layoutDirection() == Qt::RightToLeft);
+        int to = at + (forward ? 1 : -1);
+        if (key->key() == Qt::Key_Home)
+            to = 0;
+        else if (key->key() == Qt::Key_End)
+            to = int(all.size()) - 1;
+        if (at >= 0 && to >= 0 && to < all.size())
+            all.at(to)->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void TabStrip::dropDraggedHeader()

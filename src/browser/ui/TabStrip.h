@@ -7,12 +7,15 @@
 class BrowserTabManager;
 class BrowserTabModel;
 class QHBoxLayout;
+class QKeyEvent;
 class QScrollArea;
 class QToolButton;
 class TabHeader;
 
 // The bar of tab headers in tab order, then "+". Headers are dragged sideways to reorder (pinned
-// tabs always stay first); the wheel scrolls the bar; a new tab scrolls it to the end.
+// tabs always stay first); the wheel scrolls the bar; a new tab scrolls it to the end. Each header
+// is a keyboard stop; Ctrl+Tab and Ctrl+PgDn switch tabs from anywhere in the window (see
+// BrowserTabManager).
 class TabStrip : public QWidget
 {
     Q_OBJECT
@@ -37,6 +40,9 @@ private:
     void scrollStripToEnd();
     void setHoveringTab(bool hovering);
     void dropDraggedHeader();
+    void orderTabStops();
+    // Enter / Space select the tab; the arrows, Home and End move among the headers.
+    bool headerKey(TabHeader *header, QKeyEvent *key);
 
     QPointer<BrowserTabModel> m_model;
     QPointer<BrowserTabManager> m_manager;

@@ -3,15 +3,18 @@
 #include "browser/ui/UrlTextController.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QShortcut>
 #include <QVariantAnimation>
 
 namespace {
@@ -31,6 +34,11 @@ UrlEntryDialog::UrlEntryDialog(QWidget *window, UrlTextController *text, std::fu
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("urlEntryDialog"));
+    UiKit::setAccessibleRole(this, QAccessible::Dialog);
+    // Escape closes it wherever focus is in the window while it is open.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &UrlEntryDialog::closeDialog);
     const ThemeData &theme = Theme::current();
 
     m_box = new QFrame(this);
@@ -52,6 +60,13 @@ UrlEntryDialog::UrlEntryDialog(QWidget *window, UrlTextController *text, std::fu
     m_field->setPlaceholderText(
         translate(QStringLiteral("All large language models are supported — feel free to search for any platform.")));
     m_field->setText(m_text ? m_text->text() : QString());
+    const auto name = [this] {
+        const QString address = translate(QStringLiteral("Enter address"));
+        setAccessibleName(address);
+        m_field->setAccessibleName(address);
+    };
+    name();
+    LiveAppearance::onLanguageChange(this, name);
     row->addWidget(m_field, 1);
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &t) {
         if (m_text)
@@ -77,9 +92,19 @@ UrlEntryDialog::UrlEntryDialog(QWidget *window, UrlTextController *text, std::fu
     connect(m_scaleIn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { placeBox(v.toDouble()); });
 }
 
+UrlEntryDialog *UrlEntryDialog::shownOver(QWidget *window)
+{
+    for (auto *open : window->findChildren<UrlEntryDialog *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (open->isVisible() && !open->m_closing)
+            return open;
+    }
+    return nullptr;
+}
+
 void UrlEntryDialog::open()
 {
     QWidget *window = parentWidget();
+    m_returnFocus = QApplication::focusWidget();
     m_backdrop = blurred(window->grab());
     setGeometry(window->rect());
     show();
@@ -126,6 +151,13 @@ void UrlEntryDialog::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
 }
 
+bool UrlEntryDialog::focusNextPrevChild(bool)
+{
+    // Tab stays inside: the controls behind the backdrop are out of reach while it is open.
+    m_field->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
 bool UrlEntryDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && event->type() == QEvent::KeyPress &&
@@ -140,7 +172,12 @@ void UrlEntryDialog::closeDialog()
 {
     if (!isVisible())
         return;
+    m_closing = true;
     m_scaleIn->stop();
     emit closed();
+    // Back to where the user was, unless the submit moved on to somewhere else.
+    QPointer<QWidget> back = m_returnFocus;
     close();
+    if (back && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
 }

@@ -13,6 +13,8 @@ class UrlTextController;
 // The address field shown over the whole window: the window behind is blurred and dimmed, the
 // field scales in at the centre. Enter submits; a click beside the field or Escape closes it.
 // Text typed here stays in the shared address text even when the dialog is closed without Enter.
+// While open, Tab stays inside it and Escape closes it from anywhere in the window; closing gives
+// focus back to where it was.
 class UrlEntryDialog : public QWidget
 {
     Q_OBJECT
@@ -20,6 +22,8 @@ public:
     UrlEntryDialog(QWidget *window, UrlTextController *text, std::function<void(const QString &)> onSubmit);
 
     void open();
+    // The one open over `window`, if any: a second Ctrl+L focuses it instead of stacking another.
+    static UrlEntryDialog *shownOver(QWidget *window);
     QLineEdit *field() const { return m_field; }
 
 signals:
@@ -31,6 +35,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeBox(double scale);
@@ -43,4 +48,6 @@ private:
     QLineEdit *m_field = nullptr;
     QVariantAnimation *m_scaleIn = nullptr;
     double m_scale = 0;
+    QPointer<QWidget> m_returnFocus;
+    bool m_closing = false;
 };

@@ -6,6 +6,7 @@
 #include "send/ui/EntityOpener.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 #include "workspace/ui/FileTypeIcons.h"
@@ -74,6 +75,11 @@ InsertedEntityChip::InsertedEntityChip(std::function<void(int)> remove, QWidget 
 
     m_removeButton = UiKit::compactIconButton(QStringLiteral("close"), [this] { m_remove(m_index); });
     m_removeButton->setObjectName(QStringLiteral("remove"));
+    const auto removeName = [button = m_removeButton] {
+        button->setAccessibleName(translate(QStringLiteral("Remove")));
+    };
+    removeName();
+    LiveAppearance::onLanguageChange(m_removeButton, removeName);
     layout->addWidget(m_removeButton);
 }
 

@@ -8,6 +8,9 @@
 
 namespace {
 QPointer<FocusRing> s_ring;
+// Whether the user's last input was a key rather than the mouse: focus that the program moves
+// then shows its ring too.
+bool s_keyboardInUse = false;
 
 // The page inside a web view draws its own focus.
 bool drawsItsOwnFocus(const QWidget *widget)
@@ -25,6 +28,10 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::KeyPress)
+            s_keyboardInUse = true;
+        else if (event->type() == QEvent::MouseButtonPress)
+            s_keyboardInUse = false;
         if (event->type() == QEvent::FocusIn && watched->isWidgetType())
             FocusRing::focusEntered(static_cast<QWidget *>(watched), static_cast<QFocusEvent *>(event)->reason());
         return false;
@@ -70,7 +77,13 @@ void FocusRing::focusEntered(QWidget *widget, Qt::FocusReason reason)
         if (s_ring && s_ring->m_target == widget)
             return;
         [[fallthrough]];
+    case Qt::MouseFocusReason:
+        if (s_ring)
+            s_ring->release();
+        return;
     default:
+        if (s_keyboardInUse)
+            break;
         if (s_ring)
             s_ring->release();
         return;

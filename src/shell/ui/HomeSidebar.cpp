@@ -63,6 +63,9 @@ void HomeSidebar::rebuild(bool showLeft)
     const ThemeData &t = Theme::current();
     m_summaryToggle->rebuild();
     UiKit::setIconButtonIcon(m_workspace, kWorkspaceIcon, showLeft ? t.primary : t.iconColor);
+    // Checked reports the state that the colour shows.
+    m_workspace->setCheckable(true);
+    m_workspace->setChecked(showLeft);
     UiKit::setIconButtonIcon(m_profile, kProfileIcon);
     UiKit::setIconButtonIcon(m_settings, kSettingsIcon);
     update();

@@ -9,6 +9,7 @@ LanguageTile::LanguageTile(const QString &nativeName, QWidget *parent) : QAbstra
 {
     setText(nativeName);
     setObjectName(nativeName);
+    setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFont(Theme::current().bodyMedium);
     m_animation.setDuration(200);
@@ -20,6 +21,8 @@ LanguageTile::LanguageTile(const QString &nativeName, QWidget *parent) : QAbstra
 
 void LanguageTile::setSelected(bool selected)
 {
+    // Checked reports the chosen language to a screen reader; a click toggles it, this sets it back.
+    setChecked(selected);
     if (selected == m_selected)
         return;
     m_selected = selected;

@@ -3,69 +3,42 @@
 #include "shell/ui/GlobalKeys.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QShortcut>
 
-namespace {
-
-// The page's back arrow, if the page has one to press.
-QAbstractButton *pageBackOf(QWidget *page)
+Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
 {
-    if (!page)
-        return nullptr;
-    for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
-        if (button->property("pageBack").toBool() && button->isVisible() && button->isEnabled())
-            return button;
-    }
-    return nullptr;
+    setAutoFillBackground(false);
+    // A focused button takes the arrow keys, with Alt too: Alt+Left is a shortcut while a page is
+    // open (and only then, so a web page on the first one keeps it for its own history).
+    auto *backKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    backKey->setContext(Qt::WidgetWithChildrenShortcut);
+    backKey->setEnabled(false);
+    connect(backKey, &QShortcut::activated, this, &Navigator::pressPageBack);
+    const auto enable = [this, backKey] { backKey->setEnabled(count() > 1); };
+    connect(this, &Navigator::topChanged, backKey, enable);
+    connect(this, &QStackedWidget::widgetRemoved, backKey, enable);
 }
 
-// The nearest navigator around `widget` that has a page to leave presses that page's back arrow.
-bool pressBackAround(QWidget *widget)
+bool Navigator::pressPageBack()
 {
-    for (QWidget *w = widget; w; w = w->parentWidget()) {
-        auto *nav = qobject_cast<Navigator *>(w);
-        if (!nav || nav->count() <= 1)
-            continue;
-        if (QAbstractButton *back = pageBackOf(nav->top())) {
-            back->click();
+    if (count() <= 1)
+        return false;
+    for (QAbstractButton *button : top()->findChildren<QAbstractButton *>()) {
+        if (button->property("pageBack").toBool() && button->isVisible() && button->isEnabled()) {
+            button->click();
             return true;
         }
     }
     return false;
 }
 
-// Alt+Left goes back wherever the keyboard is, even on a control that takes arrow keys itself.
-class AltLeftGoesBack : public QObject
-{
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-            return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_Left || key->modifiers() != Qt::AltModifier)
-            return false;
-        return pressBackAround(static_cast<QWidget *>(watched));
-    }
-};
-
-} // namespace
-
-Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
-{
-    setAutoFillBackground(false);
-    static QPointer<AltLeftGoesBack> s_altLeft;
-    if (!s_altLeft && QCoreApplication::instance()) {
-        s_altLeft = new AltLeftGoesBack(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(s_altLeft);
-    }
-}
-
 void Navigator::push(QWidget *page)
 {
+    // Leaving the page gives focus back to what opened it.
+    page->setProperty("openedFrom", QVariant::fromValue(QPointer<QWidget>(QApplication::focusWidget())));
     addWidget(page);
     setCurrentWidget(page);
     emit topChanged(page);
@@ -86,15 +59,26 @@ void Navigator::pop()
         guarded->requestLeave();
         return;
     }
-    dropPage(widget(count() - 1));
+    QWidget *leaving = widget(count() - 1);
+    const QPointer<QWidget> opener = leaving->property("openedFrom").value<QPointer<QWidget>>();
+    dropPage(leaving);
     setCurrentIndex(count() - 1);
     emit topChanged(top());
+    focusBack(opener);
+}
+
+void Navigator::focusBack(QWidget *opener)
+{
+    if (opener && opener->isVisible() && opener->isEnabled() && (opener->focusPolicy() & Qt::TabFocus))
+        opener->setFocus(Qt::OtherFocusReason);
 }
 
 void Navigator::replaceTop(QWidget *page)
 {
     QWidget *old = top();
     push(page);
+    if (old)
+        page->setProperty("openedFrom", old->property("openedFrom"));
     if (old)
         dropPage(old);
 }
@@ -111,22 +95,22 @@ void Navigator::remove(QWidget *page)
     if (indexOf(page) < 0)
         return;
     const bool wasTop = page == top();
+    const QPointer<QWidget> opener = page->property("openedFrom").value<QPointer<QWidget>>();
     dropPage(page);
     if (wasTop && count() > 0) {
         setCurrentIndex(count() - 1);
         emit topChanged(top());
+        focusBack(opener);
     }
 }
 
 void Navigator::keyPressEvent(QKeyEvent *event)
 {
-    // Escape reaches here only when nothing inside the page took it (a field, a list, a menu).
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && count() > 1) {
-        if (QAbstractButton *back = pageBackOf(top())) {
-            back->click();
-            event->accept();
-            return;
-        }
+    const bool back = (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+                      || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    if (back && pressPageBack()) {
+        event->accept();
+        return;
     }
     QStackedWidget::keyPressEvent(event);
 }

@@ -11,7 +11,8 @@ public:
     virtual void requestLeave() = 0;
 };
 
-// The app's page stack: the top page is shown, the others stay alive beneath it.
+// The app's page stack: the top page is shown, the others stay alive beneath it. A page that leaves
+// gives focus back to the control that had it when the page was pushed.
 class Navigator : public QStackedWidget
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ protected:
 
 private:
     void dropPage(QWidget *page);
+    void focusBack(QWidget *opener);
+    // Presses the top page's back arrow; false when there is none to press.
+    bool pressPageBack();
 };
 
 // The navigator found above `widget` (or the app's one); closes its top page.

@@ -71,7 +71,10 @@ PathListEditor::PathListEditor(Options options, PathPickers pickers, QWidget *pa
     m_title = new QLineEdit(m_options.edited ? m_options.edited->title : QString(), body);
     m_title->setObjectName(QStringLiteral("setTitle"));
     connect(m_title, &QLineEdit::textChanged, this, &PathListEditor::rebuild);
-    column->addWidget(UiKit::fieldLabel(translate(QStringLiteral("Title"))));
+    QLabel *titleLabel = UiKit::fieldLabel(translate(QStringLiteral("Title")));
+    titleLabel->setBuddy(m_title);
+    m_title->setAccessibleName(titleLabel->text());
+    column->addWidget(titleLabel);
     column->addWidget(m_title);
     m_scroll = UiKit::bodyScroll();
     column->addWidget(m_scroll, 1);

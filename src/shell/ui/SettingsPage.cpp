@@ -57,6 +57,7 @@ SettingsPage::SettingsPage(SettingsPageServices services, QWidget *parent)
     const auto addRow = [this, grid, rows](const char *title, QWidget *control) {
         const int row = grid->rowCount();
         QLabel *label = UiKit::themedText(QString(), {}, rows);
+        label->setBuddy(control);
         m_rowTitles.append({label, title});
         grid->addWidget(label, row, 0);
         grid->addWidget(control, row, 1, Qt::AlignRight | Qt::AlignVCenter); // mirrored in right to left
@@ -110,6 +111,7 @@ SettingsPage::SettingsPage(SettingsPageServices services, QWidget *parent)
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus); // its controls are the stops
     scroll->setWidget(rows);
 
     auto *layout = new QVBoxLayout(this);
@@ -129,8 +131,12 @@ void SettingsPage::changeEvent(QEvent *event)
 void SettingsPage::retranslate()
 {
     m_title->setText(translate(QStringLiteral("Settings")));
-    for (const auto &[label, english] : std::as_const(m_rowTitles))
+    for (const auto &[label, english] : std::as_const(m_rowTitles)) {
         label->setText(translate(QString::fromLatin1(english)));
+        // A screen reader on Linux names a combo box by its value: it is named by its row instead.
+        if (auto *choice = qobject_cast<QComboBox *>(label->buddy()))
+            choice->setAccessibleName(label->text());
+    }
     for (const auto &[button, english] : std::as_const(m_buttons))
         button->setText(translate(QString::fromLatin1(english)));
     for (int i = 0; i < m_fontSize->count(); ++i)

@@ -57,6 +57,9 @@ void SummaryPanelToggle::rebuild()
     const bool shown = LayoutRepository::current().showHistory;
     const ThemeData &t = Theme::current();
     UiKit::setIconButtonIcon(m_button, kIcon, shown ? t.primary : t.iconColor);
+    // Checked reports the state that the colour shows.
+    m_button->setCheckable(true);
+    m_button->setChecked(shown);
     UiKit::withStyledTooltip(
         m_button,
         shown ? translate(QStringLiteral("Hide Summary Panel")) : translate(QStringLiteral("Show Summary Panel")), 500);

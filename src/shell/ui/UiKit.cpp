@@ -10,6 +10,8 @@
 #include "shell/ui/Theme.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -28,6 +31,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <climits>
 #include <cmath>
 
 namespace UiKit {
@@ -553,7 +557,8 @@ QLabel *themedIcon(const QString &name, std::optional<double> size, std::optiona
     auto *label = new QLabel(parent);
     label->setPixmap(MaterialIcon::pixmap(name, px, color.value_or(t.iconColor), label->devicePixelRatioF()));
     label->setFixedSize(px, px);
-    label->setAccessibleName(name);
+    // Decorative: a screen reader would read the icon's ligature name.
+    label->setProperty("kitIcon", name);
     return label;
 }
 
@@ -803,12 +808,15 @@ QScrollArea *bodyScroll()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only the controls inside are stops; focus moving to one scrolls it into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     return scroll;
 }
 
 void replaceBody(QScrollArea *scroll, QWidget *body)
 {
     const int scrolled = scroll->verticalScrollBar()->value();
+    const FocusSpot spot = scroll->widget() ? focusSpotIn(scroll->widget()) : FocusSpot{};
     // The old body may hold the button whose press led here: it goes once that press is handled.
     if (QWidget *old = scroll->takeWidget()) {
         old->hide();
@@ -816,6 +824,103 @@ void replaceBody(QScrollArea *scroll, QWidget *body)
     }
     scroll->setWidget(body);
     scroll->verticalScrollBar()->setValue(scrolled);
+    restoreFocus(spot, body);
+}
+
+namespace {
+
+class RoledAccessible : public QAccessibleWidget
+{
+public:
+    RoledAccessible(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QVariant selected = widget()->property("accessibleSelected");
+        if (selected.isValid()) {
+            s.selectable = true;
+            s.selected = selected.toBool();
+        }
+        return s;
+    }
+};
+
+QAccessibleInterface *roledAccessible(const QString &, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    const QVariant role = object->property("kitAccessibleRole");
+    if (!role.isValid())
+        return nullptr;
+    return new RoledAccessible(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
+}
+
+QList<QWidget *> focusStops(const QWidget *container)
+{
+    QSet<QWidget *> stops;
+    for (QWidget *w : container->findChildren<QWidget *>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(container))
+            stops.insert(w);
+    }
+    // In the order Tab follows.
+    QList<QWidget *> ordered;
+    for (QWidget *w = container->nextInFocusChain(); w && w != container && !stops.isEmpty();
+         w = w->nextInFocusChain()) {
+        if (stops.remove(w))
+            ordered.append(w);
+    }
+    return ordered;
+}
+
+QString focusKey(const QWidget *w)
+{
+    QString text = w->accessibleName();
+    if (text.isEmpty()) {
+        if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+            text = button->text();
+    }
+    return w->objectName() + QLatin1Char('\n') + text;
+}
+
+} // namespace
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(roledAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    widget->setProperty("kitAccessibleRole", int(role));
+}
+
+FocusSpot focusSpotIn(const QWidget *container)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !container->isAncestorOf(focus))
+        return {};
+    const QList<QWidget *> stops = focusStops(container);
+    return {std::max(0, int(stops.indexOf(focus))), focusKey(focus)};
+}
+
+void restoreFocus(const FocusSpot &spot, QWidget *container)
+{
+    if (spot.index < 0 || !container)
+        return;
+    const QList<QWidget *> stops = focusStops(container);
+    if (stops.isEmpty())
+        return;
+    QWidget *target = nullptr;
+    int distance = INT_MAX;
+    for (int i = 0; i < stops.size(); ++i) {
+        if (focusKey(stops.at(i)) == spot.key && std::abs(i - spot.index) < distance) {
+            target = stops.at(i);
+            distance = std::abs(i - spot.index);
+        }
+    }
+    if (!target)
+        target = stops.at(std::min(spot.index, int(stops.size()) - 1));
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace UiKit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -84,6 +85,22 @@ QLabel *pathText(const QString &path);
 // The scrolling body of a page, and its contents replaced on a rebuild (keeping the scroll offset).
 QScrollArea *bodyScroll();
 void replaceBody(QScrollArea *scroll, QWidget *body);
+
+// What a custom painted widget is to a screen reader (a tab, a tab list, a dialog). Where the
+// widget has a bool property "accessibleSelected", it is reported as selectable and selected.
+void setAccessibleRole(QWidget *widget, QAccessible::Role role);
+
+// Where focus is inside a container that a rebuild replaces: the focused control's place among
+// the container's focus stops and what tells it apart (object name and text).
+struct FocusSpot
+{
+    int index = -1; // -1: focus was not inside
+    QString key;
+};
+FocusSpot focusSpotIn(const QWidget *container);
+// Puts focus on the same control inside the replacement, else on the one that took its place, else
+// on the last stop; nothing when focus was not inside.
+void restoreFocus(const FocusSpot &spot, QWidget *container);
 
 // The one look of the program's context menus. Opaque and square: a desktop without a compositor
 // would draw a rounded translucent window with dark corners.

@@ -50,6 +50,9 @@ void WindowPinButton::rebuild()
     else
         UiKit::setIconButtonIcon(m_button, kIcon, s_isPinned ? t.primary : t.iconColor);
     m_spinner->setVisible(m_isBusy);
+    // Checked reports the state that the colour shows.
+    m_button->setCheckable(true);
+    m_button->setChecked(s_isPinned);
     UiKit::withStyledTooltip(
         m_button,
         s_isPinned ? translate(QStringLiteral("Unpin Tavrelune")) : translate(QStringLiteral("Pin Tavrelune")), 500);

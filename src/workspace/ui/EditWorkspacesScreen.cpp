@@ -7,6 +7,7 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/HomeMessageDialog.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -23,6 +24,14 @@
 #include <algorithm>
 
 namespace {
+
+// A control's name for a screen reader, in the current language.
+void nameControl(QWidget *control, const char *text)
+{
+    const auto apply = [control, text] { control->setAccessibleName(translate(QString::fromLatin1(text))); };
+    apply();
+    LiveAppearance::onLanguageChange(control, apply);
+}
 
 WorkspacePtr findWorkspace(const QString &id)
 {
@@ -42,6 +51,7 @@ EditWorkspacesScreen::EditWorkspacesScreen(std::function<void(WorkspacePtr)> onL
     setObjectName(QStringLiteral("editWorkspacesScreen"));
     QToolButton *add = UiKit::compactIconButton(QStringLiteral("add"), [this] { addWorkspace(); });
     add->setObjectName(QStringLiteral("addWorkspaceButton"));
+    nameControl(add, "Add");
     QWidget *header = UiKit::dialogHeaderBar(
         WorkspaceScreenKit::backButton([this] { goBack(); }),
         WorkspaceScreenKit::pageTitle(translate(QStringLiteral("Edit Workspaces")), true), {add});
@@ -194,6 +204,9 @@ QWidget *EditWorkspacesScreen::buildTile(const WorkspacePtr &w)
                                  canExpand ? std::function<void()>([this, id, expanded] { setExpanded(id, !expanded); })
                                            : std::function<void()>());
     expand->setObjectName(QStringLiteral("expandButton"));
+    nameControl(expand, "Show paths");
+    expand->setCheckable(true);
+    expand->setChecked(expanded);
     row->addWidget(expand);
     UiKit::TextOptions labelStyle;
     labelStyle.font = t.bodyLarge;
@@ -208,11 +221,16 @@ QWidget *EditWorkspacesScreen::buildTile(const WorkspacePtr &w)
         w->userCurrentlyUsingThisOne ? std::optional<QColor>(t.primary) : std::nullopt);
     activate->setObjectName(QStringLiteral("activateButton"));
     activate->setProperty("active", w->userCurrentlyUsingThisOne);
+    nameControl(activate, "Use");
+    activate->setCheckable(true);
+    activate->setChecked(w->userCurrentlyUsingThisOne);
     QToolButton *rename =
         UiKit::compactIconButton(QStringLiteral("edit"), [this, id, w] { openRenameDialog(id, w->label); });
     rename->setObjectName(QStringLiteral("renameButton"));
+    nameControl(rename, "Edit");
     QToolButton *remove = UiKit::compactIconButton(QStringLiteral("delete"), [this, id] { requestDelete(id); });
     remove->setObjectName(QStringLiteral("deleteButton"));
+    nameControl(remove, "Delete");
     row->addWidget(activate);
     row->addWidget(rename);
     row->addWidget(remove);

@@ -5,6 +5,7 @@
 #include "send/ui/ChipFlowLayout.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -23,6 +24,14 @@
 #include <algorithm>
 
 namespace {
+
+// A control's name for a screen reader, in the current language.
+void nameControl(QWidget *control, const char *text)
+{
+    const auto apply = [control, text] { control->setAccessibleName(translate(QString::fromLatin1(text))); };
+    apply();
+    LiveAppearance::onLanguageChange(control, apply);
+}
 
 const QString kAll = QStringLiteral("*");
 const QString kNoDot = QStringLiteral("#");
@@ -56,6 +65,7 @@ QWidget *extensionChip(const QString &entry, bool highlighted, std::function<voi
     QToolButton *close =
         UiKit::compactIconButton(QStringLiteral("close"), std::move(onRemove), {}, nullptr, foreground);
     close->setObjectName(QStringLiteral("removeChip"));
+    nameControl(close, "Delete");
     close->setIconSize(QSize(UiMetrics::px(14), UiMetrics::px(14)));
     close->setFixedSize(UiMetrics::px(22), UiMetrics::px(22));
     row->addWidget(close);
@@ -75,6 +85,7 @@ ExtensionManagerScreen::ExtensionManagerScreen(QWidget *parent)
     restore->setObjectName(QStringLiteral("restoreDefaultsButton"));
     QToolButton *save = UiKit::compactIconButton(QStringLiteral("save"), [this] { saveExtensionManager(); });
     save->setObjectName(QStringLiteral("saveButton"));
+    nameControl(save, "Save");
     QWidget *header = UiKit::dialogHeaderBar(
         WorkspaceScreenKit::backButton([this] { confirmLeaveExtensionManager(); }),
         WorkspaceScreenKit::pageTitle(translate(QStringLiteral("Extension Manager")), false), {restore, save});
@@ -88,6 +99,7 @@ ExtensionManagerScreen::ExtensionManagerScreen(QWidget *parent)
     searchRow->addWidget(UiKit::themedIcon(QStringLiteral("search")));
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(translate(QStringLiteral("Search to highlight...")));
+    nameControl(m_searchField, "Search"); // the placeholder is gone once typing starts
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_search = text.trimmed();
         rebuild();
@@ -308,6 +320,7 @@ QWidget *ExtensionManagerScreen::buildList(bool allowedList)
         QToolButton *add = UiKit::compactIconButton(QStringLiteral("add"),
                                                     [this, allowedList] { showAddExtensionDialog(allowedList); });
         add->setObjectName(QStringLiteral("addExtensionButton"));
+        nameControl(add, "Add");
         titleRow->addWidget(add);
     }
     titleRow->addStretch(1);

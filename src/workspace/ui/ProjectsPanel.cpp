@@ -46,6 +46,7 @@ ProjectsPanel::ProjectsPanel(DriveWatcher &watcher, SendActions &send, PathPicke
     m_header->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_header->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_header->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_header->setFocusPolicy(Qt::NoFocus); // its buttons are the stops
     column->addWidget(m_header);
 
     m_tree = new ProjectFileTree(m_state->treeModel(), send, this);
@@ -175,7 +176,17 @@ void ProjectsPanel::rebuild()
         return;
     qCDebug(lcWorkspace).noquote() << QStringLiteral("! left width ") + QString::number(m_width);
 
+    const UiKit::FocusSpot spot = m_header->widget() ? UiKit::focusSpotIn(m_header->widget()) : UiKit::FocusSpot{};
     m_header->setWidget(buildHeaderRow()); // the old row is deleted by the scroll area
+    // New buttons would come last in Tab order, after the browser: they go where the row is.
+    QWidget *previous = m_header;
+    for (QWidget *button : m_header->widget()->findChildren<QWidget *>()) {
+        if (button->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, button);
+            previous = button;
+        }
+    }
+    UiKit::restoreFocus(spot, m_header->widget());
     fitHeader();
 
     const WorkspacePtr workspace = m_state->activeWorkspace();

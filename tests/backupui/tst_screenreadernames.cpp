@@ -1,0 +1,213 @@
+#include "BackupUiTestSupport.h"
+#include "StandInPages.h"
+#include "TestSupport.h"
+#include "apply/InsertPermission.h"
+#include "apply/InsertSettingsStore.h"
+#include "apply/ui/InsertPermissionButton.h"
+#include "apply/ui/InsertSettingsDialog.h"
+#include "backup/BackupPathStore.h"
+#include "backup/ui/BackupHistoryPage.h"
+#include "backup/ui/BackupPathsScreen.h"
+#include "browser/AiPlatforms.h"
+#include "browser/FavouritesStore.h"
+#include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/StartPage.h"
+#include "browser/ui/TabHeader.h"
+#include "browser/ui/TabStrip.h"
+#include "browser/ui/UrlEntryDialog.h"
+#include "browser/ui/UrlTextController.h"
+#include "common/JsonFile.h"
+#include "shell/LayoutRepository.h"
+#include "shell/ui/HomePage.h"
+#include "shell/ui/HomeSidebar.h"
+#include "shell/ui/SettingsPage.h"
+#include "shell/ui/Theme.h"
+#include "workspace/ui/EditWorkspacesScreen.h"
+#include "workspace/ui/ExtensionManagerScreen.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <functional>
+
+using namespace BackupUiTestSupport;
+
+namespace {
+
+// Roles that tell a screen reader nothing about what a control does.
+bool isContainerRole(QAccessible::Role role)
+{
+    return role == QAccessible::NoRole || role == QAccessible::Client || role == QAccessible::Pane ||
+           role == QAccessible::Grouping || role == QAccessible::Window || role == QAccessible::StaticText;
+}
+
+// Every visible control under `root` that a user can focus, with what a screen reader lacks for it.
+QStringList faults(QWidget *root)
+{
+    QStringList out;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->inherits("FocusRing"))
+            continue;
+        // A combo box's own line edit is read as the combo box.
+        if (qobject_cast<QComboBox *>(w->parentWidget()))
+            continue;
+        const QString what = QLatin1String(w->metaObject()->className()) + QLatin1Char('#') + w->objectName();
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        if (!a) {
+            out << what + QStringLiteral(": not accessible");
+            continue;
+        }
+        if (a->text(QAccessible::Name).trimmed().isEmpty())
+            out << what + QStringLiteral(": no name");
+        if (isContainerRole(a->role()))
+            out << what + QStringLiteral(": role ") + QString::number(a->role());
+        // A field is named by its label, not by what is typed or chosen in it.
+        if ((qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)) && w->accessibleName().isEmpty() &&
+            a->relations(QAccessible::Label).isEmpty())
+            out << what + QStringLiteral(": field without a label");
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->isCheckable() && !a->state().checkable)
+            out << what + QStringLiteral(": toggle without a state");
+    }
+    return out;
+}
+
+QWidget *fakePage(const BrowserTab &tab, BrowserTabManager *)
+{
+    return new QLabel(tab.initialUrl);
+}
+
+// The shell's pages around a real tab strip.
+struct HomeWithTabs : StandInPages
+{
+    FavouritesStore favourites;
+    QWidget *createBrowserArea(QWidget *parent) override
+    {
+        return new BrowserTabManager(BrowserAreaServices{favourites}, parent, fakePage);
+    }
+};
+
+} // namespace
+
+// What a screen reader hears on the main screens: every control that can take focus has a name in
+// the current language and a control's role; fields are named by their labels and toggles report
+// their state.
+class TestScreenReaderNames : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<BackupTestSupport::Backups> m_backups;
+    HomeWithTabs m_pages;
+    FavouritesStore m_favourites;
+
+private slots:
+    void initTestCase() { Theme::applyScaleAndThemes(); }
+    void init()
+    {
+        renewBackups(m_backups);
+        LayoutRepository::current() = {};
+        InsertSettingsStore::resetForTesting();
+        InsertPermission::resetForTesting();
+    }
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void everyControlIsNamed_data()
+    {
+        QTest::addColumn<QString>("screen");
+        for (const char *screen :
+             {"home", "start page", "address overlay", "settings", "backup paths", "backup path editor",
+              "backup history", "insert settings", "edit workspaces", "extension manager"})
+            QTest::newRow(screen) << QString::fromLatin1(screen);
+    }
+    void everyControlIsNamed()
+    {
+        QFETCH(QString, screen);
+        Host host;
+        QWidget *root = nullptr;
+        if (screen == QLatin1String("home")) {
+            auto *home = new HomePage(m_pages, HomeLoaders());
+            host.navigator->push(home);
+            QTRY_VERIFY(home->sidebar());
+            auto *tabs = home->findChild<BrowserTabManager *>();
+            QVERIFY(tabs);
+            QTRY_VERIFY(!tabs->model()->isLoading());
+            tabs->model()->openNewTab();
+            QTRY_COMPARE(tabs->tabStrip()->headers().size(), 2);
+            // The strip is a tab list whose current tab is selected.
+            const auto selected = [tabs] {
+                QList<int> ids;
+                for (TabHeader *header : tabs->tabStrip()->headers()) {
+                    QAccessibleInterface *tab = QAccessible::queryAccessibleInterface(header);
+                    if (tab->role() == QAccessible::PageTab && tab->parent()->role() == QAccessible::PageTabList &&
+                        tab->state().selected)
+                        ids.append(header->tabId());
+                }
+                return ids;
+            };
+            QTRY_COMPARE(selected(), QList<int>{tabs->model()->currentTabId()});
+            root = home;
+        } else if (screen == QLatin1String("start page")) {
+            AiPlatforms::load();
+            root = new StartPage(1, m_favourites, nullptr, nullptr);
+            host.navigator->push(root);
+        } else if (screen == QLatin1String("address overlay")) {
+            auto *text = new UrlTextController(&host.window);
+            auto *overlay = new UrlEntryDialog(&host.window, text, {});
+            overlay->open();
+            QCOMPARE(QAccessible::queryAccessibleInterface(overlay)->role(), QAccessible::Dialog);
+            root = overlay;
+        } else if (screen == QLatin1String("settings")) {
+            root = new SettingsPage({});
+            host.navigator->push(root);
+        } else if (screen.startsWith(QLatin1String("backup path"))) {
+            BackupPathStore::resetForTesting();
+            QVERIFY(BackupPathStore::loadBackupPathSettings());
+            BackupPathStore::backupPathSettings()->putPathOption(
+                BackupPathOption{1, QStringLiteral("Mine"), {QStringLiteral("/w/mine")}, {}, {7}});
+            BackupPathStore::backupPathSettings()->defaultOptionId = 1;
+            QVERIFY(BackupPathStore::saveBackupPathSettings());
+            auto *paths = new BackupPathsScreen(m_backups->store, m_backups->creator, 7, 1, {}, {});
+            host.navigator->push(paths);
+            root = paths;
+            if (screen == QLatin1String("backup path editor")) {
+                paths->findChild<QToolButton *>(QStringLiteral("addNewPath"))->click();
+                QTRY_VERIFY(host.navigator->top() != paths);
+                root = host.navigator->top();
+            }
+        } else if (screen == QLatin1String("backup history")) {
+            const QString folder = TestSupport::dataPath(QStringLiteral("work"));
+            QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "a"));
+            QCOMPARE(m_backups->backUp(BackupPathOption{1, QStringLiteral("Mine"), {folder}, {}, {7}}), QString());
+            root = new BackupHistoryPage(m_backups->store);
+            host.navigator->push(root);
+        } else if (screen == QLatin1String("insert settings")) {
+            InsertSettings settings;
+            AllowedPathSet set;
+            set.id = 1;
+            set.title = QStringLiteral("alpha");
+            set.allowedFolders = {QStringLiteral("/w/alpha")};
+            settings.allowedPaths = {set};
+            QVERIFY(
+                TestSupport::writeFile(InsertSettingsStore::insertSettingsFile(), JsonFile::dump(settings.toJson())));
+            QVERIFY(InsertSettingsStore::loadInsertSettings().isFinished());
+            auto *button = new InsertPermissionButton(7, {}, &host.window);
+            button->button()->click();
+            QTRY_VERIFY(qobject_cast<InsertSettingsDialog *>(host.navigator->top()));
+            root = host.navigator->top();
+        } else if (screen == QLatin1String("edit workspaces")) {
+            root = new EditWorkspacesScreen({});
+            host.navigator->push(root);
+        } else if (screen == QLatin1String("extension manager")) {
+            root = new ExtensionManagerScreen;
+            host.navigator->push(root);
+        }
+        QVERIFY(root);
+        QTRY_VERIFY(root->isVisible());
+        QCoreApplication::processEvents();
+        const QStringList found = faults(root);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestScreenReaderNames)
+#include "tst_screenreadernames.moc"
