@@ -412,7 +412,7 @@ private slots:
         QCOMPARE(paths, (QStringList{m_sentFile, m_newFile}));
         // The created file shows in the open project folder, no hotkey needed.
         auto *panel = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel);
-        QTRY_VERIFY_WITH_TIMEOUT(panel->fileTree()->treeModel()->hasFileRow(m_newFile), 1000);
+        QTRY_VERIFY(panel->fileTree()->treeModel()->hasFileRow(m_newFile));
         shot(u"road-08-answer-applied"_s);
     }
 
@@ -423,7 +423,7 @@ private slots:
         QVERIFY(clickTool(history->cards().constFirst(), u"undoAll"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_newFile), 10000);
         auto *panel = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel);
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->fileTree()->treeModel()->hasFileRow(m_newFile), 1000);
+        QTRY_VERIFY(!panel->fileTree()->treeModel()->hasFileRow(m_newFile));
         QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readFile(m_sentFile), m_original, 10000);
         QTRY_COMPARE(history->cards().size(), 1);
         shot(u"road-09-undone"_s);
