@@ -124,7 +124,7 @@ if [ "$status" -ne 0 ]; then
         echo "=== backtrace: ${exe:-unknown executable} ($(basename "$core")) ===" >&2
         gdb -batch -nx -q -ex "set pagination off" -ex "echo --- the thread that died ---\n" -ex "bt" \
             -ex "echo --- every thread ---\n" -ex "thread apply all bt" ${exe:+"$exe"} -c "$core" 2>&1 |
-            grep -v -e '^\[New LWP' -e '^warning: Section .\.reg-xstate' >&2
+            grep -v -e '^\[New LWP' -e '^warning: Section .\.reg-xstate' -e "^warning: Can't open file" >&2
         echo "=== end of backtrace ===" >&2
     done
 fi
