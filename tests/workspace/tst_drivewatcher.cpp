@@ -75,6 +75,14 @@ class TestDriveWatcher : public QObject
 {
     Q_OBJECT
 private:
+    // Opens a folder row and waits until its listing has arrived.
+    static void expandListed(ProjectTreeModel *tree, const QString &folder)
+    {
+        QSignalSpy listed(tree, &ProjectTreeModel::folderListed);
+        tree->setFolderExpanded(tree->indexForPath(folder), true);
+        QTRY_VERIFY(listed.contains(QVariantList{folder}));
+    }
+
     QTemporaryDir m_dir;
     RecordingSendActions m_send;
     std::unique_ptr<DriveWatcher> m_watcher;
@@ -333,9 +341,7 @@ private slots:
         ProjectsPanelState state(watcher);
         state.init();
         ProjectTreeModel *tree = state.treeModel();
-        tree->setFolderExpanded(tree->indexForPath(project), true);
-        QTRY_VERIFY(tree->rowCount(tree->indexForPath(project)) == 0 &&
-                    tree->indexForPath(project).data(ProjectTreeModel::ExpandedRole).toBool());
+        expandListed(tree, project);
 
         const QString file = project + QStringLiteral("/new.txt");
         QVERIFY(TestSupport::writeFile(file, "x"));
@@ -396,9 +402,9 @@ private slots:
         ProjectsPanelState state(watcher);
         state.init();
         ProjectTreeModel *tree = state.treeModel();
-        tree->setFolderExpanded(tree->indexForPath(project), true);
-        QTRY_VERIFY(tree->hasFolderRow(project + "/c"));
-        tree->setFolderExpanded(tree->indexForPath(project + "/c"), true);
+        expandListed(tree, project);
+        // Listed before the change below, so only a second listing can show it.
+        expandListed(tree, project + "/c");
 
         InotifyWatcher::setWatchLimitForTesting(2); // the project and one folder in it
         QSignalSpy told(&watcher, &DriveWatcher::cannotFollow);
