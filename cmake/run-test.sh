@@ -57,7 +57,7 @@ start_xvfb() {
     : >"$XAUTHORITY" && xauth -q -f "$XAUTHORITY" add ":0" . "$cookie" || return 1
     mkfifo "$fifo" || return 1
     for attempt in 1 2 3 4 5; do
-        Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -auth "$XAUTHORITY" -noreset -terminate \
+        Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -auth "$XAUTHORITY" -terminate \
             3>"$fifo" >"$home/.xvfb.log" 2>&1 &
         xvfb_pid=$!
         number=""
