@@ -65,6 +65,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QtTest>
@@ -446,6 +447,16 @@ private slots:
     void restartKeepsWorkspaceTabsHistoryAndSignIn()
     {
         m_window.reset();
+        // The program never outlives its event loop, so nothing the first run started reports
+        // after its services are gone. Here the loop goes on into the second run: what the first
+        // still has in flight (a write's report to the window's services, a widget going) ends
+        // first, while those services are there.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        do {
+            QTRY_VERIFY_WITH_TIMEOUT(pool->activeThreadCount() == 0, kLong);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } while (pool->activeThreadCount() > 0);
         // A new run: only what was stored remains.
         m_program.reset();
         currentSession().resetForTesting();
