@@ -133,6 +133,7 @@ private slots:
         s_pending = {};
         PendingShortcutRequest::current().clear();
     }
+    void cleanup() { LocalTime::setClockForTesting(nullptr); }
 
     void fileContentKeySendsTheEditorsFiles_data()
     {
@@ -152,8 +153,6 @@ private slots:
         QCOMPARE(m_target->scripts, QStringList{pasted(blockOf("a.txt", "alpha") + blockOf("b.txt", "beta"))});
         QCOMPARE(clipboardText(), QStringLiteral("USER"));
     }
-
-    void cleanup() { LocalTime::setClockForTesting(nullptr); }
 
     // The save arrives one second, then three seconds after the key, by the clock the match reads:
     // how long the machine takes to pass the key on does not count.
