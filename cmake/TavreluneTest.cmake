@@ -1,6 +1,7 @@
 # tavrelune_add_test(NAME SOURCES ... [LIBS ...] [GUI] [WEBENGINE] [X11] [KEYRING] [PROGRAM_SANDBOX])
 #   core tests run anywhere; GUI tests offscreen; WEBENGINE tests offscreen, serially, without the
-#   sandbox; X11 tests under Xvfb; KEYRING tests inside a session bus with an unlocked keyring.
+#   sandbox; X11 tests each on an Xvfb of its own; KEYRING tests inside a session bus with an
+#   unlocked keyring.
 #   PROGRAM_SANDBOX: the harness leaves the web engine's sandbox alone and the test sets it up as
 #   the program does (so a run as root shows whether the program's own set-up works).
 # Every test gets a fresh temporary HOME (see run-test.sh).
@@ -34,12 +35,13 @@ function(tavrelune_add_test NAME)
     if(T_PROGRAM_SANDBOX)
         list(APPEND env "TAVRELUNE_TEST_PROGRAM_SANDBOX=1")
     endif()
-    set_tests_properties(${NAME} PROPERTIES LABELS ${kind} ENVIRONMENT "${env}")
-    if(T_TIMEOUT)
-        set_tests_properties(${NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
-    else()
-        set_tests_properties(${NAME} PROPERTIES TIMEOUT 300)
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
     endif()
+    # run-test.sh aborts a test a little before ctest would kill it, so where it hung is printed.
+    list(APPEND env "TAVRELUNE_TEST_TIMEOUT=${T_TIMEOUT}")
+    set_tests_properties(${NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    set_tests_properties(${NAME} PROPERTIES LABELS ${kind} ENVIRONMENT "${env}")
     if(T_WEBENGINE OR T_X11)
         set_tests_properties(${NAME} PROPERTIES RUN_SERIAL TRUE)
     endif()

@@ -14,6 +14,7 @@ packages=(
     fonts-noto-core fonts-noto-cjk fonts-material-design-icons-iconfont fonts-roboto-unhinted
     xvfb xauth xdotool openbox xclip dbus-x11 gnome-keyring libsecret-tools xdg-utils
     zip unzip python3
+    gdb # where a test that crashed died
 )
 
 missing=()

@@ -301,10 +301,12 @@ void InotifyWatcher::readEvents()
                 const QFileInfo info(path);
                 isDir = info.isSymLink() && info.isDir();
             }
+            // A new folder is watched before it is reported, so whoever acts on the report (the
+            // tree, a test) sees what is written into it next.
             if (ev->mask & IN_CREATE) {
-                forward(path, Create);
                 if (isDir)
                     watchTree(path);
+                forward(path, Create);
             }
             if (ev->mask & IN_CLOSE_WRITE)
                 forward(path, Modify);
@@ -323,10 +325,10 @@ void InotifyWatcher::readEvents()
                     unwatchTree(path);
             }
             if (ev->mask & IN_MOVED_TO) {
-                forward(path, Create);
                 if (isDir)
                     watchTree(path);
-                else
+                forward(path, Create);
+                if (!isDir)
                     forward(path, Modify); // an editor's save by rename
             }
         }

@@ -70,7 +70,7 @@ private slots:
             window.applyWindowOptions();
             window.show();
             QSignalSpy loaded(window.root(), &RootApp::loaded);
-            QVERIFY(loaded.wait(5000));
+            QVERIFY(loaded.wait(30000));
             Navigator *nav = window.root()->navigator();
             auto *language = qobject_cast<LanguagePage *>(nav->top());
             QVERIFY(language);

@@ -65,6 +65,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -416,7 +417,7 @@ private slots:
         QCOMPARE(paths, (QStringList{m_sentFile, m_newFile}));
         // The created file shows in the open project folder, no hotkey needed.
         auto *panel = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel);
-        QTRY_VERIFY_WITH_TIMEOUT(panel->fileTree()->treeModel()->hasFileRow(m_newFile), 1000);
+        QTRY_VERIFY(panel->fileTree()->treeModel()->hasFileRow(m_newFile));
         shot(u"road-08-answer-applied"_s);
     }
 
@@ -427,7 +428,7 @@ private slots:
         QVERIFY(clickTool(history->cards().constFirst(), u"undoAll"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_newFile), 10000);
         auto *panel = GlobalKeys::state<ProjectsPanel>(GlobalKeys::projectsPanel);
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->fileTree()->treeModel()->hasFileRow(m_newFile), 1000);
+        QTRY_VERIFY(!panel->fileTree()->treeModel()->hasFileRow(m_newFile));
         QTRY_COMPARE_WITH_TIMEOUT(TestSupport::readFile(m_sentFile), m_original, 10000);
         QTRY_COMPARE(history->cards().size(), 1);
         shot(u"road-09-undone"_s);
@@ -450,6 +451,16 @@ private slots:
     void restartKeepsWorkspaceTabsHistoryAndSignIn()
     {
         m_window.reset();
+        // The program never outlives its event loop, so nothing the first run started reports
+        // after its services are gone. Here the loop goes on into the second run: what the first
+        // still has in flight (a write's report to the window's services, a widget going) ends
+        // first, while those services are there.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        do {
+            QTRY_VERIFY_WITH_TIMEOUT(pool->activeThreadCount() == 0, kLong);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } while (pool->activeThreadCount() > 0);
         // A new run: only what was stored remains.
         m_program.reset();
         currentSession().resetForTesting();

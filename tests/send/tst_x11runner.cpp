@@ -45,6 +45,10 @@ QString clipboardText()
 {
     return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
 }
+
+// On a busy machine the editor's copy and a clipboard owner's answer can take seconds; the runner
+// waits for them as long as this, except where a test wants its wait to run out.
+constexpr int kPatientMs = 30000;
 } // namespace
 
 // The runner against a real X server: global keys, the editor's copy keys, the clipboard.
@@ -83,7 +87,7 @@ class TestX11Runner : public QObject
     {
         QSignalSpy finished(m_runner, &X11Runner::requestFinished);
         xdotool({QStringLiteral("key"), keys});
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(2 * kPatientMs));
     }
 
 private slots:
@@ -126,10 +130,13 @@ private slots:
 
     void init()
     {
+        if (m_runner)
+            m_runner->setWaitsForTesting(kPatientMs, kPatientMs);
         m_target->scripts.clear();
         s_pending = {};
         PendingShortcutRequest::current().clear();
     }
+    void cleanup() { LocalTime::setClockForTesting(nullptr); }
 
     void fileContentKeySendsTheEditorsFiles_data()
     {
@@ -150,17 +157,22 @@ private slots:
         QCOMPARE(clipboardText(), QStringLiteral("USER"));
     }
 
+    // The save arrives one second, then three seconds after the key, by the clock the match reads:
+    // how long the machine takes to pass the key on does not count.
     void allCodeKeySendsTheFileSavedSoonAfter()
     {
         pressAndWait(QStringLiteral("ctrl+4"));
         QCOMPARE(s_pending.purpose, PressedShortCutKeyPurpose::all);
-        QTest::qWait(1000);
+        const qint64 pressed = s_pending.timestamp / 1000;
+        LocalTime::setClockForTesting([pressed] { return pressed + 1'000'000; });
         saveAndMatch(QStringLiteral("a.txt"), "saved soon");
         QTRY_COMPARE(m_target->scripts, QStringList{pasted(blockOf("a.txt", "saved soon"))});
 
         m_target->scripts.clear();
+        LocalTime::setClockForTesting(nullptr);
         pressAndWait(QStringLiteral("ctrl+4"));
-        QTest::qWait(3000);
+        const qint64 pressedAgain = s_pending.timestamp / 1000;
+        LocalTime::setClockForTesting([pressedAgain] { return pressedAgain + 3'000'000; });
         saveAndMatch(QStringLiteral("a.txt"), "saved late");
         QTest::qWait(200);
         QCOMPARE(m_target->scripts, QStringList());
@@ -171,11 +183,11 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("USER"));
         QSignalSpy finished(m_runner, &X11Runner::requestFinished);
         xdotool({"key", "ctrl+5"});
-        QTRY_COMPARE_WITH_TIMEOUT(s_pending.purpose, PressedShortCutKeyPurpose::selectedAndAll, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s_pending.purpose, PressedShortCutKeyPurpose::selectedAndAll, 2 * kPatientMs);
         QCOMPARE(clipboardText(), QStringLiteral("SEL")); // kept for the file saved next
         // A second key meanwhile must not take the selection for the user's clipboard.
         xdotool({"key", "alt+1"});
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(2 * kPatientMs));
         QCOMPARE(clipboardText(), QStringLiteral("USER"));
         QCOMPARE(m_target->scripts, QStringList());
     }
@@ -207,12 +219,14 @@ private slots:
     // clipboard could not be kept.
     void aSilentClipboardOwnerDoesNotHoldTheSend()
     {
+        // The owner's silence must run out; the editor's copy may take its time.
+        m_runner->setWaitsForTesting(kPatientMs, X11Runner::kClipboardAnswerMs);
+        QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
         QProcess owner;
         owner.start(QStringLiteral(HELPER_SILENT_OWNER));
         QVERIFY(owner.waitForReadyRead(10000));
         // As on a desktop, the window has heard of the new owner before the key comes.
-        QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard());
-        QTest::qWait(300);
+        QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard() && !changed.isEmpty());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("clipboard could not be kept")));
         // The window's own loop keeps turning while the clipboard is put aside.
         int turns = 0;
@@ -232,6 +246,7 @@ private slots:
     // without the text and the log says the clipboard could not be read.
     void aSilentCopyDoesNotFreezeTheWindow()
     {
+        m_runner->setWaitsForTesting(X11Runner::kCopyWaitMs, kPatientMs); // the copy's wait runs out
         QGuiApplication::clipboard()->setText(QStringLiteral("USER"));
         QProcess editor;
         editor.start(QStringLiteral(HELPER_SILENT_OWNER), {QStringLiteral("--on-copy-key")});

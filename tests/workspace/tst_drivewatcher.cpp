@@ -75,6 +75,14 @@ class TestDriveWatcher : public QObject
 {
     Q_OBJECT
 private:
+    // Opens a folder row and waits until its listing has arrived.
+    static void expandListed(ProjectTreeModel *tree, const QString &folder)
+    {
+        QSignalSpy listed(tree, &ProjectTreeModel::folderListed);
+        tree->setFolderExpanded(tree->indexForPath(folder), true);
+        QTRY_VERIFY(listed.contains(QVariantList{folder}));
+    }
+
     QTemporaryDir m_dir;
     RecordingSendActions m_send;
     std::unique_ptr<DriveWatcher> m_watcher;
@@ -89,7 +97,7 @@ private:
         m_watcher->setWatchedFolders({m_dir.path()});
         QSignalSpy watching(m_watcher.get(), &DriveWatcher::watching);
         m_watcher->startDriveWatcher();
-        QVERIFY(watching.wait(5000));
+        QVERIFY(watching.wait(30000));
         m_log.events.clear();
         m_log.follow(m_watcher->worker());
     }
@@ -315,7 +323,7 @@ private slots:
             emit old->failed(QStringLiteral("gone"));
             emit old->failed(QStringLiteral("gone again"));
         });
-        QVERIFY(watching.wait(5000));
+        QVERIFY(watching.wait(30000));
         QVERIFY(!watching.wait(300)); // one restart for both reports
         QVERIFY(m_watcher->worker() && m_watcher->worker() != old);
 
@@ -333,9 +341,7 @@ private slots:
         ProjectsPanelState state(watcher);
         state.init();
         ProjectTreeModel *tree = state.treeModel();
-        tree->setFolderExpanded(tree->indexForPath(project), true);
-        QTRY_VERIFY(tree->rowCount(tree->indexForPath(project)) == 0 &&
-                    tree->indexForPath(project).data(ProjectTreeModel::ExpandedRole).toBool());
+        expandListed(tree, project);
 
         const QString file = project + QStringLiteral("/new.txt");
         QVERIFY(TestSupport::writeFile(file, "x"));
@@ -358,7 +364,7 @@ private slots:
         DriveWatcher *watcher = &driveWatcher;
         QSignalSpy watching(watcher, &DriveWatcher::watching);
         watcher->startDriveWatcher();
-        QVERIFY(watching.wait(5000));
+        QVERIFY(watching.wait(30000));
         QCOMPARE(watching.last().first().toStringList(), QStringList{project});
         QVERIFY(!PendingShortcutRequest::current().timestamp);
 
@@ -374,14 +380,14 @@ private slots:
         ApplyUi ui;
         FileOperations::upsertFile(ui, &context, created, QStringLiteral("int main() {}\n"),
                                    WriteScope::within({project}));
-        QTRY_VERIFY_WITH_TIMEOUT(tree->hasFileRow(created), 1000);
+        QTRY_VERIFY(tree->hasFileRow(created));
 
         // Another program deletes and renames.
         QVERIFY(QFile::rename(project + QStringLiteral("/src/old.txt"), project + QStringLiteral("/moved.txt")));
-        QTRY_VERIFY_WITH_TIMEOUT(!tree->hasFileRow(project + QStringLiteral("/src/old.txt")), 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(tree->hasFileRow(project + QStringLiteral("/moved.txt")), 1000);
+        QTRY_VERIFY(!tree->hasFileRow(project + QStringLiteral("/src/old.txt")));
+        QTRY_VERIFY(tree->hasFileRow(project + QStringLiteral("/moved.txt")));
         QVERIFY(QFile::remove(created));
-        QTRY_VERIFY_WITH_TIMEOUT(!tree->hasFileRow(created), 1000);
+        QTRY_VERIFY(!tree->hasFileRow(created));
     }
 
     // With the system's watch limit reached the user is told once, the folders are read again as
@@ -396,15 +402,15 @@ private slots:
         ProjectsPanelState state(watcher);
         state.init();
         ProjectTreeModel *tree = state.treeModel();
-        tree->setFolderExpanded(tree->indexForPath(project), true);
-        QTRY_VERIFY(tree->hasFolderRow(project + "/c"));
-        tree->setFolderExpanded(tree->indexForPath(project + "/c"), true);
+        expandListed(tree, project);
+        // Listed before the change below, so only a second listing can show it.
+        expandListed(tree, project + "/c");
 
         InotifyWatcher::setWatchLimitForTesting(2); // the project and one folder in it
         QSignalSpy told(&watcher, &DriveWatcher::cannotFollow);
         QSignalSpy watching(&watcher, &DriveWatcher::watching);
         watcher.startDriveWatcher();
-        QVERIFY(watching.wait(5000));
+        QVERIFY(watching.wait(30000));
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.first().first().toString(), project);
 
@@ -423,9 +429,11 @@ private slots:
         QCOMPARE(told.size(), 1);
 
         // The limit is raised: the next change of the project brings every watch back.
+        bool following = false;
+        connect(watcher.worker(), &InotifyWatcher::followingAgain, &watcher, [&following] { following = true; });
         InotifyWatcher::setWatchLimitForTesting(-1);
         QVERIFY(TestSupport::writeFile(project + "/second.txt", "x"));
-        QTest::qWait(InotifyWatcher::kRetryDelayMs + 300);
+        QTRY_VERIFY_WITH_TIMEOUT(following, 30000);
         QVERIFY(TestSupport::writeFile(project + "/c/seen.txt", "x"));
         QTRY_VERIFY(tree->hasFileRow(project + "/c/seen.txt"));
         QCOMPARE(told.size(), 1);
@@ -444,18 +452,21 @@ private slots:
         state.init();
         QSignalSpy watching(&watcher, &DriveWatcher::watching);
         watcher.startDriveWatcher();
-        QVERIFY(watching.wait(5000));
+        QVERIFY(watching.wait(30000));
         ProjectTreeModel *tree = state.treeModel();
         tree->setFolderExpanded(tree->indexForPath(project), true);
         QTRY_VERIFY(tree->hasFolderRow(project + "/src"));
         tree->setFolderExpanded(tree->indexForPath(project + "/src"), true);
+        bool rewatched = false;
+        connect(watcher.worker(), &InotifyWatcher::rewatched, &watcher, [&rewatched] { rewatched = true; });
 
         QVERIFY(QFile::rename(project, away));
         QTest::qWait(200);
         QVERIFY(QFile::rename(away, project));
         QTest::qWait(200);
         QVERIFY(TestSupport::writeFile(project + "/src/after.txt", "x"));
-        QTRY_VERIFY_WITH_TIMEOUT(tree->hasFileRow(project + "/src/after.txt"), InotifyWatcher::kRewatchDelayMs + 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(rewatched, 30000);
+        QTRY_VERIFY(tree->hasFileRow(project + "/src/after.txt"));
     }
 };
 

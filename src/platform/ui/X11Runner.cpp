@@ -392,8 +392,8 @@ void X11Runner::takeMaterial()
     }
     // Another program's: asking it on the UI thread would freeze the window for as long as it
     // takes to answer, or for ever.
-    QtConcurrent::run([] {
-        return ClipboardSnapshot::readX11(kClipboardAnswerMs, kClipboardKeptBytes);
+    QtConcurrent::run([answerMs = m_clipboardAnswerMs] {
+        return ClipboardSnapshot::readX11(answerMs, kClipboardKeptBytes);
     }).then(this, [this, request](const ClipboardSnapshot &snapshot) {
         if (m_stage != Stage::awaitingBackup || request != m_request)
             return;
@@ -442,14 +442,14 @@ void X11Runner::copyMaterial()
             return;
         // Asked off the UI thread: an editor that never answers must not freeze the window. Without
         // an answer the copy wait runs out and the request goes all the same.
-        QtConcurrent::run([] {
-            return ClipboardSnapshot::readX11Text(kCopyWaitMs, kClipboardKeptBytes);
+        QtConcurrent::run([copyWaitMs = m_copyWaitMs] {
+            return ClipboardSnapshot::readX11Text(copyWaitMs, kClipboardKeptBytes);
         }).then(this, [this, request](const ClipboardSnapshot &copy) {
             if (m_stage == Stage::awaitingCopy && request == m_request && !copy.text().isEmpty())
                 sendRequest();
         });
     });
-    m_stageTimer.start(kCopyWaitMs);
+    m_stageTimer.start(m_copyWaitMs);
     if (!pressCombo(*combo))
         sendRequest();
 }

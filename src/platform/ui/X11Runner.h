@@ -40,6 +40,12 @@ public:
     ~X11Runner() override;
 
     bool isActive() const { return m_display != nullptr; }
+    // Tests on a busy machine give the editor's copy and the clipboard's owner longer to answer.
+    void setWaitsForTesting(int copyWaitMs, int clipboardAnswerMs)
+    {
+        m_copyWaitMs = copyWaitMs;
+        m_clipboardAnswerMs = clipboardAnswerMs;
+    }
     // The key texts now held, for the log and tests.
     QStringList grabbedKeys() const;
 
@@ -122,4 +128,6 @@ private:
     QTimer m_modifierPoll;
     int m_modifierPolls = 0;
     QMetaObject::Connection m_copyWatch;
+    int m_copyWaitMs = kCopyWaitMs;
+    int m_clipboardAnswerMs = kClipboardAnswerMs;
 };
