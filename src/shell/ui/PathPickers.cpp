@@ -1,7 +1,6 @@
 #include "shell/ui/PathPickers.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QLineEdit>
@@ -16,12 +15,12 @@ public:
     QString type(const QFileInfo &info) const override
     {
         if (info.isRoot())
-            return QCoreApplication::translate("QFileDialog", "Drive");
+            return QFileDialog::tr("Drive");
         if (info.isDir())
-            return QCoreApplication::translate("QFileDialog", "Folder");
+            return QFileDialog::tr("Folder");
         if (info.suffix().isEmpty())
-            return QCoreApplication::translate("QFileDialog", "File");
-        return QCoreApplication::translate("QFileDialog", "%1 File").replace(QLatin1String("%1"), info.suffix());
+            return QFileDialog::tr("File");
+        return QFileDialog::tr("%1 File").replace(QLatin1String("%1"), info.suffix());
     }
 };
 
