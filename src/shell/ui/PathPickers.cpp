@@ -1,9 +1,14 @@
 #include "shell/ui/PathPickers.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStylePainter>
 
 namespace {
 
@@ -24,6 +29,114 @@ public:
     }
 };
 
+struct ButtonOptions : QPushButton
+{
+    using QPushButton::initStyleOption;
+};
+struct ComboOptions : QComboBox
+{
+    using QComboBox::initStyleOption;
+};
+
+// Paints what Qt's own painting gets wrong in a right-to-left window.
+class RightToLeftMends : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (auto *button = qobject_cast<QPushButton *>(watched))
+            return paintButton(button);
+        if (auto *combo = qobject_cast<QComboBox *>(watched))
+            return paintPath(combo);
+        return false;
+    }
+
+private:
+    // Qt's common style puts a right-to-left button's text at the far edge of the button instead of
+    // beside its icon, so the text is clipped there: icon and text are centred together here.
+    static bool paintButton(QPushButton *button)
+    {
+        QStyleOptionButton opt;
+        (button->*&ButtonOptions::initStyleOption)(&opt);
+        if (opt.direction != Qt::RightToLeft || opt.icon.isNull() || opt.text.isEmpty())
+            return false;
+        QStylePainter painter(button);
+        QStyleOptionButton frame = opt;
+        frame.text.clear();
+        frame.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButton, frame);
+
+        QStyle *style = button->style();
+        const QRect contents = style->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+        const int gap = 4; // the spacing QPushButton::sizeHint() allows between icon and text
+        const int textWidth = opt.fontMetrics.size(Qt::TextShowMnemonic, opt.text).width();
+        const int left = contents.x() + (contents.width() - (textWidth + gap + opt.iconSize.width())) / 2;
+        QRect iconRect(QPoint(left + textWidth + gap, contents.y() + (contents.height() - opt.iconSize.height()) / 2),
+                       opt.iconSize);
+        if (opt.state & (QStyle::State_On | QStyle::State_Sunken))
+            iconRect.translate(style->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &opt, button),
+                               style->pixelMetric(QStyle::PM_ButtonShiftVertical, &opt, button));
+        opt.icon.paint(&painter, iconRect, Qt::AlignCenter,
+                       (opt.state & QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled,
+                       (opt.state & QStyle::State_On) ? QIcon::On : QIcon::Off);
+        QStyleOptionButton label = opt;
+        label.icon = QIcon();
+        label.rect = QRect(left, contents.y(), textWidth, contents.height());
+        painter.drawControl(QStyle::CE_PushButtonLabel, label);
+        return true;
+    }
+
+    // Qt's painter takes the application's direction, not the look-in box's own, so "/usr" showed as
+    // "usr/": the box is painted with its own direction.
+    static bool paintPath(QComboBox *combo)
+    {
+        QStyleOptionComboBox opt;
+        (combo->*&ComboOptions::initStyleOption)(&opt);
+        QStylePainter painter(combo);
+        painter.setLayoutDirection(combo->layoutDirection());
+        const QRect edit =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+        opt.currentText =
+            opt.fontMetrics.elidedText(opt.currentText, Qt::ElideMiddle, edit.width() - opt.iconSize.width() - 4);
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+        return true;
+    }
+};
+
+// Draws another delegate's items left to right.
+class LeftToRightItems : public QAbstractItemDelegate
+{
+public:
+    LeftToRightItems(QAbstractItemDelegate *drawer, QObject *parent) : QAbstractItemDelegate(parent), m_drawer(drawer)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!m_drawer)
+            return;
+        QStyleOptionViewItem opt = option;
+        opt.direction = Qt::LeftToRight;
+        painter->save();
+        painter->setLayoutDirection(Qt::LeftToRight);
+        m_drawer->paint(painter, opt, index);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return m_drawer ? m_drawer->sizeHint(option, index) : QSize();
+    }
+
+private:
+    QPointer<QAbstractItemDelegate> m_drawer;
+};
+
 QFileDialog *newPicker(QWidget *parent, const QString &title)
 {
     auto *picker = new QFileDialog(parent, title);
@@ -38,6 +151,15 @@ QFileDialog *newPicker(QWidget *parent, const QString &title)
         if (QWidget *field = picker->findChild<QWidget *>(QLatin1String(name)))
             field->setLayoutDirection(Qt::LeftToRight);
     }
+    auto *mends = new RightToLeftMends(picker);
+    if (auto *lookIn = picker->findChild<QComboBox *>(QStringLiteral("lookInCombo"))) {
+        lookIn->installEventFilter(mends);
+        // Its list's painter, too, takes the application's direction.
+        QAbstractItemView *list = lookIn->view();
+        list->setItemDelegate(new LeftToRightItems(list->itemDelegate(), list));
+    }
+    for (QPushButton *button : picker->findChildren<QPushButton *>())
+        button->installEventFilter(mends);
     return picker;
 }
 
