@@ -120,8 +120,8 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         for (const char *screen :
-             {"home", "start page", "address overlay", "page question", "settings", "backup paths", "backup path editor",
-              "backup history", "insert settings", "edit workspaces", "extension manager"})
+             {"home", "start page", "address overlay", "page question", "settings", "backup paths",
+              "backup path editor", "backup history", "insert settings", "edit workspaces", "extension manager"})
             QTest::newRow(screen) << QString::fromLatin1(screen);
     }
     void everyControlIsNamed()
@@ -167,8 +167,8 @@ private slots:
             auto *sheet = new PageDialogSheet(page, &host.window);
             const QUrl origin(QStringLiteral("https://asker.test"));
             emit page->dialogRequested(ContainedDialogsPage::DialogKind::alert, QStringLiteral("First"), origin);
-            emit page->questionAsked(ContainedDialogsPage::DialogKind::prompt, QStringLiteral("Your name?"),
-                                     QString(), origin);
+            emit page->questionAsked(ContainedDialogsPage::DialogKind::prompt, QStringLiteral("Your name?"), QString(),
+                                     origin);
             sheet->okButton()->click();
             QTRY_VERIFY(sheet->promptField()->isVisible() && sheet->blockButton()->isVisible());
             // An alert dialog named by who asks, with the question as what it says.

@@ -123,7 +123,7 @@ private:
     {
         const CodeBlockInfo *entry = nullptr; // the card focus was in; null: the "More" button
         UiKit::FocusSpot spot;
-        qsizetype slot = 0;   // where that card was listed
+        qsizetype slot = 0;    // where that card was listed
         qsizetype target = -1; // the slot it goes back to
         bool sameEntry = false;
     };
