@@ -11,6 +11,8 @@
 #include "browser/AiPlatforms.h"
 #include "browser/FavouritesStore.h"
 #include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/ContainedDialogsPage.h"
+#include "browser/ui/PageDialogSheet.h"
 #include "browser/ui/StartPage.h"
 #include "browser/ui/TabHeader.h"
 #include "browser/ui/TabStrip.h"
@@ -30,6 +32,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QWebEngineProfile>
 #include <functional>
 
 using namespace BackupUiTestSupport;
@@ -99,6 +103,7 @@ class TestScreenReaderNames : public QObject
     std::unique_ptr<BackupTestSupport::Backups> m_backups;
     HomeWithTabs m_pages;
     FavouritesStore m_favourites;
+    QWebEngineProfile m_profile;
 
 private slots:
     void initTestCase() { Theme::applyScaleAndThemes(); }
@@ -115,8 +120,8 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         for (const char *screen :
-             {"home", "start page", "address overlay", "settings", "backup paths", "backup path editor",
-              "backup history", "insert settings", "edit workspaces", "extension manager"})
+             {"home", "start page", "address overlay", "page question", "settings", "backup paths",
+              "backup path editor", "backup history", "insert settings", "edit workspaces", "extension manager"})
             QTest::newRow(screen) << QString::fromLatin1(screen);
     }
     void everyControlIsNamed()
@@ -156,6 +161,24 @@ private slots:
             overlay->open();
             QCOMPARE(QAccessible::queryAccessibleInterface(overlay)->role(), QAccessible::Dialog);
             root = overlay;
+        } else if (screen == QLatin1String("page question")) {
+            // A prompt, then an alert waiting behind it: the second message brings the block button.
+            auto *page = new ContainedDialogsPage(&m_profile, &host.window);
+            auto *sheet = new PageDialogSheet(page, &host.window);
+            const QUrl origin(QStringLiteral("https://asker.test"));
+            emit page->dialogRequested(ContainedDialogsPage::DialogKind::alert, QStringLiteral("First"), origin);
+            emit page->questionAsked(ContainedDialogsPage::DialogKind::prompt, QStringLiteral("Your name?"), QString(),
+                                     origin);
+            sheet->okButton()->click();
+            QTRY_VERIFY(sheet->promptField()->isVisible() && sheet->blockButton()->isVisible());
+            // An alert dialog named by who asks, with the question as what it says.
+            QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(sheet);
+            QCOMPARE(alert->role(), QAccessible::AlertMessage);
+            QCOMPARE(alert->text(QAccessible::Name), sheet->titleText());
+            QVERIFY(alert->text(QAccessible::Name).contains(QStringLiteral("asker.test")));
+            QCOMPARE(alert->text(QAccessible::Description), QStringLiteral("Your name?"));
+            QCOMPARE(sheet->promptField()->accessibleName(), QStringLiteral("Your name?"));
+            root = sheet;
         } else if (screen == QLatin1String("settings")) {
             root = new SettingsPage({});
             host.navigator->push(root);

@@ -9,6 +9,8 @@
 #include "browser/PinnedTabsStore.h"
 #include "browser/ui/AiPlatformTile.h"
 #include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/ContainedDialogsPage.h"
+#include "browser/ui/PageDialogSheet.h"
 #include "browser/ui/StartPage.h"
 #include "browser/ui/TabHeader.h"
 #include "browser/ui/TabStrip.h"
@@ -19,6 +21,7 @@
 #include "shell/ui/FocusRing.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/UiKit.h"
+#include "workspace/WorkspaceStore.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -26,8 +29,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 #include <QtTest>
 #include <memory>
 
@@ -222,6 +227,121 @@ private slots:
         QTest::keyClick(header, Qt::Key_Return);
         QTRY_COMPARE(card->isExpanded(), open);
         ActionHistory::actionBlocksHistory().clear();
+    }
+
+    // A card is made again after its action, or the whole list after a new language: focus goes
+    // to the same control of the new card, or the one in its place, or the nearest card's header.
+    void focusStaysOnTheHistoryCardThroughItsRemaking()
+    {
+        using namespace ApplyUiTestSupport;
+        QTemporaryDir dir;
+        auto workspace = std::make_shared<Workspace>();
+        workspace->userCurrentlyUsingThisOne = true;
+        workspace->importedProjectFolderPaths = {dir.path()};
+        WorkspaceStore::userWorkspaces() = {workspace};
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        QVERIFY(writeFile(path, "new"));
+        QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
+        history = {entry(QStringLiteral("older"), at(QDateTime(QDate(2024, 5, 8), QTime(12, 0))),
+                         {change(QStringLiteral("/w/b"))}),
+                   entry(QStringLiteral("newer"), at(QDateTime(QDate(2024, 5, 9), QTime(12, 0))), {change(path)})};
+        ApplyUi ui;
+        SendActions send;
+        ActionHistoryPanel panel({ui, send, {}});
+        panel.resize(500, 600);
+        QVERIFY(activate(&panel));
+        QTRY_COMPARE(panel.cards().size(), 2);
+        const auto cardFor = [&panel](const QString &prompt) -> ActionHistoryCard * {
+            for (ActionHistoryCard *card : panel.cards()) {
+                if (card->entry().prompt == prompt)
+                    return card;
+            }
+            return nullptr;
+        };
+        const auto focusedIn = [](QWidget *card) {
+            QWidget *focus = QApplication::focusWidget();
+            return card && focus && card->isAncestorOf(focus) ? focus->objectName() : QString();
+        };
+
+        // Undo All: Save All takes its place in the remade card, and has the focus.
+        QPointer<ActionHistoryCard> card = cardFor(QStringLiteral("newer"));
+        auto *undoAll = card->findChild<QAbstractButton *>(QStringLiteral("undoAll"));
+        undoAll->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), undoAll);
+        QTest::keyClick(undoAll, Qt::Key_Space);
+        QTRY_VERIFY(!card);
+        QTRY_COMPARE(focusedIn(cardFor(QStringLiteral("newer"))), QStringLiteral("saveAll"));
+
+        // A whole new list keeps focus on the same control of the same entry.
+        auto *header = cardFor(QStringLiteral("older"))->findChild<QAbstractButton *>(QStringLiteral("entryTime"));
+        header->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), header);
+        card = cardFor(QStringLiteral("older"));
+        panel.rebuild();
+        QTRY_VERIFY(!card);
+        QTRY_COMPARE(focusedIn(cardFor(QStringLiteral("older"))), QStringLiteral("entryTime"));
+
+        // The focused card's entry is gone: the card now in its place gets focus on its header,
+        // never on the same action of another entry.
+        auto *saveAll = cardFor(QStringLiteral("newer"))->findChild<QAbstractButton *>(QStringLiteral("saveAll"));
+        saveAll->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), saveAll);
+        history.removeLast();
+        panel.refresh();
+        QTRY_COMPARE(panel.cards().size(), 1);
+        QTRY_COMPARE(focusedIn(cardFor(QStringLiteral("older"))), QStringLiteral("entryTime"));
+
+        history.clear();
+        WorkspaceStore::userWorkspaces().clear();
+    }
+
+    void thePageSheetGivesTheKeysBackWhenItCloses()
+    {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        auto *area = new QWidget(&window);
+        auto *areaColumn = new QVBoxLayout(area);
+        auto *view = new QPushButton(QStringLiteral("View"), area); // the web view's stand-in
+        view->setFocusPolicy(Qt::StrongFocus);
+        areaColumn->addWidget(view);
+        column->addWidget(before);
+        column->addWidget(area, 1);
+        QWebEngineProfile profile;
+        ContainedDialogsPage page(&profile);
+        auto *sheet = new PageDialogSheet(&page, area);
+        // Next in the focus chain after the sheet: where focus would drift when the sheet hides.
+        column->addWidget(new QLineEdit(&window));
+        window.resize(800, 600);
+        QVERIFY(activate(&window));
+        const QUrl origin(QStringLiteral("https://asker.test"));
+
+        // Two messages in a row: the keys stay in the sheet between them, and go back after the last.
+        before->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), before);
+        emit page.questionAsked(ContainedDialogsPage::DialogKind::prompt, QStringLiteral("Name?"), QString(), origin);
+        emit page.dialogRequested(ContainedDialogsPage::DialogKind::alert, QStringLiteral("Second"), origin);
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->promptField());
+        QTest::keyClick(sheet->promptField(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->okButton());
+        QTest::keyClick(sheet->okButton(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), before);
+
+        // What had the keys is gone by the time the sheet closes: the page under it gets them.
+        view->setFocus(Qt::TabFocusReason);
+        emit page.dialogRequested(ContainedDialogsPage::DialogKind::alert, QStringLiteral("Third"), origin);
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->okButton());
+        before->setFocus(Qt::TabFocusReason); // the user goes elsewhere: the sheet does not pull the keys back
+        QTRY_COMPARE(QApplication::focusWidget(), before);
+        emit page.dialogRequested(ContainedDialogsPage::DialogKind::alert, QStringLiteral("Fourth"), origin);
+        sheet->okButton()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->okButton());
+        delete before;
+        QTest::keyClick(sheet->okButton(), Qt::Key_Space); // Third
+        QTest::keyClick(sheet->okButton(), Qt::Key_Space); // Fourth
+        QTRY_VERIFY(!sheet->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), view);
     }
 
     void focusStaysThroughARebuildAndComesBackFromAPage()

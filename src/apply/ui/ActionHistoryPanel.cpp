@@ -250,7 +250,85 @@ void ActionHistoryPanel::showListing(const QList<ActionBlock> &listed, qsizetype
     m_wantedScroll = scrolled;
     m_scroll->verticalScrollBar()->setValue(scrolled);
     m_header->setExpandAll(m_expandAll);
+    aimFocusBack();
     applyExpansion();
+}
+
+void ActionHistoryPanel::noteFocusLeaving(QWidget *going)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !going->isAncestorOf(focused))
+        return;
+    FocusBack back;
+    for (qsizetype i = 0; i < m_slots.size(); ++i) {
+        ActionHistoryCard *card = m_slots[i].card;
+        if (card && card->isAncestorOf(focused)) {
+            back.entry = entryKey(m_slots[i].entry);
+            back.spot = UiKit::focusSpotIn(card);
+            back.slot = i;
+            break;
+        }
+    }
+    if (!back.entry)
+        back.slot = m_slots.size(); // "More", after the cards
+    m_focusBack = back;
+    // Kept in the panel, not thrown to the window's first control, until the new card is made.
+    m_scroll->setFocus(Qt::OtherFocusReason);
+}
+
+void ActionHistoryPanel::aimFocusBack()
+{
+    if (!m_focusBack)
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != m_scroll) {
+        m_focusBack.reset(); // the user went on elsewhere
+        return;
+    }
+    FocusBack &back = *m_focusBack;
+    back.sameEntry = false;
+    back.target = -1;
+    for (qsizetype i = 0; back.entry && i < m_slots.size(); ++i) {
+        if (entryKey(m_slots[i].entry) == back.entry) {
+            back.target = i;
+            back.sameEntry = true;
+        }
+    }
+    if (back.target < 0 && back.slot >= m_slots.size() && moreButton()) {
+        moreButton()->setFocus(Qt::OtherFocusReason);
+        m_focusBack.reset();
+        return;
+    }
+    if (back.target < 0)
+        back.target = qMin(back.slot, m_slots.size() - 1);
+    if (back.target < 0) {
+        // Nothing listed: the search above the list.
+        m_focusBack.reset();
+        UiKit::restoreFocus({INT_MAX, QString()}, m_header);
+        return;
+    }
+    if (m_slots[back.target].card)
+        giveFocusBack(back.target);
+}
+
+void ActionHistoryPanel::giveFocusBack(qsizetype slot)
+{
+    if (!m_focusBack || m_focusBack->target != slot)
+        return;
+    const FocusBack back = *std::exchange(m_focusBack, std::nullopt);
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != m_scroll)
+        return;
+    ActionHistoryCard *card = m_slots[slot].card;
+    if (back.sameEntry) {
+        UiKit::restoreFocus(back.spot, card);
+        return;
+    }
+    // Another entry's card: its header, never the same action on a different entry.
+    if (auto *header = card->findChild<QAbstractButton *>(QStringLiteral("entryTime")))
+        header->setFocus(Qt::OtherFocusReason);
+    else
+        UiKit::restoreFocus({0, QString()}, card);
 }
 
 void ActionHistoryPanel::newList(bool empty)
@@ -326,6 +404,7 @@ bool ActionHistoryPanel::addCard(quint64 build)
     slot.card = makeCard(slot.entry);
     column->insertWidget(int(m_nextSlot), slot.card);
     slot.card->show();
+    giveFocusBack(m_nextSlot);
     if (++m_nextSlot < m_slots.size())
         return true;
     // The place the reader was at, once the page is long enough again.
@@ -367,8 +446,7 @@ void ActionHistoryPanel::retireCard(ActionHistoryCard *card)
     auto *column = static_cast<QVBoxLayout *>(m_list->layout());
     column->removeWidget(card);
     card->move(-card->width() - UiMetrics::px(100), 0);
-    if (QWidget *focused = QApplication::focusWidget(); focused && card->isAncestorOf(focused))
-        m_scroll->setFocus(Qt::OtherFocusReason);
+    noteFocusLeaving(card);
     card->retire();
     m_work->add(card, [card] {
         if (!card->takeApartSome())
@@ -383,8 +461,7 @@ void ActionHistoryPanel::retire(QWidget *list)
     // card of thousands of rows is a long stop. Focus leaves it.
     m_lists->removeWidget(list);
     list->move(-list->width() - UiMetrics::px(100), 0);
-    if (QWidget *focused = QApplication::focusWidget(); focused && list->isAncestorOf(focused))
-        m_scroll->setFocus(Qt::OtherFocusReason);
+    noteFocusLeaving(list);
     for (ActionHistoryCard *card : list->findChildren<ActionHistoryCard *>(Qt::FindDirectChildrenOnly))
         card->retire();
     m_work->add(list, [list] {

@@ -3,6 +3,7 @@
 #include "apply/ActionBlock.h"
 #include "apply/CodeBlockInfo.h"
 #include "apply/ui/ActionHistoryCard.h"
+#include "shell/ui/UiKit.h"
 
 #include <QHash>
 #include <QPointer>
@@ -83,6 +84,12 @@ private:
     // button whose press led here, and a card of thousands of rows takes long to delete at once.
     void retire(QWidget *list);
     void retireCard(ActionHistoryCard *card);
+    // Notes where focus is when the card (or list) holding it goes, so that it comes back to the
+    // same control of the remade card, else to the nearest card.
+    void noteFocusLeaving(QWidget *going);
+    // Once the listing is known: the card focus goes back to, put there when it is made.
+    void aimFocusBack();
+    void giveFocusBack(qsizetype slot);
 
     int m_shownCount;
     QString m_searchText;
@@ -112,4 +119,13 @@ private:
     bool m_expanding = false;
     QTimer *m_expandTurn = nullptr;
     int m_wantedScroll = 0;
+    struct FocusBack
+    {
+        const CodeBlockInfo *entry = nullptr; // the card focus was in; null: the "More" button
+        UiKit::FocusSpot spot;
+        qsizetype slot = 0;    // where that card was listed
+        qsizetype target = -1; // the slot it goes back to
+        bool sameEntry = false;
+    };
+    std::optional<FocusBack> m_focusBack;
 };

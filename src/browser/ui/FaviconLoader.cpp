@@ -49,14 +49,16 @@ void FaviconLoader::setTimeLimitForTesting(int ms)
     s_timeLimitMs = ms;
 }
 
-void FaviconLoader::load(const QString &faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done)
+void FaviconLoader::load(const QString &faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done,
+                         qreal ratio)
 {
-    (new FaviconLoader(faviconUrl, size, context, std::move(done)))->start();
+    (new FaviconLoader(faviconUrl, size, context, std::move(done), ratio))->start();
 }
 
-FaviconLoader::FaviconLoader(QString faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done)
-    : QObject(QCoreApplication::instance()), m_faviconUrl(std::move(faviconUrl)), m_size(size), m_context(context),
-      m_done(std::move(done))
+FaviconLoader::FaviconLoader(QString faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done,
+                             qreal ratio)
+    : QObject(QCoreApplication::instance()), m_faviconUrl(std::move(faviconUrl)), m_size(size), m_ratio(ratio),
+      m_context(context), m_done(std::move(done))
 {
 }
 
@@ -104,19 +106,19 @@ void FaviconLoader::onPageIconFinished(QNetworkReply *reply)
     switch (FaviconRules::kindOf(m_faviconUrl)) {
     case FaviconRules::Kind::svg: {
         // Drawn from the bytes already here rather than fetched a second time.
-        const QPixmap icon = PageIcons::fromSvg(bytes, m_size);
-        finish(icon.isNull() ? PageIcons::defaultTabIcon(m_size) : icon);
+        const QPixmap icon = PageIcons::fromSvg(bytes, m_size, m_ratio);
+        finish(icon.isNull() ? PageIcons::defaultTabIcon(m_size, m_ratio) : icon);
         return;
     }
     case FaviconRules::Kind::raster: {
-        const QPixmap icon = PageIcons::fromRaster(bytes, m_size);
-        finish(icon.isNull() ? PageIcons::defaultTabIcon(m_size) : icon);
+        const QPixmap icon = PageIcons::fromRaster(bytes, m_size, m_ratio);
+        finish(icon.isNull() ? PageIcons::defaultTabIcon(m_size, m_ratio) : icon);
         return;
     }
     case FaviconRules::Kind::unknown:
         break;
     }
-    const QPixmap icon = PageIcons::fromRaster(bytes, m_size);
+    const QPixmap icon = PageIcons::fromRaster(bytes, m_size, m_ratio);
     if (!icon.isNull()) {
         finish(icon);
         return;
@@ -128,7 +130,7 @@ void FaviconLoader::startFallback()
 {
     const QUrl service = FaviconRules::serviceUrl(m_faviconUrl);
     if (service.isEmpty()) {
-        finish(PageIcons::defaultTabIcon(m_size));
+        finish(PageIcons::defaultTabIcon(m_size, m_ratio));
         return;
     }
     QNetworkReply *reply = get(service, false);
@@ -142,10 +144,10 @@ void FaviconLoader::onFallbackFinished(QNetworkReply *reply)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QString error = failure(reply);
     if (status.isValid() && status.toInt() == 200 && error.isEmpty())
-        icon = PageIcons::fromRaster(body(reply), m_size);
+        icon = PageIcons::fromRaster(body(reply), m_size, m_ratio);
     else if (!status.isValid() || BoundedReply::of(reply)->stop() != BoundedReply::Stop::None)
         qCDebug(lcBrowser).noquote() << QStringLiteral("Fallback favicon failed: ") + error;
-    finish(icon.isNull() ? PageIcons::defaultTabIcon(m_size) : icon);
+    finish(icon.isNull() ? PageIcons::defaultTabIcon(m_size, m_ratio) : icon);
 }
 
 void FaviconLoader::finish(const QPixmap &icon)

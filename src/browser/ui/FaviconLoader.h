@@ -10,16 +10,18 @@ class QNetworkReply;
 // Downloads a page's favicon for a tab header: the page's own icon first, then the favicon service
 // with the icon's host, then the app's default icon. Every download is http(s) only, capped in bytes
 // as they arrive and bounded in total time. Always ends in a picture; `done` is dropped when
-// `context` is gone.
+// `context` is gone. The picture is drawn for `ratio` device pixels per logical one (0: the
+// highest of the screens').
 class FaviconLoader : public QObject
 {
     Q_OBJECT
 public:
-    static void load(const QString &faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done);
+    static void load(const QString &faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done,
+                     qreal ratio = 0);
     static void setTimeLimitForTesting(int ms); // 0 restores the default
 
 private:
-    FaviconLoader(QString faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done);
+    FaviconLoader(QString faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done, qreal ratio);
     void start();
     void onPageIconFinished(QNetworkReply *reply);
     void startFallback();
@@ -29,6 +31,7 @@ private:
 
     QString m_faviconUrl;
     double m_size;
+    qreal m_ratio;
     QPointer<QObject> m_context;
     std::function<void(QPixmap)> m_done;
 };

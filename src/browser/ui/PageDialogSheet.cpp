@@ -7,6 +7,7 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@ QString originText(const QUrl &url)
 PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QWidget(area), m_page(page)
 {
     setObjectName(QStringLiteral("pageDialogSheet"));
+    UiKit::setAccessibleRole(this, QAccessible::AlertMessage);
     const ThemeData &t = Theme::current();
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("pageDialogCard"));
@@ -202,6 +204,8 @@ void PageDialogSheet::placeCard()
         // With the scroll bar beside it the text is narrower, and taller: it scrolls anyway.
         m_textArea->setFixedHeight(room);
     }
+    // A keyboard stop only where there is something to scroll.
+    m_textArea->setFocusPolicy(full > room ? Qt::StrongFocus : Qt::NoFocus);
     m_card->adjustSize();
     m_card->move((this->width() - m_card->width()) / 2, qMax(0, (height() - m_card->height()) / 3));
 }
@@ -231,6 +235,8 @@ void PageDialogSheet::takeKeyboard()
     // A sheet in a background tab leaves the keys where the user is; it takes them when shown.
     if (!isVisible())
         return;
+    if (QWidget *now = QApplication::focusWidget(); now && !isAncestorOf(now))
+        m_returnFocus = now;
     const bool prompt = m_shown && m_shown->awaited && m_shown->kind == ContainedDialogsPage::DialogKind::prompt;
     if (prompt) {
         m_field->setFocus();
@@ -261,6 +267,11 @@ void PageDialogSheet::applyTexts()
                                 leftToRight(m_shown->pageOrigin));
     m_title->setText(title);
     m_textArea->setAccessibleName(title);
+    // Read as the alert's name and message when the sheet opens.
+    setAccessibleName(title);
+    setAccessibleDescription(m_shown ? m_shown->text : QString());
+    // The prompt's label is the page's message; a prompt without one is named by the title.
+    m_field->setAccessibleName(m_shown && !m_shown->text.trimmed().isEmpty() ? m_shown->text : title);
     m_ok->setText(translate(QStringLiteral("OK")));
     m_cancel->setText(translate(QStringLiteral("Cancel")));
     m_block->setText(translate(QStringLiteral("Block further dialogs from this page")));
@@ -344,7 +355,11 @@ void PageDialogSheet::showNext()
 {
     if (m_waiting.empty()) {
         m_shown.reset();
+        const QWidget *focus = QApplication::focusWidget();
+        const bool hadKeys = isVisible() && (!focus || isAncestorOf(focus));
         hide();
+        if (hadKeys)
+            giveFocusBack();
         return;
     }
     m_shown = std::move(m_waiting.front());
@@ -363,6 +378,29 @@ void PageDialogSheet::showNext()
     placeCard();
     m_textArea->verticalScrollBar()->setValue(0);
     takeKeyboard();
+    if (isVisible()) {
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
+}
+
+void PageDialogSheet::giveFocusBack()
+{
+    QWidget *back = m_returnFocus;
+    m_returnFocus = nullptr;
+    if (!back || !back->isVisible() || !back->isEnabled()) {
+        // What had the keys went away: the page under the sheet has them.
+        back = nullptr;
+        for (QWidget *w : parentWidget()->findChildren<QWidget *>()) {
+            if (w != this && !isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
+                w->isEnabled()) {
+                back = w;
+                break;
+            }
+        }
+    }
+    if (back)
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 void PageDialogSheet::finish(bool accepted)

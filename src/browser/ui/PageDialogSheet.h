@@ -18,7 +18,8 @@ class QScrollArea;
 // told Cancel for is only shown. Each names the origin that asked, and a document's messages go
 // with it when another takes its place. From the second message since the page was loaded the
 // user may stop its further dialogs until it loads again. The card never outgrows the area: a long
-// message scrolls, and the buttons stay in view. Whenever the sheet is shown, it has the keyboard.
+// message scrolls, and the buttons stay in view. Whenever the sheet is shown, it has the keyboard,
+// and gives it back when it closes. A screen reader hears it as an alert dialog.
 class PageDialogSheet : public QWidget
 {
     Q_OBJECT
@@ -78,8 +79,11 @@ private:
     void blockFurther();
     void applyTexts();
     void placeCard();
+    void giveFocusBack();
 
     QPointer<ContainedDialogsPage> m_page;
+    // What had the keys before the sheet took them, to have them again when it closes.
+    QPointer<QWidget> m_returnFocus;
     std::deque<Message> m_waiting;
     std::optional<Message> m_shown;
     int m_countSinceLoad = 0;

@@ -209,7 +209,7 @@ void TabHeader::resolveHeaderIcon(double size)
     TabHeaderState *state = m_model->tabHeaderStateById(m_id);
     if (const std::optional<AiPlatform> service = AiPlatforms::serviceFor(state->url);
         service && !state->url.isEmpty()) {
-        m_icon = PageIcons::aiServiceIcon(service->startUrl, size);
+        m_icon = PageIcons::aiServiceIcon(service->startUrl, size, devicePixelRatioF());
         return;
     }
     if (state->faviconUrl && !state->faviconUrl->isEmpty()) {
@@ -217,20 +217,38 @@ void TabHeader::resolveHeaderIcon(double size)
             const QString faviconUrl = *state->faviconUrl;
             state->isLoadingFavicon = true;
             state->loadedFaviconUrl = faviconUrl;
-            FaviconLoader::load(faviconUrl, size, this, [this, faviconUrl](const QPixmap &icon) {
-                TabHeaderState *now = m_model ? m_model->tabHeaderStateById(m_id) : nullptr;
-                // A page that moved on to another icon meanwhile keeps the newer one.
-                if (!now || now->faviconUrl != faviconUrl)
-                    return;
-                m_icon = icon;
-                refresh();
-            });
+            FaviconLoader::load(
+                faviconUrl, size, this,
+                [this, faviconUrl](const QPixmap &icon) {
+                    TabHeaderState *now = m_model ? m_model->tabHeaderStateById(m_id) : nullptr;
+                    // A page that moved on to another icon meanwhile keeps the newer one.
+                    if (!now || now->faviconUrl != faviconUrl)
+                        return;
+                    m_icon = icon;
+                    refresh();
+                },
+                devicePixelRatioF());
         }
         if (m_icon.isNull())
-            m_icon = PageIcons::defaultTabIcon(size);
+            m_icon = PageIcons::defaultTabIcon(size, devicePixelRatioF());
         return;
     }
-    m_icon = PageIcons::defaultTabIcon(size);
+    m_icon = PageIcons::defaultTabIcon(size, devicePixelRatioF());
+}
+
+bool TabHeader::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // On a screen of another ratio the icon is drawn again for it, a page's own icon too.
+    if (event->type() == QEvent::ScreenChangeInternal && !m_icon.isNull() &&
+        !qFuzzyCompare(m_icon.devicePixelRatio(), devicePixelRatioF())) {
+        if (TabHeaderState *state = m_model ? m_model->tabHeaderStateById(m_id) : nullptr) {
+            state->loadedFaviconUrl.reset();
+            state->isLoadingFavicon = false;
+        }
+        refresh();
+    }
+    return handled;
 }
 
 void TabHeader::contextMenuEvent(QContextMenuEvent *event)
