@@ -5,6 +5,7 @@
 #include "common/DataFolder.h"
 #include "common/LogCategories.h"
 #include "common/PathRules.h"
+#include "common/ProcessUmask.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -104,22 +105,10 @@ bool moveAside(RestoreStage &stage, const std::function<FileResult()> &record, F
     return false;
 }
 
-// The mode a new folder gets from the umask. Read from the system, never by setting the umask,
-// which would change it for every thread meanwhile.
+// The mode a new folder gets from the umask.
 mode_t usualFolderMode()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(0777 & ~mask);
-            }
-        }
-    }
-    return 0755;
+    return mode_t(0777 & ~processUmask());
 }
 
 mode_t folderMode(const QString &path, bool *isFolder)

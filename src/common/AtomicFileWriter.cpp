@@ -1,6 +1,7 @@
 #include "common/AtomicFileWriter.h"
 
 #include "common/AtomicFileDevice.h"
+#include "common/ProcessUmask.h"
 
 #include "common/PathGuard.h"
 #include "common/PathRules.h"
@@ -327,23 +328,6 @@ int readPrevious(int folder, const QByteArray &name, const struct stat &seen, QB
     }
     bytes.resize(filled);
     return 0;
-}
-
-// The process's umask, read without changing it (umask(2) would, for every thread at once).
-mode_t processUmask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(mask & 0777);
-            }
-        }
-    }
-    return 022;
 }
 
 QString temporaryName()
