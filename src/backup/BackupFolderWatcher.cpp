@@ -8,6 +8,7 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 #include <QtConcurrent>
+#include <ctime>
 
 namespace {
 // What one turn of the event loop takes up at most: each folder costs a look and one or two
@@ -34,9 +35,11 @@ void BackupFolderWatcher::start(const QString &root)
     m_watcher = newWatcher(this);
     m_watcher->addPath(m_root);
     // A record written from now on, in a folder not taken up yet, is reported when it is taken up.
-    // The kernel stamps files from a coarse clock: a record written right after this may carry an
-    // earlier time, so the bound reaches back a little (a needless report costs a read on a worker).
-    m_startedAt = QDateTime::currentDateTimeUtc().addMSecs(-100);
+    // The kernel stamps files from its coarse clock: read from the same clock, a record written
+    // after this carries this time or a later one.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    m_startedAt = QDateTime::fromMSecsSinceEpoch(qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000, Qt::UTC);
     listRoot();
 }
 
@@ -139,7 +142,7 @@ void BackupFolderWatcher::takeUpPending()
         if (record.isFile()) {
             m_hasRecord[folder] = true;
             watch.append(record.filePath());
-            if (record.lastModified() > m_startedAt)
+            if (record.lastModified() >= m_startedAt)
                 emit recordWritten(record.filePath());
         }
     }
