@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
+#include <QtConcurrent>
+#include <ctime>
 
 namespace {
 // What one turn of the event loop takes up at most: each folder costs a look and one or two
@@ -33,16 +35,56 @@ void BackupFolderWatcher::start(const QString &root)
     m_watcher = newWatcher(this);
     m_watcher->addPath(m_root);
     // A record written from now on, in a folder not taken up yet, is reported when it is taken up.
-    m_startedAt = QDateTime::currentDateTimeUtc();
-    // Names only, unsorted: thousands of folders are looked at one by one in their turns.
-    const QStringList folders =
-        QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
-    for (const QString &name : folders) {
-        const QString folder = PathRules::join(m_root, name);
-        m_pending.append(folder);
-        m_pendingSet.insert(folder);
+    // The kernel stamps files from its coarse clock: read from the same clock, a record written
+    // after this carries this time or a later one.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    m_startedAt = QDateTime::fromMSecsSinceEpoch(qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000, Qt::UTC);
+    listRoot();
+}
+
+void BackupFolderWatcher::listRoot()
+{
+    if (m_listing) {
+        m_listAgain = true;
+        return;
     }
-    takeUpPending();
+    m_listing = true;
+    // Ten thousand folders take tens of milliseconds to list.
+    QtConcurrent::run([root = m_root] {
+        // Names only, unsorted: the folders are looked at one by one in their turns.
+        const QStringList names =
+            QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+        QStringList folders;
+        folders.reserve(names.size());
+        for (const QString &name : names)
+            folders.append(PathRules::join(root, name));
+        return folders;
+    }).then(this, [this, generation = m_generation](const QStringList &folders) {
+        if (generation == m_generation)
+            onRootListed(folders);
+    });
+}
+
+void BackupFolderWatcher::onRootListed(const QStringList &folders)
+{
+    m_listing = false;
+    if (!m_listed) {
+        m_listed = true;
+        for (const QString &folder : folders) {
+            if (!m_pendingSet.contains(folder)) {
+                m_pending.append(folder);
+                m_pendingSet.insert(folder);
+            }
+        }
+        takeUpPending();
+    } else {
+        scanRoot(folders);
+    }
+    if (m_listAgain) {
+        m_listAgain = false;
+        listRoot();
+    }
 }
 
 QFileSystemWatcher *BackupFolderWatcher::newWatcher(QObject *parent)
@@ -50,7 +92,7 @@ QFileSystemWatcher *BackupFolderWatcher::newWatcher(QObject *parent)
     auto *watcher = new QFileSystemWatcher(parent);
     connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &path) {
         if (path == m_root)
-            scanRoot(true);
+            listRoot();
         else
             checkFolder(path, true);
     });
@@ -100,7 +142,7 @@ void BackupFolderWatcher::takeUpPending()
         if (record.isFile()) {
             m_hasRecord[folder] = true;
             watch.append(record.filePath());
-            if (record.lastModified() > m_startedAt)
+            if (record.lastModified() >= m_startedAt)
                 emit recordWritten(record.filePath());
         }
     }
@@ -118,15 +160,17 @@ void BackupFolderWatcher::stop()
     m_hasRecord.clear();
     m_pending.clear();
     m_pendingSet.clear();
+    ++m_generation;
+    m_listed = false;
+    m_listing = false;
+    m_listAgain = false;
 }
 
-void BackupFolderWatcher::scanRoot(bool report)
+void BackupFolderWatcher::scanRoot(const QStringList &folders)
 {
     QHash<QString, bool> gone = m_hasRecord;
-    const QFileInfoList folders = QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     QSet<QString> present;
-    for (const QFileInfo &info : folders) {
-        const QString folder = PathRules::join(m_root, info.fileName());
+    for (const QString &folder : folders) {
         gone.remove(folder);
         present.insert(folder);
         // Still to be taken up at its turn.
@@ -135,7 +179,7 @@ void BackupFolderWatcher::scanRoot(bool report)
         if (!m_hasRecord.contains(folder)) {
             m_hasRecord.insert(folder, false);
             watch({folder});
-            checkFolder(folder, report);
+            checkFolder(folder, true);
         }
     }
     // A folder removed before its turn needs no watch.

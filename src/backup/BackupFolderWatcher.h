@@ -11,8 +11,9 @@ class QFileSystemWatcher;
 
 // Watches the backups root and its backup folders for "backup.json" being written or removed.
 // QFileSystemWatcher is not recursive, so the root and each of its folders are watched one by one.
-// The root is watched at once; its folders, thousands after months of use, are taken up in short
-// turns, and a record written meanwhile in a folder not yet taken up is reported when it is.
+// The root is watched at once; its folders, thousands after months of use, are listed on a worker
+// (at start and whenever the root changes) and taken up in short turns, and a record written
+// meanwhile in a folder not yet taken up is reported when it is.
 class BackupFolderWatcher : public QObject
 {
     Q_OBJECT
@@ -28,7 +29,10 @@ signals:
     void recordRemoved(const QString &jsonPath);
 
 private:
-    void scanRoot(bool report);
+    // Lists the root's folders on a worker; one more listing follows when the root changes meanwhile.
+    void listRoot();
+    void onRootListed(const QStringList &folders);
+    void scanRoot(const QStringList &folders);
     void checkFolder(const QString &folder, bool report);
     void onFileChanged(const QString &path);
     void takeUpPending();
@@ -45,4 +49,8 @@ private:
     QStringList m_pending;            // folders found at start, not watched yet
     QSet<QString> m_pendingSet;
     QDateTime m_startedAt;
+    int m_generation = 0;     // a listing for an earlier start is dropped
+    bool m_listed = false;    // the first listing has come
+    bool m_listing = false;   // a listing is under way
+    bool m_listAgain = false; // the root changed while it was
 };

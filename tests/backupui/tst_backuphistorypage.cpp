@@ -12,6 +12,7 @@
 #include "shell/QtTranslations.h"
 #include "shell/Translate.h"
 #include "shell/UserPreferences.h"
+#include "shell/ui/LazyCardColumn.h"
 #include "shell/ui/Theme.h"
 
 #include "common/JsonFile.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -269,6 +272,47 @@ private slots:
         for (const QPointer<QWidget> &w : std::as_const(widgets))
             QVERIFY(w);
         QCOMPARE(body->findChildren<BackupHistoryCard *>().size(), 4);
+    }
+
+    // Cards built as the list scrolls take their place in the Tab order: after the card above them
+    // and before the card below, whichever was built first.
+    void tabGoesThroughTheCardsInListOrderAfterScrolling()
+    {
+        const int count = 16;
+        for (int i = 0; i < count; ++i)
+            seedBackup(QStringLiteral("v%1 T%1").arg(i),
+                       record(QStringLiteral("T%1").arg(i), QStringLiteral("2025-01-01T00:%1:00.000").arg(i, 2, 10,
+                                                                                                        QLatin1Char('0'))));
+        loadAndWait(m_backups->store);
+        Host host;
+        BackupHistoryPage *page = openPage(host, m_backups->store);
+        QTRY_COMPARE(shownLabels(page).value(0), QStringLiteral("T15"));
+        auto *body = page->findChild<LazyCardColumn *>(QStringLiteral("historyBody"));
+        QVERIFY(body);
+        QScrollBar *bar = qobject_cast<QScrollArea *>(body->parentWidget()->parentWidget())->verticalScrollBar();
+        const auto button = [&](int index, const char *name) {
+            QWidget *c = body->cardAt(index);
+            return c ? c->findChild<QToolButton *>(QLatin1String(name)) : nullptr;
+        };
+        const auto tabsFrom = [&](int k) {
+            QToolButton *last = button(k, "deleteBackup");
+            QVERIFY(last && button(k + 1, "restoreBackup"));
+            last->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(last, Qt::Key_Tab);
+            QCOMPARE(host.window.focusWidget(), button(k + 1, "restoreBackup"));
+            QTest::keyClick(host.window.focusWidget(), Qt::Key_Backtab);
+            QCOMPARE(host.window.focusWidget(), last);
+            host.window.focusWidget()->clearFocus();
+        };
+        // Scrolled until the end is built (the range settles as cards are measured).
+        QTRY_VERIFY((bar->setValue(bar->maximum()), body->cardAt(count - 1) && !body->cardAt(0)));
+        tabsFrom(count - 2);
+        // Back up a little at a time: a card is built above ones built before it.
+        int first = count - 1;
+        while (body->cardAt(first - 1))
+            --first;
+        QTRY_VERIFY((bar->setValue(bar->value() - 20), body->cardAt(first - 1)));
+        tabsFrom(first - 1);
     }
 
     void searchFiltersTheList_data()

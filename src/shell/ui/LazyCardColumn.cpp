@@ -12,6 +12,33 @@ namespace {
 // Cards built ahead of the view in one pass; the rest follow on later turns, so a jump across
 // the list never builds a whole screen and its margins at once.
 constexpr int kAheadPerPass = 2;
+
+bool takesFocus(const QWidget *widget)
+{
+    return widget->focusPolicy() != Qt::NoFocus;
+}
+
+// The card's widgets that take focus, in the window's focus chain from the card on. A widget whose
+// focus goes to a proxy inside it moves with that proxy, so the proxy is left to it.
+QList<QWidget *> focusablesOf(QWidget *card)
+{
+    QList<QWidget *> found;
+    const auto add = [&](QWidget *widget) {
+        if (!takesFocus(widget))
+            return;
+        for (QWidget *up = widget->parentWidget(); up && up != card->parentWidget(); up = up->parentWidget()) {
+            if (up->focusProxy() && up->isAncestorOf(up->focusProxy()))
+                return;
+        }
+        found.append(widget);
+    };
+    add(card);
+    for (QWidget *w = card->nextInFocusChain(); w && w != card; w = w->nextInFocusChain()) {
+        if (card->isAncestorOf(w))
+            add(w);
+    }
+    return found;
+}
 } // namespace
 
 LazyCardColumn::LazyCardColumn(QScrollArea *scroll, Factory factory, int count, QWidget *parent)
@@ -199,6 +226,7 @@ void LazyCardColumn::place()
                 ++ahead;
             entry.card = m_factory(int(i));
             entry.card->setParent(this);
+            chainFocus(i);
             entry.card->installEventFilter(this);
             built = true;
         } else if (!entry.card && wanted) {
@@ -236,4 +264,46 @@ void LazyCardColumn::place()
     m_placing = false;
     if (more)
         schedulePlace();
+}
+
+void LazyCardColumn::chainFocus(size_t index)
+{
+    // A widget given a parent joins the end of its window's focus chain; Tab goes through the cards
+    // in list order only when each card's widgets follow those of the built card before it.
+    const QList<QWidget *> own = focusablesOf(m_entries[index].card);
+    if (own.isEmpty())
+        return;
+    QWidget *after = nullptr;
+    for (size_t j = index; j-- > 0 && !after;) {
+        if (m_entries[j].card) {
+            const QList<QWidget *> before = focusablesOf(m_entries[j].card);
+            if (!before.isEmpty())
+                after = before.last();
+        }
+    }
+    if (!after) {
+        // The first built card: before the card that follows, after what precedes the column.
+        QWidget *next = nullptr;
+        for (size_t j = index + 1; j < m_entries.size() && !next; ++j) {
+            if (m_entries[j].card) {
+                const QList<QWidget *> following = focusablesOf(m_entries[j].card);
+                if (!following.isEmpty())
+                    next = following.first();
+            }
+        }
+        if (!next)
+            return; // the only card: the end of the chain is its place
+        for (QWidget *w = next->previousInFocusChain(); w && w != next; w = w->previousInFocusChain()) {
+            if (takesFocus(w) && !isAncestorOf(w)) {
+                after = w;
+                break;
+            }
+        }
+        if (!after)
+            return;
+    }
+    for (QWidget *widget : own) {
+        QWidget::setTabOrder(after, widget);
+        after = widget;
+    }
 }

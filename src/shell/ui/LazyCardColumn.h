@@ -11,7 +11,7 @@ class QScrollArea;
 // screen around them exist: opening a list of ten thousand entries builds what one of ten builds.
 // A card's height is measured when it is built and kept for its width; the others count at the
 // height the built ones have on average. Cards that leave the view far behind are let go, except
-// one that holds the keyboard focus.
+// one that holds the keyboard focus. Tab goes through the built cards in list order.
 class LazyCardColumn : public QWidget
 {
     Q_OBJECT
@@ -56,6 +56,8 @@ private:
     int heightOf(const Entry &entry) const;
     int measure(QWidget *card) const;
     void dropCard(Entry &entry);
+    // Puts a new card's widgets in the focus chain after those of the built card before it.
+    void chainFocus(size_t index);
 
     QScrollArea *m_scroll;
     Factory m_factory;
