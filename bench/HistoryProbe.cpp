@@ -31,32 +31,6 @@ using namespace BenchSupport;
 
 namespace {
 
-// The history panel in a window, as the home shows it; answers refresh it as the program does.
-struct PanelWindow
-{
-    struct PanelUi : ApplyUi
-    {
-        ActionHistoryPanel *panel = nullptr;
-        void refreshActionHistoryPanel() override
-        {
-            if (panel)
-                panel->refreshActionHistoryPanel();
-        }
-    } ui;
-    SendActions noSend;
-    QWidget window;
-    ActionHistoryPanel *panel;
-    PanelWindow()
-    {
-        window.resize(420, 800);
-        auto *column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        panel = new ActionHistoryPanel(HistoryCardServices{ui, noSend, {}}, &window);
-        ui.panel = panel;
-        column->addWidget(panel);
-    }
-};
-
 // Runs `start`, then the event loop until `done()` holds twice in a row (checked every few ms),
 // and half a second more for what the end sets off. The probe's keys are named after the step.
 struct Steps

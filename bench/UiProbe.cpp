@@ -282,24 +282,10 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     InsertPermission::selectInsertPermission(permission, setId);
 
     QObject page;
-    // The history panel is open beside the chat, as in the home: its cards are rebuilt as the
+    // The history panel is open beside the chat, as in the home: its cards are refreshed as the
     // answer is recorded.
-    struct PanelUi : ApplyUi
-    {
-        ActionHistoryPanel *panel = nullptr;
-        void refreshActionHistoryPanel() override
-        {
-            if (panel)
-                panel->refreshActionHistoryPanel();
-        }
-    } panelUi;
-    SendActions noSend;
-    QWidget window;
-    window.resize(420, 800);
-    auto *column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    panelUi.panel = new ActionHistoryPanel(HistoryCardServices{panelUi, noSend, {}}, &window);
-    column->addWidget(panelUi.panel);
+    HistoryProbe::PanelWindow panelWindow;
+    QWidget &window = panelWindow.window;
     window.show();
     QCoreApplication::processEvents();
     const AnswerTab tab{tabId, QStringLiteral("https://chat.example/c/1"), prompt, &page};
@@ -312,7 +298,7 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     QFutureWatcher<void> watcher;
     const Sample sample = probeWhile(probe, [&](std::function<void()> done) {
         QObject::connect(&watcher, &QFutureWatcherBase::finished, done);
-        applied = AnswerApplier::autoApplyAnsweredBlocks(panelUi, tab, event);
+        applied = AnswerApplier::autoApplyAnsweredBlocks(panelWindow.ui, tab, event);
         watcher.setFuture(applied);
     });
     InsertPermission::releaseTabInsertPermission(permission);
@@ -341,7 +327,7 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     report.flag("answer_recorded", recorded);
 
     // Then the panel closed and opened again, and the newest card closed and expanded.
-    ActionHistoryPanel *panel = panelUi.panel;
+    ActionHistoryPanel *panel = panelWindow.panel;
     panel->hide();
     QCoreApplication::processEvents();
     TickProbe openProbe;
