@@ -141,6 +141,17 @@ private slots:
                  QStringLiteral("%1 deletion & %2 insertion").arg(stored.first()).arg(stored.last()));
     }
 
+    void rightToLeftKeepsOldTextOnTheLeft()
+    {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        Host host(QSize(900, 500));
+        DiffCheckerDialog *dialog = open(host, QStringLiteral("a\nold\n"), QStringLiteral("a\nnew\n"));
+        const int left = dialog->leftColumn()->mapTo(dialog, QPoint(0, 0)).x();
+        const int right = dialog->rightColumn()->mapTo(dialog, QPoint(0, 0)).x();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        QVERIFY2(left < right, qPrintable(QStringLiteral("old at %1, new at %2").arg(left).arg(right)));
+    }
+
     void tapSwitchesAWholeChange()
     {
         // One deletion over three lines, one insertion.

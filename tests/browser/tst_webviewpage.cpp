@@ -313,6 +313,8 @@ private slots:
         QVERIFY(text && area);
         QVERIFY(area->verticalScrollBar()->maximum() > 0);
         QVERIFY(text->width() <= area->viewport()->width());
+        // The words keep clear of the scroll bar beside them.
+        QVERIFY(text->contentsRect().right() < area->viewport()->width() - 4);
         Screenshots::save(asking.get(), u"page-dialog-long-question"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(asking->page()->title(), u"false"_s, 30000);

@@ -222,6 +222,10 @@ private slots:
         QVERIFY(screen);
         QCOMPARE(labels(EditWorkspacesScreen::sortedWorkspaces()),
                  (QStringList{QStringLiteral("Zebra"), QStringLiteral("apple"), QStringLiteral("beta")}));
+        // Nothing to list: no arrow that does nothing.
+        QToolButton *arrow = nullptr;
+        QTRY_VERIFY((arrow = tileButton(screen, QStringLiteral("1"), "expandButton")));
+        QVERIFY(arrow->isHidden());
 
         auto *add = screen->findChild<QToolButton *>(QStringLiteral("addWorkspaceButton"));
         add->click();

@@ -114,6 +114,8 @@ DiffCheckerDialog::DiffCheckerDialog(const QString &filePath, const LocalTime &t
     QWidget *header = UiKit::dialogHeaderBar(back, title, actions);
 
     auto *body = new QWidget;
+    // Old text on the left and new on the right in every language, as code reads.
+    body->setLayoutDirection(Qt::LeftToRight);
     auto *columns = new QHBoxLayout(body);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(UiMetrics::px(8));

@@ -197,7 +197,8 @@ void DiffScrollPane::paintEvent(QPaintEvent *event)
         const double top = r * rowHeight - dy;
         const double baseline = top + baselineOffset;
         p.setPen(row.colours == ColorsOnLine::allWhite ? greyNumber : t.textColor);
-        p.drawText(QPointF(UiMetrics::size4 - dx, baseline), QString::number(row.number));
+        // At the gutter's start, so the gutter's 8 units all lie between the number and the text.
+        p.drawText(QPointF(-dx, baseline), QString::number(row.number));
         for (int i = row.firstElement; i < row.firstElement + row.elementCount; ++i) {
             const DiffPaneRows::Element &e = elements[i];
             if (e.kind == DiffPaneRows::ElementKind::empty)

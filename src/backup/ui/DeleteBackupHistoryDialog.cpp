@@ -214,7 +214,7 @@ void DeleteBackupHistoryDialog::runDeleteBackupHistory()
     const DeleteBackupHistoryForm::Result result = m_form.runDeleteBackupHistory();
     close();
     if (result.isError)
-        showErrorSnackBar(result.message);
+        showRedSnackBar(result.message);
     else
-        showSuccessSnackBar(result.message);
+        showSnackBar(result.message);
 }

@@ -54,13 +54,14 @@ SearchBackupsDialog::SearchBackupsDialog(BackupSearchButton *button)
     m_scroll->setWidget(body);
     m_scroll->setMaximumHeight(int(0.7 * window.height()));
     content()->addWidget(m_scroll);
+    // The chips' outline and padding come with their style: measured after it, or the last row is cut.
+    refresh();
     fitFieldHeight();
 
     if (button->isSearchApplied())
         addButton(translate(QStringLiteral("Clear Search")), ButtonKind::plain, [this] { clearSearch(); });
     addCloseButton(translate(QStringLiteral("Cancel")));
     addButton(translate(QStringLiteral("Search")), ButtonKind::emphasised, [this] { search(); });
-    refresh();
 }
 
 QWidget *SearchBackupsDialog::choiceRow(const QList<QPair<QString, QString>> &words, int selected,

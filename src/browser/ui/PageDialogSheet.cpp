@@ -195,13 +195,17 @@ void PageDialogSheet::placeCard()
     m_card->setFixedWidth(width);
     // The message gets what the area leaves after the card's other rows, and scrolls beyond that.
     QLayout *rows = m_card->layout();
+    m_text->setContentsMargins(0, 0, 0, 0);
     const int full = m_text->heightForWidth(width - rows->contentsMargins().left() - rows->contentsMargins().right());
     m_textArea->setFixedHeight(full);
     rows->activate();
     const int rest = (rows->hasHeightForWidth() ? rows->heightForWidth(width) : m_card->sizeHint().height()) - full;
     const int room = qMax(m_text->fontMetrics().lineSpacing() * 2, height() - 2 * margin - rest);
+    // With the scroll bar beside it the text keeps a gap from the bar, on the bar's side.
     if (full > room) {
-        // With the scroll bar beside it the text is narrower, and taller: it scrolls anyway.
+        const int gap = UiMetrics::px(12);
+        m_text->setContentsMargins(isRightToLeft() ? gap : 0, 0, isRightToLeft() ? 0 : gap, 0);
+        // Narrower, so taller: it scrolls anyway.
         m_textArea->setFixedHeight(room);
     }
     // A keyboard stop only where there is something to scroll.

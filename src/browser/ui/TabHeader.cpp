@@ -22,8 +22,37 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVariantAnimation>
+
+namespace {
+
+// The tab's menu: a rounded card without a border. The corners are cut with a mask, which
+// needs no compositor (a translucent window shows black corners without one).
+class RoundedMenu : public QMenu
+{
+public:
+    RoundedMenu(int radius, QWidget *parent) : QMenu(parent), m_radius(radius)
+    {
+        setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QMenu::resizeEvent(event);
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(event->size())), m_radius, m_radius);
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    }
+
+private:
+    int m_radius;
+};
+
+} // namespace
 
 // The page icon in a circle whose border tells the answering state.
 class StatusRing : public QWidget
@@ -266,10 +295,17 @@ QMenu *TabHeader::showTabContextMenu(const QPoint &globalPos)
     if (!state)
         return nullptr;
     const ThemeData &theme = Theme::current();
-    auto *menu = new QMenu(this);
+    auto *menu = new RoundedMenu(UiMetrics::px(16), this);
     menu->setObjectName(QStringLiteral("tabMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    UiKit::styleMenu(menu);
+    menu->setFont(theme.bodySmall);
+    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: none; padding: %3px 0; }"
+                                       "QMenu::item { padding: 0 %4px 0 %3px; min-height: %5px; }"
+                                       "QMenu::item:selected { background: %6; }"
+                                       "QMenu::icon { padding-left: %3px; }")
+                            .arg(Theme::css(theme.dialogBackground), Theme::css(theme.textColor),
+                                 QString::number(UiMetrics::px(8)), QString::number(UiMetrics::px(16)),
+                                 QString::number(UiMetrics::px(48)), Theme::css(theme.highlight)));
     const int iconPx = qRound(theme.iconSize);
     auto add = [&](MenuChoice choice, const QString &icon, const QString &text) {
         QAction *action = menu->addAction(MaterialIcon::icon(icon, iconPx, theme.iconColor), text);
@@ -284,6 +320,17 @@ QMenu *TabHeader::showTabContextMenu(const QPoint &globalPos)
         state->pinned ? translate(QStringLiteral("Unpin")) : translate(QStringLiteral("Pin")));
     if (state->pinned)
         add(MenuChoice::label, QStringLiteral("label"), translate(QStringLiteral("Label")));
+    // As wide as its widest text may get (the longer name of the start page among them).
+    const QFontMetrics small(theme.bodySmall);
+    int widest = 0;
+    for (const QString &text : {translate(QStringLiteral("Close Tab")),
+                                state->pinned ? translate(QStringLiteral("Close All Pinned Tabs"))
+                                              : translate(QStringLiteral("Close All Unpinned Tabs")),
+                                translate(QStringLiteral("Show Available LLM Platforms")),
+                                state->pinned ? translate(QStringLiteral("Unpin")) : translate(QStringLiteral("Pin")),
+                                translate(QStringLiteral("Label"))})
+        widest = qMax(widest, small.horizontalAdvance(text));
+    menu->setMaximumWidth(widest + 5 * iconPx);
     menu->popup(globalPos);
     return menu;
 }

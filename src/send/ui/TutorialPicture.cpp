@@ -4,6 +4,7 @@
 #include "shell/UiMetrics.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +14,10 @@ TutorialPicture::TutorialPicture(const QString &asset, int maxWidth, double wind
 {
     setObjectName(asset);
     QImageReader reader(QStringLiteral(":/") + asset);
+    // The pictures are drawn at twice their shown size; a screen below 2x reads them at its own ratio.
+    const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    if (const QSize full = reader.size(); full.isValid() && ratio < 2)
+        reader.setScaledSize(full * (ratio / 2));
     const QImage image = reader.read();
     if (image.isNull()) {
         qCWarning(lcSend).noquote() << QStringLiteral("Error loading image ") + asset + QStringLiteral(": ") +

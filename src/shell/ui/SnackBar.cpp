@@ -43,9 +43,9 @@ private:
 class SnackBarWidget : public QObject
 {
 public:
-    enum class Kind { plain, error, success };
+    enum class Kind { plain, error, red, success };
     SnackBarWidget(const QString &text, Kind kind, QWidget *host, int durationMs)
-        : QObject(host), m_host(host), m_error(kind == Kind::error)
+        : QObject(host), m_host(host), m_error(kind == Kind::error || kind == Kind::red)
     {
         const ThemeData &t = Theme::current();
         // Lays out and draws the text; never shown itself.
@@ -54,9 +54,12 @@ public:
         m_label.setWordWrap(true);
         m_label.setFont(t.bodyMedium);
         m_label.setLayoutDirection(host->layoutDirection());
-        const QColor fg = m_error ? t.onError : QColor(Qt::white);
+        const QColor fg = kind == Kind::error ? t.onError : QColor(Qt::white);
         // A plain bar has the usual dark grey of snack bars.
-        const QColor bg = m_error ? t.error : kind == Kind::success ? t.success : QColor(50, 50, 50);
+        const QColor bg = kind == Kind::error     ? t.error
+                          : kind == Kind::red     ? QColor(0xF4, 0x43, 0x36)
+                          : kind == Kind::success ? t.success
+                                                  : QColor(50, 50, 50);
         m_label.setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; padding: %3px %4px; }")
                                   .arg(Theme::css(fg), Theme::css(bg), QString::number(UiMetrics::px(14)),
                                        QString::number(UiMetrics::px(16))));
@@ -158,6 +161,11 @@ void showErrorSnackBarFor(const QString &message, int durationMs)
 void showSuccessSnackBar(const QString &message)
 {
     show(message, SnackBarWidget::Kind::success);
+}
+
+void showRedSnackBar(const QString &message)
+{
+    show(message, SnackBarWidget::Kind::red);
 }
 
 void showSnackBar(const QString &message)

@@ -8,6 +8,8 @@ void showErrorSnackBar(const QString &message);
 // The same for a shorter or longer time.
 void showErrorSnackBarFor(const QString &message, int durationMs);
 void showSuccessSnackBar(const QString &message);
+// An error on plain red (#F44336) in white, where a screen asks for that bar rather than the theme's.
+void showRedSnackBar(const QString &message);
 // In the usual neutral colours.
 void showSnackBar(const QString &message);
 

@@ -71,6 +71,25 @@ ThemeData buildTheme(bool dark, double s)
     return t;
 }
 
+// The style draws a radio button's ring from the window colour, which is transparent here: on the
+// dark theme the ring all but vanishes. Drawn from the theme's outline and primary colours instead.
+QString radioSheet(const ThemeData &t)
+{
+    const QString size = QString::number(UiMetrics::px(16));
+    const QString ring = QString::number(qMax(1, UiMetrics::px(2)));
+    const QString round = QString::number(UiMetrics::px(10));
+    QColor faded = t.outline;
+    faded.setAlphaF(0.38f);
+    return QStringLiteral("QRadioButton::indicator { width: %1px; height: %1px; border-radius: %3px;"
+                          "  border: %2px solid %4; background: transparent; }"
+                          "QRadioButton::indicator:checked { border-color: %5; background: qradialgradient(cx:0.5,"
+                          "  cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 %5, stop:0.55 %5, stop:0.6 transparent); }"
+                          "QRadioButton::indicator:disabled { border-color: %6; }"
+                          "QRadioButton::indicator:checked:disabled { background: qradialgradient(cx:0.5, cy:0.5,"
+                          "  radius:0.5, fx:0.5, fy:0.5, stop:0 %6, stop:0.55 %6, stop:0.6 transparent); }")
+        .arg(size, ring, round, Theme::css(t.outline), Theme::css(t.primary), Theme::css(faded));
+}
+
 // Scroll bars thin and without arrow buttons; tooltips square, since a window manager without a
 // compositor paints the corners behind a rounded window dark.
 QString chromeSheet(const ThemeData &t)
@@ -90,7 +109,8 @@ QString chromeSheet(const ThemeData &t)
                "QScrollBar::handle:horizontal { min-width: %5px; }"
                "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
                "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-        .arg(thin, Theme::css(handle), radius, Theme::css(handleHover), length);
+               .arg(thin, Theme::css(handle), radius, Theme::css(handleHover), length) +
+           radioSheet(t);
 }
 
 void ensureBuilt()

@@ -359,7 +359,8 @@ public:
     int heightForWidth(int width) const override
     {
         QTextLayout layout;
-        return int(std::ceil(lay(layout, width))) + contentsMargins().top() + contentsMargins().bottom();
+        const QMargins m = contentsMargins();
+        return int(std::ceil(lay(layout, width - m.left() - m.right()))) + m.top() + m.bottom();
     }
     QSize sizeHint() const override
     {

@@ -199,15 +199,21 @@ QWidget *EditWorkspacesScreen::buildTile(const WorkspacePtr &w)
     const QString id = w->datetimeID;
     const bool canExpand = !w->importedProjectFolderPaths.isEmpty();
     const bool expanded = canExpand && isExpanded(id);
-    QToolButton *expand =
-        UiKit::compactIconButton(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                                 canExpand ? std::function<void()>([this, id, expanded] { setExpanded(id, !expanded); })
-                                           : std::function<void()>());
+    QToolButton *expand = UiKit::compactIconButton(expanded ? QStringLiteral("expand_less")
+                                                            : QStringLiteral("expand_more"),
+                                                   [this, id, expanded] { setExpanded(id, !expanded); });
     expand->setObjectName(QStringLiteral("expandButton"));
     nameControl(expand, "Show paths");
     expand->setCheckable(true);
     expand->setChecked(expanded);
     row->addWidget(expand);
+    // Nothing to show: no arrow to press, but its place is kept so the labels line up.
+    if (!canExpand) {
+        QSizePolicy keep = expand->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        expand->setSizePolicy(keep);
+        expand->hide();
+    }
     UiKit::TextOptions labelStyle;
     labelStyle.font = t.bodyLarge;
     labelStyle.elide = true;
