@@ -1,0 +1,59 @@
+#include "IconProbe.h"
+
+#include "TickProbe.h"
+#include "browser/AiPlatforms.h"
+#include "browser/ui/FaviconLoader.h"
+
+#include <QEventLoop>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+
+namespace IconProbe {
+
+int probeIcons(Report &report, qint64 rects, qint64 icons)
+{
+    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="5600" height="5600">)";
+    for (qint64 i = 0; i < rects; ++i)
+        svg += R"(<rect width="5600" height="5600" fill="#00f" fill-opacity=".5"/>)";
+    svg += "</svg>";
+    report.text("while", QStringLiteral("tab headers load a page icon served as an SVG of ") + QString::number(rects) +
+                             QStringLiteral(" half-transparent squares, 5600 pixels a side, at a .png address"));
+    report.count("rects", rects);
+    report.count("icons", icons);
+    report.count("icon_bytes", svg.size(), QStringLiteral("bytes"));
+
+    QHttpServer server;
+    server.route(QStringLiteral("/icon.png"), [svg] { return QHttpServerResponse("image/png", svg); });
+    const quint16 port = server.listen(QHostAddress::LocalHost);
+    if (port == 0)
+        return report.fail(QStringLiteral("cannot listen on 127.0.0.1"));
+    const QString address = QStringLiteral("http://127.0.0.1:") + QString::number(port) + QStringLiteral("/icon.png");
+    AiPlatforms::load();
+
+    TickProbe probe;
+    QEventLoop loop;
+    QObject context;
+    qint64 delivered = 0, drawn = 0;
+    const Measure measure;
+    probe.start();
+    for (qint64 i = 0; i < icons; ++i) {
+        FaviconLoader::load(address, 16, &context, [&](const QPixmap &icon) {
+            const QImage image = icon.toImage();
+            if (image.pixel(image.width() / 2, image.height() / 2) == qRgb(0, 0, 255))
+                ++drawn;
+            if (++delivered == icons)
+                QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        });
+    }
+    loop.exec();
+    probe.stop();
+    report.phase("icons", measure.stop());
+    probe.report(report);
+    report.count("page_icons_drawn", drawn);
+    return report.finish(delivered == icons);
+}
+
+} // namespace IconProbe
