@@ -64,18 +64,14 @@ QByteArray heavySvg()
     return svg + "</svg>";
 }
 
-// Squares used ten times over, six levels deep: a million squares at any size.
+// 3,000 lines of dashed text: long to draw at any size.
 QByteArray slowSvg()
 {
-    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
-                     R"(viewBox="0 0 16 16"><defs><g id="g0"><rect width="16" height="16" fill="#00f"/></g>)";
-    for (int level = 1; level <= 6; ++level) {
-        svg += "<g id=\"g" + QByteArray::number(level) + "\">";
-        for (int i = 0; i < 10; ++i)
-            svg += "<use xlink:href=\"#g" + QByteArray::number(level - 1) + "\"/>";
-        svg += "</g>";
-    }
-    return svg + R"(</defs><use xlink:href="#g6"/></svg>)";
+    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)";
+    for (int i = 0; i < 3000; ++i)
+        svg +=
+            R"(<text y="9" font-size="4" stroke="#00f" stroke-dasharray=".01">The quick brown fox jumps over the lazy dog</text>)";
+    return svg + "</svg>";
 }
 
 // `bytes` in the gzip format, as a compressed SVG (.svgz) is stored.
