@@ -41,7 +41,7 @@ std::unique_ptr<RawReplyServer> rawServer(const QString &kind)
     return nullptr;
 }
 
-QByteArray png(int side, QImage::Format format = QImage::Format_ARGB32)
+QByteArray greenPng(int side, QImage::Format format = QImage::Format_ARGB32)
 {
     QImage image(side, side, format);
     if (format == QImage::Format_Indexed8)
@@ -122,8 +122,8 @@ private slots:
         m_server.route(u"/heavy.png"_s, [] { return QHttpServerResponse("image/png", heavySvg()); });
         m_server.route(u"/heavy.svg"_s, [] { return QHttpServerResponse("image/svg+xml", heavySvg()); });
         m_server.route(u"/huge.png"_s,
-                       [] { return QHttpServerResponse("image/png", png(3000, QImage::Format_Indexed8)); });
-        m_server.route(u"/ordinary.png"_s, [] { return QHttpServerResponse("image/png", png(64)); });
+                       [] { return QHttpServerResponse("image/png", greenPng(3000, QImage::Format_Indexed8)); });
+        m_server.route(u"/ordinary.png"_s, [] { return QHttpServerResponse("image/png", greenPng(64)); });
         m_server.route(u"/packed.svg"_s, [svg] { return QHttpServerResponse("image/svg+xml", gzip(svg)); });
         m_server.route(u"/slow.svg"_s, [] { return QHttpServerResponse("image/svg+xml", slowSvg()); });
         m_server.route(u"/missing.ico"_s,
