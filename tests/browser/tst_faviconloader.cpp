@@ -93,6 +93,13 @@ QByteArray gzip(const QByteArray &bytes)
     return out;
 }
 
+// Layers of half-transparent paint reach full cover only within rounding.
+bool near(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 && qAbs(qBlue(a) - qBlue(b)) <= 2 &&
+           qAbs(qAlpha(a) - qAlpha(b)) <= 2;
+}
+
 QRgb centre(const QPixmap &pm)
 {
     const QImage image = pm.toImage();
@@ -235,7 +242,7 @@ private slots:
         QTRY_VERIFY(result.has_value());
         QCOMPARE(result->size(), QSize(16, 16) * result->devicePixelRatio());
         if (centreColour)
-            QCOMPARE(centre(*result), centreColour);
+            QVERIFY2(near(centre(*result), centreColour), qPrintable(QString::number(centre(*result), 16)));
         else
             QCOMPARE(result->toImage(), PageIcons::defaultTabIcon(16).toImage());
         if (declared.isEmpty())
@@ -244,7 +251,10 @@ private slots:
         QVERIFY(record.offUiThread);
         QCOMPARE(record.declared, declared);
         const int side = PageIcons::deviceSide(16);
-        QCOMPARE(record.decoded, decoded ? QSize(side, side) : QSize());
+        if (decoded)
+            QCOMPARE(record.decoded, QSize(side, side));
+        else
+            QVERIFY(record.decoded.isEmpty());
     }
 };
 

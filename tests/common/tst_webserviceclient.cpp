@@ -139,7 +139,7 @@ private slots:
                                                  << opening << int(Pace::Flood) << false;
         // Header blocks past Qt's bounds, the connection then held open: refused as soon as Qt has read them.
         const QByteArray heldOpen = "Content-Length: 2\r\n\r\n";
-        QTest::newRow("huge header line") << json + "X-Big: " + QByteArray(64 * 1024, 'a') + "\r\n" + heldOpen
+        QTest::newRow("huge header line") << json + "X-Big: " + QByteArray(110 * 1024, 'a') + "\r\n" + heldOpen
                                           << QByteArray("{") << int(Pace::Trickle) << false;
         QByteArray manyLines = json;
         for (int i = 0; i < 2000; ++i)
