@@ -9,6 +9,8 @@
 #include <QHttpServerResponse>
 #include <QImage>
 #include <QPixmap>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 namespace IconProbe {
@@ -25,9 +27,28 @@ int probeIcons(Report &report, qint64 rects, qint64 icons)
     report.count("icons", icons);
     report.count("icon_bytes", svg.size(), QStringLiteral("bytes"));
 
-    QHttpServer server;
-    server.route(QStringLiteral("/icon.png"), [svg] { return QHttpServerResponse("image/png", svg); });
-    const quint16 port = server.listen(QHostAddress::LocalHost);
+    // The page's server runs on a thread of its own: the probe measures the program's UI thread only.
+    QThread serverThread;
+    serverThread.start();
+    auto *serverContext = new QObject;
+    serverContext->moveToThread(&serverThread);
+    QObject::connect(&serverThread, &QThread::finished, serverContext, &QObject::deleteLater);
+    std::unique_ptr<QHttpServer> server;
+    quint16 port = 0;
+    QMetaObject::invokeMethod(
+        serverContext,
+        [&] {
+            server = std::make_unique<QHttpServer>();
+            server->route(QStringLiteral("/icon.png"), [svg] { return QHttpServerResponse("image/png", svg); });
+            port = server->listen(QHostAddress::LocalHost);
+        },
+        Qt::BlockingQueuedConnection);
+    const auto stopServer = qScopeGuard([&] {
+        QMetaObject::invokeMethod(
+            serverContext, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
+        serverThread.quit();
+        serverThread.wait();
+    });
     if (port == 0)
         return report.fail(QStringLiteral("cannot listen on 127.0.0.1"));
     const QString address = QStringLiteral("http://127.0.0.1:") + QString::number(port) + QStringLiteral("/icon.png");
@@ -42,7 +63,9 @@ int probeIcons(Report &report, qint64 rects, qint64 icons)
     for (qint64 i = 0; i < icons; ++i) {
         FaviconLoader::load(address, 16, &context, [&](const QPixmap &icon) {
             const QImage image = icon.toImage();
-            if (image.pixel(image.width() / 2, image.height() / 2) == qRgb(0, 0, 255))
+            // Half-transparent layers reach full cover within rounding.
+            const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
+            if (qAlpha(middle) >= 250 && qBlue(middle) >= 250 && qRed(middle) == 0)
                 ++drawn;
             if (++delivered == icons)
                 QTimer::singleShot(500, &loop, &QEventLoop::quit);
@@ -50,7 +73,7 @@ int probeIcons(Report &report, qint64 rects, qint64 icons)
     }
     loop.exec();
     probe.stop();
-    report.phase("icons", measure.stop());
+    report.phase("load", measure.stop());
     probe.report(report);
     report.count("page_icons_drawn", drawn);
     return report.finish(delivered == icons);
