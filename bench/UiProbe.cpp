@@ -2,6 +2,7 @@
 #include "BenchSupport.h"
 #include "GenerateData.h"
 #include "HistoryProbe.h"
+#include "IconProbe.h"
 #include "PageProbe.h"
 #include "ScreenProbe.h"
 #include "TickProbe.h"
@@ -359,7 +360,7 @@ int BenchCommands::uiProbe(Args &args)
     qint64 files = 50, fileKb = 8, historyEntries = ActionHistory::maxEntries - 1, promptKb = 0;
     // --entries: history entries for the history probe (1,000 unless given), options for the options probe (500).
     qint64 entries = 0, cards = 200, answers = 60;
-    qint64 records = 2000, count = 100, projects = 1000;
+    qint64 records = 2000, count = 100, projects = 1000, rects = 1000, icons = 1;
     const std::pair<QString, qint64 *> numbers[] = {{QStringLiteral("--files"), &files},
                                                     {QStringLiteral("--file-kb"), &fileKb},
                                                     {QStringLiteral("--history"), &historyEntries},
@@ -369,7 +370,9 @@ int BenchCommands::uiProbe(Args &args)
                                                     {QStringLiteral("--answers"), &answers},
                                                     {QStringLiteral("--records"), &records},
                                                     {QStringLiteral("--count"), &count},
-                                                    {QStringLiteral("--projects"), &projects}};
+                                                    {QStringLiteral("--projects"), &projects},
+                                                    {QStringLiteral("--rects"), &rects},
+                                                    {QStringLiteral("--icons"), &icons}};
     for (const auto &[name, value] : numbers) {
         if (const std::optional<QString> text = args.option(name)) {
             bool ok = false;
@@ -405,10 +408,13 @@ int BenchCommands::uiProbe(Args &args)
         return ScreenProbe::probeTabs(report, count, pinned);
     if (rest.size() == 1 && rest[0] == QLatin1String("tree"))
         return ScreenProbe::probeTree(report, projects);
+    if (rest.size() == 1 && rest[0] == QLatin1String("icons"))
+        return IconProbe::probeIcons(report, rects, icons);
     return report.fail(QStringLiteral(
         "usage: ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page "
         "| ui-probe apply [--files N] [--file-kb K] [--history N] [--prompt-kb K] | ui-probe answer --page "
         "[--files N] [--file-kb K] | ui-probe history [--entries N] [--prompt-kb K] [--cards N] | ui-probe "
         "workday [--answers N] | ui-probe backup-history [--records N] | ui-probe options [--entries N] "
-        "| ui-probe tabs [--count N] [--pinned] | ui-probe tree [--projects N]"));
+        "| ui-probe tabs [--count N] [--pinned] | ui-probe tree [--projects N] | ui-probe icons [--rects N] "
+        "[--icons N]"));
 }

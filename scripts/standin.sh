@@ -10,13 +10,15 @@ start_standin() {
     local program="${TAVRELUNE_STANDIN_PROGRAM:-build/tools/standin-service/tavrelune-standin}"
     local state_dir="${XDG_STATE_HOME:-$HOME/.local/state}/tavrelune"
     local port_file="$state_dir/standin-port"
+    # Its signing secret too, so the sign-in a token holds survives a restart (until it expires).
+    local secret_file="$state_dir/standin-secret"
     local remembered="" port env_file
     if [ -r "$port_file" ]; then
         remembered=$(head -c 16 "$port_file" | tr -dc '0-9')
     fi
     for port in $remembered $standin_default_port 0; do
         env_file=$(mktemp)
-        "$program" --port "$port" --print-env >"$env_file" &
+        "$program" --port "$port" --print-env --secret-file "$secret_file" >"$env_file" &
         standin_pid=$!
         # It prints its settings once listening, and exits at once when the port is taken.
         for _ in $(seq 1 100); do

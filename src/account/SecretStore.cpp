@@ -6,6 +6,8 @@
 #include <qt6keychain/keychain.h>
 
 namespace {
+std::function<void(const QString &, SecretStore::Answer)> s_writeForTesting;
+
 template <typename Job, typename Handler> void run(Job *job, const QString &key, QObject *context, Handler handler)
 {
     job->setAutoDelete(true);
@@ -36,8 +38,15 @@ void SecretStore::read(const QString &key, QObject *context, std::function<void(
     });
 }
 
+void SecretStore::replaceWritesForTesting(std::function<void(const QString &, Answer)> write)
+{
+    s_writeForTesting = std::move(write);
+}
+
 void SecretStore::write(const QString &key, const QString &value, QObject *context, std::function<void(bool)> done)
 {
+    if (s_writeForTesting)
+        return s_writeForTesting(key, whileAlive(context, done));
     auto *job = new QKeychain::WritePasswordJob(serviceName());
     job->setTextData(value);
     run(job, key, context, [done](QKeychain::WritePasswordJob *j) {

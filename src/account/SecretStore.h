@@ -18,4 +18,9 @@ public:
     static void remove(const QString &key, QObject *context, std::function<void(bool ok)> done);
 
     static QString serviceName();
+
+    // Tests stand in for the Secret Service's writes: each is handed to `write`, which answers it,
+    // at once or later, with whether it was stored. Null restores the Secret Service.
+    using Answer = std::function<void(bool stored)>;
+    static void replaceWritesForTesting(std::function<void(const QString &key, Answer answer)> write);
 };

@@ -54,7 +54,10 @@ void SessionStore::saveSession(const QString &newJwt, const UserProfile &newUser
         if (done)
             done();
     });
-    SecretStore::write(QLatin1String(kJwtKey), newJwt, this, [userJson, finish](bool stored) {
+    countKeyringCall(1);
+    SecretStore::write(QLatin1String(kJwtKey), newJwt, this, [this, userJson, finish](bool stored) {
+        countKeyringCall(-1);
+        m_remembered = stored;
         std::unique_ptr<QSettings> prefs = openPreferences();
         // A token once kept in plain text goes now; the new one is never written there.
         prefs->remove(QLatin1String(kJwtKey));
@@ -114,45 +117,45 @@ void SessionStore::verifyJwt(QObject *context, std::function<void(VerifyResult)>
     }
     OrderedJson body = OrderedJson::object();
     body["token"] = stdstr(*jwt);
-    WebServiceClient::postJson(QStringLiteral("/api/verify-jwt"), body, this,
-                               [this, finish](const WebServiceReply &reply) {
-                                   auto networkError = [&finish](const QString &why) {
-                                       qCWarning(lcAccount).noquote()
-                                           << QStringLiteral("Network/timeout error verifying JWT: ") + why;
-                                       finish(VerifyOutcome::networkError);
-                                   };
-                                   if (!reply.hasHttpReply())
-                                       return networkError(reply.errorText);
-                                   if (reply.httpStatus == 401 || reply.httpStatus == 403)
-                                       return finish(VerifyOutcome::rejected);
-                                   if (reply.httpStatus != 200) {
-                                       qCWarning(lcAccount).noquote()
-                                           << QStringLiteral("Unexpected status code from verify-jwt: ") +
-                                                  QString::number(reply.httpStatus);
-                                       return finish(VerifyOutcome::networkError);
-                                   }
-                                   if (!reply.object)
-                                       return networkError(QStringLiteral("reply is not a JSON object"));
-                                   if (reply.status() != QLatin1String("success"))
-                                       return finish(VerifyOutcome::rejected);
-                                   const auto it = reply.object->find("user");
-                                   QString error = QStringLiteral("user is missing");
-                                   std::optional<UserProfile> verified;
-                                   if (it != reply.object->end())
-                                       verified = userProfileFromJson(*it, &error);
-                                   if (!verified)
-                                       return networkError(error);
-                                   user = *verified;
-                                   saveUserData();
-                                   setSignInStatus(kSignedIn);
-                                   finish(VerifyOutcome::authenticated);
-                               });
+    WebServiceClient::postJson(
+        QStringLiteral("/api/verify-jwt"), body, this, [this, finish](const WebServiceReply &reply) {
+            auto networkError = [&finish](const QString &why) {
+                qCWarning(lcAccount).noquote() << QStringLiteral("Network/timeout error verifying JWT: ") + why;
+                finish(VerifyOutcome::networkError);
+            };
+            if (!reply.hasHttpReply())
+                return networkError(reply.errorText);
+            if (reply.httpStatus == 401 || reply.httpStatus == 403)
+                return finish(VerifyOutcome::rejected);
+            if (reply.httpStatus != 200) {
+                qCWarning(lcAccount).noquote()
+                    << QStringLiteral("Unexpected status code from verify-jwt: ") + QString::number(reply.httpStatus);
+                return finish(VerifyOutcome::networkError);
+            }
+            if (!reply.object)
+                return networkError(QStringLiteral("reply is not a JSON object"));
+            if (reply.status() != QLatin1String("success"))
+                return finish(VerifyOutcome::rejected);
+            const auto it = reply.object->find("user");
+            QString error = QStringLiteral("user is missing");
+            std::optional<UserProfile> verified;
+            if (it != reply.object->end())
+                verified = userProfileFromJson(*it, &error);
+            if (!verified)
+                return networkError(error);
+            user = *verified;
+            saveUserData();
+            setSignInStatus(kSignedIn);
+            finish(VerifyOutcome::authenticated);
+        });
 }
 
 void SessionStore::initializeAuth(QObject *context, std::function<void(AuthInitResult)> done)
 {
     auto finish = whileAlive(context, [done](bool authenticated) { done(AuthInitResult{authenticated}); });
+    countKeyringCall(1);
     SecretStore::read(QLatin1String(kJwtKey), this, [this, finish](std::optional<QString> secret) {
+        countKeyringCall(-1);
         std::unique_ptr<QSettings> prefs = openPreferences();
         if (prefs->status() != QSettings::NoError) {
             qCWarning(lcAccount).noquote()
@@ -201,8 +204,17 @@ void SessionStore::initializeAuth(QObject *context, std::function<void(AuthInitR
     });
 }
 
+void SessionStore::countKeyringCall(int change)
+{
+    const bool waiting = isWaitingForKeyring();
+    m_keyringCalls += change;
+    if (waiting != isWaitingForKeyring())
+        emit keyringWaitChanged(isWaitingForKeyring());
+}
+
 void SessionStore::resetForTesting()
 {
+    m_remembered = true;
     jwt.reset();
     user.reset();
     setSignInStatus(0);

@@ -58,8 +58,23 @@ public:
     // The preferences store (INI); the same file every time.
     static std::unique_ptr<QSettings> openPreferences();
 
+    // Whether the keyring holds a read or a write of the token: it may be asking the user for a
+    // password in a window of its own. keyringWaitChanged tells each change.
+    bool isWaitingForKeyring() const { return m_keyringCalls > 0; }
+    // False once the keyring has refused the session saved last: it is kept for this run only.
+    bool isRemembered() const { return m_remembered; }
+
     // Forgets the in-memory session as a new process would start (tests).
     void resetForTesting();
+
+signals:
+    void keyringWaitChanged(bool waiting);
+
+private:
+    void countKeyringCall(int change);
+
+    int m_keyringCalls = 0;
+    bool m_remembered = true;
 };
 
 // The one store of the process.

@@ -28,6 +28,11 @@ BoundedReply::BoundedReply(QNetworkReply *reply, qint64 maxBytes, int timeLimitM
     QTimer::singleShot(0, this, [reply] { reply->setReadBufferSize(kReadPieceBytes); });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         reply->setReadBufferSize(kReadPieceBytes);
+        // Qt drops a header block past its own bounds (100 fields, 100 KB a field) and reads on as
+        // if none had come, until the server closes. No server answers with a status and not one
+        // header field, so such a reply is one too large.
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && reply->rawHeaderList().isEmpty())
+            return abortAs(Stop::TooLarge);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > m_maxBytes)
             abortAs(Stop::TooLarge);

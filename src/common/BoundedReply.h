@@ -16,7 +16,7 @@ class BoundedReply : public QObject
 public:
     enum class Stop {
         None,     // the reply ended by itself (or by a network failure)
-        TooLarge, // more than the cap arrived or was announced
+        TooLarge, // more than the cap arrived or was announced, or a header block past Qt's bounds
         TimedOut, // not finished within the time limit
         Cancelled // given up by the program
     };

@@ -11,6 +11,7 @@
 #include "account/ui/SignInPage.h"
 #include "account/ui/SignInPanel.h"
 #include "common/AppConfig.h"
+#include "shell/Translate.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/SnackBar.h"
@@ -90,6 +91,7 @@ private slots:
         GoogleSignIn::setBrowserProgramForTesting({});
         GoogleSignIn::setTimeLimitForTesting(0);
         GoogleSignIn::setCallTimeLimitForTesting(0);
+        SecretStore::replaceWritesForTesting({});
         m_browser.reset();
         m_standin.reset();
     }
@@ -136,6 +138,38 @@ private slots:
         QCOMPARE(shownText(m_nav->top(), "emailValue"), m_standin->options.userEmail);
         QCOMPARE(signInStatus(), kSignedIn);
         QCOMPARE(m_nav->depth(), 1);
+        QVERIFY(currentSession().isRemembered());
+        QCOMPARE(SnackBar::currentText(), QString());
+    }
+
+    // While the keyring holds the sign-in (it may be asking for a password in a window of its
+    // own) the page says so; when it refuses, the user is told once that the sign-in lasts this run.
+    void keyringWaitIsToldAndARefusalOnce()
+    {
+        SecretStore::Answer answer;
+        SecretStore::replaceWritesForTesting([&answer](const QString &, SecretStore::Answer a) { answer = a; });
+        auto *page = new SignInPage(m_pages);
+        m_nav->push(page);
+        QTRY_VERIFY(!page->panel()->isBusy());
+        const auto keyringHintShown = [page] {
+            const QList<QLabel *> hints = page->findChildren<QLabel *>(QStringLiteral("keyringHint"));
+            return std::any_of(hints.begin(), hints.end(), [](QLabel *hint) { return hint->isVisible(); });
+        };
+        QVERIFY(!keyringHintShown());
+        click(page, "googleSignInButton");
+        QTRY_VERIFY(answer);
+        QTRY_VERIFY(keyringHintShown());
+        QVERIFY(page->panel()->isBusy());
+        QCOMPARE(m_nav->top(), page);
+        QVERIFY(!page->findChild<QLineEdit *>(QStringLiteral("signInAddress"))->isVisible());
+
+        answer(false);
+        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("AccountPage"));
+        QCOMPARE(SnackBar::currentText(),
+                 translate(QStringLiteral("The keyring did not keep your sign-in: it will not be remembered after "
+                                          "this run.")));
+        QCOMPARE(signInStatus(), kSignedIn);
+        QVERIFY(!currentSession().isRemembered());
     }
 
     void failuresShowOneSnackBar_data()

@@ -41,6 +41,65 @@ std::unique_ptr<RawReplyServer> rawServer(const QString &kind)
     return nullptr;
 }
 
+QByteArray greenPng(int side, QImage::Format format = QImage::Format_ARGB32)
+{
+    QImage image(side, side, format);
+    if (format == QImage::Format_Indexed8)
+        image.setColorTable({qRgb(0, 255, 0)});
+    image.fill(format == QImage::Format_Indexed8 ? 0u : qRgb(0, 255, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// An SVG that declares 5600 pixels a side (just under Qt's image limit) and lays 1,000
+// half-transparent blue squares over it: seconds to draw at its own size.
+QByteArray heavySvg()
+{
+    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="5600" height="5600">)";
+    for (int i = 0; i < 1000; ++i)
+        svg += R"(<rect width="5600" height="5600" fill="#00f" fill-opacity=".5"/>)";
+    return svg + "</svg>";
+}
+
+// 3,000 lines of dashed text: long to draw at any size.
+QByteArray slowSvg()
+{
+    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)";
+    for (int i = 0; i < 3000; ++i)
+        svg +=
+            R"(<text y="9" font-size="4" stroke="#00f" stroke-dasharray=".01">The quick brown fox jumps over the lazy dog</text>)";
+    return svg + "</svg>";
+}
+
+// `bytes` in the gzip format, as a compressed SVG (.svgz) is stored.
+QByteArray gzip(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffff;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320 & (0u - (crc & 1)));
+    }
+    crc = ~crc;
+    const QByteArray zlib = qCompress(bytes); // 4 bytes of length, a 2-byte head, deflate, 4 bytes of sum
+    QByteArray out("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+    out += zlib.mid(6, zlib.size() - 10);
+    for (const quint32 word : {crc, quint32(bytes.size())})
+        for (int i = 0; i < 4; ++i)
+            out += char((word >> (8 * i)) & 0xff);
+    return out;
+}
+
+// Layers of half-transparent paint reach full cover only within rounding.
+bool near(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 && qAbs(qBlue(a) - qBlue(b)) <= 2 &&
+           qAbs(qAlpha(a) - qAlpha(b)) <= 2;
+}
+
 QRgb centre(const QPixmap &pm)
 {
     const QImage image = pm.toImage();
@@ -67,6 +126,13 @@ private slots:
         m_server.route(u"/big.png"_s, [] {
             return QHttpServerResponse("image/png", png(Qt::green) + QByteArray(2 * 1024 * 1024, 'x'));
         });
+        m_server.route(u"/heavy.png"_s, [] { return QHttpServerResponse("image/png", heavySvg()); });
+        m_server.route(u"/heavy.svg"_s, [] { return QHttpServerResponse("image/svg+xml", heavySvg()); });
+        m_server.route(u"/huge.png"_s,
+                       [] { return QHttpServerResponse("image/png", greenPng(3000, QImage::Format_Indexed8)); });
+        m_server.route(u"/ordinary.png"_s, [] { return QHttpServerResponse("image/png", greenPng(64)); });
+        m_server.route(u"/packed.svg"_s, [svg] { return QHttpServerResponse("image/svg+xml", gzip(svg)); });
+        m_server.route(u"/slow.svg"_s, [] { return QHttpServerResponse("image/svg+xml", slowSvg()); });
         m_server.route(u"/missing.ico"_s,
                        [] { return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound); });
         m_server.route(u"/s2/favicons"_s, [this](const QHttpServerRequest &request) {
@@ -78,7 +144,12 @@ private slots:
         m_base = u"http://127.0.0.1:"_s + QString::number(port);
     }
 
-    void cleanup() { FaviconLoader::setTimeLimitForTesting(0); }
+    void cleanup()
+    {
+        FaviconLoader::setTimeLimitForTesting(0);
+        FaviconLoader::setDecodeTimeLimitForTesting(0);
+        FaviconLoader::waitForDecodesForTesting();
+    }
 
     void load_data()
     {
@@ -134,6 +205,56 @@ private slots:
             QCOMPARE(result->toImage(), PageIcons::defaultTabIcon(16).toImage());
         if (source == u"service")
             QCOMPARE(m_serviceQueries, QStringList{u"domain=127.0.0.1&sz=16"_s});
+    }
+
+    // Icons are decoded on a worker, asked at the size they are shown, and given up past a pixel
+    // or time bound (the default icon then shows).
+    void decodesOffTheUiThreadAtTheShownSize_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("decodeLimitMs"); // 0 for the default
+        QTest::addColumn<QRgb>("centreColour"); // 0: the default icon
+        QTest::addColumn<QSize>("declared");    // empty: not checked
+        QTest::addColumn<bool>("decoded");
+        const QRgb blue = qRgb(0, 0, 255);
+        const QRgb green = qRgb(0, 255, 0);
+        QTest::newRow("heavy svg at a png address") << "/heavy.png" << 0 << blue << QSize(5600, 5600) << true;
+        QTest::newRow("heavy svg") << "/heavy.svg" << 0 << blue << QSize(5600, 5600) << true;
+        QTest::newRow("huge declared size") << "/huge.png" << 0 << QRgb(0) << QSize(3000, 3000) << false;
+        QTest::newRow("ordinary icon") << "/ordinary.png" << 0 << green << QSize(64, 64) << true;
+        // It would unpack without a bound.
+        QTest::newRow("compressed svg") << "/packed.svg" << 0 << QRgb(0) << QSize() << false;
+        // Last: its decode runs on after the give-up.
+        QTest::newRow("past the time bound") << "/slow.svg" << 50 << QRgb(0) << QSize() << false;
+    }
+    void decodesOffTheUiThreadAtTheShownSize()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, decodeLimitMs);
+        QFETCH(QRgb, centreColour);
+        QFETCH(QSize, declared);
+        QFETCH(bool, decoded);
+        AppConfig::setOverride(u"faviconServiceUrl"_s, QString());
+        FaviconLoader::setDecodeTimeLimitForTesting(decodeLimitMs);
+        std::optional<QPixmap> result;
+        QObject context;
+        FaviconLoader::load(m_base + path, 16, &context, [&result](const QPixmap &pm) { result = pm; });
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->size(), QSize(16, 16) * result->devicePixelRatio());
+        if (centreColour)
+            QVERIFY2(near(centre(*result), centreColour), qPrintable(QString::number(centre(*result), 16)));
+        else
+            QCOMPARE(result->toImage(), PageIcons::defaultTabIcon(16).toImage());
+        if (declared.isEmpty())
+            return;
+        const FaviconLoader::DecodeRecord record = FaviconLoader::lastDecodeForTesting();
+        QVERIFY(record.offUiThread);
+        QCOMPARE(record.declared, declared);
+        const int side = PageIcons::deviceSide(16);
+        if (decoded)
+            QCOMPARE(record.decoded, QSize(side, side));
+        else
+            QVERIFY(record.decoded.isEmpty());
     }
 };
 

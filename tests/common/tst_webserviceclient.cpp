@@ -137,6 +137,15 @@ private slots:
                                               << int(Pace::FloodChunked) << false;
         QTest::newRow("declared beyond the cap") << json + "Content-Length: 1073741824\r\n\r\n"
                                                  << opening << int(Pace::Flood) << false;
+        // Header blocks past Qt's bounds, the connection then held open: refused as soon as Qt has read them.
+        const QByteArray heldOpen = "Content-Length: 2\r\n\r\n";
+        QTest::newRow("huge header line") << json + "X-Big: " + QByteArray(110 * 1024, 'a') + "\r\n" + heldOpen
+                                          << QByteArray("{") << int(Pace::Trickle) << false;
+        QByteArray manyLines = json;
+        for (int i = 0; i < 2000; ++i)
+            manyLines += "X-" + QByteArray::number(i) + ": v\r\n";
+        QTest::newRow("too many header lines")
+            << manyLines + heldOpen << QByteArray("{") << int(Pace::Trickle) << false;
         QTest::newRow("large but within the cap")
             << json + "Content-Length: " + QByteArray::number(script.size()) + "\r\n\r\n"
             << script << int(Pace::Once) << true;

@@ -1,4 +1,5 @@
 #include "StandinProcess.h"
+#include "StandinTokens.h"
 #include "common/AppConfig.h"
 
 #include <QNetworkAccessManager>
@@ -28,6 +29,15 @@ QString startedAddress(const QString &stateHome)
     if (!shell.waitForFinished(30000))
         return QString();
     return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+}
+
+const QFileDevice::Permissions ownerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 quint16 portOf(const QString &address)
@@ -77,7 +87,13 @@ private slots:
         QTemporaryDir state;
         const QString first = startedAddress(state.path());
         QVERIFY2(first.startsWith(QLatin1String("http://127.0.0.1:")), qPrintable(first));
+        // Its signing secret is kept beside the port, for the user's eyes only, and used again.
+        const QString secretPath = state.filePath(QStringLiteral("tavrelune/standin-secret"));
+        const QByteArray secret = fileBytes(secretPath);
+        QVERIFY(!secret.isEmpty());
+        QCOMPARE(QFileInfo(secretPath).permissions() & ~ownerOnly, QFileDevice::Permissions());
         QCOMPARE(startedAddress(state.path()), first);
+        QCOMPARE(fileBytes(secretPath), secret);
 
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress::LocalHost, portOf(first)));
@@ -87,6 +103,44 @@ private slots:
         squatter.close();
         // The port it had to take is the one it keeps from now on.
         QCOMPARE(startedAddress(state.path()), second);
+    }
+
+    // A token stays valid across runs that keep their secret in the same file, as long as that file
+    // is the user's own and private; anything else there is replaced by a new private secret.
+    void tokensOutliveTheRun_data()
+    {
+        QTest::addColumn<QString>("tamper");
+        QTest::addColumn<bool>("stillValid");
+        QTest::newRow("kept") << "" << true;
+        QTest::newRow("readable by others") << "chmod" << false;
+        QTest::newRow("a link to another file") << "link" << false;
+        QTest::newRow("cut") << "cut" << false;
+    }
+    void tokensOutliveTheRun()
+    {
+        QFETCH(QString, tamper);
+        QFETCH(bool, stillValid);
+        QTemporaryDir state;
+        const QString path = state.filePath(QStringLiteral("tavrelune/standin-secret"));
+        QString error;
+        StandinTokens first;
+        QVERIFY2(first.keepSecretIn(path, &error), qPrintable(error));
+        const QString token = first.sign({{"kind", "session"}}, 3600);
+        if (tamper == QLatin1String("chmod")) {
+            QVERIFY(QFile::setPermissions(path, ownerOnly | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+        } else if (tamper == QLatin1String("link")) {
+            const QString elsewhere = state.filePath(QStringLiteral("elsewhere"));
+            QVERIFY(QFile::rename(path, elsewhere));
+            QVERIFY(QFile::link(elsewhere, path));
+        } else if (tamper == QLatin1String("cut")) {
+            QVERIFY(QFile::resize(path, 10));
+        }
+        StandinTokens next;
+        QVERIFY2(next.keepSecretIn(path, &error), qPrintable(error));
+        QCOMPARE(next.verify(token, "session").has_value(), stillValid);
+        const QFileInfo kept(path);
+        QVERIFY(kept.isFile() && !kept.isSymLink());
+        QCOMPARE(kept.permissions() & ~ownerOnly, QFileDevice::Permissions());
     }
 };
 

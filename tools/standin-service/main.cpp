@@ -42,8 +42,13 @@ int main(int argc, char *argv[])
         QStringLiteral("N"));
     const QCommandLineOption delay(QStringLiteral("delay-ms"), QStringLiteral("Every reply waits this long."),
                                    QStringLiteral("MS"));
+    const QCommandLineOption secretFile(
+        QStringLiteral("secret-file"),
+        QStringLiteral("Keep the tokens' signing secret in FILE (made, readable by you only, when missing), so "
+                       "tokens stay valid across runs until they expire."),
+        QStringLiteral("FILE"));
     parser.addOptions({port, printEnv, payloadKey, clientId, clientSecret, needUpdate, newUser, rejectToken,
-                       denyConsent, failStatus, delay});
+                       denyConsent, failStatus, delay, secretFile});
     parser.process(app);
 
     StandinOptions options;
@@ -71,6 +76,9 @@ int main(int argc, char *argv[])
 
     StandinServer server(options);
     QString error;
+    if (parser.isSet(secretFile) && !server.tokens.keepSecretIn(parser.value(secretFile), &error))
+        std::fprintf(stderr, "tavrelune-standin: %s; tokens are valid for this run only\n",
+                     error.toLocal8Bit().constData());
     if (!server.listen(quint16(portNumber), &error)) {
         std::fprintf(stderr, "tavrelune-standin: %s\n", error.toLocal8Bit().constData());
         return 1;

@@ -26,6 +26,10 @@
 #include <QVBoxLayout>
 
 namespace {
+// The keyring may show a window of its own (a new keyring's password, or unlocking one) and hold
+// the sign-in until it is answered; a call that takes longer than this is told on the page.
+constexpr int kKeyringPatienceMs = 500;
+
 QWidget *progressView(const QString &text, QVBoxLayout **columnOut = nullptr)
 {
     auto *view = new QWidget;
@@ -36,6 +40,14 @@ QWidget *progressView(const QString &text, QVBoxLayout **columnOut = nullptr)
     UiKit::TextOptions centred;
     centred.alignment = Qt::AlignCenter;
     column->addWidget(UiKit::themedText(text, centred));
+    QLabel *keyring = UiKit::themedText(
+        translate(QStringLiteral("Waiting for the keyring. If it asks for a password in a window of its own, "
+                                 "answer it there.")),
+        centred);
+    keyring->setObjectName(QStringLiteral("keyringHint"));
+    keyring->setWordWrap(true);
+    keyring->hide();
+    column->addWidget(keyring);
     if (columnOut)
         *columnOut = column;
     column->addStretch(1);
@@ -112,6 +124,30 @@ SignInPanel::SignInPanel(Pages &pages, QWidget *parent) : QWidget(parent), m_pag
     m_states->addWidget(m_checkingView);
     m_states->addWidget(m_signingInView);
     setBusy(true, true);
+
+    auto *patience = new QTimer(this);
+    patience->setSingleShot(true);
+    patience->setInterval(kKeyringPatienceMs);
+    connect(patience, &QTimer::timeout, this, [this] { showKeyringWait(true); });
+    connect(&currentSession(), &SessionStore::keyringWaitChanged, this, [this, patience](bool waiting) {
+        if (waiting)
+            return patience->start();
+        patience->stop();
+        showKeyringWait(false);
+    });
+}
+
+void SignInPanel::showKeyringWait(bool waiting)
+{
+    const QList<QLabel *> hints = findChildren<QLabel *>(QStringLiteral("keyringHint"));
+    for (QLabel *hint : hints)
+        hint->setVisible(waiting);
+    // The browser's part is over by the time the keyring is asked.
+    if (waiting) {
+        m_browserHint->hide();
+        m_address->hide();
+        m_copyAddress->hide();
+    }
 }
 
 void SignInPanel::setBusy(bool busy, bool checking)
@@ -199,13 +235,16 @@ void SignInPanel::signInWithGoogle()
             return failSignIn(QStringLiteral("Sign-in was cancelled"));
         if (result.account->idToken.isEmpty())
             return failSignIn(QStringLiteral("Failed to get authentication token"));
-        SignInExchange::exchangeIdToken(result.account->idToken, this,
-                                        [this](std::optional<UserProfile> user, QString error) {
-                                            if (!user)
-                                                return failSignIn(error);
-                                            setBusy(false, false);
-                                            routeAfterSignIn(*user);
-                                        });
+        SignInExchange::exchangeIdToken(
+            result.account->idToken, this, [this](std::optional<UserProfile> user, QString error) {
+                if (!user)
+                    return failSignIn(error);
+                setBusy(false, false);
+                if (!currentSession().isRemembered())
+                    showSnackBar(translate(QStringLiteral("The keyring did not keep your sign-in: it will not be "
+                                                          "remembered after this run.")));
+                routeAfterSignIn(*user);
+            });
     });
     followSignIn(GoogleAccountClient::googleSignInClient());
 }

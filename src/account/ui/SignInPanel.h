@@ -35,6 +35,7 @@ private:
     void routeAfterSignIn(const UserProfile &user);
     void followSignIn(GoogleSignIn *client);
     void cancelSignIn();
+    void showKeyringWait(bool waiting);
 
     Pages &m_pages;
     bool m_busy = true;

@@ -9,9 +9,29 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <mutex>
 
 namespace {
 int s_timeLimitMs = 0;
+int s_decodeTimeLimitMs = 0;
+std::mutex s_recordLock;
+FaviconLoader::DecodeRecord s_lastDecode;
+
+QThreadPool *decodePool()
+{
+    // Threads of its own, so a decode that runs past its bound holds up no other work. Never
+    // deleted: the program's exit does not wait for such a decode.
+    static QThreadPool *s_pool = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(2);
+        return pool;
+    }();
+    return s_pool;
+}
 
 QNetworkAccessManager *network()
 {
@@ -47,6 +67,22 @@ QByteArray body(QNetworkReply *reply)
 void FaviconLoader::setTimeLimitForTesting(int ms)
 {
     s_timeLimitMs = ms;
+}
+
+void FaviconLoader::setDecodeTimeLimitForTesting(int ms)
+{
+    s_decodeTimeLimitMs = ms;
+}
+
+FaviconLoader::DecodeRecord FaviconLoader::lastDecodeForTesting()
+{
+    const std::lock_guard lock(s_recordLock);
+    return s_lastDecode;
+}
+
+void FaviconLoader::waitForDecodesForTesting()
+{
+    decodePool()->waitForDone();
 }
 
 void FaviconLoader::load(const QString &faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done,
@@ -102,28 +138,41 @@ void FaviconLoader::onPageIconFinished(QNetworkReply *reply)
         startFallback();
         return;
     }
-    const QByteArray bytes = body(reply);
-    switch (FaviconRules::kindOf(m_faviconUrl)) {
-    case FaviconRules::Kind::svg: {
-        // Drawn from the bytes already here rather than fetched a second time.
-        const QPixmap icon = PageIcons::fromSvg(bytes, m_size, m_ratio);
-        finish(icon.isNull() ? PageIcons::defaultTabIcon(m_size, m_ratio) : icon);
-        return;
-    }
-    case FaviconRules::Kind::raster: {
-        const QPixmap icon = PageIcons::fromRaster(bytes, m_size, m_ratio);
-        finish(icon.isNull() ? PageIcons::defaultTabIcon(m_size, m_ratio) : icon);
-        return;
-    }
-    case FaviconRules::Kind::unknown:
-        break;
-    }
-    const QPixmap icon = PageIcons::fromRaster(bytes, m_size, m_ratio);
-    if (!icon.isNull()) {
-        finish(icon);
-        return;
-    }
-    startFallback();
+    const FaviconRules::Kind kind = FaviconRules::kindOf(m_faviconUrl);
+    decode(body(reply), kind == FaviconRules::Kind::svg, [this, kind](const QPixmap &icon) {
+        if (!icon.isNull())
+            return finish(icon);
+        // Bytes of a named picture kind that cannot be drawn show the default icon; others ask the service.
+        if (kind == FaviconRules::Kind::unknown)
+            return startFallback();
+        finish(PageIcons::defaultTabIcon(m_size, m_ratio));
+    });
+}
+
+void FaviconLoader::decode(const QByteArray &bytes, bool svg, std::function<void(const QPixmap &)> then)
+{
+    const int side = PageIcons::deviceSide(m_size, m_ratio);
+    QThread *uiThread = QThread::currentThread();
+    // One answer per decode: the icon, or none once the time bound has passed.
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [answered, then](const QPixmap &icon) {
+        if (!std::exchange(*answered, true))
+            then(icon);
+    };
+    QTimer::singleShot(s_decodeTimeLimitMs > 0 ? s_decodeTimeLimitMs : kDecodeTimeLimitMs, this, [this, answer] {
+        qCDebug(lcBrowser).noquote() << QStringLiteral("Error loading favicon ") + m_faviconUrl +
+                                            QStringLiteral(": the icon takes too long to decode");
+        answer(QPixmap());
+    });
+    QtConcurrent::run(decodePool(), [bytes, svg, side, uiThread] {
+        DecodeRecord record;
+        const QImage image = PageIcons::decodeOutsideIcon(bytes, svg, side, &record.declared);
+        record.offUiThread = QThread::currentThread() != uiThread;
+        record.decoded = image.size();
+        const std::lock_guard lock(s_recordLock);
+        s_lastDecode = record;
+        return image;
+    }).then(this, [this, answer](const QImage &image) { answer(PageIcons::squareIcon(image, m_size, m_ratio)); });
 }
 
 void FaviconLoader::startFallback()
@@ -140,14 +189,17 @@ void FaviconLoader::startFallback()
 void FaviconLoader::onFallbackFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    QPixmap icon;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QString error = failure(reply);
-    if (status.isValid() && status.toInt() == 200 && error.isEmpty())
-        icon = PageIcons::fromRaster(body(reply), m_size, m_ratio);
-    else if (!status.isValid() || BoundedReply::of(reply)->stop() != BoundedReply::Stop::None)
+    if (status.isValid() && status.toInt() == 200 && error.isEmpty()) {
+        decode(body(reply), false, [this](const QPixmap &icon) {
+            finish(icon.isNull() ? PageIcons::defaultTabIcon(m_size, m_ratio) : icon);
+        });
+        return;
+    }
+    if (!status.isValid() || BoundedReply::of(reply)->stop() != BoundedReply::Stop::None)
         qCDebug(lcBrowser).noquote() << QStringLiteral("Fallback favicon failed: ") + error;
-    finish(icon.isNull() ? PageIcons::defaultTabIcon(m_size, m_ratio) : icon);
+    finish(PageIcons::defaultTabIcon(m_size, m_ratio));
 }
 
 void FaviconLoader::finish(const QPixmap &icon)

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QSize>
 #include <functional>
 
 class QNetworkReply;
@@ -20,12 +21,29 @@ public:
                      qreal ratio = 0);
     static void setTimeLimitForTesting(int ms); // 0 restores the default
 
+    // A downloaded icon is decoded on a pool of its own, asked at the size it is shown; one that
+    // takes longer than this is given up (the default icon shows; its late result is dropped).
+    static constexpr int kDecodeTimeLimitMs = 2000;
+    static void setDecodeTimeLimitForTesting(int ms); // 0 restores the default
+    // What the last decode saw, for tests: whether it ran off the UI thread, the size the picture
+    // declared and the size it was decoded at (empty when it was not).
+    struct DecodeRecord
+    {
+        bool offUiThread = false;
+        QSize declared;
+        QSize decoded;
+    };
+    static DecodeRecord lastDecodeForTesting();
+    static void waitForDecodesForTesting();
+
 private:
     FaviconLoader(QString faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done, qreal ratio);
     void start();
     void onPageIconFinished(QNetworkReply *reply);
     void startFallback();
     void onFallbackFinished(QNetworkReply *reply);
+    // Decodes off the UI thread; `then` gets the icon, or a null one when it could not be drawn in time.
+    void decode(const QByteArray &bytes, bool svg, std::function<void(const QPixmap &)> then);
     void finish(const QPixmap &icon);
     static QNetworkReply *get(const QUrl &url, bool withHeaders);
 

@@ -5,8 +5,10 @@
 #include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Theme.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -22,7 +24,7 @@ qreal dpr(qreal ratio = 0)
 
 QPixmap blank(double size, qreal ratio = 0)
 {
-    const int side = qMax(1, qRound(size * dpr(ratio)));
+    const int side = deviceSide(size, ratio);
     QPixmap pm(side, side);
     pm.setDevicePixelRatio(dpr(ratio));
     pm.fill(Qt::transparent);
@@ -50,18 +52,64 @@ QPixmap fromSvg(const QByteArray &svg, double size, qreal ratio)
     return pm;
 }
 
-QPixmap fromRaster(const QByteArray &bytes, double size, qreal ratio)
+int deviceSide(double size, qreal ratio)
 {
-    QImage image;
-    if (!image.loadFromData(bytes) || image.isNull())
+    return qMax(1, qRound(size * dpr(ratio)));
+}
+
+QImage decodeOutsideIcon(const QByteArray &bytes, bool svg, int side, QSize *declared)
+{
+    const auto drawSvg = [&bytes, side, declared] {
+        QSvgRenderer renderer(bytes);
+        if (!renderer.isValid())
+            return QImage();
+        if (declared)
+            *declared = renderer.defaultSize();
+        // Drawn at the size shown, whatever size the picture declares.
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+        renderer.render(&p, QRectF(0, 0, side, side));
+        return image;
+    };
+    // A compressed SVG is unpacked whole, without a bound, before it is read (194 KB gave 200 MB).
+    if (bytes.startsWith("\x1f\x8b"))
+        return QImage();
+    if (svg)
+        return drawSvg();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format == "svg" || format == "svgz")
+        return drawSvg();
+    const QSize size = reader.size();
+    if (declared)
+        *declared = size;
+    // A picture that does not say its size cannot be bounded before it is decoded.
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxOutsidePixels)
+        return QImage();
+    reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
+}
+
+QPixmap squareIcon(const QImage &image, double size, qreal ratio)
+{
+    if (image.isNull())
         return QPixmap();
     const qreal r = dpr(ratio);
-    const int side = qMax(1, qRound(size * r));
-    QImage scaled = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(r);
+    const int side = deviceSide(size, r);
+    QImage fitted = image.width() <= side && image.height() <= side
+                        ? image
+                        : image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    fitted.setDevicePixelRatio(r);
     QPixmap pm = blank(size, r);
     QPainter p(&pm);
-    p.drawImage(QPointF((side - scaled.width()) / 2.0 / r, (side - scaled.height()) / 2.0 / r), scaled);
+    p.drawImage(QPointF((side - fitted.width()) / 2.0 / r, (side - fitted.height()) / 2.0 / r), fitted);
     return pm;
 }
 
