@@ -177,10 +177,9 @@ void ChangeRowList::drop(qsizetype index)
     m_built.erase(it);
     if (!row)
         return;
-    // It leaves the list at once, so a search among the list's children finds only the rows that
-    // stay; it is deleted on a later turn, as it may be handling an event of its own.
+    // Deleted on a later turn, as it may be handling an event of its own. It keeps its parent
+    // until then: taking it out of the window walks the window's whole focus chain.
     row->hide();
-    row->setParent(nullptr);
     row->deleteLater();
 }
 
