@@ -14,6 +14,7 @@
 #include "apply/InsertSettingsStore.h"
 #include "apply/ui/ActionHistoryCard.h"
 #include "apply/ui/ActionHistoryPanel.h"
+#include "apply/ui/ChangeRowList.h"
 #include "backup/BackupCreator.h"
 #include "backup/BackupStore.h"
 #include "common/DataFolder.h"
@@ -31,6 +32,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -350,7 +353,36 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     });
     report.phase("open_and_expand", opened);
     openProbe.report(report, "open_and_expand_");
-    return report.finish(written == files && recorded);
+    ActionHistoryCard *newest = panel->cards().isEmpty() ? nullptr : panel->cards().first();
+    if (!newest || !newest->isExpanded())
+        return report.fail(QStringLiteral("the newest card is not open"));
+    report.count("open_and_expand_rows_made", newest->builtRows());
+
+    // Then the card read through to its last row, a screen at a time, as a reader drags it.
+    QScrollBar *bar = panel->findChild<QScrollArea *>(QStringLiteral("historyList"))->verticalScrollBar();
+    TickProbe scrollProbe;
+    const Sample scrolled = probeWhile(scrollProbe, [&](std::function<void()> done) {
+        auto *step = new QTimer(&window);
+        QObject::connect(step, &QTimer::timeout, step, [panel, bar, step, done] {
+            if (bar->value() < bar->maximum()) {
+                bar->setValue(bar->value() + bar->pageStep());
+                return;
+            }
+            if (!panel->isSettled())
+                return;
+            step->deleteLater();
+            done();
+        });
+        step->start(5);
+    });
+    report.phase("scroll_to_end", scrolled);
+    scrollProbe.report(report, "scroll_to_end_");
+    const ChangeRowList *rows = newest->rowList();
+    const bool lastShown = rows && rows->rowAt(rows->count() - 1) && rows->rowAt(rows->count() - 1)->isVisible();
+    report.flag("last_row_shown", lastShown);
+    report.count("scroll_to_end_rows_made", newest->builtRows());
+    report.count("rss_end_kb", Measure::currentRssKb(), QStringLiteral("KiB"));
+    return report.finish(written == files && recorded && lastShown);
 }
 } // namespace
 

@@ -3,9 +3,23 @@
 # reference diff package on them; prints every run and a summary against the goals.
 #   bench/compare.sh BUILD_DIR WORK_DIR [--small] [--runs N]
 # --small makes a tenth of the data (a quick check); each measurement is repeated N times (3) and
-# the fastest run is kept. Needs node, zip, unzip and GNU time (/usr/bin/time).
+# the fastest run is kept. Needs node, npm, zip, unzip, tree and GNU time (/usr/bin/time); it says
+# at its start which of them are missing.
 set -euo pipefail
+# Everything the runs below call, checked before any data is made: a missing tool would otherwise
+# stop the comparison halfway, after minutes of work.
 here=$(cd "$(dirname "$0")" && pwd)
+needs="node:nodejs zip:zip unzip:unzip tree:tree /usr/bin/time:time"
+# npm only fetches the reference diff package, once.
+[ -f "$here/../tests/apply/oracle/node_modules/diff-match-patch/package.json" ] || needs+=" npm:npm"
+missing=()
+for need in $needs; do
+    command -v "${need%%:*}" >/dev/null 2>&1 || missing+=("${need##*:}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "compare.sh: missing ${missing[*]}; install with: apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+fi
 build=$(cd "${1:?usage: compare.sh BUILD_DIR WORK_DIR [--small] [--runs N]}" && pwd)
 mkdir -p "${2:?usage: compare.sh BUILD_DIR WORK_DIR [--small] [--runs N]}"
 work=$(cd "$2" && pwd)

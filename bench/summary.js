@@ -65,4 +65,11 @@ for (const [name, what] of [['ui-probe-backup', 'a backup of the tree'], ['ui-pr
         ` peak ${mb(get(r, 'apply.peak_rss_kb') || 0)})` : '';
     console.log(`UI thread during ${what}: longest block ${ms(blocked)}, longest busy ${ms(worst(name, 'max_busy_ms') || 0)}` +
         `${name.startsWith('ui-probe-apply') ? size : ''} [goal <= 50 ms: ${verdict(blocked <= 50)}]`);
+    // Then its card: the panel opened again with the card expanded, and the card read to its end.
+    const opened = worst(name, 'open_and_expand_max_busy_ms');
+    const read = worst(name, 'scroll_to_end_max_busy_ms');
+    if (name.startsWith('ui-probe-apply') && Number.isFinite(opened) && Number.isFinite(read))
+        console.log(`  its card opened and expanded: ${ms(get(r, 'open_and_expand.wall_ms') || 0)}, longest busy ${ms(opened)},` +
+            ` ${r.open_and_expand_rows_made} rows made; read to its last row: longest busy ${ms(read)}` +
+            ` [goal <= 50 ms: ${verdict(opened <= 50 && read <= 50)}]`);
 }

@@ -4,6 +4,7 @@
 #include "apply/ui/ActionHistoryCard.h"
 #include "apply/ui/ActionHistoryListing.h"
 #include "apply/ui/ActionHistoryPanel.h"
+#include "apply/ui/ChangeRowList.h"
 #include "apply/ui/ElidedTextButton.h"
 #include "apply/ui/HistorySearchHeader.h"
 #include "apply/ui/WidgetApplyUi.h"
@@ -19,6 +20,8 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -476,6 +479,113 @@ private slots:
                 QCOMPARE(text->shownText(), text->text());
         }
         QVERIFY(card->findChild<QToolButton *>(QStringLiteral("updated"))->isVisible());
+    }
+
+    // At the panel's usual share of the window every row keeps its state and its counts whole;
+    // the path gives way, cut with an ellipsis.
+    void aNarrowPanelRowKeepsItsStateAndCounts_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("updated") << int(ButtonOption::updated) << "updated";
+        QTest::newRow("update") << int(ButtonOption::update) << "update";
+        QTest::newRow("create") << int(ButtonOption::create) << "create";
+        QTest::newRow("none") << int(ButtonOption::none) << "";
+    }
+    void aNarrowPanelRowKeepsItsStateAndCounts()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, state);
+        const QString path = QStringLiteral("/w/a folder/and another folder with a long name/file.txt");
+        history() = {entry(QStringLiteral("p"), at(local(2024, 5, 9)),
+                           {change(path, ButtonOption(option), {0, 1}), change(QStringLiteral("/x/file.txt"))})};
+        ActionHistoryPanel panel({m_ui, m_send, {}});
+        panel.resize(240, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        ActionHistoryCard *card = panel.cards().first();
+        card->setExpanded(true);
+        QWidget *row = nullptr;
+        QTRY_VERIFY((row = card->rowList()->rowAt(0)) && row->isVisible());
+        QList<ElidedTextButton *> texts = row->findChildren<ElidedTextButton *>(QStringLiteral("diffChecker"));
+        if (!state.isEmpty())
+            texts += row->findChildren<ElidedTextButton *>(state);
+        QCOMPARE(texts.size(), state.isEmpty() ? 1 : 2);
+        for (ElidedTextButton *text : texts) {
+            QTRY_VERIFY(text->isVisible());
+            QTRY_COMPARE(text->shownText(), text->text());
+            QVERIFY(QRect(QPoint(), row->size()).contains(QRect(text->mapTo(row, QPoint()), text->size())));
+        }
+        QCOMPARE(texts.first()->text(), QStringLiteral("- 0 + 1"));
+        auto *file = named<ElidedTextButton>(row, QStringLiteral("fileLabel"));
+        QCOMPARE(file->text(), QStringLiteral("and another folder with a long name/file.txt"));
+        QVERIFY(file->shownText().endsWith(QChar(0x2026)));
+    }
+
+    // A card of thousands of files makes the rows in view, not all of them; the scroll bar still
+    // reaches its last row, and Tab goes from row to row in order wherever it was scrolled.
+    void aLongCardMakesOnlyTheRowsInView()
+    {
+        constexpr int count = 3000;
+        QList<CodeBlockInfoPtr> changes;
+        for (int i = 0; i < count; ++i)
+            changes.append(change(QStringLiteral("/w/f") + QString::number(i) + QStringLiteral(".txt")));
+        history() = {entry(QStringLiteral("long"), at(local(2024, 5, 9)), changes)};
+        ActionHistoryPanel panel({m_ui, m_send, {}});
+        panel.resize(400, 600);
+        panel.show();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        ActionHistoryCard *card = panel.cards().first();
+        card->setExpanded(true);
+        ChangeRowList *rows = card->rowList();
+        QTRY_VERIFY(rows->rowAt(0) && panel.isSettled());
+        constexpr qsizetype bound = 60;
+        QVERIFY2(card->builtRows() < bound, QByteArray::number(card->builtRows()));
+
+        auto *scroll = panel.findChild<QScrollArea *>(QStringLiteral("historyList"));
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() >= count * rows->rowHeight() - scroll->viewport()->height());
+        const auto inView = [scroll](QWidget *widget) {
+            return widget && widget->isVisible() &&
+                   scroll->viewport()->rect().contains(
+                       QRect(widget->mapTo(scroll->viewport(), QPoint()), widget->size()));
+        };
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(panel.isSettled());
+        QWidget *last = rows->rowAt(count - 1);
+        QVERIFY(inView(last));
+        QCOMPARE(named<ElidedTextButton>(last, QStringLiteral("fileLabel"))->text(),
+                 QStringLiteral("f") + QString::number(count - 1) + QStringLiteral(".txt"));
+        QVERIFY2(card->builtRows() < bound, QByteArray::number(card->builtRows()));
+
+        // From a row in the middle, Tab walks on through rows that were not made when it began.
+        bar->setValue(bar->maximum() / 2);
+        QTRY_VERIFY(panel.isSettled());
+        qsizetype first = -1;
+        for (qsizetype i = 0; i < count && first < 0; ++i) {
+            if (inView(rows->rowAt(i)))
+                first = i;
+        }
+        QVERIFY(first > 0);
+        const auto rowOfFocus = [rows, first]() -> qsizetype {
+            QWidget *focus = QApplication::focusWidget();
+            for (qsizetype i = first; focus && i < first + 100; ++i) {
+                if (rows->rowAt(i) && rows->rowAt(i)->isAncestorOf(focus))
+                    return i;
+            }
+            return -1;
+        };
+        named(rows->rowAt(first), QStringLiteral("fileLabel"))->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(rowOfFocus(), first);
+        for (qsizetype next = first + 1; next <= first + 40; ++next) {
+            for (int key = 0; key < 10 && rowOfFocus() == next - 1; ++key)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(rowOfFocus(), next);
+            QVERIFY(inView(QApplication::focusWidget()));
+        }
+        QTRY_VERIFY(panel.isSettled());
+        QVERIFY2(card->builtRows() < bound, QByteArray::number(card->builtRows()));
     }
 
     // The site icon and a file's icon reach what the panel was built with.

@@ -7,6 +7,7 @@
 #include "apply/InsertSettingsStore.h"
 #include "apply/ui/ActionHistoryCard.h"
 #include "apply/ui/ActionHistoryPanel.h"
+#include "apply/ui/ChangeRowList.h"
 #include "apply/ui/DiffCheckerDialog.h"
 #include "apply/ui/DiffScrollPane.h"
 #include "apply/ui/ElidedTextButton.h"
@@ -87,6 +88,10 @@ private slots:
         ActionHistoryCard *card = panel->cards().first();
         QTRY_VERIFY(card->isExpanded());
         QCOMPARE(card->rows().size(), 2);
+        // The picture once the card has grown to hold its rows.
+        QTRY_VERIFY(card->rowList()->rowAt(1) &&
+                    card->rect().contains(
+                        QRect(card->rowList()->rowAt(1)->mapTo(card, QPoint()), card->rowList()->rowAt(1)->size())));
         Screenshots::save(&window, QStringLiteral("applyui-history-two-files"));
 
         auto *diff =

@@ -2,6 +2,7 @@
 
 #include "apply/AnswerApplier.h"
 #include "apply/ui/ActionHistoryListing.h"
+#include "apply/ui/ChangeRowList.h"
 #include "apply/ui/ElidedTextButton.h"
 #include "apply/ui/PromptDialog.h"
 #include "apply/ui/SlicedWork.h"
@@ -28,10 +29,6 @@
 
 namespace {
 
-// A card's rows are built when it is first opened, a few at a time: a page of cards costs only
-// their titles, and an answer of thousands of files keeps the window answering.
-constexpr qsizetype kRowsAtOnce = 8; // a small card opens whole at the click
-constexpr qsizetype kRowsPerBlock = 64;
 // Up to this many rows the labels are worked out at once; beyond, off the UI thread.
 constexpr qsizetype kLabelsAtOnce = 512;
 
@@ -98,39 +95,63 @@ ElidedTextButton *textButton(const QString &text, std::function<void()> onPresse
     return button;
 }
 
-// A change's action buttons. Where the card is too narrow for every label, the labels give way to
-// the icons beside them, which do the same: a cut "Upda…" tells less than the icon. Narrower
-// still, the icons wrap.
+// A change's action buttons, on one line: every row of a card is then as high as the first, and
+// the card's height is known without laying its rows out. Where the line is too narrow for every
+// button, the icons that have a label beside them give way first (the label does the same and
+// tells more); narrower still, the labels give way to the icons: a cut "Upda…" tells less than
+// the icon.
 class ActionRow : public QWidget
 {
 public:
-    ActionRow() { m_row = new FlowRowLayout(this); }
-    FlowRowLayout *row() const { return m_row; }
-    void addLabel(QWidget *label)
+    ActionRow()
     {
-        m_labels.append(label);
-        m_row->addWidget(label);
+        m_row = new QHBoxLayout(this);
+        m_row->setContentsMargins(0, 0, 0, 0);
+        m_row->setSpacing(UiMetrics::px(2));
+    }
+    void addIcon(QWidget *icon) { add(icon, Kind::lone); }
+    void addPair(QWidget *icon, QWidget *label)
+    {
+        add(icon, Kind::pairedIcon);
+        add(label, Kind::label);
+    }
+    void finish()
+    {
+        m_row->addStretch(1);
+        setMinimumHeight(sizeHint().height()); // as high with its icons given way as with them
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        int full = m_row->contentsMargins().left() + m_row->contentsMargins().right();
-        int shown = 0;
-        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            full += qMax(child->sizeHint().width(), child->minimumWidth()); // icon buttons have a fixed size
-            ++shown;
-        }
-        full += m_row->spacing() * qMax(0, shown - 1);
-        const bool fits = full <= width();
-        for (QWidget *label : std::as_const(m_labels))
-            label->setVisible(fits);
+        // The width each choice needs: everything, the labels with the lone icons, the icons.
+        const auto needs = [this](Kind left) {
+            int full = 0, shown = 0;
+            for (const auto &[widget, kind] : std::as_const(m_items)) {
+                if (kind == left)
+                    continue;
+                full += qMax(widget->sizeHint().width(), widget->minimumWidth()); // icons have a fixed size
+                ++shown;
+            }
+            return full + m_row->spacing() * qMax(0, shown - 1);
+        };
+        Kind hidden = Kind::none;
+        if (needs(Kind::none) > width())
+            hidden = needs(Kind::pairedIcon) <= width() ? Kind::pairedIcon : Kind::label;
+        for (const auto &[widget, kind] : std::as_const(m_items))
+            widget->setVisible(kind != hidden);
     }
 
 private:
-    FlowRowLayout *m_row;
-    QList<QWidget *> m_labels;
+    enum class Kind { none, lone, pairedIcon, label };
+    void add(QWidget *widget, Kind kind)
+    {
+        m_items.append({widget, kind});
+        m_row->addWidget(widget);
+    }
+    QHBoxLayout *m_row;
+    QList<std::pair<QWidget *, Kind>> m_items;
 };
 
 // A text of a card's row: up to half the row before the buttons beside it wrap; once they wrap,
@@ -189,7 +210,7 @@ ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
     innerColumn->addWidget(m_body);
     m_body->setVisible(m_expanded);
     if (m_expanded)
-        buildRows(kRowsAtOnce); // laid out with the card, as it first shows
+        buildRows(); // laid out with the card, as it first shows
 
     m_frame = UiKit::appCard(inner, false);
     m_frame->layout()->setContentsMargins(UiMetrics::px(8), UiMetrics::px(6), UiMetrics::px(8), UiMetrics::px(6));
@@ -333,12 +354,20 @@ QWidget *ActionHistoryCard::buildBody()
         column->addWidget(promptLine);
         column->addSpacing(UiMetrics::px(8));
     }
+    // Tab goes from the card's last control above the rows to the first row.
+    QWidget *before = nullptr;
+    for (QWidget *widget : m_title->findChildren<QWidget *>() + body->findChildren<QWidget *>()) {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            before = widget;
+    }
+    m_rowList = new ChangeRowList(m_rows.size(), before, m_work);
+    column->addWidget(m_rowList);
     return body;
 }
 
-void ActionHistoryCard::buildRows(qsizetype atOnce)
+void ActionHistoryCard::buildRows()
 {
-    if (!m_body || m_retired || m_buildQueued || m_built >= m_rows.size())
+    if (!m_rowList || m_retired || m_labelsPending)
         return;
     if (m_labels.isEmpty()) {
         QStringList paths;
@@ -347,69 +376,38 @@ void ActionHistoryCard::buildRows(qsizetype atOnce)
             paths.append(row->filePath);
         if (paths.size() <= kLabelsAtOnce) {
             m_labels = ActionHistoryListing::shortestUniquePathSuffixes(paths);
-            return buildRows(atOnce);
-        }
-        m_buildQueued = true;
-        QtConcurrent::run([paths] {
-            return ActionHistoryListing::shortestUniquePathSuffixes(paths);
-        }).then(this, [this](const QStringList &labels) {
-            m_labels = labels;
-            m_buildQueued = false;
-            if (m_expanded)
-                buildRows(0);
-        });
-        return;
-    }
-    for (qsizetype now = 0; now < atOnce; ++now) {
-        if (!addRow())
+        } else {
+            m_labelsPending = true;
+            QtConcurrent::run([paths] {
+                return ActionHistoryListing::shortestUniquePathSuffixes(paths);
+            }).then(this, [this](const QStringList &labels) {
+                m_labels = labels;
+                m_labelsPending = false;
+                if (m_expanded)
+                    buildRows();
+            });
             return;
+        }
     }
-    m_buildQueued = true;
-    m_work.add(this, [this] {
-        m_buildQueued = addRow();
-        return m_buildQueued;
-    });
+    m_rowList->start([this](qsizetype index) { return buildRow(m_rows[index], m_labels[index]); });
 }
 
-bool ActionHistoryCard::addRow()
+qsizetype ActionHistoryCard::builtRows() const
 {
-    if (!m_expanded || m_retired || m_built >= m_rows.size())
-        return false;
-    // Rows sit in blocks of their own, so adding one lays out its block and the list of blocks,
-    // not every row of a card of thousands.
-    if (m_built % kRowsPerBlock == 0) {
-        auto *block = new QWidget;
-        auto *blockColumn = new QVBoxLayout(block);
-        blockColumn->setContentsMargins(0, 0, 0, 0);
-        blockColumn->setSpacing(m_body->layout()->spacing());
-        m_body->layout()->addWidget(block);
-        block->show();
-        m_blocks.append(block);
-    }
-    QWidget *row = buildRow(m_rows[m_built], m_labels[m_built]);
-    m_blocks.last()->layout()->addWidget(row);
-    row->show(); // now, not on the next turn as a layout would
-    ++m_built;
-    return m_built < m_rows.size();
+    return m_rowList ? m_rowList->builtCount() : 0;
 }
 
 void ActionHistoryCard::retire()
 {
-    if (m_retired)
-        return;
     m_retired = true;
-    // Out of the layout, a block goes without laying out the rest of the card again.
-    for (QWidget *block : std::as_const(m_blocks))
-        m_body->layout()->removeWidget(block);
+    if (m_rowList)
+        m_rowList->stop();
 }
 
 bool ActionHistoryCard::takeApartSome()
 {
     retire();
-    if (m_blocks.isEmpty())
-        return false;
-    delete m_blocks.takeLast();
-    return true;
+    return m_rowList && m_rowList->takeApartSome();
 }
 
 QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QString &shownPath)
@@ -420,15 +418,19 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
     column->setContentsMargins(0, UiMetrics::px(4), 0, UiMetrics::px(4));
     column->setSpacing(0);
 
+    // One line whatever the width: the path gives way (elided) before anything wraps.
     auto *fileLine = new QWidget;
-    FlowRowLayout *fileRow = flowRow(fileLine, UiMetrics::px(4));
+    auto *fileRow = new QHBoxLayout(fileLine);
+    fileRow->setContentsMargins(0, 0, 0, 0);
+    fileRow->setSpacing(UiMetrics::px(4));
     fileRow->addWidget(new InsertContentButton(m_services.send, change->filePath, Theme::current().iconSize));
     const QString path = change->filePath;
     ElidedTextButton *label = textButton(
         shownPath, [path] { openWithDefaultApp(path); }, "fileLabel");
     label->setTextDirection(Qt::LeftToRight);
     label->setEnabled(change->entityPathExist);
-    fileRow->addWidget(label, textOptions(label));
+    label->setMinimumWidth(0);
+    fileRow->addWidget(label, 1);
     UiKit::withStyledTooltip(fileLine, path, 500);
     column->addWidget(fileLine);
 
@@ -437,14 +439,10 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
     const HistoryActions::Refresh refresh = m_refresh;
     auto *actions = new ActionRow;
     actions->setObjectName(QStringLiteral("changeActions"));
-    FlowRowLayout *buttons = actions->row();
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(UiMetrics::px(2));
     // An icon button and a text button beside it that do the same.
     auto pair = [&](const QString &icon, const QString &english, std::function<void()> action, const char *name) {
         const QString text = translate(english);
-        buttons->addWidget(iconButton(icon, text, action, name));
-        actions->addLabel(textButton(text, action, name));
+        actions->addPair(iconButton(icon, text, action, name), textButton(text, action, name));
     };
     const auto create = [&ui, context, change, refresh] {
         HistoryActions::createFromHistory(ui, context, change, refresh);
@@ -461,11 +459,11 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
         break;
     case ButtonOption::created:
         pair(QStringLiteral("task_alt"), QStringLiteral("Created"), write, "created");
-        buttons->addWidget(iconButton(QStringLiteral("undo"), translate(QStringLiteral("Undo")), undo, "undo"));
+        actions->addIcon(iconButton(QStringLiteral("undo"), translate(QStringLiteral("Undo")), undo, "undo"));
         break;
     case ButtonOption::updated:
         pair(QStringLiteral("task_alt"), QStringLiteral("Updated"), write, "updated");
-        buttons->addWidget(iconButton(QStringLiteral("undo"), translate(QStringLiteral("Undo")), undo, "undo"));
+        actions->addIcon(iconButton(QStringLiteral("undo"), translate(QStringLiteral("Undo")), undo, "undo"));
         break;
     case ButtonOption::update:
         pair(QStringLiteral("edit_note"), QStringLiteral("Update"), write, "update");
@@ -476,12 +474,13 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
     if (change->buttonOption != ButtonOption::created) {
         const auto [deleted, inserted] = ActionHistoryListing::diffCounts(change->diffInfo);
         const auto diff = [&ui, context, change] { AnswerApplier::openDiffCheckerAndApply(ui, context, *change); };
-        buttons->addWidget(
-            iconButton(QStringLiteral("difference"), translate(QStringLiteral("Diff Checker")), diff, "diffChecker"));
-        actions->addLabel(textButton(QStringLiteral("- ") + QString::number(deleted) + QStringLiteral(" + ") +
-                                         QString::number(inserted),
-                                     diff, "diffChecker"));
+        actions->addPair(
+            iconButton(QStringLiteral("difference"), translate(QStringLiteral("Diff Checker")), diff, "diffChecker"),
+            textButton(QStringLiteral("- ") + QString::number(deleted) + QStringLiteral(" + ") +
+                           QString::number(inserted),
+                       diff, "diffChecker"));
     }
+    actions->finish();
     column->addWidget(actions);
     return block;
 }
@@ -493,7 +492,7 @@ void ActionHistoryCard::setExpanded(bool expanded)
     m_expanded = expanded;
     m_body->setVisible(expanded);
     if (expanded)
-        buildRows(kRowsAtOnce);
+        buildRows();
     if (m_arrow) {
         const ThemeData &t = Theme::current();
         m_arrow->setPixmap(

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class ChangeRowList;
 class QLabel;
 class SendActions;
 class SlicedWork;
@@ -28,7 +29,7 @@ class ActionHistoryCard : public QWidget
     Q_OBJECT
 public:
     // `context` is what the history actions report their failures on, through `services.ui`;
-    // `refresh` rebuilds the panel; `work` builds the rows of an open card a few at a time.
+    // `refresh` rebuilds the panel; `work` makes the rows just beyond the view on later turns.
     ActionHistoryCard(const ActionBlock &entry, bool expanded, std::function<void(bool)> onExpansionChanged,
                       QObject *context, const HistoryCardServices &services, HistoryActions::Refresh refresh,
                       SlicedWork &work, QWidget *parent = nullptr);
@@ -46,10 +47,12 @@ public:
     // The side margin around a card, or a card's contents, `width` wide: it gives way in a narrow
     // panel before a button is cut.
     static int sideMargin(int width);
-    // Rows built so far.
-    qsizetype builtRows() const { return m_built; }
+    // Row widgets there are now: those in view and a few around them.
+    qsizetype builtRows() const;
+    // The list of rows, whose widgets exist only around the view.
+    ChangeRowList *rowList() const { return m_rowList; }
     // For a card on its way out: it builds no more rows, and each call of takeApartSome deletes
-    // one block of them (false once none is left), so a card of thousands goes in short steps.
+    // some of them (false once none is left).
     void retire();
     bool takeApartSome();
 
@@ -61,11 +64,9 @@ protected:
 private:
     QWidget *buildTitle();
     QWidget *buildBody();
-    // Builds the first `atOnce` rows now and the rest on later turns, once the rows' labels are
-    // known: a long card works them out off the UI thread.
-    void buildRows(qsizetype atOnce);
-    // Adds the next row; false once every row is built or the card is closed.
-    bool addRow();
+    // Lets the row list make rows, once the rows' labels are known: a long card works them out
+    // off the UI thread.
+    void buildRows();
     QWidget *buildRow(const CodeBlockInfoPtr &change, const QString &label);
     bool onTitle(const QPointF &position) const;
 
@@ -83,10 +84,9 @@ private:
     QWidget *m_frame = nullptr; // the card's rounded box
     QWidget *m_title = nullptr;
     QWidget *m_body = nullptr;
-    QStringList m_labels;       // each row's shortest unique path, worked out once the body is built
-    qsizetype m_built = 0;      // rows in the body so far
-    QList<QWidget *> m_blocks;  // the blocks of rows, the last one being filled
-    bool m_buildQueued = false; // rows are being added, or their labels worked out
+    ChangeRowList *m_rowList = nullptr;
+    QStringList m_labels;         // each row's shortest unique path, worked out once the card opens
+    bool m_labelsPending = false; // being worked out off the UI thread
     bool m_retired = false;
     SlicedWork &m_work;
     QLabel *m_arrow = nullptr;
