@@ -21,7 +21,7 @@ struct Backup
 {
     QString zipPath;
     QStringList folders;
-    QMap<QString, QString> map; // entry key -> original path
+    BackupEntryPaths map; // entry key -> original path, in entry order
 };
 
 bool runBackup(Report &report, const QStringList &folders, const QString &zipPath, Backup *out)

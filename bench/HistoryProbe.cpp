@@ -11,6 +11,7 @@
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
 #include "apply/ui/ActionHistoryCard.h"
+#include "apply/ui/ActionHistoryListing.h"
 #include "apply/ui/ActionHistoryPanel.h"
 #include "apply/ui/ElidedTextButton.h"
 #include "common/DataFolder.h"
@@ -26,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <malloc.h>
 
 using namespace BenchSupport;
 
@@ -69,6 +71,18 @@ struct Steps
         return true;
     }
 };
+
+// The live heap (every arena) and the resident memory, to see what an answer leaves behind.
+struct Held
+{
+    qint64 heapBytes = 0;
+    qint64 rssKb = 0;
+};
+Held heldNow()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return {qint64(info.uordblks + info.hblkhd), Measure::currentRssKb()};
+}
 
 int countExpanded(ActionHistoryPanel &panel)
 {
@@ -165,6 +179,12 @@ int HistoryProbe::probeWorkday(Report &report, qint64 answers)
     qint64 done = 0;
     QFuture<void> applying;
     QString failure;
+    // Growth is measured once the panel holds its full page of cards, over the later answers.
+    const qint64 from = std::min(answers - 1, std::max<qint64>(ActionHistoryListing::pageSize, answers / 2));
+    std::optional<Held> before, after;
+    // Each sample waits for a save of its own: saves land in order, so none is under way then.
+    std::optional<QFuture<void>> flushed;
+    qint64 sampledAt = -1;
     // One answer after another: a file of the project sent (its text is the message), the answer
     // updating it; the next once this one is written and its card shown.
     const auto next = [&] {
@@ -198,6 +218,15 @@ int HistoryProbe::probeWorkday(Report &report, qint64 answers)
             failure = why;
             return true;
         }
+        if ((done == from || done >= answers) && sampledAt != done) {
+            if (!flushed)
+                flushed = ActionHistory::saveActionHistory();
+            if (!flushed->isFinished())
+                return false;
+            flushed.reset();
+            sampledAt = done;
+            (done == from ? before : after) = heldNow();
+        }
         if (done >= answers)
             return true;
         next();
@@ -207,6 +236,19 @@ int HistoryProbe::probeWorkday(Report &report, qint64 answers)
         return report.fail(failure);
     report.count("cards", panel.cards().size());
     report.count("cards_expanded", countExpanded(panel));
+    if (before && after && answers > from) {
+        // What the history holds of those answers: their texts, in UTF-16.
+        const QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
+        const qint64 count = answers - from;
+        qint64 kept = 0;
+        for (qsizetype i = std::max<qsizetype>(0, history.size() - count); i < history.size(); ++i)
+            kept += qint64(history[i].textSize()) * 2;
+        report.count("growth_after_answer", from);
+        report.number("heap_growth_per_answer_kb", double(after->heapBytes - before->heapBytes) / count / 1024,
+                      QStringLiteral("KB"));
+        report.number("rss_growth_per_answer_kb", double(after->rssKb - before->rssKb) / count, QStringLiteral("KB"));
+        report.number("history_texts_per_answer_kb", double(kept) / count / 1024, QStringLiteral("KB"));
+    }
 
     ActionHistoryCard *newest = panel.cards().isEmpty() ? nullptr : panel.cards().first();
     auto *undoAll = newest ? newest->findChild<QToolButton *>(QStringLiteral("undoAll")) : nullptr;
@@ -216,6 +258,15 @@ int HistoryProbe::probeWorkday(Report &report, qint64 answers)
     steps.run(
         "undo_all", [&] { undoAll->click(); },
         [&] { return change->buttonOption == ButtonOption::update && panel.isSettled(); });
+    // What the history itself holds of an answer: the heap its oldest entries, on no card, give back.
+    QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
+    if (const qsizetype old = history.size() - ActionHistoryListing::pageSize; old > 0) {
+        waitFor(ActionHistory::saveActionHistory()); // no save holds a copy of them then
+        const qint64 held = heldNow().heapBytes;
+        history.remove(0, old);
+        report.number("history_held_per_answer_kb", double(held - heldNow().heapBytes) / double(old) / 1024,
+                      QStringLiteral("KB"));
+    }
     InsertPermission::releaseTabInsertPermission(permission);
     WorkspaceStore::userWorkspaces().clear();
     report.number("max_busy_ms", steps.worstBusyMs, QStringLiteral("ms"));

@@ -410,7 +410,9 @@ QFuture<void> AnswerApplier::autoApplyAnsweredBlocks(ApplyUi &ui, const AnswerTa
                       return QtFuture::makeReadyFuture();
                   }
                   const ActionBlock entry{tab.userPrompt, tab.currentUrl, time, {}};
-                  const std::shared_ptr<Application> run = startApplication(ui, changes, tab, entry, refused);
+                  // Not const: the continuation below stays in run's own promise, and a const copy
+                  // of run cannot be moved out of it when it runs, so run would hold itself for ever.
+                  std::shared_ptr<Application> run = startApplication(ui, changes, tab, entry, refused);
                   return run->promise.future()
                       .then(uiThread(),
                             [&ui, run, entry](const QList<CodeBlockInfoPtr> &all) {

@@ -18,14 +18,16 @@ bool BackupPathGuard::holdsSeparator(const QString &name)
     return name.contains(QLatin1Char('/')) || name.contains(QChar(u'\0'));
 }
 
+bool BackupPathGuard::liesDirectlyIn(const QString &path, const QString &root)
+{
+    if (root.isEmpty() || !PathRules::isAbsolute(path) || PathRules::hasDotSegment(path))
+        return false;
+    return PathRules::dirName(PathRules::normalize(path)) == PathRules::normalize(root);
+}
+
 bool BackupPathGuard::isBackupFolder(const QString &folder, const QString &root)
 {
-    if (root.isEmpty() || !PathRules::isAbsolute(folder) || PathRules::hasDotSegment(folder))
-        return false;
-    const QString key = PathRules::normalize(folder);
-    if (PathRules::dirName(key) != PathRules::normalize(root))
-        return false;
-    return !QFileInfo(folder).isSymLink();
+    return liesDirectlyIn(folder, root) && !QFileInfo(folder).isSymLink();
 }
 
 bool BackupPathGuard::removeBackupFolder(const QString &folder, const QString &root, QString *error)

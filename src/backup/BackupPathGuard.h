@@ -11,6 +11,9 @@ public:
     static QString safeTitle(const QString &title);
     static bool holdsSeparator(const QString &name);
 
+    // True when `path` names something directly inside `root` (never `root` itself), written
+    // without "." or "..".
+    static bool liesDirectlyIn(const QString &path, const QString &root);
     // True when `folder` is a real folder (not a link) directly inside `root`.
     static bool isBackupFolder(const QString &folder, const QString &root);
     // Deletes a backup folder with everything in it; refuses anything that is not a backup folder.

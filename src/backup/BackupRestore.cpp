@@ -64,7 +64,7 @@ bool isEmptyArchive(const QString &path)
 
 // Where a damaged entry's file came from, as the user knows it; the entry's own name only for an
 // entry that belongs to no file of the backup.
-QString entryPlace(const QString &name, const QMap<QString, QString> &files)
+QString entryPlace(const QString &name, const BackupEntryPaths &files)
 {
     return files.value(entryKey(name), name);
 }
@@ -80,7 +80,7 @@ FileResult damagedAt(const QString &place, const QString &why)
 class Archive
 {
 public:
-    Archive(const QString &path, const QMap<QString, QString> &files)
+    Archive(const QString &path, const BackupEntryPaths &files)
         : m_path(path), m_files(files), m_zip(path), m_empty(isEmptyArchive(path))
     {
     }
@@ -131,7 +131,7 @@ public:
 
 private:
     QString m_path;
-    const QMap<QString, QString> &m_files;
+    const BackupEntryPaths &m_files;
     QuaZip m_zip;
     bool m_empty;
 };
@@ -175,7 +175,7 @@ struct Part
 // the archive out among threads. `visit` gets each entry of a part in archive order and returns
 // false (with the part's error set) to stop that part. The parts come back in archive order.
 QList<Part> visitInParts(
-    const QString &zipPath, const QMap<QString, QString> &files, int entries,
+    const QString &zipPath, const BackupEntryPaths &files, int entries,
     const std::function<bool(const QString &name, const QuaZipFileInfo64 &info, QuaZipFile &file, Part &part)> &visit)
 {
     const int count = std::clamp(entries / 128, 1, std::max(1, QThread::idealThreadCount()));
@@ -564,7 +564,7 @@ QString BackupRestore::successMessage(const QString &label, const QStringList &k
 BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &request)
 {
     const QString &zipPath = request.zipPath;
-    const QMap<QString, QString> &map = request.key_id_value_original_path;
+    const BackupEntryPaths &map = request.key_id_value_original_path;
     const Targets targets(request.allowedFolders, request.allowedFiles);
     if (!QFileInfo(zipPath).isFile())
         return outcome(FileResult::failure({}, OsError::fromErrno(ENOENT, QFileDevice::OpenError)), true);

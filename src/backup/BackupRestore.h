@@ -3,7 +3,6 @@
 #include "backup/BackupZip.h"
 #include "common/FileResult.h"
 
-#include <QMap>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -13,7 +12,7 @@ class BackupStore;
 struct BackupRestoreRequest
 {
     QString zipPath;
-    QMap<QString, QString> key_id_value_original_path;
+    BackupEntryPaths key_id_value_original_path;
     QStringList allowedFolders;
     QStringList allowedFiles;
     QStringList protectedFolders; // never emptied

@@ -97,6 +97,14 @@ bool readRecordFile(const QString &path, const JsonFile::ReadResult &read, Backu
     return true;
 }
 
+// Whether the record file at `path` is the record of this zip.
+bool isRecordOf(const QString &path, const BackupZip &record)
+{
+    BackupZip stored;
+    return readRecordFile(path, JsonFile::read(path), &stored) &&
+           PathRules::normalize(stored.file_path) == PathRules::normalize(record.file_path);
+}
+
 // Runs in a worker: reads every backup folder's record, skipping the ones that cannot be used.
 LoadResult readRecords(const QString &root)
 {
@@ -439,11 +447,17 @@ bool BackupStore::deleteBackup(const BackupZipPtr &record, QString *error)
     QString err;
     const QString root = backupsRootFolder(&err);
     const QString folder = PathRules::dirName(record->file_path);
-    if (!root.isEmpty() && !BackupPathGuard::isBackupFolder(folder, root))
+    // A zip lying directly in the root goes alone, with the root's record file only when that file
+    // is its record; the root itself stays.
+    const bool inRoot = BackupPathGuard::liesDirectlyIn(record->file_path, root);
+    if (!root.isEmpty() && !inRoot && !BackupPathGuard::isBackupFolder(folder, root))
         err = QStringLiteral("Refusing to delete outside the backups folder: ") + record->file_path;
     if (err.isEmpty()) {
         const QString json = PathRules::join(folder, recordFileName());
-        for (const QString &path : {record->file_path, json}) {
+        QStringList paths{record->file_path};
+        if (!inRoot || isRecordOf(json, *record))
+            paths.append(json);
+        for (const QString &path : std::as_const(paths)) {
             QFile file(path);
             if (QFileInfo(path).isSymLink() || file.exists()) {
                 if (!file.remove()) {
@@ -460,7 +474,7 @@ bool BackupStore::deleteBackup(const BackupZipPtr &record, QString *error)
         return false;
     }
     QString folderError;
-    if (!BackupPathGuard::removeBackupFolder(folder, root, &folderError))
+    if (!inRoot && !BackupPathGuard::removeBackupFolder(folder, root, &folderError))
         qCWarning(lcBackup).noquote() << QStringLiteral("Error deleting backup folder: ") + folderError;
     if (m_backupList.removeAll(record) > 0)
         emit backupListChanged();

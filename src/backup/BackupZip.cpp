@@ -23,23 +23,23 @@ OrderedJson BackupZip::toJson() const
     OrderedJson map = OrderedJson::object();
     auto &entries = map.get_ref<OrderedJson::object_t &>();
     entries.reserve(size_t(key_id_value_original_path.size()));
-    const bool keysMayMeet =
-        std::any_of(key_id_value_original_path.keyBegin(), key_id_value_original_path.keyEnd(), [](const QString &key) {
-            return std::any_of(key.cbegin(), key.cend(), [](QChar c) { return c.isSurrogate(); });
-        });
+    const QList<BackupEntryPaths::Entry> &pairs = key_id_value_original_path.entries();
+    const bool keysMayMeet = std::any_of(pairs.cbegin(), pairs.cend(), [](const BackupEntryPaths::Entry &entry) {
+        return std::any_of(entry.key.cbegin(), entry.key.cend(), [](QChar c) { return c.isSurrogate(); });
+    });
     std::unordered_map<std::string, size_t> positions;
-    for (auto it = key_id_value_original_path.cbegin(); it != key_id_value_original_path.cend(); ++it) {
-        std::string key = stdstr(it.key());
+    for (const BackupEntryPaths::Entry &entry : pairs) {
+        std::string key = stdstr(entry.key);
         if (keysMayMeet) {
             const auto [position, added] = positions.try_emplace(key, entries.size());
             if (!added) {
                 std::next(entries.begin(), qsizetype(position->second))->second =
-                    stdstr(NativeName::toRecordText(it.value()));
+                    stdstr(NativeName::toRecordText(entry.path));
                 continue;
             }
         }
         // A path that is not UTF-8 is kept byte for byte in a form JSON text can hold.
-        entries.emplace_back(std::move(key), stdstr(NativeName::toRecordText(it.value())));
+        entries.emplace_back(std::move(key), stdstr(NativeName::toRecordText(entry.path)));
     }
     json["key_id_value_original_path"] = std::move(map);
     json["allowed_folders"] = BackupJson::fromStringList(allowed_folders);
@@ -96,6 +96,7 @@ bool BackupZip::fromJson(const OrderedJson &json, BackupZip *out, QString *error
     if (map != json.end() && !map->is_null()) {
         if (!map->is_object())
             return BackupJson::fail(error, QStringLiteral("\"key_id_value_original_path\" is not an object"));
+        r.key_id_value_original_path.reserve(qsizetype(map->size()));
         for (auto it = map->begin(); it != map->end(); ++it) {
             // Values are taken in their text form, whatever they hold.
             const QString value =

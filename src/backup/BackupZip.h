@@ -1,9 +1,9 @@
 #pragma once
 
+#include "backup/BackupEntryPaths.h"
 #include "common/JsonFile.h"
 #include "common/LocalTime.h"
 
-#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -19,7 +19,7 @@ public:
     qint64 size = 0;
     bool is_processing = false;
     QString user_prompt;
-    QMap<QString, QString> key_id_value_original_path; // entry key (UUID) -> source path
+    BackupEntryPaths key_id_value_original_path; // entry key (UUID) -> source path, in the zip's order
     QStringList allowed_folders;
     QStringList allowed_files;
     bool collected = false;

@@ -52,7 +52,7 @@ constexpr int kBatchEntries = 1024;
 // "Version made by" Unix, so unzip and our restore read the modes and links.
 constexpr uint kOsUnix = 3;
 
-BackupZipResult failure(const FileResult &why, const QString &zipPath, QMap<QString, QString> map = {})
+BackupZipResult failure(const FileResult &why, const QString &zipPath, BackupEntryPaths map = {})
 {
     BackupZipResult result;
     static_cast<FileResult &>(result) = why;
@@ -355,7 +355,8 @@ BackupZipResult BackupZipWorker::zipBackupPaths(const BackupZipRequest &request,
     // This thread packs too; one core is left for the UI thread, which shows the progress meanwhile.
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
-    QMap<QString, QString> map;
+    BackupEntryPaths map;
+    map.reserve(sources.size());
     const qint64 total = sources.size();
     if (progress)
         progress(0, total);

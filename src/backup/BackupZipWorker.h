@@ -1,8 +1,8 @@
 #pragma once
 
+#include "backup/BackupEntryPaths.h"
 #include "common/FileResult.h"
 
-#include <QMap>
 #include <QStringList>
 #include <functional>
 
@@ -18,8 +18,8 @@ struct BackupZipRequest
 struct BackupZipResult : FileResult
 {
     QString zipPath;
-    qint64 size = 0;                                   // of the finished archive; 0 on failure
-    QMap<QString, QString> key_id_value_original_path; // entry key -> the absolute path read
+    qint64 size = 0;                             // of the finished archive; 0 on failure
+    BackupEntryPaths key_id_value_original_path; // entry key -> the absolute path read, in entry order
 };
 
 // The zip worker: plain values in and out, so it can run on any thread.

@@ -27,9 +27,20 @@ void finish(const ContentSender::Done &done)
 using Sent = ContentSender::Sent;
 using Outcome = PasteHandOver::Outcome;
 
+// A path of a clipboard request that was left out while the others went on: the file it stopped
+// at (itself, or one inside a folder) and why, or a folder's text refused or not taken.
+struct LeftOut
+{
+    QString path;
+    FileText::Stop stop;
+    qint64 tooBigBytes = -1;
+    Outcome outcome = Outcome::delivered;
+};
+
 struct EntityContent
 {
     QList<Sent> told;
+    QList<LeftOut> leftOut;
 };
 
 struct FileSend
@@ -65,6 +76,38 @@ qint64 blockWording(const QString &path, const QString &label)
 FileText::Stop outOfMemory(const QString &path)
 {
     return {FileText::Failure::outOfMemory, path, QStringLiteral("Not enough memory")};
+}
+
+QString failureReason(FileText::Failure failure)
+{
+    switch (failure) {
+    case FileText::Failure::notRegular:
+        return translate(QStringLiteral("not a regular file"));
+    case FileText::Failure::unreadable:
+        return translate(QStringLiteral("cannot be opened"));
+    case FileText::Failure::outOfMemory:
+        return translate(QStringLiteral("not enough memory"));
+    case FileText::Failure::invalidText:
+        return translate(QStringLiteral("the file is not UTF-8 text"));
+    default:
+        return translate(QStringLiteral("the read failed"));
+    }
+}
+
+// One path left out of a request, and why, in the UI language: "PATH (REASON)".
+QString leftOutLine(const QString &path, const FileText::Stop &stop, qint64 tooBigBytes, bool notTaken)
+{
+    QString why;
+    if (tooBigBytes >= 0)
+        why = translate(QStringLiteral("too big for the chat page"));
+    else if (notTaken)
+        why = translate(QStringLiteral("the chat page did not take it"));
+    else if (stop.path != path) // a folder, at a file inside it
+        why = translateWith(QStringLiteral("stopped at %v"), {{QStringLiteral("%v"), leftToRight(stop.path)}}) +
+              QStringLiteral(": ") + failureReason(stop.failure);
+    else
+        why = failureReason(stop.failure);
+    return leftToRight(path) + QStringLiteral(" (") + why + QLatin1Char(')');
 }
 
 // A file that is there but cannot be sent is told to the user; one that is gone is only logged.
@@ -450,6 +493,8 @@ void ContentSender::sendEntityContent(const std::optional<QStringList> &paths, c
                     content.told.append({names.join(QStringLiteral(", ")), {}, tooBig});
                     return content;
                 }
+                // A path that cannot be sent is left out and the others go on; the user is told
+                // which were left out once the rest is pasted. One that names nothing is only logged.
                 for (const QString &path : paths) {
                     current = path;
                     if (FileText::isValidFilePath(path)) {
@@ -460,22 +505,21 @@ void ContentSender::sendEntityContent(const std::optional<QStringList> &paths, c
                         }
                         qCWarning(lcSend).noquote()
                             << QStringLiteral("Error reading file ") + path + QStringLiteral(": ") + read.error;
-                        if (FileText::stopsSend(read.failure)) {
-                            content.told.append({path, stopOf(read, path)});
-                            return content;
-                        }
+                        if (read.failure != FileText::Failure::missing)
+                            content.leftOut.append({path, {read.failure, path, read.error}});
                     } else if (FileText::isValidDirectoryPath(path)) {
                         // Folders go in where the page inserts text, as they are read; the named files
                         // follow at the end.
                         const PasteHandOver::FolderOutcome folder =
                             PasteHandOver::pasteFolder(destination, path, label, false);
                         if (folder.stop || folder.tooBigBytes >= 0 || folder.outcome == Outcome::notTaken) {
-                            content.told.append({path, folder.stop, folder.tooBigBytes, -1, folder.outcome});
-                            return content;
+                            qCWarning(lcSend).noquote() << QStringLiteral("Left out the folder ") + path;
+                            content.leftOut.append({path, folder.stop, folder.tooBigBytes, folder.outcome});
                         }
+                    } else if (QFileInfo::exists(path)) {
+                        qCDebug(lcSend).noquote() << QStringLiteral("Not a regular file: ") + path;
+                        content.leftOut.append({path, {FileText::Failure::notRegular, path, QString()}});
                     } else {
-                        if (QFileInfo::exists(path))
-                            content.told.append({path, {FileText::Failure::notRegular, path, QString()}});
                         qCDebug(lcSend).noquote() << QStringLiteral("Not a file or folder: ") + path;
                     }
                 }
@@ -493,6 +537,13 @@ void ContentSender::sendEntityContent(const std::optional<QStringList> &paths, c
         [this, done](const EntityContent &content) {
             for (const Sent &sent : content.told)
                 report(sent);
+            if (!content.leftOut.isEmpty()) {
+                QStringList why;
+                for (const LeftOut &out : content.leftOut)
+                    why.append(leftOutLine(out.path, out.stop, out.tooBigBytes, out.outcome == Outcome::notTaken));
+                emit sendFailed(translateWith(QStringLiteral("Left out of the send: %v"),
+                                              {{QStringLiteral("%v"), why.join(QStringLiteral("; "))}}));
+            }
             finish(done);
         });
 }

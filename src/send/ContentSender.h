@@ -65,7 +65,8 @@ public:
 signals:
     // A send that stopped at a file the user asked for: the path names a pipe or a device, the
     // file's text could not be built (no memory for it, a failed read) or is too big for a page,
-    // or the page did not take it.
+    // or the page did not take it; for a clipboard request, the paths it left out while the
+    // others were sent, each with its reason.
     void sendFailed(const QString &message);
 
 public:

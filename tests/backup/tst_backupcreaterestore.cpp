@@ -272,6 +272,31 @@ private slots:
                  true);
     }
 
+    // The record lists the entries' keys in the zip's own entry order, on disk and when read back.
+    void recordListsEntriesInTheZipsOrder()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 40; ++i)
+            TestSupport::writeFile(dir.filePath(QStringLiteral("src/f") + QString::number(i)), "x");
+        QCOMPARE(backUp(option(1, QStringLiteral("O"), {dir.filePath(QStringLiteral("src"))})), QString());
+        const BackupZipPtr record = lastRecord();
+        QuaZip zip(record->file_path);
+        QVERIFY(zip.open(QuaZip::mdUnzip));
+        QStringList zipKeys;
+        for (const QString &name : zip.getFileNameList())
+            zipKeys.append(name.mid(name.lastIndexOf(QLatin1Char('_')) + 1));
+        QCOMPARE(zipKeys.size(), 40);
+        const OrderedJson saved =
+            JsonFile::read(PathRules::dirName(record->file_path) + QStringLiteral("/backup.json")).json;
+        QStringList savedKeys;
+        for (const auto &item : saved.at("key_id_value_original_path").items())
+            savedKeys.append(QString::fromStdString(item.key()));
+        QCOMPARE(savedKeys, zipKeys);
+        BackupZip read;
+        QVERIFY(BackupZip::fromJson(saved, &read, nullptr));
+        QCOMPARE(read.key_id_value_original_path.keys(), zipKeys);
+    }
+
     void twoBackupsOfOneOptionKeepItBusyUntilBothEnd()
     {
         QTemporaryDir dir;

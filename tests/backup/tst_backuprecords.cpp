@@ -185,9 +185,6 @@ private slots:
     {
         const BackupZipPtr record = seedBackup(QStringLiteral("v0 A"), BackupZip());
         TestSupport::writeFile(root() + QStringLiteral("/v0 A/sub/extra.txt"), "x");
-        const BackupZipPtr inRoot = seedBackup(QStringLiteral("v1 B"), BackupZip());
-        inRoot->file_path = root() + QStringLiteral("/B.zip");
-        TestSupport::writeFile(inRoot->file_path, "zip");
         const QString outside = TestSupport::dataPath(QStringLiteral("keep/me.zip"));
         TestSupport::writeFile(outside, "mine");
         auto elsewhere = std::make_shared<BackupZip>(*record);
@@ -202,14 +199,51 @@ private slots:
                          [](const BackupZipPtr &r) { return r->file_name == QStringLiteral("v0 A.zip"); });
         QVERIFY(store.deleteBackup(*loaded));
         QVERIFY(!QFileInfo::exists(root() + QStringLiteral("/v0 A")));
-        for (const BackupZipPtr &refused : {inRoot, elsewhere, dotted}) {
+        for (const BackupZipPtr &refused : {elsewhere, dotted}) {
             QString error;
             QVERIFY(!store.deleteBackup(refused, &error));
             QVERIFY(error.startsWith(QStringLiteral("Refusing to delete outside the backups folder")));
         }
         QVERIFY(QFileInfo(root()).isDir());
-        QVERIFY(QFileInfo(inRoot->file_path).isFile());
         QCOMPARE(TestSupport::readFile(outside), QByteArray("mine"));
+    }
+
+    // A zip lying directly in the backups root goes with the root's record file when that file is
+    // its record; the root, other zips and records and the other backups stay, and "Delete All"
+    // goes through such a record.
+    void aZipInTheRootGoesWithItsOwnRecordOnly()
+    {
+        const BackupZipPtr other = seedBackup(QStringLiteral("v0 A"), BackupZip());
+        auto zipInRoot = [](const QString &name) {
+            auto record = std::make_shared<BackupZip>();
+            record->file_name = record->user_label = name;
+            record->file_path = root() + QLatin1Char('/') + name;
+            TestSupport::writeFile(record->file_path, "zip");
+            return record;
+        };
+        const BackupZipPtr b = zipInRoot(QStringLiteral("B.zip"));
+        const BackupZipPtr c = zipInRoot(QStringLiteral("C.zip"));
+        const QString rootRecord = root() + QStringLiteral("/backup.json");
+        QVERIFY(JsonFile::write(rootRecord, b->toJson()).ok);
+        // B's record is also listed from a folder of its own, as a load finds it.
+        QDir().mkpath(root() + QStringLiteral("/v1 B"));
+        QVERIFY(JsonFile::write(root() + QStringLiteral("/v1 B/backup.json"), b->toJson()).ok);
+        BackupStore &store = *m_store;
+        loadAndWait(store);
+        QCOMPARE(store.backupList().size(), 2);
+
+        QVERIFY(store.deleteBackup(c));
+        QVERIFY(!QFileInfo::exists(c->file_path));
+        QVERIFY(QFileInfo(rootRecord).isFile()); // B's, not C's
+        QVERIFY(QFileInfo(b->file_path).isFile());
+
+        QCOMPARE(store.keepLatestBackupsInScope(true, 0), QString());
+        QVERIFY(store.backupList().isEmpty());
+        QVERIFY(QFileInfo(root()).isDir());
+        QVERIFY(!QFileInfo::exists(b->file_path));
+        QVERIFY(!QFileInfo::exists(rootRecord));
+        QVERIFY(!QFileInfo::exists(other->file_path));
+        QCOMPARE(QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("v1 B")});
     }
 
     void keepLatestDeletesTheOldestInScopeOnly()

@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(lastTotal, 6);
         QVERIFY(reports >= 2);
 
-        const QMap<QString, QString> &map = result.key_id_value_original_path;
+        const BackupEntryPaths &map = result.key_id_value_original_path;
         const QMap<QString, QByteArray> entries = TestSupport::zipEntries(zipPath);
         QCOMPARE(entries.size(), 6);
         QCOMPARE(map.size(), 6);

@@ -232,8 +232,32 @@ private slots:
         QCOMPARE(m_target->scripts, QStringList());
         QCOMPARE(told.size(), 2);
         QCOMPARE(told.at(0).at(0).toString(), "Not a regular file: " + pipe);
-        QCOMPARE(told.at(1).at(0).toString(), "Not a regular file: " + pipe);
+        QCOMPARE(told.at(1).at(0).toString(), "Left out of the send: " + pipe + " (not a regular file)");
         QFile::remove(pipe);
+    }
+
+    // A content request sends every path it can: one whose read fails, one that is not text and a
+    // folder refused for its size are left out, and the user is told which and why, once.
+    void aPathThatCannotBeSentIsLeftOut()
+    {
+        QTemporaryDir tmp;
+        const QString huge = tmp.filePath(QStringLiteral("huge"));
+        QFile sparse(huge + QStringLiteral("/big"));
+        QVERIFY(QDir().mkpath(huge) && sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(5) << 30));
+        sparse.close();
+        // Its size says 0, yet reading it fails at once.
+        const QString failing = QStringLiteral("/proc/self/mem");
+        const QString a = path("a.txt"), bad = path("d/bad.txt"), b = path("q\"b\\.txt");
+        m_clipboard->value = QStringList{a, failing, bad, huge, path("gone"), b}.join(QLatin1Char('\n'));
+        m_target->scripts.clear();
+        QSignalSpy told(&m_sender, &ContentSender::sendFailed);
+
+        run(contentRequest, {});
+        QCOMPARE(m_target->scripts, QStringList{paste(block("a.txt", "alpha") + block("q\"b\\.txt", "be\"ta"), true)});
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).at(0).toString(), "Left out of the send: " + failing + " (the read failed); " + bad +
+                                                  " (the file is not UTF-8 text); " + huge +
+                                                  " (too big for the chat page)");
     }
 
     // A text no page could hold is refused before it is read, so even a machine without a memory
