@@ -474,11 +474,14 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
     if (change->buttonOption != ButtonOption::created) {
         const auto [deleted, inserted] = ActionHistoryListing::diffCounts(change->diffInfo);
         const auto diff = [&ui, context, change] { AnswerApplier::openDiffCheckerAndApply(ui, context, *change); };
+        ElidedTextButton *counts = textButton(
+            QStringLiteral("- ") + QString::number(deleted) + QStringLiteral(" + ") + QString::number(inserted), diff,
+            "diffChecker");
+        // "- 0 + 1" in every language, as the Difference Checker writes it.
+        counts->setTextDirection(Qt::LeftToRight);
         actions->addPair(
             iconButton(QStringLiteral("difference"), translate(QStringLiteral("Diff Checker")), diff, "diffChecker"),
-            textButton(QStringLiteral("- ") + QString::number(deleted) + QStringLiteral(" + ") +
-                           QString::number(inserted),
-                       diff, "diffChecker"));
+            counts);
     }
     actions->finish();
     column->addWidget(actions);

@@ -180,8 +180,11 @@ void ElidedTextButton::paintEvent(QPaintEvent *)
     int y = area.top() + qMax(0, (area.height() - fm.lineSpacing() * int(shown.size())) / 2);
     const Qt::Alignment side = (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     for (const QString &line : shown) {
-        p.setLayoutDirection(lineDirection(line));
-        p.drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()), side | Qt::AlignVCenter, line);
+        // Forced: the painter's direction alone leaves a line of signs and digits ("- 0 + 1") to the
+        // window's direction.
+        const int direction =
+            lineDirection(line) == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        p.drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()), side | Qt::AlignVCenter | direction, line);
         y += fm.lineSpacing();
     }
 }
