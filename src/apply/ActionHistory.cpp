@@ -49,6 +49,7 @@ struct Decoded
     bool missingOrBlank = false;
     QString error;
     std::optional<JsonFile::Loss> damaged; // some of the file could not be read; `entries` are its whole entries
+    QString keepError;                     // an unusable or damaged file could not be kept aside
 };
 
 // A history holds whole file texts, an answer of a file of hundreds of megabytes among them.
@@ -79,19 +80,21 @@ Decoded decodeHistory(const QString &path)
     if (!JsonFile::readBytes(path, kMaxHistoryBytes, read)) {
         decoded.missingOrBlank = read.status == JsonFile::Status::Missing || read.status == JsonFile::Status::Blank;
         decoded.error = read.error;
-        return decoded;
-    }
-    if (std::optional<QList<ActionBlock>> entries = ActionHistory::decodeEntries(read.bytes)) {
+    } else if (std::optional<QList<ActionBlock>> entries = ActionHistory::decodeEntries(read.bytes)) {
         decoded.entries = std::move(*entries);
         return decoded;
+    } else {
+        JsonFile::Loss loss;
+        decoded.entries = ActionHistory::decodeWholeEntries(read.bytes, &loss);
+        if (decoded.entries.isEmpty())
+            decoded.error = QStringLiteral("no entry of the history could be read");
+        else
+            decoded.damaged = loss;
     }
-    JsonFile::Loss loss;
-    decoded.entries = ActionHistory::decodeWholeEntries(read.bytes, &loss);
-    if (decoded.entries.isEmpty()) {
-        decoded.error = QStringLiteral("no entry of the history could be read");
-        return decoded;
-    }
-    decoded.damaged = loss;
+    // The file as it was is kept (and the user told where) here rather than on the UI thread: it
+    // may be hundreds of megabytes.
+    if (!decoded.missingOrBlank)
+        JsonFile::keepUnreadableCopy(path, nullptr, decoded.damaged).succeeded(&decoded.keepError);
     return decoded;
 }
 
@@ -341,26 +344,26 @@ QFuture<void> ActionHistory::loadActionHistory()
                 createDefaultHistory(actionHistoryFile());
                 return;
             }
-            if (!decoded.error.isEmpty()) {
+            if (!decoded.error.isEmpty())
                 qCWarning(lcApply).noquote()
                     << QStringLiteral("43534098 Error loading history blocks history: ") + decoded.error;
-                createDefaultHistory(actionHistoryFile());
-                return;
+            // A file that could not be kept is left as it is, and nothing replaces it.
+            if (!decoded.keepError.isEmpty()) {
+                qCWarning(lcApply).noquote()
+                    << QStringLiteral("43534098 Error loading history blocks history: ") + decoded.keepError;
+                throw std::runtime_error(decoded.keepError.toStdString());
             }
-            if (decoded.damaged) {
-                // The file is kept as it was before the entries read from it replace it; the user
-                // is told where.
+            if (!decoded.error.isEmpty()) {
                 QString error;
-                if (!JsonFile::keepUnreadableCopy(actionHistoryFile(), nullptr, decoded.damaged).succeeded(&error)) {
-                    qCWarning(lcApply).noquote()
-                        << QStringLiteral("43534098 Error loading history blocks history: ") + error;
+                if (!JsonFile::writeBytes(actionHistoryFile(), QByteArrayLiteral("[]")).succeeded(&error)) {
+                    qCWarning(lcApply).noquote() << QStringLiteral("Error creating default history: ") + error;
                     throw std::runtime_error(error.toStdString());
                 }
-                state().history.append(decoded.entries);
-                saveActionHistory();
                 return;
             }
             state().history.append(decoded.entries);
+            if (decoded.damaged)
+                saveActionHistory(); // what was read takes the place of the file kept aside
         });
 }
 
