@@ -105,5 +105,16 @@ int BenchCommands::history(Args &args)
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     const std::optional<QList<ActionBlock>> decoded = ActionHistory::decodeEntries(bytes);
     report.phase("decode", decoding.stop());
-    return report.finish(back == entries.size() && decoded && decoded->size() == entries.size());
+
+    // A file with 4 KiB zeroed in its middle: the entries after the damage are found again.
+    QByteArray damaged = bytes;
+    damaged.replace(damaged.size() / 2, qMin<qsizetype>(4096, damaged.size() / 2), QByteArray(4096, '\0'));
+    const Measure salvaging;
+    JsonFile::Loss loss;
+    const qsizetype salvaged = ActionHistory::decodeWholeEntries(damaged, &loss).size();
+    report.phase("salvage", salvaging.stop());
+    report.count("salvaged_entries", salvaged);
+    report.count("left_out_at_least", loss.leftOut);
+    return report.finish(back == entries.size() && decoded && decoded->size() == entries.size() &&
+                         salvaged >= entries.size() - 2 - 4096 / qMax<qsizetype>(1, bytes.size() / entries.size()));
 }

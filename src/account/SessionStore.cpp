@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -40,6 +41,9 @@ SessionStore &currentSession()
 
 std::unique_ptr<QSettings> SessionStore::openPreferences()
 {
+    // QSettings opens whatever stands at its path: a pipe there would hold the window.
+    JsonFile::moveAsideIfNotStorable(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                     QStringLiteral("/tavrelune/preferences.ini"));
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tavrelune"),
                                        QStringLiteral("preferences"));
 }

@@ -81,6 +81,7 @@ int runTavrelune(int argc, char *argv[])
     bringToFront();
     if (lockOutcome == InstanceLock::Outcome::Unavailable)
         StartMessages::openRunningWithoutLock(instanceLock.error(), &window);
+    StartMessages::tellStoreNotices(&window);
     QObject::connect(&instanceLock, &InstanceLock::showRequested, &window, bringToFront);
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include "apply/ActionHistory.h"
 #include "apply/AppliedAnswerHandlers.h"
 #include "apply/CommandStores.h"
+#include "apply/HistoryActions.h"
 #include "apply/InsertSettingsStore.h"
 #include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/WidgetApplyUi.h"
@@ -37,7 +38,6 @@
 
 #include <QCoreApplication>
 #include <QPromise>
-#include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -49,20 +49,11 @@ HomeLoaders homeLoaders(ChannelEndpoint &runnerChannel)
     loaders.set(HomeLoaders::reloadCommandInfos, [] { return CommandStores::loadReloadCommandInfos(); });
     loaders.set(HomeLoaders::fastCommandSets, [] { return CommandStores::loadFastCommandSets(); });
     loaders.set(HomeLoaders::insertSettings, [] { return InsertSettingsStore::loadInsertSettings(); });
+    // The home shows the history only once the changes a kill may have cut short are checked.
     loaders.set(HomeLoaders::actionHistory, [] {
-        return ActionHistory::loadActionHistory().then(QCoreApplication::instance(), [] {
-            // Told once, after the home has what it waits for: the entries that read whole are
-            // listed, and the file as it was is kept where the message says.
-            if (const QString copy = ActionHistory::takeDamagedCopy(); !copy.isEmpty()) {
-                QTimer::singleShot(0, [copy] {
-                    showErrorSnackBarFor(
-                        translateWith(QStringLiteral("Part of the action history could not be read. The file as it "
-                                                     "was is kept at %v"),
-                                      {{QStringLiteral("%v"), leftToRight(copy)}}),
-                        10000);
-                });
-            }
-        });
+        return ActionHistory::loadActionHistory()
+            .then(QCoreApplication::instance(), [] { return HistoryActions::settleUnfinishedAtStart(); })
+            .unwrap();
     });
     loaders.set(HomeLoaders::defaultUrl, [] {
         QString error;

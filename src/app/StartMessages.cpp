@@ -4,6 +4,8 @@
 #include "shell/Translate.h"
 #include "shell/UserPreferences.h"
 
+#include <QPointer>
+
 namespace {
 QMessageBox *openMessage(QMessageBox::Icon icon, const QString &text, QWidget *parent)
 {
@@ -34,4 +36,95 @@ QMessageBox *StartMessages::openRunningWithoutLock(const QString &reason, QWidge
                                                  "uses the same folder, changes made in either one may be lost.")),
                         QStringLiteral("%s"), reason),
         parent);
+}
+
+QString StartMessages::storeNoticeText(const StoreNotice &notice)
+{
+    const QString file = leftToRight(notice.file);
+    QString what;
+    switch (notice.kind) {
+    case StoreNotice::Kind::partial:
+        if (notice.leftOut == 0)
+            what = translate(QStringLiteral("%f was damaged, but all of its records could be read."));
+        else
+            what = translate(notice.atLeast
+                                 ? QStringLiteral("Part of %f could not be read. Records left out: at least %n.")
+                                 : QStringLiteral("Part of %f could not be read. Records left out: %n."));
+        break;
+    case StoreNotice::Kind::unreadable:
+        what = translate(QStringLiteral("%f could not be read."));
+        break;
+    case StoreNotice::Kind::notRegular:
+        what = translate(QStringLiteral("%f is not a regular file; it was not read."));
+        break;
+    case StoreNotice::Kind::tooLarge:
+        what = translate(QStringLiteral("%f is too large to be one of Tavrelune's files; it was not read."));
+        break;
+    }
+    const QString where = notice.copy.isEmpty() ? translate(QStringLiteral("It is left as it is."))
+                                                : translateWith(QStringLiteral("The file as it was is kept at %c"),
+                                                                {{QStringLiteral("%c"), leftToRight(notice.copy)}});
+    return fillPlaceholders(what,
+                            {{QStringLiteral("%f"), file}, {QStringLiteral("%n"), QString::number(notice.leftOut)}}) +
+           QLatin1Char(' ') + where;
+}
+
+namespace {
+// However many files a damaged folder holds, the box names a few and counts the rest.
+constexpr int kNamedNotices = 6;
+
+struct NoticeBox
+{
+    QPointer<QMessageBox> box;
+    QStringList named;
+    int more = 0;
+};
+
+NoticeBox &noticeBox()
+{
+    static NoticeBox s_box;
+    return s_box;
+}
+
+QString noticeBoxText(const NoticeBox &shown)
+{
+    QString text = shown.named.join(QStringLiteral("\n\n"));
+    if (shown.more > 0)
+        text += QStringLiteral("\n\n") + translateWith(QStringLiteral("Other files that could not be read: %n."),
+                                                       {{QStringLiteral("%n"), QString::number(shown.more)}});
+    return text;
+}
+
+void showNotices(const QPointer<QWidget> &parent)
+{
+    const QList<StoreNotice> notices = StoreNotices::take();
+    if (notices.isEmpty())
+        return;
+    NoticeBox &shown = noticeBox();
+    if (!shown.box) {
+        shown.named.clear();
+        shown.more = 0;
+    }
+    for (const StoreNotice &notice : notices) {
+        if (shown.named.size() < kNamedNotices)
+            shown.named.append(StartMessages::storeNoticeText(notice));
+        else
+            ++shown.more;
+    }
+    if (shown.box)
+        shown.box->setText(noticeBoxText(shown));
+    else
+        shown.box = openMessage(QMessageBox::Warning, noticeBoxText(shown), parent);
+}
+} // namespace
+
+void StartMessages::tellStoreNotices(QWidget *parent)
+{
+    const QPointer<QWidget> window(parent);
+    QObject::connect(
+        &StoreNotices::instance(), &StoreNotices::reported, parent, [window] { showNotices(window); },
+        Qt::QueuedConnection);
+    // The ones found before the window was there.
+    QMetaObject::invokeMethod(
+        parent, [window] { showNotices(window); }, Qt::QueuedConnection);
 }

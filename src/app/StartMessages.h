@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StoreNotices.h"
+
 #include <QMessageBox>
 #include <QString>
 
@@ -12,4 +14,9 @@ QMessageBox *openAlreadyRunning(QWidget *parent = nullptr);
 // No lock on the data folder could be had for `reason` and no running program answered: this one
 // goes on, but a second one on the same folder would overwrite its changes.
 QMessageBox *openRunningWithoutLock(const QString &reason, QWidget *parent = nullptr);
+// From now on, the stored files the stores could not use are told as they are found: one box
+// lists them (those found while it is open are added to it), each file once per run.
+void tellStoreNotices(QWidget *parent);
+// What the box says of one file.
+QString storeNoticeText(const StoreNotice &notice);
 } // namespace StartMessages

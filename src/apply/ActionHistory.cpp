@@ -15,7 +15,10 @@ namespace {
 
 struct PendingSave
 {
-    QList<ActionBlock> entries; // a copy of its own: later changes to the list belong to later saves
+    // A copy of its own: later changes to the list belong to later saves. None: only the list of
+    // unfinished entries is written.
+    std::optional<QList<ActionBlock>> entries;
+    std::optional<QStringList> unfinished; // written first, when it changed since the last save
     std::shared_ptr<QPromise<void>> promise;
 };
 
@@ -25,7 +28,8 @@ struct State
     std::deque<PendingSave> saves;
     bool saving = false;
     bool failureTold = false;
-    QString damagedCopy; // where a partly read file was kept, until told
+    QHash<QString, int> unfinished; // entry time -> writes recorded ahead and still running
+    bool unfinishedChanged = false;
     ActionHistory::Writer writer;
 };
 
@@ -36,63 +40,61 @@ State &state()
 }
 
 const QString kFileName = QStringLiteral("action_blocks_history.json");
+// The entries whose writes were recorded ahead and may not all have landed.
+const QString kUnfinishedFileName = QStringLiteral("action_blocks_unfinished.json");
 
 struct Decoded
 {
     QList<ActionBlock> entries;
     bool missingOrBlank = false;
     QString error;
-    bool damaged = false; // some of the file could not be read; `entries` are its whole entries
+    std::optional<JsonFile::Loss> damaged; // some of the file could not be read; `entries` are its whole entries
+    QString keepError;                     // an unusable or damaged file could not be kept aside
 };
 
-// The whole file at once, as any store reads: its status and message decide what happens to an
-// unusable file.
-Decoded decodeWholeFile(const QString &path)
+// A history holds whole file texts, an answer of a file of hundreds of megabytes among them.
+constexpr qint64 kMaxHistoryBytes = qint64(16) << 30;
+
+QList<std::optional<ActionBlock>> decodeEach(const QList<QByteArrayView> &elements)
 {
-    Decoded decoded;
-    const JsonFile::ReadResult read = JsonFile::read(path);
-    if (read.status == JsonFile::Status::Missing || read.status == JsonFile::Status::Blank) {
-        decoded.missingOrBlank = true;
-        return decoded;
-    }
-    if (read.status != JsonFile::Status::Parsed) {
-        decoded.error = read.error;
-        return decoded;
-    }
-    try {
-        if (!read.json.is_array())
-            throw JsonFieldError("the history is not an array");
-        for (const OrderedJson &entry : read.json)
-            decoded.entries.append(ActionBlock::fromJson(entry));
-    } catch (const std::exception &e) {
-        decoded.entries.clear();
-        decoded.error = QString::fromUtf8(e.what());
-    }
-    return decoded;
+    return QtConcurrent::blockingMapped(elements, [](QByteArrayView text) -> std::optional<ActionBlock> {
+        bool ok = false;
+        const OrderedJson json = JsonFile::parse(QByteArray::fromRawData(text.data(), text.size()), nullptr, &ok);
+        if (!ok)
+            return std::nullopt;
+        try {
+            return ActionBlock::fromJson(json);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    });
 }
 
-// A full history is tens of megabytes, so its entries are decoded side by side; anything short of
-// a clean read falls back to the whole-file read, and a broken file is judged as before.
+// A full history is tens of megabytes, so its entries are decoded side by side. A damaged file
+// keeps every entry that still reads whole, wherever the damage lies; one with none is judged as
+// a whole, as every store does.
 Decoded decodeHistory(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return decodeWholeFile(path);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return decodeWholeFile(path);
     Decoded decoded;
-    if (std::optional<QList<ActionBlock>> entries = ActionHistory::decodeEntries(bytes)) {
+    JsonFile::ReadResult read;
+    if (!JsonFile::readBytes(path, kMaxHistoryBytes, read)) {
+        decoded.missingOrBlank = read.status == JsonFile::Status::Missing || read.status == JsonFile::Status::Blank;
+        decoded.error = read.error;
+    } else if (std::optional<QList<ActionBlock>> entries = ActionHistory::decodeEntries(read.bytes)) {
         decoded.entries = std::move(*entries);
         return decoded;
+    } else {
+        JsonFile::Loss loss;
+        decoded.entries = ActionHistory::decodeWholeEntries(read.bytes, &loss);
+        if (decoded.entries.isEmpty())
+            decoded.error = QStringLiteral("no entry of the history could be read");
+        else
+            decoded.damaged = loss;
     }
-    // One damaged entry (a file cut short, a bad element) costs only itself.
-    bool whole = true;
-    QList<ActionBlock> salvaged = ActionHistory::decodeWholeEntries(bytes, &whole);
-    if (whole || salvaged.isEmpty())
-        return decodeWholeFile(path);
-    decoded.entries = std::move(salvaged);
-    decoded.damaged = true;
+    // The file as it was is kept (and the user told where) here rather than on the UI thread: it
+    // may be hundreds of megabytes.
+    if (!decoded.missingOrBlank)
+        JsonFile::keepUnreadableCopy(path, nullptr, decoded.damaged).succeeded(&decoded.keepError);
     return decoded;
 }
 
@@ -231,6 +233,25 @@ QString encodeAndWrite(const QList<ActionBlock> &entries, const ActionHistory::W
     return {};
 }
 
+// Durable before the history that claims their writes is written: a kill in between leaves the
+// entries named for the next start to check.
+QString writeUnfinished(const QStringList &times)
+{
+    QString error;
+    const QString path = appDataFile(kUnfinishedFileName, &error);
+    if (path.isEmpty())
+        return error;
+    if (times.isEmpty()) {
+        QFile file(path);
+        return !file.exists() || file.remove() ? QString() : file.errorString();
+    }
+    OrderedJson list = OrderedJson::array();
+    for (const QString &time : times)
+        list.push_back(stdstr(time));
+    JsonFile::write(path, list).succeeded(&error);
+    return error;
+}
+
 void startNextSave()
 {
     State &s = state();
@@ -239,11 +260,21 @@ void startNextSave()
     s.saving = true;
     PendingSave save = std::move(s.saves.front());
     s.saves.pop_front();
-    QtConcurrent::run([entries = std::move(save.entries), writer = s.writer]() {
-        return encodeAndWrite(entries, writer);
-    }).then(QCoreApplication::instance(), [promise = save.promise](const QString &error) {
+    const bool carried = save.unfinished.has_value();
+    const bool history = save.entries.has_value();
+    QtConcurrent::run([entries = std::move(save.entries), unfinished = std::move(save.unfinished),
+                       writer = s.writer]() {
+        if (unfinished) {
+            if (QString error = writeUnfinished(*unfinished); !error.isEmpty())
+                return error;
+        }
+        return entries ? encodeAndWrite(*entries, writer) : QString();
+    }).then(QCoreApplication::instance(), [promise = save.promise, carried, history](const QString &error) {
+        if (!error.isEmpty() && carried)
+            state().unfinishedChanged = true; // the next save writes the list again
         if (error.isEmpty()) {
-            state().failureTold = false;
+            if (history) // a failed history save is told until the history is saved again
+                state().failureTold = false;
             promise->finish();
         } else {
             qCWarning(lcApply).noquote() << QStringLiteral("Error saving action history: ") + error;
@@ -253,6 +284,24 @@ void startNextSave()
         state().saving = false;
         startNextSave();
     });
+}
+
+std::optional<QStringList> takeUnfinishedChange()
+{
+    State &s = state();
+    if (!std::exchange(s.unfinishedChanged, false))
+        return std::nullopt;
+    return QStringList(s.unfinished.keyBegin(), s.unfinished.keyEnd());
+}
+
+QFuture<void> enqueueUnfinishedOnly()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    state().saves.push_back(PendingSave{std::nullopt, takeUnfinishedChange(), promise});
+    startNextSave();
+    return future;
 }
 
 } // namespace
@@ -295,29 +344,26 @@ QFuture<void> ActionHistory::loadActionHistory()
                 createDefaultHistory(actionHistoryFile());
                 return;
             }
-            if (!decoded.error.isEmpty()) {
+            if (!decoded.error.isEmpty())
                 qCWarning(lcApply).noquote()
                     << QStringLiteral("43534098 Error loading history blocks history: ") + decoded.error;
-                createDefaultHistory(actionHistoryFile());
-                return;
+            // A file that could not be kept is left as it is, and nothing replaces it.
+            if (!decoded.keepError.isEmpty()) {
+                qCWarning(lcApply).noquote()
+                    << QStringLiteral("43534098 Error loading history blocks history: ") + decoded.keepError;
+                throw std::runtime_error(decoded.keepError.toStdString());
             }
-            if (decoded.damaged) {
-                // The file is kept as it was before the entries read from it replace it.
-                const QString file = actionHistoryFile();
-                QString copy, error;
-                if (!JsonFile::keepUnreadableCopy(file, &copy).succeeded(&error)) {
-                    qCWarning(lcApply).noquote()
-                        << QStringLiteral("43534098 Error loading history blocks history: ") + error;
+            if (!decoded.error.isEmpty()) {
+                QString error;
+                if (!JsonFile::writeBytes(actionHistoryFile(), QByteArrayLiteral("[]")).succeeded(&error)) {
+                    qCWarning(lcApply).noquote() << QStringLiteral("Error creating default history: ") + error;
                     throw std::runtime_error(error.toStdString());
                 }
-                qCWarning(lcApply).noquote()
-                    << QStringLiteral("Part of the action history could not be read; kept as ") + copy;
-                state().damagedCopy = copy;
-                state().history.append(decoded.entries);
-                saveActionHistory();
                 return;
             }
             state().history.append(decoded.entries);
+            if (decoded.damaged)
+                saveActionHistory(); // what was read takes the place of the file kept aside
         });
 }
 
@@ -333,9 +379,53 @@ QFuture<void> ActionHistory::saveActionHistory()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
-    state().saves.push_back(PendingSave{std::move(entries), promise});
+    state().saves.push_back(PendingSave{std::move(entries), takeUnfinishedChange(), promise});
     startNextSave();
     return future;
+}
+
+void ActionHistory::beginWrites(const LocalTime &time)
+{
+    State &s = state();
+    if (s.unfinished[time.toIsoString()]++ == 0)
+        s.unfinishedChanged = true;
+}
+
+void ActionHistory::endWrites(const LocalTime &time)
+{
+    State &s = state();
+    const QString key = time.toIsoString();
+    const auto it = s.unfinished.find(key);
+    if (it == s.unfinished.end() || --*it > 0)
+        return;
+    s.unfinished.erase(it);
+    s.unfinishedChanged = true;
+    // After every save asked so far, so the entry stays named until the history says what happened.
+    enqueueUnfinishedOnly();
+}
+
+QStringList ActionHistory::unfinishedAtStart()
+{
+    const QString path = appDataFile(kUnfinishedFileName);
+    if (path.isEmpty())
+        return {};
+    const JsonFile::ReadResult read = JsonFile::read(path);
+    QStringList times;
+    if (read.status == JsonFile::Status::Parsed && read.json.is_array()) {
+        for (const OrderedJson &time : read.json) {
+            if (time.is_string())
+                times.append(qstr(time.get<std::string>()));
+        }
+    } else if (read.status != JsonFile::Status::Missing) {
+        qCWarning(lcApply).noquote() << QStringLiteral("The list of unfinished writes could not be read: ") + path;
+    }
+    return times;
+}
+
+QFuture<void> ActionHistory::forgetUnfinishedAtStart()
+{
+    state().unfinishedChanged = true;
+    return enqueueUnfinishedOnly();
 }
 
 QFuture<void> ActionHistory::appendActionBlock(const ActionBlock &block)
@@ -371,46 +461,20 @@ QByteArray ActionHistory::encodeEntries(const QList<ActionBlock> &entries)
     return bytes;
 }
 
-namespace {
-QList<std::optional<ActionBlock>> decodeEach(const QList<QByteArrayView> &elements)
+QList<ActionBlock> ActionHistory::decodeWholeEntries(const QByteArray &bytes, JsonFile::Loss *loss)
 {
-    return QtConcurrent::blockingMapped(elements, [](QByteArrayView text) -> std::optional<ActionBlock> {
-        bool ok = false;
-        const OrderedJson json = JsonFile::parse(QByteArray::fromRawData(text.data(), text.size()), nullptr, &ok);
-        if (!ok)
-            return std::nullopt;
-        try {
-            return ActionBlock::fromJson(json);
-        } catch (const std::exception &) {
-            return std::nullopt;
-        }
-    });
-}
-} // namespace
-
-QList<ActionBlock> ActionHistory::decodeWholeEntries(const QByteArray &bytes, bool *whole)
-{
-    *whole = true;
-    const std::optional<QList<QByteArrayView>> elements = JsonFile::damagedArrayElements(bytes, whole);
+    const JsonFile::Salvage salvage = JsonFile::salvageRecords(bytes, "prompt");
+    *loss = salvage.loss;
+    const QList<std::optional<ActionBlock>> decoded = decodeEach(salvage.records);
     QList<ActionBlock> entries;
-    if (!elements) {
-        *whole = false;
-        return entries;
-    }
-    const QList<std::optional<ActionBlock>> decoded = decodeEach(*elements);
     entries.reserve(decoded.size());
     for (const std::optional<ActionBlock> &entry : decoded) {
         if (entry)
             entries.append(*entry);
         else
-            *whole = false;
+            ++loss->leftOut;
     }
     return entries;
-}
-
-QString ActionHistory::takeDamagedCopy()
-{
-    return std::exchange(state().damagedCopy, QString());
 }
 
 std::optional<QList<ActionBlock>> ActionHistory::decodeEntries(const QByteArray &bytes)
@@ -445,5 +509,6 @@ void ActionHistory::resetForTesting()
     s.history.clear();
     s.writer = nullptr;
     s.failureTold = false;
-    s.damagedCopy.clear();
+    s.unfinished.clear();
+    s.unfinishedChanged = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apply/ActionBlock.h"
+#include "common/JsonFile.h"
 
 #include <QFuture>
 #include <functional>
@@ -27,6 +28,16 @@ public:
     // Takes out the entry that holds `change`: one recorded ahead of a write of its own that then
     // did not happen. The caller saves.
     static void withdrawEntryOf(const CodeBlockInfoPtr &change);
+    // The writes recorded ahead for the entry made at `time` may not all land. Until endWrites the
+    // entry is named in a file beside the history, written before the next save, so a start after
+    // a kill checks its changes against the disk; endWrites comes after the save that says what
+    // really happened was asked for, and the name goes after that save.
+    static void beginWrites(const LocalTime &time);
+    static void endWrites(const LocalTime &time);
+    // The times of the entries a previous run left named; forgetting them waits for the saves
+    // asked before.
+    static QStringList unfinishedAtStart();
+    static QFuture<void> forgetUnfinishedAtStart();
     // True once after a save failed, until a save succeeds again: the failure is told only once.
     static bool claimFailureNotice();
     // Writes "[]" and empties the list; throws std::runtime_error when the write fails.
@@ -37,12 +48,9 @@ public:
     // The entries of a file's bytes, parsed and decoded side by side; none when the bytes are not a
     // clean history (a load then judges the file as a whole, as every store does).
     static std::optional<QList<ActionBlock>> decodeEntries(const QByteArray &bytes);
-    // The entries of a damaged file that still read whole, in file order; `*whole` is false when
-    // something could not be read. A load that keeps only these first keeps the file aside.
-    static QList<ActionBlock> decodeWholeEntries(const QByteArray &bytes, bool *whole);
-    // Where the last load kept a file it could read only in part, once ("" after, or when none):
-    // the user is told once.
-    static QString takeDamagedCopy();
+    // The entries of a damaged file that still read whole, in file order, wherever the damage lies;
+    // `loss` counts the ones left out. A load that keeps only these first keeps the file aside.
+    static QList<ActionBlock> decodeWholeEntries(const QByteArray &bytes, JsonFile::Loss *loss);
 
     // Tests replace the file write of saves, and reset the process-wide state.
     using Writer = std::function<bool(const QString &path, const QByteArray &bytes, QString *error)>;

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -165,6 +166,7 @@ void recordAhead(const std::shared_ptr<Application> &run)
         run->recorded = true;
         ActionBlock entry = *run->entry;
         entry.codeBlockInfos = run->changes; // shared: later states reach the history in place
+        ActionHistory::beginWrites(entry.time);
         save = ActionHistory::appendActionBlock(entry);
     } else {
         save = ActionHistory::saveActionHistory();
@@ -329,16 +331,20 @@ QFuture<void> writeRecordedAhead(ApplyUi &ui, QObject *context, const LocalTime 
                                  std::function<void(CodeBlockInfo &, const UpsertResult &)> settle)
 {
     QPointer<QObject> guard(context);
+    ActionHistory::beginWrites(time);
     return AnswerApplier::tellIfUnsaved(ui, ActionHistory::appendActionBlock(singleWrite(time, entry)))
         .onFailed(uiThread(),
-                  [entry] {
+                  [entry, time] {
                       ActionHistory::withdrawEntryOf(entry);
+                      ActionHistory::endWrites(time);
                       throw;
                   })
         .then(uiThread(),
-              [&ui, guard, entry, scope, expectedOld, settle] {
+              [&ui, guard, entry, scope, expectedOld, settle, time] {
                   return FileOperations::upsertFile(ui, guard, entry->filePath, entry->targetString, scope, expectedOld)
-                      .then(uiThread(), [&ui, entry, settle](const UpsertResult &written) {
+                      .then(uiThread(), [&ui, entry, settle, time](const UpsertResult &written) {
+                          // Named as unfinished until the save that says what happened was asked for.
+                          const auto finished = qScopeGuard([time] { ActionHistory::endWrites(time); });
                           if (!written.success) {
                               showSaveFailure(ui, entry->filePath, written);
                               ActionHistory::withdrawEntryOf(entry);
@@ -421,6 +427,7 @@ QFuture<void> AnswerApplier::autoApplyAnsweredBlocks(ApplyUi &ui, const AnswerTa
                                 // Failures and surprises of the last batch, or a save that failed.
                                 QFuture<void> saved = run->stale ? tellIfUnsaved(ui, ActionHistory::saveActionHistory())
                                                                  : QtFuture::makeReadyFuture();
+                                ActionHistory::endWrites(entry.time); // after that save
                                 return saved.then(uiThread(), [&ui] { ui.refreshActionHistoryPanel(); });
                             })
                       .unwrap();

@@ -497,3 +497,58 @@ QFuture<void> HistoryActions::undoAllFromHistory(ApplyUi &ui, QObject *context, 
     std::reverse(written.begin(), written.end());
     return thenRefresh(runCardAction(ui, context, withoutUnwritable(ui, written), true), refresh);
 }
+
+QFuture<void> HistoryActions::settleUnfinishedAtStart()
+{
+    const QStringList times = ActionHistory::unfinishedAtStart();
+    if (times.isEmpty())
+        return QtFuture::makeReadyFuture();
+    // In the order they were written: of the changes of one file, those up to the one whose content
+    // the file holds were written, the later ones were not.
+    QHash<QString, QList<CodeBlockInfoPtr>> claimed;
+    QStringList paths;
+    for (const ActionBlock &entry : std::as_const(ActionHistory::actionBlocksHistory())) {
+        if (!times.contains(entry.time.toIsoString()))
+            continue;
+        for (const CodeBlockInfoPtr &change : entry.codeBlockInfos) {
+            if (change->buttonOption != ButtonOption::updated && change->buttonOption != ButtonOption::created)
+                continue;
+            if (!claimed.contains(change->filePath))
+                paths.append(change->filePath);
+            claimed[change->filePath].append(change);
+        }
+    }
+    return QtConcurrent::run([paths]() {
+               QList<Seen> seen;
+               for (const QString &path : paths)
+                   seen.append(probe(path));
+               return seen;
+           })
+        .then(uiThread(),
+              [paths, claimed](const QList<Seen> &seen) {
+                  bool changed = false;
+                  for (qsizetype i = 0; i < paths.size(); ++i) {
+                      const QList<CodeBlockInfoPtr> &changes = claimed[paths[i]];
+                      qsizetype written = changes.size();
+                      while (written > 0 && !(seen[i].exists && seen[i].text == changes[written - 1]->targetString))
+                          --written;
+                      for (qsizetype k = written; k < changes.size(); ++k) {
+                          CodeBlockInfo &change = *changes[k];
+                          qCWarning(lcApply).noquote()
+                              << QStringLiteral("Recorded as written but not in the file: ") + change.filePath;
+                          change.buttonOption = change.buttonOption == ButtonOption::created ? ButtonOption::create
+                                                                                             : ButtonOption::update;
+                          change.entityPathExist = change.buttonOption == ButtonOption::update;
+                          changed = true;
+                      }
+                  }
+                  const QFuture<void> saved =
+                      changed ? ActionHistory::saveActionHistory() : QtFuture::makeReadyFuture();
+                  // Named until the history that says what happened is on disk.
+                  return QFuture<void>(saved)
+                      .then(uiThread(), [] { return ActionHistory::forgetUnfinishedAtStart(); })
+                      .unwrap()
+                      .onFailed(uiThread(), [] {});
+              })
+        .unwrap();
+}

@@ -47,4 +47,10 @@ public:
     // Undoes the written ones among `changes` (all of one entry's, in entry order), the last first.
     static QFuture<void> undoAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
                                             Refresh refresh);
+
+    // Once the history is loaded at start: the changes of the entries a kill may have cut short
+    // (recorded as written ahead of their writes) are checked against the disk. One whose file
+    // does not hold it is pending again, its Create or Update offered; the history is saved before
+    // the entries stop being named as unfinished.
+    static QFuture<void> settleUnfinishedAtStart();
 };

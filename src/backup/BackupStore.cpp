@@ -119,8 +119,11 @@ LoadResult readRecords(const QString &root)
     for (const QFileInfo &folder : folders) {
         BackupZip record;
         const QString path = PathRules::join(folder.filePath(), recordFileName());
-        if (readRecordFile(path, JsonFile::read(path), &record))
+        const JsonFile::ReadResult read = JsonFile::read(path);
+        if (readRecordFile(path, read, &record))
             result.records.append(record);
+        else if (read.status != JsonFile::Status::Missing && read.status != JsonFile::Status::Blank)
+            JsonFile::tellLeftAsItIs(path, read); // its zip stays; the record is never written over
     }
     return result;
 }

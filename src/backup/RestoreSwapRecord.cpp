@@ -5,6 +5,7 @@
 #include "backup/Trash.h"
 #include "common/AtomicFileWriter.h"
 #include "common/DataFolder.h"
+#include "common/FileText.h"
 #include "common/JsonFile.h"
 #include "common/LogCategories.h"
 #include "common/PathRules.h"
@@ -185,10 +186,11 @@ QString RestoreSwapRecord::visibleBeside(const QString &target, const QString &m
 
 QString RestoreSwapRecord::trashInfoPath(const QString &info)
 {
-    QFile file(info);
-    if (file.size() > 65536 || !file.open(QIODevice::ReadOnly))
+    // Never a plain open: a pipe in the Trash would hold the start.
+    QByteArray bytes;
+    if (!FileText::readRegularFileBytes(info, bytes, nullptr, nullptr, 65536))
         return {};
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    for (const QByteArray &line : bytes.split('\n')) {
         if (!line.startsWith("Path="))
             continue;
         const QString path = NativeName::decode(QByteArray::fromPercentEncoding(line.mid(5).trimmed()));

@@ -17,26 +17,28 @@ OrderedJson emptyFile()
     return o;
 }
 
-// Everything or nothing: one bad record makes the whole file unusable.
-std::optional<QList<PinnedTab>> parseFile(const JsonFile::ReadResult &read)
+// Every record that reads whole; `loss` counts the others (none: the file is as the store writes
+// it, or held nothing like a record).
+QList<PinnedTab> parseFile(const JsonFile::ReadResult &read, bool *clean, std::optional<JsonFile::Loss> *loss)
 {
-    if (read.status != JsonFile::Status::Parsed || !read.json.is_object())
-        return std::nullopt;
-    const auto list = read.json.find("pinnedTabs");
-    if (list == read.json.end() || !list->is_array())
-        return std::nullopt;
+    JsonFile::StoredList stored = JsonFile::storedList(read, "pinnedTabs", "id");
     QList<PinnedTab> out;
     QSet<int> seen;
-    for (const OrderedJson &element : *list) {
+    for (const OrderedJson &element : std::as_const(stored.records)) {
         const std::optional<PinnedTab> tab = PinnedTab::fromJson(element);
-        if (!tab)
-            return std::nullopt;
+        if (!tab) {
+            ++stored.loss->leftOut;
+            stored.clean = false;
+            continue;
+        }
         // Tab ids start at 1 and are unique; such records cannot be reopened as tabs.
         if (tab->id < 1 || tab->id > PinnedTab::kMaxStoredId || seen.contains(tab->id))
             continue;
         seen.insert(tab->id);
         out.append(*tab);
     }
+    *clean = stored.clean;
+    *loss = stored.clean ? std::nullopt : stored.loss;
     return out;
 }
 } // namespace
@@ -71,10 +73,22 @@ void PinnedTabsStore::loadPinnedTabs()
         list().clear();
         return;
     }
+    s_fileWasUnreadable = false;
     const JsonFile::ReadResult read = JsonFile::read(path);
-    const std::optional<QList<PinnedTab>> tabs = parseFile(read);
-    s_fileWasUnreadable = !tabs && read.status != JsonFile::Status::Missing && read.status != JsonFile::Status::Blank;
-    list() = tabs.value_or(QList<PinnedTab>());
+    bool clean = false;
+    std::optional<JsonFile::Loss> loss;
+    list() = parseFile(read, &clean, &loss);
+    if (clean || read.status == JsonFile::Status::Missing || read.status == JsonFile::Status::Blank)
+        return;
+    // The file as it was is kept (and the user told where) before the records read from it
+    // replace it; when it cannot be kept it is left alone, and so is every later write.
+    QString kept;
+    if (!JsonFile::keepUnreadableCopy(path, nullptr, loss).succeeded(&kept)) {
+        qCWarning(lcBrowser).noquote() << QStringLiteral("Failed to load pinned tabs: ") + kept;
+        s_fileWasUnreadable = true;
+        return;
+    }
+    saveAndLog(QStringLiteral("Pinned tabs read in part saved"), QStringLiteral("Failed to save pinned tabs"));
 }
 
 bool PinnedTabsStore::savePinnedTabs(const QList<PinnedTab> &tabs, QString *error)

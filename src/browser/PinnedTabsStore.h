@@ -19,9 +19,9 @@ public:
     // "" with `error` set when the data folder is unavailable.
     static QString pinnedTabsFile(QString *error = nullptr);
 
-    // Reads the file into the list. A file that is not the object with a valid "pinnedTabs" list
-    // gives no pinned tabs and is left as it is; records with an id below 1 or an id already seen
-    // are skipped.
+    // Reads the file into the list. From a damaged file every record that reads whole is kept: the
+    // file as it was is kept beside itself first and then written again with them. Records with
+    // an id below 1 or an id already seen are skipped.
     static void loadPinnedTabs();
     static bool savePinnedTabs(const QList<PinnedTab> &tabs, QString *error = nullptr);
 

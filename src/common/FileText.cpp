@@ -64,12 +64,14 @@ std::optional<QString> FileText::decodeUtf8(const QByteArray &bytes)
     return text;
 }
 
-bool FileText::readRegularFileBytes(const QString &path, QByteArray &bytes, QString *error, Failure *failure)
+bool FileText::readRegularFileBytes(const QString &path, QByteArray &bytes, QString *error, Failure *failure,
+                                    qint64 maxBytes)
 {
-    return readRegularFileBytes(QFile::encodeName(path), bytes, error, failure);
+    return readRegularFileBytes(QFile::encodeName(path), bytes, error, failure, maxBytes);
 }
 
-bool FileText::readRegularFileBytes(const QByteArray &nativePath, QByteArray &bytes, QString *error, Failure *failure)
+bool FileText::readRegularFileBytes(const QByteArray &nativePath, QByteArray &bytes, QString *error, Failure *failure,
+                                    qint64 maxBytes)
 {
     auto fail = [&](Failure what, QString why) {
         if (failure)
@@ -97,13 +99,24 @@ bool FileText::readRegularFileBytes(const QByteArray &nativePath, QByteArray &by
         ::close(fd);
         return fail(Failure::notRegular, QStringLiteral("Not a regular file: ") + path);
     }
+    const auto tooLarge = [&] {
+        ::close(fd);
+        bytes = QByteArray();
+        return fail(Failure::outOfMemory, QStringLiteral("File too large: ") + path);
+    };
+    if (maxBytes >= 0 && st.st_size > maxBytes)
+        return tooLarge();
     qsizetype filled = 0;
     try {
         // One byte more than the size, so the read that sees the end needs no second buffer.
         bytes.resize(qsizetype(st.st_size) + 1);
         for (;;) {
-            if (filled == bytes.size())
-                bytes.resize(filled + 64 * 1024); // the file grew since fstat
+            if (filled == bytes.size()) {
+                // The file grew since fstat, or is one that never ends.
+                if (maxBytes >= 0 && filled > maxBytes)
+                    return tooLarge();
+                bytes.resize(filled + 64 * 1024);
+            }
             const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
             if (got < 0 && errno == EINTR)
                 continue;

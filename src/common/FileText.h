@@ -42,11 +42,12 @@ public:
     static ReadResult readRegularFile(const QString &path);
     // The undecoded bytes of such a path, into `bytes`, whose buffer is reused: a folder walk reads
     // file after file into one. On failure `error` says why and `failure` what went wrong. The
-    // native path is the file's own bytes, which need not be UTF-8.
-    static bool readRegularFileBytes(const QString &path, QByteArray &bytes, QString *error,
-                                     Failure *failure = nullptr);
+    // native path is the file's own bytes, which need not be UTF-8. A file past `maxBytes` (when
+    // not negative) is too big to hold: it is not read.
+    static bool readRegularFileBytes(const QString &path, QByteArray &bytes, QString *error, Failure *failure = nullptr,
+                                     qint64 maxBytes = -1);
     static bool readRegularFileBytes(const QByteArray &nativePath, QByteArray &bytes, QString *error,
-                                     Failure *failure = nullptr);
+                                     Failure *failure = nullptr, qint64 maxBytes = -1);
     // A failure that ends a whole send rather than leaving one file out: the file is there but
     // its text cannot be had.
     static bool stopsSend(Failure failure) { return failure == Failure::outOfMemory || failure == Failure::readError; }

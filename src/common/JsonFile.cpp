@@ -1,6 +1,8 @@
 #include "common/JsonFile.h"
 
 #include "common/AtomicFileDevice.h"
+#include "common/FileText.h"
+#include "common/StoreNotices.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -9,10 +11,13 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
@@ -173,33 +178,53 @@ private:
     OrderedJson *m_member = nullptr;
 };
 
-// The device's own words, as a failure has always been told, with the system's error behind them.
-FileResult fileFailure(const QFileDevice &file, int code)
-{
-    const OsError os = OsError::fromFile(file, code);
-    return FileResult::failure(os.text, os);
-}
-
 } // namespace
 
-JsonFile::ReadResult JsonFile::read(const QString &path)
+namespace {
+bool readRawBytes(const QString &path, qint64 maxBytes, JsonFile::ReadResult &result)
+{
+    using Status = JsonFile::Status;
+    FileText::Failure failure = FileText::Failure::none;
+    // Never a plain open: a pipe put in a store's place would hold the caller in open, and a link
+    // to a device that never ends would fill the memory.
+    if (FileText::readRegularFileBytes(path, result.bytes, &result.error, &failure, maxBytes)) {
+        result.status = result.bytes.trimmed().isEmpty() ? Status::Blank : Status::Parsed;
+        return result.status == Status::Parsed;
+    }
+    result.bytes.clear();
+    result.status = Status::Unreadable;
+    switch (failure) {
+    case FileText::Failure::missing:
+        result.status = Status::Missing;
+        result.error.clear();
+        break;
+    case FileText::Failure::notRegular:
+        result.refusal = JsonFile::Refusal::notRegular;
+        break;
+    case FileText::Failure::outOfMemory:
+        result.refusal = JsonFile::Refusal::tooLarge;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+} // namespace
+
+bool JsonFile::readBytes(const QString &path, qint64 maxBytes, ReadResult &result)
+{
+    const bool had = readRawBytes(path, maxBytes, result);
+    markUnkept(path, result.status == Status::Unreadable);
+    return had;
+}
+
+JsonFile::ReadResult JsonFile::read(const QString &path, qint64 maxBytes)
 {
     ReadResult result;
-    QFile file(path);
-    if (!QFileInfo::exists(path)) {
-        result.status = Status::Missing;
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        result.status = Status::Unreadable;
-        result.error = file.errorString();
-    } else {
-        result.bytes = file.readAll();
-        if (result.bytes.trimmed().isEmpty()) {
-            result.status = Status::Blank;
-        } else {
-            bool ok = false;
-            result.json = parse(result.bytes, &result.error, &ok);
-            result.status = ok ? Status::Parsed : Status::Unreadable;
-        }
+    if (readRawBytes(path, maxBytes, result)) {
+        bool ok = false;
+        result.json = parse(result.bytes, &result.error, &ok);
+        result.status = ok ? Status::Parsed : Status::Unreadable;
     }
     markUnkept(path, result.status == Status::Unreadable);
     return result;
@@ -315,6 +340,150 @@ std::optional<QList<QByteArrayView>> JsonFile::damagedArrayElements(QByteArrayVi
     return splitArray(text, true, whole);
 }
 
+namespace {
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+QByteArray withoutSpace(QByteArrayView text)
+{
+    QByteArray out;
+    for (const char c : text) {
+        if (!isJsonSpace(c))
+            out += c;
+    }
+    return out;
+}
+
+// Where the object opened at `from` closes (just after its "}"), looking no further than `to`;
+// -1 when it does not close there.
+qsizetype objectEnd(QByteArrayView text, qsizetype from, qsizetype to)
+{
+    int depth = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            // To the quote that ends the string: one not escaped by an odd run of backslashes.
+            for (;;) {
+                const void *quote = std::memchr(text.data() + i + 1, '"', size_t(to - i - 1));
+                if (!quote)
+                    return -1;
+                i = static_cast<const char *>(quote) - text.data();
+                qsizetype backslashes = 0;
+                while (text[i - 1 - backslashes] == '\\')
+                    ++backslashes;
+                if (backslashes % 2 == 0)
+                    break;
+            }
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0)
+                return c == '}' ? i + 1 : -1;
+            if (depth < 0)
+                return -1;
+        }
+    }
+    return -1;
+}
+
+// What may stand before the first record: nothing, "[", or an object's one key opening the list.
+bool cleanLead(QByteArrayView lead)
+{
+    const QByteArray bare = withoutSpace(lead);
+    if (bare.isEmpty() || bare == "[")
+        return true;
+    return bare.startsWith("{\"") && bare.endsWith("\":[") && bare.count('"') == 2 && bare.size() > 5;
+}
+} // namespace
+
+JsonFile::Salvage JsonFile::salvageRecords(QByteArrayView text, QByteArrayView firstKey)
+{
+    Salvage salvage;
+    const QByteArray needle = '"' + firstKey.toByteArray() + '"';
+    QList<qsizetype> starts;
+    for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + needle.size())) {
+        qsizetype open = at - 1;
+        while (open >= 0 && isJsonSpace(text[open]))
+            --open;
+        qsizetype colon = at + needle.size();
+        while (colon < text.size() && isJsonSpace(text[colon]))
+            ++colon;
+        // A quote right after "{" is not escaped, so this is no string's content.
+        if (open >= 0 && text[open] == '{' && colon < text.size() && text[colon] == ':')
+            starts.append(open);
+    }
+    const auto lose = [&salvage](QByteArrayView part, bool unknown) {
+        ++salvage.loss.leftOut;
+        // Bytes wiped out (zeros) or damage outside any record may have taken whole records along.
+        salvage.loss.atLeast = salvage.loss.atLeast || unknown || part.contains('\0');
+    };
+    if (starts.isEmpty())
+        return salvage;
+    if (const QByteArrayView lead = text.first(starts.first()); !cleanLead(lead))
+        lose(lead, true);
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const bool last = i + 1 == starts.size();
+        const qsizetype from = starts[i];
+        const qsizetype to = last ? text.size() : starts[i + 1];
+        const qsizetype end = objectEnd(text, from, to);
+        // After a record only its comma, or the list's end after the last one (what follows the
+        // end is no record); anything else may be this record's own remainder.
+        const QByteArray rest = end < 0 ? QByteArray() : withoutSpace(text.sliced(end, to - end));
+        const bool ends = last && (rest.isEmpty() || rest.startsWith(']'));
+        if (end < 0 || (!ends && !rest.startsWith(','))) {
+            lose(text.sliced(from, to - from), false);
+            continue;
+        }
+        salvage.records.append(text.sliced(from, end - from));
+        // Damage between this record and the next start took any record that stood there.
+        if (!ends && rest.size() > 1)
+            lose(text.sliced(end, to - end), true);
+    }
+    return salvage;
+}
+
+JsonFile::StoredList JsonFile::storedList(const ReadResult &read, const char *listKey, QByteArrayView firstKey)
+{
+    StoredList out;
+    if (read.status == Status::Parsed) {
+        const OrderedJson *items = nullptr;
+        if (read.json.is_object()) {
+            const auto it = read.json.find(listKey);
+            if (it != read.json.end() && it->is_array()) {
+                items = &*it;
+                out.clean = true;
+            }
+        } else if (read.json.is_array()) {
+            items = &read.json;
+            out.bare = true;
+        }
+        if (items) {
+            out.records.reserve(qsizetype(items->size()));
+            for (const OrderedJson &item : *items)
+                out.records.append(item);
+            out.loss = Loss{};
+        }
+        return out;
+    }
+    if (read.status != Status::Unreadable || read.bytes.isEmpty())
+        return out;
+    const Salvage salvage = salvageRecords(read.bytes, firstKey);
+    if (salvage.records.isEmpty() && salvage.loss.leftOut == 0)
+        return out;
+    out.loss = salvage.loss;
+    for (const QByteArrayView record : salvage.records) {
+        bool ok = false;
+        OrderedJson json = parse(record.toByteArray(), nullptr, &ok);
+        if (ok)
+            out.records.append(std::move(json));
+        else
+            ++out.loss->leftOut;
+    }
+    return out;
+}
+
 QByteArray JsonFile::dump(const OrderedJson &json)
 {
     // Strict: invalid UTF-8 throws rather than writing a file no reader accepts.
@@ -361,35 +530,101 @@ FileResult JsonFile::writeProduced(const QString &path, const AtomicFileWriter::
     return AtomicFileWriter::writeProduced(path, produce);
 }
 
-FileResult JsonFile::keepUnreadableCopy(const QString &path, QString *copyPath)
+namespace {
+QString unusedCopyName(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString copy = path + QStringLiteral(".unreadable-") + stamp;
+    for (int i = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++i)
+        copy = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(i);
+    return copy;
+}
+
+// Moves the entry itself (never what a link points at), and never over another.
+int moveAside(const QString &from, const QString &to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    return ::rename(a.constData(), b.constData()) == 0 ? 0 : errno;
+}
+
+StoreNotice::Kind noticeKind(JsonFile::Refusal refusal, const std::optional<JsonFile::Loss> &loss)
+{
+    if (loss)
+        return StoreNotice::Kind::partial;
+    switch (refusal) {
+    case JsonFile::Refusal::notRegular:
+        return StoreNotice::Kind::notRegular;
+    case JsonFile::Refusal::tooLarge:
+        return StoreNotice::Kind::tooLarge;
+    case JsonFile::Refusal::none:
+        break;
+    }
+    return StoreNotice::Kind::unreadable;
+}
+} // namespace
+
+FileResult JsonFile::keepUnreadableCopy(const QString &path, QString *copyPath, std::optional<Loss> loss)
 {
     if (copyPath)
         copyPath->clear();
-    if (!QFileInfo::exists(path)) {
+    StoreNotice notice;
+    notice.file = path;
+    if (loss) {
+        notice.leftOut = loss->leftOut;
+        notice.atLeast = loss->atLeast;
+    }
+    ReadResult read;
+    const bool had = readRawBytes(path, kMaxFileBytes, read);
+    notice.kind = noticeKind(read.refusal, loss);
+    if (read.status == Status::Missing || read.status == Status::Blank) {
         markUnkept(path, false);
         return FileResult::success();
     }
-    QFile source(path);
-    QByteArray bytes;
-    if (source.open(QIODevice::ReadOnly))
-        bytes = source.readAll();
-    if (!source.isOpen() || source.error() != QFileDevice::NoError)
-        return fileFailure(source, errno);
-    if (bytes.trimmed().isEmpty()) {
-        markUnkept(path, false);
-        return FileResult::success();
+    const QString copy = unusedCopyName(path);
+    FileResult kept = FileResult::success();
+    if (read.refusal != Refusal::none) {
+        // Nothing to copy from a pipe or a device, and no need to hold a huge file to keep it.
+        if (const int code = moveAside(path, copy))
+            kept = FileResult::failure(QStringLiteral("Cannot move ") + path + QStringLiteral(" aside"), code,
+                                       QFileDevice::RenameError);
+    } else if (!had) {
+        kept = FileResult::failure(read.error); // could not be read, so it cannot be copied
+    } else {
+        // Atomic, so a copy cut short (a full disk) never stands as the kept file.
+        kept = writeBytes(copy, read.bytes);
     }
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString copy = path + QStringLiteral(".unreadable-") + stamp;
-    for (int i = 2; QFileInfo::exists(copy); ++i)
-        copy = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(i);
-    // Atomic, so a copy cut short (a full disk) never stands as the kept file.
-    if (FileResult written = writeBytes(copy, bytes); !written)
-        return written;
+    if (!kept) {
+        StoreNotices::report(notice); // left as it is
+        return kept;
+    }
     markUnkept(path, false);
     if (copyPath)
         *copyPath = copy;
+    notice.copy = copy;
+    StoreNotices::report(notice);
     return FileResult::success();
+}
+
+void JsonFile::moveAsideIfNotStorable(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return;
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes)
+        keepUnreadableCopy(path);
+}
+
+void JsonFile::tellLeftAsItIs(const QString &path, const ReadResult &read)
+{
+    StoreNotice notice;
+    notice.file = path;
+    notice.kind = noticeKind(read.refusal, std::nullopt);
+    StoreNotices::report(notice);
 }
 
 FileResult JsonFile::replaceWithDefaults(const QString &path, const QByteArray &defaults)

@@ -26,19 +26,33 @@ public:
         Unreadable, // could not be read, or is not valid JSON
     };
 
+    // Why a file was not read at all (it is Unreadable then).
+    enum class Refusal {
+        none,
+        notRegular, // a pipe, a device, a folder, or a link to one: opening or reading it could hang
+        tooLarge,   // past the bound given to read
+    };
+
     struct ReadResult
     {
         Status status = Status::Missing;
         OrderedJson json;
         QByteArray bytes; // raw content as read
         QString error;
+        Refusal refusal = Refusal::none;
     };
 
     // Deeper documents are refused as unreadable: every recursive walk of a JSON value (copy,
     // dump, comparison) would otherwise run out of stack on a hostile or damaged file.
     static constexpr int kMaxDepth = 512;
+    // Far above any store the program writes; a bigger file is refused rather than held.
+    static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 
-    static ReadResult read(const QString &path);
+    // Opens without blocking and reads only a regular file of at most `maxBytes`.
+    static ReadResult read(const QString &path, qint64 maxBytes = kMaxFileBytes);
+    // The same read without parsing: true with the bytes when the file holds more than white space,
+    // else the result says Missing, Blank or Unreadable.
+    static bool readBytes(const QString &path, qint64 maxBytes, ReadResult &result);
 
     // Compact JSON (no spaces), UTF-8. A failure carries the system's error. A file that the last
     // read found unreadable is kept first (see keepUnreadableCopy) and left alone when it cannot be
@@ -66,9 +80,24 @@ public:
     // first as above and nothing is written when that fails. `*keepFirst` is cleared once kept.
     static FileResult writeKeeping(const QString &path, const OrderedJson &json, bool *keepFirst);
 
+    // Records a store read only in part left out; `atLeast` when the damage may have hidden more.
+    struct Loss
+    {
+        int leftOut = 0;
+        bool atLeast = false;
+    };
+
     // Keeps a copy of a non-blank file beside itself (`copyPath` gets "" when there was nothing to
-    // keep). A failure when the copy could not be made whole.
-    static FileResult keepUnreadableCopy(const QString &path, QString *copyPath = nullptr);
+    // keep). A file that is not a regular one, or too large to copy, is moved aside under that name
+    // instead: a link stays a link. A failure when the copy could not be made whole. The user is
+    // told once (StoreNotices), with `loss` when the store kept what it could read.
+    static FileResult keepUnreadableCopy(const QString &path, QString *copyPath = nullptr,
+                                         std::optional<Loss> loss = std::nullopt);
+    // For a store read by other means (QSettings): a pipe, a device or a file past the bound at the
+    // path is moved aside as above, so the reader that follows cannot hang on it.
+    static void moveAsideIfNotStorable(const QString &path);
+    // Tells the user once (StoreNotices) of a file a store could not use and leaves in place.
+    static void tellLeftAsItIs(const QString &path, const ReadResult &read);
 
     static QByteArray dump(const OrderedJson &json);
     static OrderedJson parse(const QByteArray &bytes, QString *error = nullptr, bool *ok = nullptr);
@@ -81,6 +110,29 @@ public:
     // element, and what follows the closing bracket is ignored. None when it does not start as
     // an array; `*whole` is false when the text was not a clean array.
     static std::optional<QList<QByteArrayView>> damagedArrayElements(QByteArrayView text, bool *whole);
+
+    // The records of a damaged store text, found again after any damage: each record is an object
+    // the program writes with `firstKey` first, so a record starts wherever `{"firstKey":` stands
+    // outside a string, which no string can hold unescaped. Only records that end cleanly before
+    // the next one starts are given; `loss` counts the others and stretches of damage between them.
+    struct Salvage
+    {
+        QList<QByteArrayView> records;
+        Loss loss;
+    };
+    static Salvage salvageRecords(QByteArrayView text, QByteArrayView firstKey);
+
+    // The records of a store that holds one list, {"listKey": [...]}, as a read found them: all of
+    // them from a clean file; from a bare list, or from a file that does not parse, those that
+    // can be had, with `loss` counting the others. No `loss` when nothing like a record was found.
+    struct StoredList
+    {
+        QList<OrderedJson> records;
+        bool clean = false; // the file is as the store writes it
+        bool bare = false;  // a list at the top instead of the object
+        std::optional<Loss> loss;
+    };
+    static StoredList storedList(const ReadResult &read, const char *listKey, QByteArrayView firstKey);
 };
 
 // Conversions at the edge between JSON text and Qt strings.

@@ -7,13 +7,17 @@
 #include <QFileInfo>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
 const QString kFileName = QStringLiteral("workspaces.json");
 
-// Set when the file held something we could not use: the next save keeps a copy of it first.
+// Set when the file held something we could not use and it could not be kept yet: the next save
+// keeps a copy of it first.
 bool s_keepBeforeSave = false;
+// Set when a damaged file was kept aside: the load writes what it could read in its place.
+bool s_writeBack = false;
 
 OrderedJson fileJson(const QList<WorkspacePtr> &workspaces)
 {
@@ -103,61 +107,59 @@ bool WorkspaceStore::writeDefaultWorkspaces(const QString &path, QString *error)
 QList<WorkspacePtr> WorkspaceStore::readWorkspaces()
 {
     s_keepBeforeSave = false;
-    try {
-        QString error;
-        const QString path = workspacesFile(&error);
-        if (path.isEmpty())
-            throw std::runtime_error(stdstr(error));
-        const JsonFile::ReadResult read = JsonFile::read(path);
-        switch (read.status) {
-        case JsonFile::Status::Missing:
-        case JsonFile::Status::Blank:
-            writeDefaultWorkspaces(path);
-            return defaultList();
-        case JsonFile::Status::Unreadable:
-            s_keepBeforeSave = true;
-            throw std::runtime_error(stdstr(read.error));
-        case JsonFile::Status::Parsed:
-            break;
-        }
-
-        const OrderedJson *items = nullptr;
-        if (read.json.is_array()) {
-            items = &read.json;
-        } else if (read.json.is_object()) {
-            const auto it = read.json.find("workspaces");
-            if (it == read.json.end() || it->is_null())
-                return defaultList();
-            if (!it->is_array()) {
-                s_keepBeforeSave = true;
-                throw std::runtime_error("\"workspaces\" must be a list");
-            }
-            items = &*it;
-        } else {
-            s_keepBeforeSave = true;
-            return defaultList();
-        }
-
-        QList<WorkspacePtr> list;
-        for (const OrderedJson &item : *items) {
-            try {
-                list.append(std::make_shared<Workspace>(Workspace::fromJson(item)));
-            } catch (...) {
-                s_keepBeforeSave = true;
-                throw;
-            }
-        }
-        return list.isEmpty() ? defaultList() : list;
-    } catch (const std::exception &e) {
-        qCWarning(lcWorkspace).noquote() << QStringLiteral("Error reading workspaces: ") + QString::fromUtf8(e.what());
+    s_writeBack = false;
+    QString error;
+    const QString path = workspacesFile(&error);
+    if (path.isEmpty()) {
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("Error reading workspaces: ") + error;
         return defaultList();
     }
+    const JsonFile::ReadResult read = JsonFile::read(path);
+    if (read.status == JsonFile::Status::Missing || read.status == JsonFile::Status::Blank) {
+        writeDefaultWorkspaces(path);
+        return defaultList();
+    }
+    if (read.status == JsonFile::Status::Parsed && read.json.is_object()) {
+        const auto it = read.json.find("workspaces");
+        if (it == read.json.end() || it->is_null())
+            return defaultList();
+    }
+    // A damaged file costs only the workspaces it damaged; a bare list is read as the object's.
+    JsonFile::StoredList stored = JsonFile::storedList(read, "workspaces", "datetimeID");
+    bool clean = stored.clean || stored.bare;
+    QString why = read.error.isEmpty() ? QStringLiteral("the file holds no list of workspaces") : read.error;
+    QList<WorkspacePtr> list;
+    for (const OrderedJson &item : std::as_const(stored.records)) {
+        try {
+            list.append(std::make_shared<Workspace>(Workspace::fromJson(item)));
+        } catch (const std::exception &e) {
+            if (clean)
+                why = QString::fromUtf8(e.what());
+            ++stored.loss->leftOut;
+            clean = false;
+        }
+    }
+    if (!clean) {
+        qCWarning(lcWorkspace).noquote() << QStringLiteral("Error reading workspaces: ") + why;
+        // Kept as it was (the user is told where) before what could be read replaces it; when it
+        // cannot be kept, no save replaces it either.
+        QString kept;
+        if (JsonFile::keepUnreadableCopy(path, nullptr, stored.loss).succeeded(&kept)) {
+            s_writeBack = true;
+        } else {
+            qCWarning(lcWorkspace).noquote() << QStringLiteral("Error reading workspaces: ") + kept;
+            s_keepBeforeSave = true;
+        }
+    }
+    return list.isEmpty() ? defaultList() : list;
 }
 
 void WorkspaceStore::loadWorkspaces()
 {
     userWorkspaces() = readWorkspaces();
     rememberStored();
+    if (std::exchange(s_writeBack, false))
+        saveWorkspaces();
 }
 
 bool WorkspaceStore::saveWorkspaces(QString *error)

@@ -1,6 +1,7 @@
 #include "ApplyTestSupport.h"
 #include "TestSupport.h"
 #include "apply/ActionHistory.h"
+#include "common/StoreNotices.h"
 
 #include <QDir>
 #include <QtTest>
@@ -71,6 +72,7 @@ private slots:
     void init()
     {
         ActionHistory::resetForTesting();
+        StoreNotices::resetForTesting();
         clearDataFolder();
     }
     void cleanup() { LocalTime::setClockForTesting(nullptr); }
@@ -202,7 +204,8 @@ private slots:
         QTest::addColumn<bool>("keptAside");
         QTest::newRow("missing") << QByteArray() << false;
         QTest::newRow("blank") << QByteArray(" \n\t ") << false;
-        QTest::newRow("object") << QByteArray("{\"prompt\":\"x\"}") << true;
+        QTest::newRow("object of no entry") << QByteArray("{\"history\":5}") << true;
+        QTest::newRow("100,000 brackets") << nestedArrays(100000) << true;
         QTest::newRow("time is no date") << QByteArray("[{\"time\":\"soon\"}]") << true;
         QTest::newRow("wrong type") << QByteArray("[{\"prompt\":5}]") << true;
         QTest::newRow("wrong type in a change") << QByteArray("[{\"code_block_infos\":[{\"file_path\":[]}]}]") << true;
@@ -222,10 +225,74 @@ private slots:
         QCOMPARE(readFile(historyPath()), QByteArray("[]"));
         const QStringList kept = QDir(dataFolder()).entryList({QStringLiteral("*.unreadable-*")});
         QCOMPARE(kept.size(), keptAside ? 1 : 0);
+        QCOMPARE(StoreNotices::all().size(), keptAside ? 1 : 0); // the user is told
     }
 
-    // One damaged entry costs only itself: the whole ones load, the file as it was is kept aside
-    // (and said once where), and the file is written again with the whole entries.
+    // Damage in the middle of a long history costs only the entries it touched: reading picks up
+    // again at the next entry, and says how many were left out (a lower bound where bytes were
+    // wiped out, as they may have held more).
+    void damageInTheMiddleCostsOnlyWhatItTouched_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("leftOut");
+        QTest::addColumn<bool>("atLeast");
+        QTest::newRow("a quote flipped") << "quote" << 1 << false;
+        QTest::newRow("a closing brace removed") << "brace" << 1 << false;
+        QTest::newRow("a bracket added") << "bracket" << 1 << false;
+        QTest::newRow("4 KiB zeroed") << "zeroed" << 1 << true;
+        QTest::newRow("cut short") << "cut" << 1 << false;
+    }
+    void damageInTheMiddleCostsOnlyWhatItTouched()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, leftOut);
+        QFETCH(bool, atLeast);
+        QList<ActionBlock> entries;
+        for (int i = 0; i < 50; ++i) {
+            ActionBlock entry = entryAt(1000000 * (i + 1), QString::number(i));
+            entry.codeBlockInfos.first()->targetString = QString(400, QLatin1Char('t'));
+            entries.append(entry);
+        }
+        QByteArray bytes = ActionHistory::encodeEntries(entries);
+        QList<qsizetype> starts;
+        for (qsizetype at = bytes.indexOf("{\"prompt\""); at >= 0; at = bytes.indexOf("{\"prompt\"", at + 1))
+            starts.append(at);
+        QCOMPARE(starts.size(), 50);
+        const qsizetype middle = starts[25];
+        qsizetype from = middle, to = middle + 1; // the bytes the damage touches
+        if (damage == QLatin1String("quote")) {
+            from = bytes.indexOf("\"url\"", middle);
+            bytes[from] = '\'';
+        } else if (damage == QLatin1String("brace")) {
+            from = bytes.indexOf("}", middle);
+            bytes.remove(from, 1);
+        } else if (damage == QLatin1String("bracket")) {
+            from = bytes.indexOf("\"url\"", middle);
+            bytes.insert(from, '[');
+        } else if (damage == QLatin1String("zeroed")) {
+            from = middle + 20;
+            bytes.replace(from, 4096, QByteArray(4096, '\0'));
+        } else {
+            from = bytes.size() - 20;
+            bytes.chop(20);
+        }
+        to = from + (damage == QLatin1String("zeroed") ? 4096 : damage == QLatin1String("cut") ? 20 : 1);
+        QStringList whole; // the entries the damage did not touch
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : to;
+            if (end <= from || starts[i] >= to)
+                whole.append(QString::number(i));
+        }
+        QVERIFY(whole.size() < 50 && whole.size() >= (damage == QLatin1String("zeroed") ? 40 : 49));
+        JsonFile::Loss loss;
+        QStringList read;
+        for (const ActionBlock &entry : ActionHistory::decodeWholeEntries(bytes, &loss))
+            read.append(entry.prompt);
+        QCOMPARE(read, whole);
+        QCOMPARE(loss.leftOut, leftOut);
+        QCOMPARE(loss.atLeast, atLeast);
+    }
+
     void damagedEntriesCostOnlyThemselves_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -243,6 +310,9 @@ private slots:
         QTest::newRow("cut inside a string") << "[" + a + "," + b + ",{\"prompt\":\"cu" << ab;
         QTest::newRow("bad entry between") << "[" + a + ",{\"prompt\":5}," + b + "]" << ab;
         QTest::newRow("text after the end") << "[" + a + "," + b + "]garbage" << ab;
+        QTest::newRow("an entry at the top") << a << QStringList{QStringLiteral("a")};
+        QTest::newRow("first bytes zeroed") << QByteArray(5, '\0') + a.mid(5) + "," + b + "," + c + "]"
+                                            << QStringList{QStringLiteral("b"), QStringLiteral("c")};
     }
     void damagedEntriesCostOnlyThemselves()
     {
@@ -259,12 +329,14 @@ private slots:
 
         const QStringList kept = QDir(dataFolder()).entryList({QStringLiteral("*.unreadable-*")});
         QCOMPARE(kept.size(), 1);
-        const QString copy = ActionHistory::takeDamagedCopy();
+        const QList<StoreNotice> told = StoreNotices::all();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().kind, StoreNotice::Kind::partial);
+        const QString copy = told.first().copy;
         QCOMPARE(copy, QDir(dataFolder()).filePath(kept.first()));
         QCOMPARE(readFile(copy), content);
-        QCOMPARE(ActionHistory::takeDamagedCopy(), QString()); // told once
         QTRY_COMPARE(int(storedHistory().size()), int(prompts.size()));
-        QCOMPARE(storedHistory().back()["prompt"], "b");
+        QCOMPARE(QString::fromStdString(storedHistory().back()["prompt"].get<std::string>()), prompts.last());
     }
 
     void thousandAndFirstDropsTheOldest()

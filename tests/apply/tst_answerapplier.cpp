@@ -1435,6 +1435,22 @@ private slots:
             if (stalled)
                 QVERIFY(cardsWritten > changed); // writes recorded ahead that never happened
         }
+        if (action == QLatin1String("answer")) {
+            // The start checks the answer a kill cut short: no card says written for a file that
+            // does not hold its change, and the history on disk says the same.
+            finish(HistoryActions::settleUnfinishedAtStart());
+            for (int i = 0; i < kChildFiles; ++i) {
+                const QString path = childFile(folder, i);
+                const bool holds = QFileInfo::exists(path) && readFile(path) == changes[i]->targetString.toUtf8();
+                QVERIFY2(isWritten(changes[i]) == holds, qPrintable(path));
+                QCOMPARE(changes[i]->entityPathExist, holds || !original[i].isEmpty());
+            }
+            QVERIFY(!QFileInfo::exists(dataPath(QStringLiteral("action_blocks_unfinished.json"))));
+            const OrderedJson stored = storedHistory()[0]["code_block_infos"];
+            for (int i = 0; i < kChildFiles; ++i)
+                QCOMPARE(qstr(stored[size_t(i)]["button_option"].get<std::string>()),
+                         buttonOptionName(changes[i]->buttonOption));
+        }
 
         FakeApplyUi ui;
         if (action == QLatin1String("Undo All")) {

@@ -2,6 +2,7 @@
 #include "browser/DefaultUrlStore.h"
 #include "browser/FavouritesStore.h"
 #include "browser/PinnedTabsStore.h"
+#include "common/StoreNotices.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -50,45 +51,67 @@ private slots:
         m_favourites.setFavouriteUrls({});
     }
 
+    // A sound file is read as it stands and never rewritten by reading. From a damaged one every
+    // record that reads whole is kept: the file as it was is kept aside first, the user is told,
+    // and the file is written again with what was read.
     void pinnedReading_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<bool>("damaged");
         const QByteArray rec = R"({"id":%1,"url":"u","label":"","pinned":true})";
         auto record = [&](int id) { return QByteArray(rec).replace("%1", QByteArray::number(id)); };
         QTest::newRow("records in file order")
-            << QByteArray("{\"pinnedTabs\":[" + record(5) + "," + record(2) + "]}") << QList<int>{5, 2};
+            << QByteArray("{\"pinnedTabs\":[" + record(5) + "," + record(2) + "]}") << QList<int>{5, 2} << false;
         QTest::newRow("pinned false still counts")
-            << R"({"pinnedTabs":[{"id":3,"url":"","label":"","pinned":false}]})"_ba << QList<int>{3};
+            << R"({"pinnedTabs":[{"id":3,"url":"","label":"","pinned":false}]})"_ba << QList<int>{3} << false;
         QTest::newRow("duplicate and non-positive ids skipped")
             << QByteArray("{\"pinnedTabs\":[" + record(4) + "," + record(0) + "," + record(-2) + "," + record(4) + "," +
                           record(6) + "]}")
-            << QList<int>{4, 6};
+            << QList<int>{4, 6} << false;
         // An id near the top of int would let the next new tab's id overflow onto another's.
         QTest::newRow("ids near and past the int limit skipped")
             << QByteArray("{\"pinnedTabs\":[" + record(2147483647) + "," + record(7) + "," +
                           R"({"id":2147483648,"url":"u","label":"","pinned":true})" + "," +
                           record(PinnedTab::kMaxStoredId + 1) + "," + record(PinnedTab::kMaxStoredId) + "," +
                           R"({"id":-9223372036854775808,"url":"u","label":"","pinned":true})" + "]}")
-            << QList<int>{7, PinnedTab::kMaxStoredId};
-        QTest::newRow("bare list") << QByteArray("[" + record(1) + "]") << QList<int>{};
+            << QList<int>{7, PinnedTab::kMaxStoredId} << false;
+        QTest::newRow("bare list") << QByteArray("[" + record(1) + "]") << QList<int>{1} << true;
         QTest::newRow("record without label")
-            << R"({"pinnedTabs":[{"id":1,"url":"","pinned":true}]})"_ba << QList<int>{};
-        QTest::newRow("id as text") << R"({"pinnedTabs":[{"id":"1","url":"","label":"","pinned":true}]})"_ba
-                                    << QList<int>{};
-        QTest::newRow("broken json") << QByteArray("{\"pinnedTabs\":[") << QList<int>{};
+            << R"({"pinnedTabs":[{"id":1,"url":"","pinned":true}]})"_ba << QList<int>{} << true;
+        QTest::newRow("one bad record among three")
+            << QByteArray("{\"pinnedTabs\":[" + record(1) + R"(,{"id":"2","url":"","label":"","pinned":true},)" +
+                          record(3) + "]}")
+            << QList<int>{1, 3} << true;
+        QTest::newRow("broken json") << QByteArray("{\"pinnedTabs\":[") << QList<int>{} << true;
+        QTest::newRow("cut in the second record")
+            << QByteArray("{\"pinnedTabs\":[" + record(1) + "," + record(2).left(10)) << QList<int>{1} << true;
         QTest::newRow("nested too deep") << QByteArray("{\"pinnedTabs\":[" + record(1) +
                                                        "],\"x\":" + nestedArrays(100000) + "}")
-                                         << QList<int>{};
+                                         << QList<int>{1} << true;
     }
     void pinnedReading()
     {
         QFETCH(QByteArray, file);
         QFETCH(QList<int>, ids);
+        QFETCH(bool, damaged);
+        StoreNotices::resetForTesting();
         QVERIFY(writeFile(pinnedPath(), file));
         PinnedTabsStore::loadPinnedTabs();
         QCOMPARE(pinnedIds(), ids);
-        QCOMPARE(readFile(pinnedPath()), file); // reading never rewrites
+        const QStringList copies = keptCopies(QStringLiteral("pinned_tabs.json"));
+        QCOMPARE(StoreNotices::all().size(), damaged ? 1 : 0);
+        if (!damaged) {
+            QCOMPARE(readFile(pinnedPath()), file);
+            QVERIFY(copies.isEmpty());
+            return;
+        }
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(readFile(dataPath(copies.constFirst())), file);
+        QCOMPARE(StoreNotices::all().constFirst().copy, dataPath(copies.constFirst()));
+        PinnedTabsStore::loadPinnedTabs(); // what was read is what the file now holds
+        QCOMPARE(pinnedIds(), ids);
+        QCOMPARE(keptCopies(QStringLiteral("pinned_tabs.json")).size(), 1);
     }
 
     void pinnedMissingFileIsCreated()
@@ -119,18 +142,6 @@ private slots:
 
         PinnedTabsStore::unpinAllExcept(3);
         QCOMPARE(pinnedIds(), QList<int>{3});
-    }
-
-    void pinnedUnreadableFileIsKeptBeforeTheNextWrite()
-    {
-        const QByteArray broken = R"([{"id":1,"url":"","label":"","pinned":true}])";
-        QVERIFY(writeFile(pinnedPath(), broken));
-        PinnedTabsStore::loadPinnedTabs();
-        PinnedTabsStore::pinTab(2, QString(), QString());
-        const QStringList copies = keptCopies(QStringLiteral("pinned_tabs.json"));
-        QCOMPARE(copies.size(), 1);
-        QCOMPARE(readFile(dataPath(copies.constFirst())), broken);
-        QCOMPARE(pinnedIds(), QList<int>{2});
     }
 
     void favouritesReading_data()

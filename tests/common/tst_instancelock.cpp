@@ -2,6 +2,7 @@
 #include "app/StartMessages.h"
 #include "common/DataFolder.h"
 #include "common/InstanceLock.h"
+#include "common/StoreNotices.h"
 #include "shell/UserPreferences.h"
 
 #include <QAbstractButton>
@@ -303,6 +304,34 @@ private slots:
         // Qt's own button text too, before the window has loaded anything.
         QVERIFY2(!box->button(QMessageBox::Ok)->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("OK")),
                  qPrintable(box->button(QMessageBox::Ok)->text()));
+        box->close();
+        QTRY_VERIFY(!box);
+        UserPreferences::language = LocaleCode::en;
+    }
+
+    // What the stores could not use is told in one box, in the chosen language: a file found while
+    // it is open joins it, and a file already told is not told again.
+    void storeNoticesAreToldInOneBox()
+    {
+        StoreNotices::resetForTesting();
+        UserPreferences::language = LocaleCode::ar;
+        QWidget window;
+        window.show();
+        StartMessages::tellStoreNotices(&window);
+        const QString history = QStringLiteral("/d/action_blocks_history.json");
+        StoreNotices::report({history, StoreNotice::Kind::partial, 7, true, history + QStringLiteral(".unreadable-1")});
+        QPointer<QMessageBox> box;
+        QTRY_VERIFY((box = window.findChild<QMessageBox *>()));
+        QVERIFY2(box->text().contains(QStringLiteral("7 على الأقل")), qPrintable(box->text()));
+        QVERIFY(box->text().contains(history + QStringLiteral(".unreadable-1")));
+        QCOMPARE(box->layoutDirection(), Qt::RightToLeft);
+
+        const QString pinned = QStringLiteral("/d/pinned_tabs.json");
+        StoreNotices::report({pinned, StoreNotice::Kind::notRegular, 0, false, QString()});
+        StoreNotices::report({history, StoreNotice::Kind::unreadable, 0, false, QString()});
+        QTRY_VERIFY(box->text().contains(pinned));
+        QCOMPARE(box->text().count(history), 2); // the file and its copy, once
+        QCOMPARE(window.findChildren<QMessageBox *>().size(), 1);
         box->close();
         QTRY_VERIFY(!box);
         UserPreferences::language = LocaleCode::en;

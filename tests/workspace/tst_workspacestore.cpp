@@ -1,6 +1,7 @@
 #include "TestLog.h"
 #include "TestSupport.h"
 #include "common/LocalTime.h"
+#include "common/StoreNotices.h"
 #include "workspace/WorkspaceStore.h"
 
 #include <QDir>
@@ -41,8 +42,8 @@ private slots:
         const QStringList fallback{QStringLiteral("New Workspace")};
         QTest::newRow("no file") << false << QByteArray() << fallback << true << false;
         QTest::newRow("blank") << true << QByteArray(" \n\t") << fallback << true << false;
-        QTest::newRow("42") << true << QByteArray("42") << fallback << false << false;
-        QTest::newRow("\"x\"") << true << QByteArray("\"x\"") << fallback << false << false;
+        QTest::newRow("42") << true << QByteArray("42") << fallback << false << true;
+        QTest::newRow("\"x\"") << true << QByteArray("\"x\"") << fallback << false << true;
         QTest::newRow("empty list") << true << QByteArray("[]") << fallback << false << false;
         QTest::newRow("empty workspaces") << true << QByteArray("{\"workspaces\":[]}") << fallback << false << false;
         QTest::newRow("null workspaces") << true << QByteArray("{\"workspaces\":null}") << fallback << false << false;
@@ -51,8 +52,14 @@ private slots:
         QTest::newRow("null label takes default")
             << true << QByteArray("{\"workspaces\":[{\"label\":null}]}") << fallback << false << false;
         QTest::newRow("broken json") << true << QByteArray("{\"workspaces\":[") << fallback << false << true;
-        QTest::newRow("label is a number")
-            << true << QByteArray("{\"workspaces\":[{\"label\":\"A\"},{\"label\":5}]}") << fallback << false << true;
+        // A damaged file costs only the workspaces it damaged.
+        QTest::newRow("label is a number") << true << QByteArray("{\"workspaces\":[{\"label\":\"A\"},{\"label\":5}]}")
+                                           << QStringList{QStringLiteral("A")} << false << true;
+        QTest::newRow("cut in the third")
+            << true
+            << QByteArray("{\"workspaces\":[{\"datetimeID\":\"2025-01-01T00:00:00.000\",\"label\":\"A\"},"
+                          "{\"datetimeID\":\"2025-01-02T00:00:00.000\",\"label\":\"B\"},{\"datetimeID\":\"20")
+            << QStringList{QStringLiteral("A"), QStringLiteral("B")} << false << true;
         QTest::newRow("flag is text") << true
                                       << QByteArray("{\"workspaces\":[{\"userCurrentlyUsingThisOne\":\"yes\"}]}")
                                       << fallback << false << true;
@@ -124,28 +131,30 @@ private slots:
         QVERIFY(TestSupport::readFile(path).startsWith(prefix));
     }
 
-    void unreadableFileIsKeptBeforeASaveReplacesIt_data()
+    // A damaged file is kept aside as it was when it is read, the user is told, and what could be
+    // read is written in its place.
+    void damagedFileIsKeptWhenRead_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("broken json") << QByteArray("{\"workspaces\":[{\"label\":");
         QTest::newRow("wrong type") << QByteArray("{\"workspaces\":[{\"label\":5}]}");
     }
-    void unreadableFileIsKeptBeforeASaveReplacesIt()
+    void damagedFileIsKeptWhenRead()
     {
         QFETCH(QByteArray, content);
+        StoreNotices::resetForTesting();
         const QString path = TestSupport::dataPath(QStringLiteral("workspaces.json"));
         QVERIFY(TestSupport::writeFile(path, content));
         WorkspaceStore::loadWorkspaces();
-        QCOMPARE(TestSupport::readFile(path), content); // reading alone changes nothing
-
-        QVERIFY(WorkspaceStore::saveWorkspaces());
         const QStringList kept =
             QDir(TestSupport::dataFolder()).entryList({QStringLiteral("workspaces.json.unreadable-*")}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(TestSupport::readFile(TestSupport::dataFolder() + QLatin1Char('/') + kept.first()), content);
         QVERIFY(TestSupport::readFile(path).startsWith("{\"workspaces\":[{\"datetimeID\""));
+        QCOMPARE(StoreNotices::all().size(), 1);
 
-        // Only the first save after the bad read keeps a copy.
+        // Only once: the file is sound now.
+        WorkspaceStore::loadWorkspaces();
         QVERIFY(WorkspaceStore::saveWorkspaces());
         QCOMPARE(QDir(TestSupport::dataFolder()).entryList({QStringLiteral("workspaces.json.unreadable-*")}).size(), 1);
     }
