@@ -10,7 +10,6 @@
 #include "common/ShownText.h"
 #include "send/SendActions.h"
 #include "send/ui/InsertContentButton.h"
-#include "shell//HomeLayout.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
@@ -453,7 +452,7 @@ private slots:
         QTest::addColumn<bool>("labels");
         QTest::newRow("wide") << 600 << true;
         QTest::newRow("narrow") << 160 << false;
-        QTest::newRow("as the home opens the panel") << int(HomeLayout::historyOpeningWidth) << true;
+        QTest::newRow("a usual panel") << 320 << true;
     }
     void actionLabelsAreWholeOrGone()
     {
