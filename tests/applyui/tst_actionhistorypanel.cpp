@@ -18,6 +18,8 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -47,17 +49,26 @@ void fillHistory(int count)
     }
 }
 
+// The listed entries' prompts, whether their cards are built or not.
 QStringList prompts(ActionHistoryPanel &panel)
 {
     QStringList out;
-    for (ActionHistoryCard *card : panel.cards())
-        out.append(card->entry().prompt);
+    for (const ActionBlock &entry : panel.listedEntries())
+        out.append(entry.prompt);
     return out;
 }
 
 QString moreText(ActionHistoryPanel &panel)
 {
-    return panel.moreButton() ? panel.moreButton()->text() : QString();
+    return panel.moreText();
+}
+
+// Cards are built as they come into view: the panel is shown, and its first cards built.
+void showPanel(ActionHistoryPanel &panel, QSize size = {400, 600})
+{
+    panel.resize(size);
+    panel.show();
+    QTRY_VERIFY(panel.isSettled() && panel.cards().size() >= std::min<qsizetype>(panel.listedCount(), 3));
 }
 
 } // namespace
@@ -87,17 +98,17 @@ private slots:
     {
         fillHistory(120);
         ActionHistoryPanel panel({m_ui, m_send, {}});
-        QTRY_COMPARE(panel.cards().size(), 50);
+        QTRY_COMPARE(panel.listedCount(), 50);
         QCOMPARE(prompts(panel).first(), QStringLiteral("p119"));
         QCOMPARE(moreText(panel), QStringLiteral("More (70)"));
 
-        panel.moreButton()->click();
-        QTRY_COMPARE(panel.cards().size(), 100);
+        panel.showMore();
+        QTRY_COMPARE(panel.listedCount(), 100);
         QCOMPARE(moreText(panel), QStringLiteral("More (20)"));
 
-        panel.moreButton()->click();
-        QTRY_COMPARE(panel.cards().size(), 120);
-        QVERIFY(!panel.moreButton());
+        panel.showMore();
+        QTRY_COMPARE(panel.listedCount(), 120);
+        QVERIFY(!panel.moreButton() && moreText(panel).isEmpty());
         QCOMPARE(prompts(panel).last(), QStringLiteral("p0"));
 
         // A new search starts from one page again.
@@ -112,6 +123,7 @@ private slots:
             entry(QStringLiteral("other"), at(local(2024, 5, 9, 13)), {change(QStringLiteral("/w/src/Main.txt"))}),
             entry(QStringLiteral("unrelated"), at(local(2024, 5, 9, 14)), {change(QStringLiteral("/w/b.txt"))})};
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         HistorySearchHeader *header = panel.header();
         header->startSearch();
         QCOMPARE(header->mode(), HistorySearchHeader::Mode::inputting);
@@ -141,7 +153,7 @@ private slots:
         header->back();
         QCOMPARE(header->mode(), HistorySearchHeader::Mode::normal);
         QCOMPARE(panel.searchText(), QString());
-        QCOMPARE(panel.cards().size(), 3);
+        QTRY_COMPARE(panel.cards().size(), 3);
     }
 
     // Long prompts are searched on the pool: what a search finds is listed when it comes, and a
@@ -155,6 +167,7 @@ private slots:
         }
         QVERIFY(ActionHistoryListing::searchIsLong(history()));
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         QTRY_VERIFY(panel.isSettled());
         panel.setHistorySearch(QStringLiteral("PROMPT 1"));
         QVERIFY(!panel.isSettled());
@@ -187,6 +200,7 @@ private slots:
                   {change(QStringLiteral("/w/x.txt"), ButtonOption::create), change(QStringLiteral("/w/y.txt")),
                    change(QStringLiteral("/w/x.txt"), ButtonOption::update)})};
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         QCOMPARE(prompts(panel), QStringList{QStringLiteral("twice")});
         // One row per path: the later change of x.txt, which comes after y.txt.
         const QList<CodeBlockInfoPtr> rows = panel.cards().first()->rows();
@@ -243,6 +257,7 @@ private slots:
         setClock(now);
         history() = {entry(QStringLiteral("p"), at(made), {change(QStringLiteral("/w/a.txt"))})};
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         ActionHistoryCard *card = panel.cards().first();
         QCOMPARE(card->timeText(), shown);
         QCOMPARE(card->timeTooltip(), tooltip);
@@ -251,14 +266,29 @@ private slots:
         QCOMPARE(UiKit::styledTooltipMessage(time), tooltip);
     }
 
-    void entriesWithTheSameTimeKeepTheirOwnExpansion()
+    // An entry's open state goes with its time: it survives the entry's changes being read
+    // again as new objects, and entries that share a time keep their own.
+    void openStateFollowsTheEntrysTime()
     {
         const LocalTime same = at(local(2024, 5, 9));
         history() = {entry(QStringLiteral("first"), same, {change(QStringLiteral("/w/a.txt"))}),
                      entry(QStringLiteral("second"), same, {change(QStringLiteral("/w/b.txt"))})};
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         panel.cards()[0]->setExpanded(true);
         panel.rebuild();
+        QTRY_COMPARE(panel.cards().size(), 2);
+        QCOMPARE(panel.cards()[0]->isExpanded(), true);
+        QCOMPARE(panel.cards()[1]->isExpanded(), false);
+
+        for (ActionBlock &read : history()) {
+            for (CodeBlockInfoPtr &c : read.codeBlockInfos)
+                c = std::make_shared<CodeBlockInfo>(*c);
+        }
+        panel.refresh();
+        QTRY_VERIFY(panel.isSettled());
+        QTRY_COMPARE(panel.cards().size(), 2);
+        QCOMPARE(panel.cards()[0]->entry().codeBlockInfos.first(), history()[1].codeBlockInfos.first());
         QCOMPARE(panel.cards()[0]->isExpanded(), true);
         QCOMPARE(panel.cards()[1]->isExpanded(), false);
     }
@@ -267,6 +297,7 @@ private slots:
     {
         history() = {entry(QStringLiteral("older"), at(local(2024, 5, 9)), {change(QStringLiteral("/w/a.txt"))})};
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        panel.resize(400, 600);
         panel.show();
         QTest::qWait(0);
         history().append(
@@ -384,7 +415,7 @@ private slots:
 
         panel.rebuild();
         QVERIFY(old);
-        QVERIFY(!QRect(old->mapTo(&panel, QPoint()), old->size()).intersects(panel.rect())); // out of sight
+        QVERIFY(!old->isVisible()); // out of sight
         QCOMPARE(panel.cards().size(), 1);
         QVERIFY(panel.cards().first() != old && panel.cards().first()->isExpanded());
         const qsizetype rowsLeft = old->builtRows();
@@ -399,6 +430,7 @@ private slots:
                             change(QStringLiteral("/w/u.txt"), ButtonOption::update, {3, 4})})};
         history()[0].codeBlockInfos[1]->entityPathExist = false;
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         ActionHistoryCard *card = panel.cards().first();
         card->setExpanded(true);
         QVERIFY(named(card, QStringLiteral("saveAll")) && named(card, QStringLiteral("undoAll")));
@@ -434,6 +466,7 @@ private slots:
         second->targetString = QStringLiteral("second\n");
         history() = {entry(QStringLiteral("p"), at(local(2024, 5, 9)), {first, second})};
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         ActionHistoryCard *card = panel.cards().first();
         QCOMPARE(card->rows().size(), 1);
         auto *undoAll = named<QToolButton>(card, QStringLiteral("undoAll"));
@@ -517,6 +550,52 @@ private slots:
         QVERIFY(shown[0] != shown[2]);
         QVERIFY(shown[1] != shown[2]);
         QVERIFY(shown[0] != shown[1]);
+    }
+
+    // "More" at the list's end, to the end of a long history: the cards come as they scroll in,
+    // each made once, and the list's end shows the last entry.
+    void moreToTheEndBuildsEachCardOnce()
+    {
+        fillHistory(260);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
+        QScrollBar *bar = panel.scrollArea()->verticalScrollBar();
+        QHash<QString, ActionHistoryCard *> seen; // by prompt, the card it had
+        bool madeTwice = false;
+        const auto look = [&] {
+            for (ActionHistoryCard *card : panel.cards()) {
+                auto it = seen.find(card->entry().prompt);
+                if (it == seen.end())
+                    seen.insert(card->entry().prompt, card);
+                else
+                    madeTwice = madeTwice || *it != card;
+            }
+        };
+        int presses = 0;
+        while (!moreText(panel).isEmpty()) {
+            QTRY_VERIFY([&] {
+                look();
+                bar->setValue(bar->maximum());
+                look();
+                return panel.isSettled() && panel.moreButton() && panel.moreButton()->isVisible();
+            }());
+            look();
+            QTest::mouseClick(panel.moreButton(), Qt::LeftButton);
+            QTRY_VERIFY(panel.isSettled());
+            look();
+            QVERIFY(++presses <= 5);
+        }
+        QCOMPARE(panel.listedCount(), 260);
+        QVERIFY(!madeTwice);
+        // Only what came into view was made.
+        QCOMPARE(panel.cardsMade(), qint64(seen.size()));
+        QVERIFY2(panel.cardsMade() < 260, QByteArray::number(panel.cardsMade()));
+        QTRY_VERIFY([&] {
+            bar->setValue(bar->maximum());
+            look();
+            return !panel.cards().isEmpty() && panel.cards().last()->entry().prompt == QStringLiteral("p0") &&
+                   panel.cards().last()->visibleRegion().boundingRect().bottom() == panel.cards().last()->height() - 1;
+        }());
     }
 
     // A history action's failure is shown for the shorter time it asks for.
