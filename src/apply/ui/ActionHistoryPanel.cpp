@@ -484,9 +484,15 @@ void ActionHistoryPanel::applyExpansion()
 void ActionHistoryPanel::expandSome()
 {
     // A few cards a turn: each turn's layout pass then lays out only the cards that opened or
-    // closed in it. Only built cards are opened; the others open as they are built.
+    // closed in it. Only cards in view (or holding focus) open or close where they are; the other
+    // built ones are let go and come back from the kept state when they scroll in, so no turn
+    // measures a screen of cards that nobody sees.
     QElapsedTimer turn;
     turn.start();
+    const int viewHeight = m_scroll->viewport()->height();
+    const int top = m_scroll->verticalScrollBar()->value() - viewHeight / 2;
+    const int bottom = top + 2 * viewHeight;
+    QWidget *focused = QApplication::focusWidget();
     for (qsizetype i = 0; i < m_slots.size(); ++i) {
         ActionHistoryCard *card = builtCard(i);
         if (!card)
@@ -498,7 +504,11 @@ void ActionHistoryPanel::expandSome()
             m_expandTurn->start();
             return;
         }
-        card->setExpanded(expanded);
+        const bool near = card->geometry().bottom() >= top && card->geometry().top() <= bottom;
+        if (near || (focused && card->isAncestorOf(focused)))
+            card->setExpanded(expanded);
+        else
+            m_column->rebuildCard(int(i));
     }
     m_expanding = false;
 }
