@@ -560,42 +560,78 @@ private slots:
         ActionHistoryPanel panel({m_ui, m_send, {}});
         showPanel(panel);
         QScrollBar *bar = panel.scrollArea()->verticalScrollBar();
-        QHash<QString, ActionHistoryCard *> seen; // by prompt, the card it had
-        bool madeTwice = false;
-        const auto look = [&] {
-            for (ActionHistoryCard *card : panel.cards()) {
-                auto it = seen.find(card->entry().prompt);
-                if (it == seen.end())
-                    seen.insert(card->entry().prompt, card);
-                else
-                    madeTwice = madeTwice || *it != card;
-            }
-        };
         int presses = 0;
         while (!moreText(panel).isEmpty()) {
             QTRY_VERIFY([&] {
-                look();
                 bar->setValue(bar->maximum());
-                look();
                 return panel.isSettled() && panel.moreButton() && panel.moreButton()->isVisible();
             }());
-            look();
             QTest::mouseClick(panel.moreButton(), Qt::LeftButton);
             QTRY_VERIFY(panel.isSettled());
-            look();
             QVERIFY(++presses <= 5);
         }
         QCOMPARE(panel.listedCount(), 260);
-        QVERIFY(!madeTwice);
-        // Only what came into view was made.
-        QCOMPARE(panel.cardsMade(), qint64(seen.size()));
+        // Only what came into view was made, each card once.
+        QCOMPARE(panel.cardsMade(), qint64(panel.entriesMade()));
         QVERIFY2(panel.cardsMade() < 260, QByteArray::number(panel.cardsMade()));
         QTRY_VERIFY([&] {
             bar->setValue(bar->maximum());
-            look();
-            return !panel.cards().isEmpty() && panel.cards().last()->entry().prompt == QStringLiteral("p0") &&
-                   panel.cards().last()->visibleRegion().boundingRect().bottom() == panel.cards().last()->height() - 1;
+            const QList<ActionHistoryCard *> built = panel.cards();
+            return !built.isEmpty() && built.last()->entry().prompt == QStringLiteral("p0") &&
+                   built.last()->visibleRegion().boundingRect().bottom() == built.last()->height() - 1;
         }());
+    }
+
+    // With focus on a card, the wheel takes the view to the list's end; Tab still goes to the
+    // next card, which comes into view.
+    void tabAfterAWheelScrollGoesToTheNextCard()
+    {
+        fillHistory(60);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        // The first card's last stop.
+        ActionHistoryCard *top = panel.cards()[0];
+        QWidget *last = nullptr;
+        for (QWidget *w = named<QWidget>(top, QStringLiteral("entryTime")); top->isAncestorOf(w);
+             w = w->nextInFocusChain()) {
+            if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(top))
+                last = w;
+        }
+        QVERIFY(last);
+        last->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), last);
+        QWidget *viewport = panel.scrollArea()->viewport();
+        QScrollBar *bar = panel.scrollArea()->verticalScrollBar();
+        for (int i = 0; i < 40 && bar->value() < bar->maximum(); ++i) {
+            QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -480),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+            QApplication::processEvents();
+        }
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(QApplication::focusWidget(), last);
+        QTest::keyClick(last, Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget());
+        const auto cardOf = [&panel](QWidget *widget) -> QString {
+            for (ActionHistoryCard *card : panel.cards()) {
+                if (card->isAncestorOf(widget))
+                    return card->entry().prompt;
+            }
+            return QString();
+        };
+        QTRY_COMPARE(cardOf(QApplication::focusWidget()), QStringLiteral("p58"));
+        QTRY_VERIFY(!QApplication::focusWidget()->visibleRegion().isEmpty());
+
+        // The page keys scroll the list from a card's control.
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused, Qt::Key_End);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QTRY_COMPARE(bar->value(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QTRY_VERIFY(bar->value() > 0);
     }
 
     // A history action's failure is shown for the shorter time it asks for.

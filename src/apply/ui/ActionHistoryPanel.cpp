@@ -301,6 +301,7 @@ void ActionHistoryPanel::newColumn(QList<Slot> listed, qsizetype hidden)
     column->setObjectName(QStringLiteral("historyCards"));
     column->setSpacing(UiMetrics::px(8));
     column->installEventFilter(this);
+    column->takeScrollKeysFrom(this);
     replaceBody(column);
     m_column = column;
     // Where the reader was, once the new column has placed its first cards.
@@ -356,6 +357,7 @@ QWidget *ActionHistoryPanel::makeItem(int index)
 ActionHistoryCard *ActionHistoryPanel::makeCard(const Slot &slot)
 {
     ++m_cardsMade;
+    m_madeFor.insert(slot.key);
     QPointer<ActionHistoryPanel> self(this);
     const HistoryActions::Refresh refresh = [self] {
         if (self)

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <optional>
 
@@ -41,6 +42,8 @@ public:
     // How many cards were made since the panel was; each entry's card is made once while it stays
     // in view or near it.
     qint64 cardsMade() const { return m_cardsMade; }
+    // How many entries those cards were made for.
+    qsizetype entriesMade() const { return m_madeFor.size(); }
     // The "More" button when it is built (at the list's end), null otherwise.
     ElidedTextButton *moreButton() const;
     // The "More (%v)" text, "" when every match is listed.
@@ -133,6 +136,7 @@ private:
     bool m_expanding = false;
     QTimer *m_expandTurn = nullptr;
     qint64 m_cardsMade = 0;
+    QSet<EntryKey> m_madeFor;
     struct FocusBack
     {
         std::optional<EntryKey> entry; // the card focus was in; none: the "More" button
