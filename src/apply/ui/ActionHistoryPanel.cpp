@@ -248,6 +248,11 @@ bool ActionHistoryPanel::changeInPlace(const QList<Slot> &listed, qsizetype hidd
     const bool growsAtEnd = !had.contains(listed.last().key);
     m_hidden = hidden;
     if (hasMore && (growsAtEnd || hidden <= 0)) {
+        // A view held at the list's end would follow it past every new card: it stays on what it
+        // shows, and the new cards come in below, built as they scroll in.
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        if (bar->maximum() > 0 && bar->value() >= bar->maximum())
+            bar->setValue(bar->maximum() - 1);
         if (m_more)
             noteFocusLeaving(m_more->parentWidget());
         m_column->removeAt(int(m_slots.size()));
