@@ -23,6 +23,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,12 +86,11 @@ Held heldNow()
     return {qint64(info.uordblks + info.hblkhd), Measure::currentRssKb()};
 }
 
-int countExpanded(ActionHistoryPanel &panel)
+// The list's end in view, as a user drags the thumb there.
+void scrollToEnd(ActionHistoryPanel &panel)
 {
-    int open = 0;
-    for (ActionHistoryCard *card : panel.cards())
-        open += card->isExpanded() ? 1 : 0;
-    return open;
+    QScrollBar *bar = panel.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 } // namespace
@@ -114,35 +115,59 @@ int HistoryProbe::probeHistoryPanel(Report &report, qint64 entries, qint64 promp
     const qint64 wanted = std::min(cards, entries);
     Steps steps{report};
     steps.run(
-        "open", [&] { w.window.show(); }, [&] { return panel.isSettled() && panel.cards().size() == page; });
+        "open", [&] { w.window.show(); }, [&] { return panel.isSettled() && panel.listedCount() == page; });
+    // Each "More" at the list's end, where the user finds it.
     steps.run(
         "more", [] {},
         [&] {
             if (!panel.isSettled())
                 return false;
-            if (panel.cards().size() < wanted && panel.moreButton()) {
-                panel.moreButton()->click();
+            if (panel.listedCount() >= wanted || panel.moreText().isEmpty())
+                return true;
+            if (ElidedTextButton *more = panel.moreButton(); more && more->isVisible())
+                more->click();
+            else
+                scrollToEnd(panel);
+            return false;
+        });
+    report.count("cards_shown", panel.listedCount());
+    report.count("cards_made", panel.cardsMade());
+    const auto allBuiltAre = [&panel](bool expanded) {
+        for (ActionHistoryCard *card : panel.cards()) {
+            if (card->isExpanded() != expanded)
+                return false;
+        }
+        return true;
+    };
+    steps.run(
+        "expand_all", [&] { panel.toggleExpandAll(); },
+        [&] { return panel.isSettled() && panel.expandedCount() == panel.listedCount() && allBuiltAre(true); });
+    // Down the opened list to its end and back to the top, a screen at a time.
+    steps.run(
+        "scroll_expanded", [] {},
+        [&] {
+            QScrollBar *bar = panel.scrollArea()->verticalScrollBar();
+            if (!panel.isSettled())
+                return false;
+            if (bar->value() < bar->maximum()) {
+                bar->setValue(bar->value() + bar->pageStep());
                 return false;
             }
             return true;
         });
-    report.count("cards_shown", panel.cards().size());
-    steps.run(
-        "expand_all", [&] { panel.toggleExpandAll(); },
-        [&] { return panel.isSettled() && countExpanded(panel) == panel.cards().size(); });
     steps.run(
         "collapse_all", [&] { panel.toggleExpandAll(); },
-        [&] { return panel.isSettled() && countExpanded(panel) == 0; });
+        [&] { return panel.isSettled() && panel.expandedCount() == 0 && allBuiltAre(false); });
     // Found in a few prompts' first lines; every prompt is looked through.
     steps.run(
         "search", [&] { panel.setHistorySearch(QStringLiteral("HANDLER OF REQUEST 99")); },
-        [&] { return panel.isSettled() && panel.searchText().size() > 0 && panel.cards().size() >= 1; });
-    report.count("search_results", panel.cards().size());
+        [&] { return panel.isSettled() && panel.searchText().size() > 0 && panel.listedCount() >= 1; });
+    report.count("search_results", panel.listedCount());
     steps.run(
         "back", [&] { panel.setHistorySearch(QString()); },
-        [&] { return panel.isSettled() && panel.cards().size() == page; });
+        [&] { return panel.isSettled() && panel.listedCount() == page; });
     report.number("max_busy_ms", steps.worstBusyMs, QStringLiteral("ms"));
-    return report.finish(panel.cards().size() == page);
+    return report.finish(panel.listedCount() == page);
 }
 
 int HistoryProbe::probeWorkday(Report &report, qint64 answers)
@@ -234,8 +259,9 @@ int HistoryProbe::probeWorkday(Report &report, qint64 answers)
     });
     if (!failure.isEmpty())
         return report.fail(failure);
-    report.count("cards", panel.cards().size());
-    report.count("cards_expanded", countExpanded(panel));
+    report.count("cards", panel.listedCount());
+    report.count("cards_expanded", panel.expandedCount());
+    report.count("cards_made", panel.cardsMade());
     if (before && after && answers > from) {
         // What the history holds of those answers: their texts, in UTF-16.
         const QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();

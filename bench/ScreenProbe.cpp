@@ -22,6 +22,7 @@
 #include "browser/ui/TabStrip.h"
 #include "common/DataFolder.h"
 #include "common/JsonFile.h"
+#include "shell/ui/LazyCardColumn.h"
 #include "workspace/ProjectTreeModel.h"
 #include "workspace/ui/ProjectTreeDelegate.h"
 
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -108,6 +110,155 @@ void warmUp(QVBoxLayout *column)
     delete label;
 }
 
+// Counts the frames of a lazily built list that show a gap where a card belongs: between the cards
+// in view no more than their spacing, above and below no more than the list's margins.
+class BlankFrames : public QObject
+{
+public:
+    BlankFrames(LazyCardColumn *column, QScrollArea *scroll) : m_column(column), m_scroll(scroll)
+    {
+        column->installEventFilter(this);
+    }
+    int frames = 0;
+    int blank = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !m_column)
+            return false;
+        ++frames;
+        const int top = m_scroll->verticalScrollBar()->value();
+        const int bottom = top + m_scroll->viewport()->height();
+        QList<QRect> shown;
+        for (QWidget *card : m_column->builtCards()) {
+            if (card->isVisible() && card->geometry().bottom() >= top && card->geometry().top() < bottom)
+                shown.append(card->geometry());
+        }
+        std::sort(shown.begin(), shown.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+        const int slack = 32; // margins and spacing
+        int covered = top;
+        for (const QRect &card : std::as_const(shown)) {
+            if (card.top() > covered + slack)
+                break;
+            covered = std::max(covered, card.bottom() + 1);
+        }
+        if (covered + slack < bottom)
+            ++blank;
+        return false;
+    }
+
+private:
+    QPointer<LazyCardColumn> m_column;
+    QScrollArea *m_scroll;
+};
+
+// The steps every lazily built list takes: the scroll bar's thumb dragged to the bottom and held
+// there until it shows the last entry, PageDown held for a second from a control of the page, and
+// Home. `page` gives the page when the steps run.
+QList<Step> lazyListSteps(Report &report, const QString &prefix, std::function<QWidget *()> page)
+{
+    struct State
+    {
+        LazyCardColumn *column = nullptr;
+        QScrollArea *scroll = nullptr;
+        std::unique_ptr<BlankFrames> blank;
+        bool lastShown = false;
+    };
+    auto state = std::make_shared<State>();
+    const auto find = [state, page] {
+        state->column = page()->findChild<LazyCardColumn *>();
+        state->scroll =
+            state->column ? qobject_cast<QScrollArea *>(state->column->parentWidget()->parentWidget()) : nullptr;
+        if (state->scroll && !state->blank)
+            state->blank = std::make_unique<BlankFrames>(state->column, state->scroll);
+        return state->scroll != nullptr;
+    };
+    const auto showsLast = [state] {
+        QScrollBar *bar = state->scroll->verticalScrollBar();
+        QWidget *last = state->column->cardAt(state->column->count() - 1);
+        return last && last->isVisible() && bar->value() == bar->maximum() &&
+               last->geometry().bottom() < bar->value() + state->scroll->viewport()->height();
+    };
+    return {
+        {prefix + QStringLiteral("drag_bottom"),
+         [state, find, showsLast](std::function<void()> done) {
+             if (!find())
+                 return done();
+             // The thumb moves down in 20 steps, one per frame, as a hand drags it, then is held.
+             QScrollBar *bar = state->scroll->verticalScrollBar();
+             bar->setSliderDown(true);
+             auto step = std::make_shared<std::function<void(int)>>();
+             *step = [state, bar, step, showsLast, done](int at) {
+                 if (at <= 20) {
+                     bar->setSliderPosition(bar->maximum() * at / 20);
+                     QTimer::singleShot(16, [step, at] { (*step)(at + 1); });
+                     return;
+                 }
+                 whenReady(
+                     showsLast,
+                     [state, bar, showsLast, done] {
+                         state->lastShown = showsLast();
+                         bar->setSliderDown(false);
+                         done();
+                     },
+                     10000);
+             };
+             (*step)(1);
+         }},
+        {prefix + QStringLiteral("page_up_held"),
+         [state](std::function<void()> done) {
+             if (!state->scroll)
+                 return done();
+             // Key repeat: 30 a second for a second, to whatever of the page has the focus.
+             auto presses = std::make_shared<int>(0);
+             auto *repeat = new QTimer;
+             QObject::connect(repeat, &QTimer::timeout, repeat, [state, presses, repeat, done] {
+                 QWidget *target = QApplication::focusWidget();
+                 if (!target || !state->column->window()->isAncestorOf(target))
+                     target = state->column;
+                 QKeyEvent press(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier, QString(), true);
+                 QApplication::sendEvent(target, &press);
+                 if (++*presses == 30) {
+                     repeat->deleteLater();
+                     QTimer::singleShot(100, done);
+                 }
+             });
+             repeat->start(33);
+         }},
+        {prefix + QStringLiteral("home"),
+         [state](std::function<void()> done) {
+             if (!state->scroll)
+                 return done();
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+             QApplication::sendEvent(state->column, &press);
+             whenReady([state] { return state->scroll->verticalScrollBar()->value() == 0; },
+                       [done] { QTimer::singleShot(100, done); }, 10000);
+         }},
+        {prefix + QStringLiteral("page_down_held"),
+         [state, &report, prefix](std::function<void()> done) {
+             if (!state->scroll)
+                 return done();
+             auto presses = std::make_shared<int>(0);
+             auto *repeat = new QTimer;
+             QObject::connect(repeat, &QTimer::timeout, repeat, [state, presses, repeat, done, &report, prefix] {
+                 QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier, QString(), true);
+                 QApplication::sendEvent(state->column, &press);
+                 if (++*presses == 30) {
+                     repeat->deleteLater();
+                     report.flag((prefix + QStringLiteral("bottom_shows_last")).toUtf8().constData(), state->lastShown);
+                     report.count((prefix + QStringLiteral("frames")).toUtf8().constData(),
+                                  state->blank ? state->blank->frames : 0);
+                     report.count((prefix + QStringLiteral("blank_frames")).toUtf8().constData(),
+                                  state->blank ? state->blank->blank : 0);
+                     QTimer::singleShot(100, done);
+                 }
+             });
+             repeat->start(33);
+         }},
+    };
+}
+
 QPushButton *buttonTitled(QWidget *in, const QString &text)
 {
     for (QPushButton *b : in->findChildren<QPushButton *>()) {
@@ -161,13 +312,16 @@ int probeBackupHistory(Report &report, qint64 records)
     window.show();
     QPointer<BackupHistoryPage> page;
     SearchBackupsDialog *dialog = nullptr;
-    const QList<Step> steps{
+    QList<Step> steps{
         {QStringLiteral("open"),
          [&](std::function<void()> done) {
              page = new BackupHistoryPage(store);
              column->addWidget(page);
              QTimer::singleShot(200, done);
          }},
+    };
+    steps.append(lazyListSteps(report, {}, [&]() -> QWidget * { return page; }));
+    steps += QList<Step>{
         {QStringLiteral("star"),
          [&](std::function<void()> done) {
              page->toggleCollected(page->shownList().first());
@@ -232,13 +386,16 @@ int probeOptions(Report &report, qint64 entries)
     QPointer<InsertSettingsDialog> insert;
     QPointer<BackupPathsScreen> backups;
     const auto settle = [](std::function<void()> done) { QTimer::singleShot(200, done); };
-    const QList<Step> steps{
+    QList<Step> steps{
         {QStringLiteral("insert_open"),
          [&](std::function<void()> done) {
              insert = new InsertSettingsDialog(button, {});
              column->addWidget(insert);
              settle(done);
          }},
+    };
+    steps += lazyListSteps(report, QStringLiteral("insert_"), [&]() -> QWidget * { return insert; });
+    steps += QList<Step>{
         {QStringLiteral("insert_use"),
          [&](std::function<void()> done) {
              insert->selectInsertPermission(1700000000000 + 1);
@@ -256,6 +413,9 @@ int probeOptions(Report &report, qint64 entries)
              column->addWidget(backups);
              settle(done);
          }},
+    };
+    steps += lazyListSteps(report, QStringLiteral("paths_"), [&]() -> QWidget * { return backups; });
+    steps += QList<Step>{
         {QStringLiteral("paths_use"),
          [&](std::function<void()> done) {
              if (auto *tile = backups->findChild<BackupPathTile *>())

@@ -391,7 +391,7 @@ int BenchCommands::uiProbe(Args &args)
     Report report(QStringLiteral("ui-probe"));
     qint64 files = 50, fileKb = 8, historyEntries = ActionHistory::maxEntries - 1, promptKb = 0;
     // --entries: history entries for the history probe (1,000 unless given), options for the options probe (500).
-    qint64 entries = 0, cards = 200, answers = 60;
+    qint64 entries = 0, cards = 1000, answers = 60;
     qint64 records = 2000, count = 100, projects = 1000, rects = 1000, icons = 1;
     const std::pair<QString, qint64 *> numbers[] = {{QStringLiteral("--files"), &files},
                                                     {QStringLiteral("--file-kb"), &fileKb},

@@ -49,8 +49,7 @@ HomeLayout computeHomeLayout(const LayoutRepository &layout, double W, double H,
         // A wide history panel would push the projects panel under its minimum (to nothing in a
         // narrow window); the history panel gives way first, while both can keep their minimum.
         const double panelsRoom = W - S - g - HomeLayout::minBrowserRoom - g - g;
-        if (panelsRoom - l.historyPanelWidth < HomeLayout::minPanelWidth
-            && panelsRoom >= 2 * HomeLayout::minPanelWidth)
+        if (panelsRoom - l.historyPanelWidth < HomeLayout::minPanelWidth && panelsRoom >= 2 * HomeLayout::minPanelWidth)
             l.historyPanelWidth = panelsRoom - HomeLayout::minPanelWidth;
         clampLeftPanelWidth(W - S - g - HomeLayout::minBrowserRoom - g - l.historyPanelWidth - g);
         l.browserAreaWidth = W - S - g - l.leftPanelWidth - g - l.historyPanelWidth - g;
@@ -172,22 +171,4 @@ double HomeLayout::rightWidthRatioAfterDrag(double ratio, double start, double p
 {
     // Dragging to the left widens the panel at the right edge.
     return std::clamp(ratio - (pointer - start) / W, 0.05, 0.4);
-}
-
-LayoutRepository::Change HomeLayout::widthToOpenHistory(const LayoutRepository &layout, double W, double openingWidth)
-{
-    LayoutRepository::Change change;
-    if (W <= 0)
-        return change;
-    // The upper bounds are the drag handles' own, so a drag can still narrow the panel again.
-    if (layout.onTheRight) {
-        const double wanted = std::min(openingWidth / W, 0.4);
-        if (layout.rightWidthRatio < wanted)
-            change.rightWidthRatio = wanted;
-    } else {
-        const double wanted = std::min(openingWidth / W, 0.95);
-        if (layout.leftWidthRatio < wanted)
-            change.leftWidthRatio = wanted;
-    }
-    return change;
 }

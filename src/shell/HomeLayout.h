@@ -54,14 +54,6 @@ struct HomeLayout
     static double leftWidthRatioAfterDrag(double ratio, double start, double pointer, double width);
     static double leftHeightRatioAfterDrag(double ratio, double start, double pointer, double height, double separator);
     static double rightWidthRatioAfterDrag(double ratio, double start, double pointer, double width);
-
-    // Width a history card needs to show its action labels whole, at scale 1.
-    static constexpr double historyOpeningWidth = 320;
-    // The ratio that sets the history panel's width (`rightWidthRatio` at the right edge, else
-    // `leftWidthRatio`) raised so the panel opens at least `openingWidth` wide in a window `width`
-    // wide, within the range its drag handle allows. Never narrows a panel the user widened.
-    static LayoutRepository::Change widthToOpenHistory(const LayoutRepository &layout, double width,
-                                                       double openingWidth);
 };
 
 // The geometry for a window of `width` × `height`. `previous` supplies the history panel width that

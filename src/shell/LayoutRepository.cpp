@@ -6,9 +6,6 @@
 namespace {
 // Set when the file on disk could not be used, so that the first save keeps a copy of it.
 bool s_fileWasUnreadable = false;
-// The ratios the user chose, while the record holds wider ones for this run only.
-std::optional<double> s_chosenLeftWidthRatio;
-std::optional<double> s_chosenRightWidthRatio;
 
 template <typename T, typename Check>
 bool readField(const OrderedJson &json, const char *key, T &field, Check isRightType, QString *error)
@@ -34,8 +31,6 @@ LayoutRepository &LayoutRepository::current()
 
 void LayoutRepository::loadLayout()
 {
-    s_chosenLeftWidthRatio.reset();
-    s_chosenRightWidthRatio.reset();
     current() = readLayoutFile();
 }
 
@@ -113,26 +108,7 @@ void LayoutRepository::updateLayout(const Change &change)
     layout.leftHeightRatio = change.leftHeightRatio.value_or(layout.leftHeightRatio);
     layout.leftWidthRatio = change.leftWidthRatio.value_or(layout.leftWidthRatio);
     layout.rightWidthRatio = change.rightWidthRatio.value_or(layout.rightWidthRatio);
-    if (change.leftWidthRatio)
-        s_chosenLeftWidthRatio.reset();
-    if (change.rightWidthRatio)
-        s_chosenRightWidthRatio.reset();
     saveLayout();
-}
-
-void LayoutRepository::widenForSession(const Change &change)
-{
-    LayoutRepository &layout = current();
-    if (change.leftWidthRatio) {
-        if (!s_chosenLeftWidthRatio)
-            s_chosenLeftWidthRatio = layout.leftWidthRatio;
-        layout.leftWidthRatio = *change.leftWidthRatio;
-    }
-    if (change.rightWidthRatio) {
-        if (!s_chosenRightWidthRatio)
-            s_chosenRightWidthRatio = layout.rightWidthRatio;
-        layout.rightWidthRatio = *change.rightWidthRatio;
-    }
 }
 
 bool LayoutRepository::saveLayout()
@@ -140,10 +116,7 @@ bool LayoutRepository::saveLayout()
     QString error;
     const QString path = appDataFile(QLatin1String(fileName), &error);
     if (!path.isEmpty()) {
-        LayoutRepository chosen = current();
-        chosen.leftWidthRatio = s_chosenLeftWidthRatio.value_or(chosen.leftWidthRatio);
-        chosen.rightWidthRatio = s_chosenRightWidthRatio.value_or(chosen.rightWidthRatio);
-        if (JsonFile::writeKeeping(path, layoutToJson(chosen), &s_fileWasUnreadable).succeeded(&error))
+        if (JsonFile::writeKeeping(path, layoutToJson(current()), &s_fileWasUnreadable).succeeded(&error))
             return true;
     }
     qCWarning(lcShell).noquote() << QStringLiteral("Error saving LayoutRepository: ") + error;

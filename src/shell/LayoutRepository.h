@@ -47,11 +47,7 @@ public:
     };
     // Applies the given values to the process-wide record and saves it.
     static void updateLayout(const Change &change);
-    // Applies the given width ratios for this run only: the file keeps the ratios the user last
-    // chose (by dragging) until updateLayout changes them.
-    static void widenForSession(const Change &change);
-    // Writes the process-wide record, with the ratios as the user chose them; a failure is logged
-    // and changes nothing else.
+    // Writes the process-wide record; a failure is logged and changes nothing else.
     static bool saveLayout();
 
     static constexpr const char *fileName = "layout_config.json";

@@ -11,7 +11,6 @@
 #include "common/ShownText.h"
 #include "send/SendActions.h"
 #include "send/ui/InsertContentButton.h"
-#include "shell//HomeLayout.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
@@ -51,17 +50,26 @@ void fillHistory(int count)
     }
 }
 
+// The listed entries' prompts, whether their cards are built or not.
 QStringList prompts(ActionHistoryPanel &panel)
 {
     QStringList out;
-    for (ActionHistoryCard *card : panel.cards())
-        out.append(card->entry().prompt);
+    for (const ActionBlock &entry : panel.listedEntries())
+        out.append(entry.prompt);
     return out;
 }
 
 QString moreText(ActionHistoryPanel &panel)
 {
-    return panel.moreButton() ? panel.moreButton()->text() : QString();
+    return panel.moreText();
+}
+
+// Cards are built as they come into view: the panel is shown, and its first cards built.
+void showPanel(ActionHistoryPanel &panel, QSize size = {400, 600})
+{
+    panel.resize(size);
+    panel.show();
+    QTRY_VERIFY(panel.isSettled() && panel.cards().size() >= std::min<qsizetype>(panel.listedCount(), 3));
 }
 
 } // namespace
@@ -91,17 +99,17 @@ private slots:
     {
         fillHistory(120);
         ActionHistoryPanel panel({m_ui, m_send, {}});
-        QTRY_COMPARE(panel.cards().size(), 50);
+        QTRY_COMPARE(panel.listedCount(), 50);
         QCOMPARE(prompts(panel).first(), QStringLiteral("p119"));
         QCOMPARE(moreText(panel), QStringLiteral("More (70)"));
 
-        panel.moreButton()->click();
-        QTRY_COMPARE(panel.cards().size(), 100);
+        panel.showMore();
+        QTRY_COMPARE(panel.listedCount(), 100);
         QCOMPARE(moreText(panel), QStringLiteral("More (20)"));
 
-        panel.moreButton()->click();
-        QTRY_COMPARE(panel.cards().size(), 120);
-        QVERIFY(!panel.moreButton());
+        panel.showMore();
+        QTRY_COMPARE(panel.listedCount(), 120);
+        QVERIFY(!panel.moreButton() && moreText(panel).isEmpty());
         QCOMPARE(prompts(panel).last(), QStringLiteral("p0"));
 
         // A new search starts from one page again.
@@ -116,6 +124,7 @@ private slots:
             entry(QStringLiteral("other"), at(local(2024, 5, 9, 13)), {change(QStringLiteral("/w/src/Main.txt"))}),
             entry(QStringLiteral("unrelated"), at(local(2024, 5, 9, 14)), {change(QStringLiteral("/w/b.txt"))})};
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         HistorySearchHeader *header = panel.header();
         header->startSearch();
         QCOMPARE(header->mode(), HistorySearchHeader::Mode::inputting);
@@ -145,7 +154,7 @@ private slots:
         header->back();
         QCOMPARE(header->mode(), HistorySearchHeader::Mode::normal);
         QCOMPARE(panel.searchText(), QString());
-        QCOMPARE(panel.cards().size(), 3);
+        QTRY_COMPARE(panel.cards().size(), 3);
     }
 
     // Long prompts are searched on the pool: what a search finds is listed when it comes, and a
@@ -159,6 +168,7 @@ private slots:
         }
         QVERIFY(ActionHistoryListing::searchIsLong(history()));
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         QTRY_VERIFY(panel.isSettled());
         panel.setHistorySearch(QStringLiteral("PROMPT 1"));
         QVERIFY(!panel.isSettled());
@@ -191,6 +201,7 @@ private slots:
                   {change(QStringLiteral("/w/x.txt"), ButtonOption::create), change(QStringLiteral("/w/y.txt")),
                    change(QStringLiteral("/w/x.txt"), ButtonOption::update)})};
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         QCOMPARE(prompts(panel), QStringList{QStringLiteral("twice")});
         // One row per path: the later change of x.txt, which comes after y.txt.
         const QList<CodeBlockInfoPtr> rows = panel.cards().first()->rows();
@@ -247,6 +258,7 @@ private slots:
         setClock(now);
         history() = {entry(QStringLiteral("p"), at(made), {change(QStringLiteral("/w/a.txt"))})};
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         ActionHistoryCard *card = panel.cards().first();
         QCOMPARE(card->timeText(), shown);
         QCOMPARE(card->timeTooltip(), tooltip);
@@ -255,14 +267,29 @@ private slots:
         QCOMPARE(UiKit::styledTooltipMessage(time), tooltip);
     }
 
-    void entriesWithTheSameTimeKeepTheirOwnExpansion()
+    // An entry's open state goes with its time: it survives the entry's changes being read
+    // again as new objects, and entries that share a time keep their own.
+    void openStateFollowsTheEntrysTime()
     {
         const LocalTime same = at(local(2024, 5, 9));
         history() = {entry(QStringLiteral("first"), same, {change(QStringLiteral("/w/a.txt"))}),
                      entry(QStringLiteral("second"), same, {change(QStringLiteral("/w/b.txt"))})};
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         panel.cards()[0]->setExpanded(true);
         panel.rebuild();
+        QTRY_COMPARE(panel.cards().size(), 2);
+        QCOMPARE(panel.cards()[0]->isExpanded(), true);
+        QCOMPARE(panel.cards()[1]->isExpanded(), false);
+
+        for (ActionBlock &read : history()) {
+            for (CodeBlockInfoPtr &c : read.codeBlockInfos)
+                c = std::make_shared<CodeBlockInfo>(*c);
+        }
+        panel.refresh();
+        QTRY_VERIFY(panel.isSettled());
+        QTRY_COMPARE(panel.cards().size(), 2);
+        QCOMPARE(panel.cards()[0]->entry().codeBlockInfos.first(), history()[1].codeBlockInfos.first());
         QCOMPARE(panel.cards()[0]->isExpanded(), true);
         QCOMPARE(panel.cards()[1]->isExpanded(), false);
     }
@@ -271,6 +298,7 @@ private slots:
     {
         history() = {entry(QStringLiteral("older"), at(local(2024, 5, 9)), {change(QStringLiteral("/w/a.txt"))})};
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        panel.resize(400, 600);
         panel.show();
         QTest::qWait(0);
         history().append(
@@ -388,7 +416,7 @@ private slots:
 
         panel.rebuild();
         QVERIFY(old);
-        QVERIFY(!QRect(old->mapTo(&panel, QPoint()), old->size()).intersects(panel.rect())); // out of sight
+        QVERIFY(!old->isVisible()); // out of sight
         QCOMPARE(panel.cards().size(), 1);
         QVERIFY(panel.cards().first() != old && panel.cards().first()->isExpanded());
         const qsizetype rowsLeft = old->builtRows();
@@ -403,6 +431,7 @@ private slots:
                             change(QStringLiteral("/w/u.txt"), ButtonOption::update, {3, 4})})};
         history()[0].codeBlockInfos[1]->entityPathExist = false;
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         ActionHistoryCard *card = panel.cards().first();
         card->setExpanded(true);
         QVERIFY(named(card, QStringLiteral("saveAll")) && named(card, QStringLiteral("undoAll")));
@@ -438,6 +467,7 @@ private slots:
         second->targetString = QStringLiteral("second\n");
         history() = {entry(QStringLiteral("p"), at(local(2024, 5, 9)), {first, second})};
         ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
         ActionHistoryCard *card = panel.cards().first();
         QCOMPARE(card->rows().size(), 1);
         auto *undoAll = named<QToolButton>(card, QStringLiteral("undoAll"));
@@ -456,7 +486,7 @@ private slots:
         QTest::addColumn<bool>("labels");
         QTest::newRow("wide") << 600 << true;
         QTest::newRow("narrow") << 160 << false;
-        QTest::newRow("as the home opens the panel") << int(HomeLayout::historyOpeningWidth) << true;
+        QTest::newRow("a usual panel") << 320 << true;
     }
     void actionLabelsAreWholeOrGone()
     {
@@ -628,6 +658,88 @@ private slots:
         QVERIFY(shown[0] != shown[2]);
         QVERIFY(shown[1] != shown[2]);
         QVERIFY(shown[0] != shown[1]);
+    }
+
+    // "More" at the list's end, to the end of a long history: the cards come as they scroll in,
+    // each made once, and the list's end shows the last entry.
+    void moreToTheEndBuildsEachCardOnce()
+    {
+        fillHistory(260);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
+        QScrollBar *bar = panel.scrollArea()->verticalScrollBar();
+        int presses = 0;
+        while (!moreText(panel).isEmpty()) {
+            QTRY_VERIFY([&] {
+                bar->setValue(bar->maximum());
+                return panel.isSettled() && panel.moreButton() && panel.moreButton()->isVisible();
+            }());
+            QTest::mouseClick(panel.moreButton(), Qt::LeftButton);
+            QTRY_VERIFY(panel.isSettled());
+            QVERIFY(++presses <= 5);
+        }
+        QCOMPARE(panel.listedCount(), 260);
+        // Only what came into view was made, each card once.
+        QCOMPARE(panel.cardsMade(), qint64(panel.entriesMade()));
+        QVERIFY2(panel.cardsMade() < 260, QByteArray::number(panel.cardsMade()));
+        QTRY_VERIFY([&] {
+            bar->setValue(bar->maximum());
+            const QList<ActionHistoryCard *> built = panel.cards();
+            return !built.isEmpty() && built.last()->entry().prompt == QStringLiteral("p0") &&
+                   built.last()->visibleRegion().boundingRect().bottom() == built.last()->height() - 1;
+        }());
+    }
+
+    // With focus on a card, the wheel takes the view to the list's end; Tab still goes to the
+    // next card, which comes into view.
+    void tabAfterAWheelScrollGoesToTheNextCard()
+    {
+        fillHistory(60);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
+        showPanel(panel);
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        // The first card's last stop.
+        ActionHistoryCard *top = panel.cards()[0];
+        QWidget *last = nullptr;
+        for (QWidget *w = named<QWidget>(top, QStringLiteral("entryTime")); top->isAncestorOf(w);
+             w = w->nextInFocusChain()) {
+            if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(top))
+                last = w;
+        }
+        QVERIFY(last);
+        last->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), last);
+        QWidget *viewport = panel.scrollArea()->viewport();
+        QScrollBar *bar = panel.scrollArea()->verticalScrollBar();
+        for (int i = 0; i < 40 && bar->value() < bar->maximum(); ++i) {
+            QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -480),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+            QApplication::processEvents();
+        }
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(QApplication::focusWidget(), last);
+        QTest::keyClick(last, Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget());
+        const auto cardOf = [&panel](QWidget *widget) -> QString {
+            for (ActionHistoryCard *card : panel.cards()) {
+                if (card->isAncestorOf(widget))
+                    return card->entry().prompt;
+            }
+            return QString();
+        };
+        QTRY_COMPARE(cardOf(QApplication::focusWidget()), QStringLiteral("p58"));
+        QTRY_VERIFY(!QApplication::focusWidget()->visibleRegion().isEmpty());
+
+        // The page keys scroll the list from a card's control.
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused, Qt::Key_End);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QTRY_COMPARE(bar->value(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QTRY_VERIFY(bar->value() > 0);
     }
 
     // A history action's failure is shown for the shorter time it asks for.

@@ -11,6 +11,7 @@
 #include "backup/ui/SearchBackupsDialog.h"
 #include "shell/QtTranslations.h"
 #include "shell/Translate.h"
+#include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LazyCardColumn.h"
 #include "shell/ui/Theme.h"
@@ -87,6 +88,26 @@ void search(BackupHistoryPage *page, const QString &text, const QString &mode, c
     press(dialog, mode);
     press(dialog, filter);
     press(dialog, QStringLiteral("Search"));
+}
+
+// Where a label's text is drawn inside it: the bounds of what it paints.
+QRect inkOf(QWidget *label)
+{
+    QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 64) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 QStringList sorted(QStringList list)
@@ -219,6 +240,56 @@ private slots:
                         .toBool());
     }
 
+    // Each value of a card, and of the details, starts beside its icon on the side the page reads
+    // from: at the icon's right in English, at its left in a right-to-left language.
+    void valuesSitBesideTheirIcons_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+    void valuesSitBesideTheirIcons()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        BackupZip alpha = record(QStringLiteral("Alpha"), QStringLiteral("2025-03-05T14:07:09.000"),
+                                 QStringLiteral("a short prompt"));
+        alpha.allowed_folders = {QStringLiteral("/home/me/project")};
+        seedBackup(QStringLiteral("v0 Alpha"), alpha);
+        loadAndWait(m_backups->store);
+        qApp->setLayoutDirection(direction);
+        const auto leftToRightAgain = qScopeGuard([] { qApp->setLayoutDirection(Qt::LeftToRight); });
+        Host host;
+        BackupHistoryPage *page = openPage(host, m_backups->store);
+        QTRY_VERIFY(card(page, QStringLiteral("Alpha")));
+        const auto check = [&](QWidget *in) {
+            const QList<QLabel *> values = in->findChildren<QLabel *>(QStringLiteral("recordValue"));
+            QCOMPARE(values.size(), 6);
+            for (QLabel *value : values) {
+                QLabel *icon = nullptr;
+                for (QLabel *l : value->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+                    if (l != value)
+                        icon = l;
+                }
+                QVERIFY(icon);
+                const QRect iconAt(icon->mapTo(&host.window, QPoint()), icon->size());
+                const QRect text = inkOf(value).translated(value->mapTo(&host.window, QPoint()));
+                const int gap =
+                    direction == Qt::RightToLeft ? iconAt.left() - 1 - text.right() : text.left() - 1 - iconAt.right();
+                QVERIFY2(gap >= 0 && gap <= UiMetrics::px(8) + 4,
+                         qPrintable(value->text() + QStringLiteral(": ") + QString::number(gap)));
+            }
+        };
+        check(card(page, QStringLiteral("Alpha")));
+        Screenshots::save(&host.window,
+                          QStringLiteral("backup-history-values-") +
+                              (direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr")));
+        pressAction(card(page, QStringLiteral("Alpha")), "viewDetails");
+        auto *details = top<BackupDetailsDialog>(host);
+        QVERIFY(details);
+        QTRY_VERIFY(details->isVisible());
+        check(details);
+    }
+
     void aStarOrANewLabelChangesOnlyItsOwnCard()
     {
         for (int i = 0; i < 4; ++i)
@@ -281,8 +352,8 @@ private slots:
         const int count = 16;
         for (int i = 0; i < count; ++i)
             seedBackup(QStringLiteral("v%1 T%1").arg(i),
-                       record(QStringLiteral("T%1").arg(i), QStringLiteral("2025-01-01T00:%1:00.000").arg(i, 2, 10,
-                                                                                                        QLatin1Char('0'))));
+                       record(QStringLiteral("T%1").arg(i),
+                              QStringLiteral("2025-01-01T00:%1:00.000").arg(i, 2, 10, QLatin1Char('0'))));
         loadAndWait(m_backups->store);
         Host host;
         BackupHistoryPage *page = openPage(host, m_backups->store);

@@ -104,10 +104,10 @@ private slots:
         // leftPanelWidth, leftPanelHeight, historyPanelWidth, historyPanelHeight, browserAreaWidth
         QTest::addColumn<QList<double>>("sizes");
         QTest::newRow("B defaults") << record(true, true, true) << 1.0 << QList<double>{52, 600, 80, 600, 220};
-        QTest::newRow("B widest history") << record(true, true, true, 0.3, 0.2, 0.4) << 1.0
-                                          << QList<double>{50, 600, 82, 600, 220};
-        QTest::newRow("B widest history 1.5") << record(true, true, true, 0.3, 0.2, 0.4) << 1.5
-                                              << QList<double>{50, 600, 58, 600, 220};
+        QTest::newRow("B widest history")
+            << record(true, true, true, 0.3, 0.2, 0.4) << 1.0 << QList<double>{50, 600, 82, 600, 220};
+        QTest::newRow("B widest history 1.5")
+            << record(true, true, true, 0.3, 0.2, 0.4) << 1.5 << QList<double>{50, 600, 58, 600, 220};
         QTest::newRow("B widest column") << record(true, true, true, 0.3, 0.95, 0.05) << 1.0
                                          << QList<double>{82, 600, 50, 600, 220};
         QTest::newRow("A widest column") << record(true, true, false, 0.3, 0.95) << 1.0
@@ -116,8 +116,8 @@ private slots:
                                          << QList<double>{134, 600, 50, 600, 220};
         QTest::newRow("D widest column") << record(false, true, false, 0.3, 0.95) << 1.0
                                          << QList<double>{134, 600, 134, 600, 220};
-        QTest::newRow("E widest history") << record(false, true, true, 0.3, 0.2, 0.4) << 1.0
-                                          << QList<double>{80, 600, 160, 600, 194};
+        QTest::newRow("E widest history")
+            << record(false, true, true, 0.3, 0.2, 0.4) << 1.0 << QList<double>{80, 600, 160, 600, 194};
         QTest::newRow("F") << record(false, false, false) << 1.0 << QList<double>{50, 600, 50, 600, 356};
     }
     void minimumWindow()
@@ -145,38 +145,6 @@ private slots:
             for (int j = 0; j < i; ++j)
                 QVERIFY2(!shown[i].intersects(shown[j]), qPrintable(QStringLiteral("%1 over %2").arg(i).arg(j)));
         }
-    }
-
-    // The ratio that sets the history panel's width, once the panel is opened.
-    void openingWidth_data()
-    {
-        QTest::addColumn<bool>("onTheRight");
-        QTest::addColumn<double>("ratio");
-        QTest::addColumn<double>("width");
-        QTest::addColumn<double>("expected"); // 0: left as it is
-        QTest::newRow("right, widened") << true << 0.2 << 1200.0 << 320.0 / 1200;
-        QTest::newRow("left, widened") << false << 0.2 << 1200.0 << 320.0 / 1200;
-        QTest::newRow("right, at most 40%") << true << 0.2 << 400.0 << 0.4;
-        QTest::newRow("wide window: enough already") << true << 0.2 << 1920.0 << 0.0;
-        QTest::newRow("user's wider panel kept") << false << 0.35 << 1200.0 << 0.0;
-        QTest::newRow("no window yet") << true << 0.2 << 0.0 << 0.0;
-    }
-    void openingWidth()
-    {
-        QFETCH(bool, onTheRight);
-        QFETCH(double, ratio);
-        QFETCH(double, width);
-        QFETCH(double, expected);
-        const LayoutRepository layout = record(false, false, onTheRight, 0.3, ratio, ratio);
-        const LayoutRepository::Change change = HomeLayout::widthToOpenHistory(layout, width, 320);
-        QVERIFY(!change.showLeft && !change.showHistory && !change.onTheRight && !change.leftHeightRatio);
-        const std::optional<double> moved = onTheRight ? change.rightWidthRatio : change.leftWidthRatio;
-        const std::optional<double> other = onTheRight ? change.leftWidthRatio : change.rightWidthRatio;
-        QVERIFY(!other);
-        if (expected == 0)
-            QVERIFY(!moved);
-        else
-            QVERIFY2(moved && qAbs(*moved - expected) < 1e-9, qPrintable(QString::number(moved.value_or(-1))));
     }
 
     // Left edges of the projects panel, history panel, browser area and the three handles (height

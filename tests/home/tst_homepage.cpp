@@ -174,7 +174,7 @@ private slots:
         // The summary toggle grows with its button, so the button is never cut.
         QCOMPARE(toggle->size(), toggle->findChild<QToolButton *>()->size());
         QVERIFY(toggle->width() > toggleBefore.width());
-        QCOMPARE(browser->geometry(), QRect(53, 0, 1200 - 53, 800));  // after a 2 × 1.2 separator
+        QCOMPARE(browser->geometry(), QRect(53, 0, 1200 - 53, 800)); // after a 2 × 1.2 separator
         LiveAppearance::setLanguage(LocaleCode::ar);
         QCOMPARE(w.home->sidebar()->geometry(), QRect(1150, 0, 50, 800));
         QCOMPARE(browser->geometry(), QRect(0, 0, 1200 - 53, 800));
@@ -203,13 +203,13 @@ private slots:
         sidebar->summaryToggle()->button()->click(); // B
         QCOMPARE(layoutOnDisk()["showHistory"], true);
         QVERIFY(history->isVisible());
-        // Opens wider than its 20 % so a card's action labels are whole, for this run only.
-        QCOMPARE(history->geometry(), QRect(880, 0, 320, 800));
+        // A fresh profile's first opening: its 20 % of this window, as after a restart.
+        QCOMPARE(history->geometry(), QRect(960, 0, 240, 800));
         QCOMPARE(projects->width(), 240);
         QCOMPARE(layoutOnDisk()["rightWidthRatio"].get<double>(), 0.2);
         Screenshots::save(&w.window, QStringLiteral("home-history-on-the-right"));
         QCOMPARE(UiKit::styledTooltipMessage(sidebar->summaryToggle()->button()), QStringLiteral("Hide Summary Panel"));
-        // Closing and opening again keeps the stored width; only a drag changes it.
+        // Closing and opening again keeps the width; only a drag changes it.
         sidebar->summaryToggle()->button()->click();
         sidebar->summaryToggle()->button()->click();
         QCOMPARE(layoutOnDisk()["rightWidthRatio"].get<double>(), 0.2);
@@ -217,8 +217,8 @@ private slots:
         QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(0, 400));
         QTest::mouseMove(handle, QPoint(-120, 400));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(-120, 400));
-        QVERIFY(qFuzzyCompare(layoutOnDisk()["rightWidthRatio"].get<double>(), 320.0 / 1200 + 0.1));
-        QCOMPARE(history->geometry(), QRect(760, 0, 440, 800));
+        QVERIFY(qFuzzyCompare(layoutOnDisk()["rightWidthRatio"].get<double>(), 0.2 + 0.1));
+        QCOMPARE(history->geometry(), QRect(840, 0, 360, 800));
 
         auto *side = history->findChild<HistorySideToggle *>();
         QCOMPARE(UiKit::styledTooltipMessage(side->button()), QStringLiteral("Show On The Left"));
@@ -255,8 +255,7 @@ private slots:
     // widest: the projects panel keeps its minimum instead of vanishing.
     void minimumWindowKeepsEveryPanel()
     {
-        QVERIFY(TestSupport::writeFile(layoutFile(),
-                                       R"({"showLeft":true,"showHistory":true,"rightWidthRatio":0.4})"));
+        QVERIFY(TestSupport::writeFile(layoutFile(), R"({"showLeft":true,"showHistory":true,"rightWidthRatio":0.4})"));
         Window w(m_pages, m_loaders);
         w.window.resize(400, 600);
         QTRY_VERIFY(!w.home->initialising());

@@ -9,14 +9,15 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/GlobalKeys.h"
+#include "shell/ui/LazyCardColumn.h"
 #include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -25,25 +26,17 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-// The cards in view come at once; the rest of the page follows a few at a time.
-constexpr qsizetype kCardsAtOnce = 3;
 // What opening or closing cards may take of a turn, before that turn's layout pass.
 constexpr qint64 kExpandTurnNs = 2'000'000;
-// The list's column of cards. A card that opens lays out the list at once, before the scroll
-// area has made the list higher: a plain column would squeeze every card by a pixel for that
-// moment and lay each out twice. This one lets the cards reach below the list until it grows.
-class CardColumn : public QVBoxLayout
+// Up to this many entries in or out are placed in the column one by one ("More", an answer, an
+// undo); beyond, a new column costs only its cards in view.
+constexpr qsizetype kInPlaceChanges = 64;
+
+QString panelStyle()
 {
-public:
-    using QVBoxLayout::QVBoxLayout;
-    void setGeometry(const QRect &rect) override
-    {
-        QRect room = rect;
-        if (hasHeightForWidth())
-            room.setHeight(qMax(rect.height(), heightForWidth(rect.width())));
-        QVBoxLayout::setGeometry(room);
-    }
-};
+    return QStringLiteral("QWidget#actionHistoryPanel { background: %1; }")
+        .arg(Theme::css(Theme::current().surfaceContainer));
+}
 } // namespace
 
 ActionHistoryPanel::ActionHistoryPanel(HistoryCardServices services, QWidget *parent)
@@ -52,8 +45,7 @@ ActionHistoryPanel::ActionHistoryPanel(HistoryCardServices services, QWidget *pa
     setObjectName(QStringLiteral("actionHistoryPanel"));
     GlobalKeys::set(GlobalKeys::actionHistoryPanel, this);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#actionHistoryPanel { background: %1; }")
-                      .arg(Theme::css(Theme::current().surfaceContainer)));
+    setStyleSheet(panelStyle());
     m_header = new HistorySearchHeader(
         m_expandAll, [this] { toggleExpandAll(); }, [this](const QString &text) { setHistorySearch(text); });
     m_scroll = new QScrollArea;
@@ -61,13 +53,6 @@ ActionHistoryPanel::ActionHistoryPanel(HistoryCardServices services, QWidget *pa
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Lists come and go inside one holder, so a new list is styled once, where it stays, and an
-    // old one is not styled again on its way out.
-    auto *holder = new QWidget;
-    m_lists = new QVBoxLayout(holder);
-    m_lists->setContentsMargins(0, 0, 0, 0);
-    m_lists->setSpacing(0);
-    m_scroll->setWidget(holder);
     m_work = new SlicedWork(this);
     // A timer, not a posted call: the layout pass of a turn runs before the next cards open.
     m_expandTurn = new QTimer(this);
@@ -83,38 +68,68 @@ ActionHistoryPanel::ActionHistoryPanel(HistoryCardServices services, QWidget *pa
     // Cards are built again in the new language or theme; their expansion is kept.
     LiveAppearance::onLanguageChange(this, [this] { rebuild(); });
     LiveAppearance::onAppearanceChange(this, [this] {
-        setStyleSheet(QStringLiteral("QWidget#actionHistoryPanel { background: %1; }")
-                          .arg(Theme::css(Theme::current().surfaceContainer)));
+        setStyleSheet(panelStyle());
         rebuild();
     });
     // Cards of the very first build start closed, whatever expand-all says.
     QTimer::singleShot(0, this, [this] { m_firstFrame = false; });
 }
 
-const CodeBlockInfo *ActionHistoryPanel::entryKey(const ActionBlock &entry)
+QList<ActionHistoryPanel::EntryKey> ActionHistoryPanel::entryKeys(const QList<ActionBlock> &history)
 {
-    return entry.codeBlockInfos.isEmpty() ? nullptr : entry.codeBlockInfos.first().get();
+    QList<EntryKey> keys;
+    keys.reserve(history.size());
+    QHash<qint64, int> seen;
+    for (const ActionBlock &entry : history) {
+        const qint64 time = entry.time.usecsSinceEpoch();
+        keys.append({time, seen[time]++});
+    }
+    return keys;
 }
 
-ActionHistoryPanel::Expansion *ActionHistoryPanel::expansionOf(const ActionBlock &entry)
+QList<ActionBlock> ActionHistoryPanel::listedEntries() const
 {
-    auto it = m_entryExpansion.find(entryKey(entry));
-    return it == m_entryExpansion.end() ? nullptr : &it.value();
+    QList<ActionBlock> entries;
+    entries.reserve(m_slots.size());
+    for (const Slot &slot : m_slots)
+        entries.append(slot.entry);
+    return entries;
+}
+
+qsizetype ActionHistoryPanel::expandedCount() const
+{
+    qsizetype open = 0;
+    for (const Slot &slot : m_slots)
+        open += m_entryExpansion.value(slot.key) ? 1 : 0;
+    return open;
+}
+
+ActionHistoryCard *ActionHistoryPanel::builtCard(qsizetype slot) const
+{
+    return m_column && slot < m_slots.size() ? qobject_cast<ActionHistoryCard *>(m_column->cardAt(int(slot))) : nullptr;
 }
 
 QList<ActionHistoryCard *> ActionHistoryPanel::cards() const
 {
     QList<ActionHistoryCard *> out;
-    for (const Slot &slot : m_slots) {
-        if (slot.card)
-            out.append(slot.card);
+    for (qsizetype i = 0; i < m_slots.size(); ++i) {
+        if (ActionHistoryCard *card = builtCard(i))
+            out.append(card);
     }
     return out;
 }
 
 ElidedTextButton *ActionHistoryPanel::moreButton() const
 {
-    return m_more && !m_more->isHidden() ? m_more.data() : nullptr;
+    // A dropped button lingers until it is deleted.
+    return m_hidden > 0 && m_more && m_column && m_column->isAncestorOf(m_more) ? m_more.data() : nullptr;
+}
+
+QString ActionHistoryPanel::moreText() const
+{
+    if (m_hidden <= 0)
+        return QString();
+    return translateWith(QStringLiteral("More (%v)"), {{QStringLiteral("%v"), QString::number(m_hidden)}});
 }
 
 bool ActionHistoryPanel::isSettled() const
@@ -124,7 +139,8 @@ bool ActionHistoryPanel::isSettled() const
 
 QString ActionHistoryPanel::emptyText() const
 {
-    QLabel *label = m_list ? m_list->findChild<QLabel *>(QStringLiteral("emptyHistory")) : nullptr;
+    QWidget *body = m_scroll->widget();
+    QLabel *label = body ? body->findChild<QLabel *>(QStringLiteral("emptyHistory")) : nullptr;
     return label ? label->text() : QString();
 }
 
@@ -143,12 +159,18 @@ void ActionHistoryPanel::refreshNow(bool whole)
     const quint64 search = ++m_search;
     m_searching = false;
     const QList<ActionBlock> history = ActionHistory::actionBlocksHistory(); // shared, not copied
+    const auto listing = [this, history](const QList<qsizetype> &matches) {
+        const QList<EntryKey> keys = entryKeys(history);
+        QList<Slot> listed;
+        const qsizetype count = qMin<qsizetype>(m_shownCount, matches.size());
+        listed.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            listed.append({history[matches[i]], keys[matches[i]]});
+        return listed;
+    };
     if (m_searchText.isEmpty() || !ActionHistoryListing::searchIsLong(history)) {
         const QList<qsizetype> matches = ActionHistoryListing::matchingEntries(history, m_searchText);
-        QList<ActionBlock> listed;
-        for (qsizetype i = 0; i < qMin<qsizetype>(m_shownCount, matches.size()); ++i)
-            listed.append(history[matches[i]]);
-        showListing(listed, matches.size(), whole);
+        showListing(listing(matches), matches.size(), whole);
         return;
     }
     // Prompts can hold whole files: a search through them runs on the pool, over the texts as
@@ -158,100 +180,223 @@ void ActionHistoryPanel::refreshNow(bool whole)
     m_searching = true;
     QtConcurrent::run([items, needle = m_searchText] {
         return ActionHistoryListing::matchingItems(items, needle);
-    }).then(this, [this, search, history, whole](const QList<qsizetype> &matches) {
+    }).then(this, [this, search, listing, whole](const QList<qsizetype> &matches) {
         if (search != m_search)
             return;
         m_searching = false;
-        QList<ActionBlock> listed;
-        for (qsizetype i = 0; i < qMin<qsizetype>(m_shownCount, matches.size()); ++i)
-            listed.append(history[matches[i]]);
-        showListing(listed, matches.size(), whole);
+        showListing(listing(matches), matches.size(), whole);
     });
 }
 
-void ActionHistoryPanel::showListing(const QList<ActionBlock> &listed, qsizetype matches, bool whole)
+void ActionHistoryPanel::showListing(QList<Slot> listed, qsizetype matches, bool whole)
 {
     // Keep the expansion of listed entries only; new ones start closed (or open, after the first
     // frame, while expand-all is on).
-    QSet<const CodeBlockInfo *> keep;
-    for (const ActionBlock &entry : listed) {
-        const CodeBlockInfo *key = entryKey(entry);
-        keep.insert(key);
-        auto it = m_entryExpansion.find(key);
-        if (it != m_entryExpansion.end() && it->owner.lock().get() != key)
-            it = m_entryExpansion.end(); // an earlier entry's address, now reused
-        if (it == m_entryExpansion.end())
-            m_entryExpansion.insert(key, {entry.codeBlockInfos.first(), !m_firstFrame && m_expandAll});
-    }
-    m_entryExpansion.removeIf([&keep](const auto &item) { return !keep.contains(item.key()); });
+    QHash<EntryKey, bool> expansion;
+    expansion.reserve(listed.size());
+    for (const Slot &slot : std::as_const(listed))
+        expansion.insert(slot.key, m_entryExpansion.value(slot.key, !m_firstFrame && m_expandAll));
+    m_entryExpansion = std::move(expansion);
 
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    if (whole || !m_list || m_listIsEmpty || listed.isEmpty()) {
-        if (m_list)
-            retire(m_list);
+    const qsizetype hidden = matches - listed.size();
+    if (listed.isEmpty()) {
+        if (QWidget *old = m_scroll->widget())
+            noteFocusLeaving(old);
         m_slots.clear();
-        newList(listed.isEmpty());
+        m_hidden = 0;
+        showEmpty();
+    } else if (whole || !m_column || !changeInPlace(listed, hidden)) {
+        newColumn(std::move(listed), hidden);
     }
-    auto *column = static_cast<QVBoxLayout *>(m_list->layout());
-
-    // The cards that stay, by entry; the rest go.
-    QHash<const CodeBlockInfo *, ActionHistoryCard *> kept;
-    for (const Slot &slot : std::as_const(m_slots)) {
-        if (slot.card)
-            kept.insert(entryKey(slot.entry), slot.card);
-    }
-    QList<Slot> wanted;
-    wanted.reserve(listed.size());
-    QList<ActionHistoryCard *> staying;
-    for (const ActionBlock &entry : listed) {
-        ActionHistoryCard *card = kept.take(entryKey(entry));
-        if (card && !card->showsStateOf(entry)) {
-            retireCard(card);
-            card = nullptr;
-        }
-        if (card)
-            staying.append(card);
-        wanted.append({entry, card});
-    }
-    for (ActionHistoryCard *card : std::as_const(kept))
-        retireCard(card);
-    // The staying cards keep their order in the column, at its start; each missing one is put in
-    // its place as it is made.
-    bool inOrder = true;
-    for (qsizetype i = 0; i < staying.size() && inOrder; ++i)
-        inOrder = column->indexOf(staying[i]) == i;
-    if (!inOrder) {
-        for (ActionHistoryCard *card : std::as_const(staying))
-            column->removeWidget(card);
-        for (qsizetype i = 0; i < staying.size(); ++i)
-            column->insertWidget(int(i), staying[i]);
-    }
-    m_slots = std::move(wanted);
-    m_nextSlot = 0;
-
-    if (m_more) {
-        const qsizetype hidden = matches - listed.size();
-        if (hidden > 0) {
-            m_more->setText(
-                translateWith(QStringLiteral("More (%v)"), {{QStringLiteral("%v"), QString::number(hidden)}}));
-            m_more->setAccessibleName(m_more->text());
-        }
-        m_more->setVisible(hidden > 0);
-    }
-    const quint64 build = ++m_build;
-    // The cards in view come at once; the rest of the page follows a few at a time, each one
-    // styled and laid out as it comes.
-    for (qsizetype i = 0; i < kCardsAtOnce; ++i) {
-        if (!addCard(build))
-            break;
-    }
-    if (m_nextSlot < m_slots.size())
-        m_work->add(m_list, [this, build] { return addCard(build); });
-    m_wantedScroll = scrolled;
-    m_scroll->verticalScrollBar()->setValue(scrolled);
     m_header->setExpandAll(m_expandAll);
     aimFocusBack();
     applyExpansion();
+}
+
+bool ActionHistoryPanel::changeInPlace(const QList<Slot> &listed, qsizetype hidden)
+{
+    QSet<EntryKey> wanted;
+    for (const Slot &slot : listed)
+        wanted.insert(slot.key);
+    QSet<EntryKey> had;
+    QList<qsizetype> gone;
+    for (qsizetype i = 0; i < m_slots.size(); ++i) {
+        had.insert(m_slots[i].key);
+        if (!wanted.contains(m_slots[i].key))
+            gone.append(i);
+    }
+    qsizetype added = 0;
+    for (const Slot &slot : listed)
+        added += had.contains(slot.key) ? 0 : 1;
+    if (gone.size() + added > kInPlaceChanges)
+        return false;
+    // The entries that stay must keep their order.
+    qsizetype j = 0;
+    for (const Slot &slot : listed) {
+        if (!had.contains(slot.key))
+            continue;
+        while (j < m_slots.size() && !wanted.contains(m_slots[j].key))
+            ++j;
+        if (j >= m_slots.size() || !(m_slots[j].key == slot.key))
+            return false;
+        ++j;
+    }
+
+    // "More" is the column's last item while there is more to list. Entries it adds go after it
+    // is taken away: each then joins below the last, and only those that come into view are built.
+    bool hasMore = m_hidden > 0;
+    const bool growsAtEnd = !had.contains(listed.last().key);
+    m_hidden = hidden;
+    if (hasMore && (growsAtEnd || hidden <= 0)) {
+        // A view held at the list's end would follow it past every new card: it stays on what it
+        // shows, and the new cards come in below, built as they scroll in.
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        if (bar->maximum() > 0 && bar->value() >= bar->maximum())
+            bar->setValue(bar->maximum() - 1);
+        if (m_more)
+            noteFocusLeaving(m_more->parentWidget());
+        m_column->removeAt(int(m_slots.size()));
+        hasMore = false;
+    }
+    for (auto it = gone.crbegin(); it != gone.crend(); ++it) {
+        if (ActionHistoryCard *card = builtCard(*it))
+            noteFocusLeaving(card);
+        m_slots.removeAt(*it);
+        m_column->removeAt(int(*it));
+    }
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        if (i < m_slots.size() && m_slots[i].key == listed[i].key) {
+            m_slots[i].entry = listed[i].entry;
+            ActionHistoryCard *card = builtCard(i);
+            if (card && !card->showsStateOf(listed[i].entry))
+                remakeCard(i);
+            continue;
+        }
+        m_slots.insert(i, listed[i]);
+        m_column->insertAt(int(i));
+    }
+    if (hidden > 0 && !hasMore) {
+        m_column->insertAt(int(m_slots.size()));
+    } else if (hidden > 0 && m_more) {
+        m_more->setText(moreText());
+        m_more->setAccessibleName(m_more->text());
+        m_column->remeasure(int(m_slots.size()));
+    }
+    return true;
+}
+
+void ActionHistoryPanel::remakeCard(qsizetype slot)
+{
+    ActionHistoryCard *card = builtCard(slot);
+    if (!card)
+        return;
+    noteFocusLeaving(card);
+    m_column->rebuildCard(int(slot));
+}
+
+void ActionHistoryPanel::newColumn(QList<Slot> listed, qsizetype hidden)
+{
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    if (QWidget *old = m_scroll->widget())
+        noteFocusLeaving(old);
+    m_slots = std::move(listed);
+    m_hidden = hidden;
+    auto *column = new LazyCardColumn(
+        m_scroll, [this](int index) { return makeItem(index); }, int(m_slots.size() + (m_hidden > 0 ? 1 : 0)));
+    column->setObjectName(QStringLiteral("historyCards"));
+    column->setSpacing(UiMetrics::px(8));
+    column->installEventFilter(this);
+    column->takeScrollKeysFrom(this);
+    replaceBody(column);
+    m_column = column;
+    // Where the reader was, once the new column has placed its first cards.
+    QTimer::singleShot(0, column, [this, scrolled] { m_scroll->verticalScrollBar()->setValue(scrolled); });
+}
+
+void ActionHistoryPanel::showEmpty()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(UiMetrics::px(8), UiMetrics::px(4), UiMetrics::px(8), UiMetrics::px(8));
+    UiKit::TextOptions centred;
+    centred.alignment = Qt::AlignCenter;
+    centred.wrapAnywhere = true; // a word too long for a narrow panel wraps rather than being cut
+    QLabel *label = UiKit::themedText(m_searchText.isEmpty() ? translate(QStringLiteral("No action history available"))
+                                                             : translate(QStringLiteral("No results found")),
+                                      centred, body);
+    label->setObjectName(QStringLiteral("emptyHistory"));
+    column->addStretch(1);
+    column->addWidget(label);
+    column->addStretch(1);
+    replaceBody(body);
+    m_column = nullptr;
+}
+
+void ActionHistoryPanel::replaceBody(QWidget *body)
+{
+    // The old body may hold the button whose press led here: it goes once that press is handled.
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    // The list keeps the panel's width, however narrow: nothing here scrolls sideways, so the
+    // cards wrap and elide in it rather than reach out of sight.
+    QSizePolicy policy = body->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    body->setSizePolicy(policy);
+    m_scroll->setWidget(body);
+}
+
+QWidget *ActionHistoryPanel::makeItem(int index)
+{
+    if (index >= m_slots.size())
+        return makeMore();
+    ActionHistoryCard *card = makeCard(m_slots[index]);
+    if (m_focusBack && m_focusBack->target == index) {
+        // Once the column has put the card in its place.
+        QTimer::singleShot(0, card, [this, index] { giveFocusBack(index); });
+    }
+    return card;
+}
+
+ActionHistoryCard *ActionHistoryPanel::makeCard(const Slot &slot)
+{
+    ++m_cardsMade;
+    m_madeFor.insert(slot.key);
+    QPointer<ActionHistoryPanel> self(this);
+    const HistoryActions::Refresh refresh = [self] {
+        if (self)
+            self->refresh();
+    };
+    const EntryKey key = slot.key;
+    return new ActionHistoryCard(
+        slot.entry, m_entryExpansion.value(key),
+        [self, key](bool expanded) {
+            if (!self)
+                return;
+            auto it = self->m_entryExpansion.find(key);
+            if (it != self->m_entryExpansion.end())
+                *it = expanded;
+        },
+        this, m_services, refresh, *m_work);
+}
+
+QWidget *ActionHistoryPanel::makeMore()
+{
+    auto *holder = new QWidget;
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *more = new ElidedTextButton(moreText(), 1, holder);
+    more->setObjectName(QStringLiteral("moreHistory"));
+    more->setAccessibleName(more->text());
+    connect(more, &QAbstractButton::clicked, this, &ActionHistoryPanel::showMore);
+    row->addWidget(more, 0, Qt::AlignHCenter);
+    m_more = more;
+    if (m_focusBack && !m_focusBack->entry && m_focusBack->target < 0) {
+        QTimer::singleShot(0, more, [more] { more->setFocus(Qt::OtherFocusReason); });
+        m_focusBack.reset();
+    }
+    return holder;
 }
 
 void ActionHistoryPanel::noteFocusLeaving(QWidget *going)
@@ -261,9 +406,9 @@ void ActionHistoryPanel::noteFocusLeaving(QWidget *going)
         return;
     FocusBack back;
     for (qsizetype i = 0; i < m_slots.size(); ++i) {
-        ActionHistoryCard *card = m_slots[i].card;
+        ActionHistoryCard *card = builtCard(i);
         if (card && card->isAncestorOf(focused)) {
-            back.entry = entryKey(m_slots[i].entry);
+            back.entry = m_slots[i].key;
             back.spot = UiKit::focusSpotIn(card);
             back.slot = i;
             break;
@@ -289,15 +434,17 @@ void ActionHistoryPanel::aimFocusBack()
     back.sameEntry = false;
     back.target = -1;
     for (qsizetype i = 0; back.entry && i < m_slots.size(); ++i) {
-        if (entryKey(m_slots[i].entry) == back.entry) {
+        if (m_slots[i].key == *back.entry) {
             back.target = i;
             back.sameEntry = true;
         }
     }
-    if (back.target < 0 && back.slot >= m_slots.size() && moreButton()) {
-        moreButton()->setFocus(Qt::OtherFocusReason);
-        m_focusBack.reset();
-        return;
+    if (back.target < 0 && back.slot >= m_slots.size() && m_hidden > 0) {
+        if (m_more) {
+            m_more->setFocus(Qt::OtherFocusReason);
+            m_focusBack.reset();
+        }
+        return; // else the "More" button takes it when it is built
     }
     if (back.target < 0)
         back.target = qMin(back.slot, m_slots.size() - 1);
@@ -307,7 +454,7 @@ void ActionHistoryPanel::aimFocusBack()
         UiKit::restoreFocus({INT_MAX, QString()}, m_header);
         return;
     }
-    if (m_slots[back.target].card)
+    if (builtCard(back.target))
         giveFocusBack(back.target);
 }
 
@@ -319,7 +466,9 @@ void ActionHistoryPanel::giveFocusBack(qsizetype slot)
     QWidget *focused = QApplication::focusWidget();
     if (focused && focused != m_scroll)
         return;
-    ActionHistoryCard *card = m_slots[slot].card;
+    ActionHistoryCard *card = builtCard(slot);
+    if (!card)
+        return;
     if (back.sameEntry) {
         UiKit::restoreFocus(back.spot, card);
         return;
@@ -331,90 +480,9 @@ void ActionHistoryPanel::giveFocusBack(qsizetype slot)
         UiKit::restoreFocus({0, QString()}, card);
 }
 
-void ActionHistoryPanel::newList(bool empty)
-{
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("historyCards"));
-    // The list keeps the panel's width, however narrow: nothing here scrolls sideways, so the
-    // cards wrap and elide in it rather than reach out of sight.
-    QSizePolicy policy = list->sizePolicy();
-    policy.setHorizontalPolicy(QSizePolicy::Ignored);
-    list->setSizePolicy(policy);
-    list->installEventFilter(this);
-    auto *column = new CardColumn(list);
-    column->setContentsMargins(UiMetrics::px(8), UiMetrics::px(4), UiMetrics::px(8), UiMetrics::px(8));
-    column->setSpacing(UiMetrics::px(8));
-    m_more = nullptr;
-    if (empty) {
-        UiKit::TextOptions centred;
-        centred.alignment = Qt::AlignCenter;
-        centred.wrapAnywhere = true; // a word too long for a narrow panel wraps rather than being cut
-        QLabel *label =
-            UiKit::themedText(m_searchText.isEmpty() ? translate(QStringLiteral("No action history available"))
-                                                     : translate(QStringLiteral("No results found")),
-                              centred, list);
-        label->setObjectName(QStringLiteral("emptyHistory"));
-        column->addStretch(1);
-        column->addWidget(label);
-        column->addStretch(1);
-    } else {
-        m_more = new ElidedTextButton(QString(), 1, list);
-        m_more->setObjectName(QStringLiteral("moreHistory"));
-        m_more->setVisible(false);
-        connect(m_more, &QAbstractButton::clicked, this, &ActionHistoryPanel::showMore);
-        column->addWidget(m_more, 0, Qt::AlignHCenter);
-        column->addStretch(1);
-    }
-    m_lists->addWidget(list, 1);
-    list->show();
-    m_list = list;
-    m_listIsEmpty = empty;
-}
-
-ActionHistoryCard *ActionHistoryPanel::makeCard(const ActionBlock &entry)
-{
-    QPointer<ActionHistoryPanel> self(this);
-    const HistoryActions::Refresh refresh = [self] {
-        if (self)
-            self->refresh();
-    };
-    const CodeBlockInfo *key = entryKey(entry);
-    return new ActionHistoryCard(
-        entry, m_entryExpansion.value(key).expanded,
-        [self, key](bool expanded) {
-            if (!self)
-                return;
-            auto it = self->m_entryExpansion.find(key);
-            if (it != self->m_entryExpansion.end())
-                it->expanded = expanded;
-        },
-        this, m_services, refresh, *m_work, m_list);
-}
-
-bool ActionHistoryPanel::addCard(quint64 build)
-{
-    if (build != m_build || !m_list)
-        return false;
-    while (m_nextSlot < m_slots.size() && m_slots[m_nextSlot].card)
-        ++m_nextSlot;
-    if (m_nextSlot >= m_slots.size())
-        return false;
-    auto *column = static_cast<QVBoxLayout *>(m_list->layout());
-    Slot &slot = m_slots[m_nextSlot];
-    slot.card = makeCard(slot.entry);
-    column->insertWidget(int(m_nextSlot), slot.card);
-    slot.card->show();
-    giveFocusBack(m_nextSlot);
-    if (++m_nextSlot < m_slots.size())
-        return true;
-    // The place the reader was at, once the page is long enough again.
-    m_scroll->verticalScrollBar()->setValue(m_wantedScroll);
-    return false;
-}
-
 void ActionHistoryPanel::applyExpansion()
 {
-    if (!m_list || m_expandTurn->isActive())
+    if (!m_column || m_expandTurn->isActive())
         return;
     m_expanding = true;
     m_expandTurn->start();
@@ -423,67 +491,40 @@ void ActionHistoryPanel::applyExpansion()
 void ActionHistoryPanel::expandSome()
 {
     // A few cards a turn: each turn's layout pass then lays out only the cards that opened or
-    // closed in it, so "Expand all" on hundreds of cards keeps the window answering.
+    // closed in it. Only cards in view (or holding focus) open or close where they are; the other
+    // built ones are let go and come back from the kept state when they scroll in, so no turn
+    // measures a screen of cards that nobody sees.
     QElapsedTimer turn;
     turn.start();
-    for (const Slot &slot : std::as_const(m_slots)) {
-        if (!slot.card)
+    const int viewHeight = m_scroll->viewport()->height();
+    const int top = m_scroll->verticalScrollBar()->value() - viewHeight / 2;
+    const int bottom = top + 2 * viewHeight;
+    QWidget *focused = QApplication::focusWidget();
+    for (qsizetype i = 0; i < m_slots.size(); ++i) {
+        ActionHistoryCard *card = builtCard(i);
+        if (!card)
             continue;
-        const bool expanded = m_entryExpansion.value(entryKey(slot.entry)).expanded;
-        if (slot.card->isExpanded() == expanded)
+        const bool expanded = m_entryExpansion.value(m_slots[i].key);
+        if (card->isExpanded() == expanded)
             continue;
         if (turn.nsecsElapsed() > kExpandTurnNs) {
             m_expandTurn->start();
             return;
         }
-        slot.card->setExpanded(expanded);
+        const bool near = card->geometry().bottom() >= top && card->geometry().top() <= bottom;
+        if (near || (focused && card->isAncestorOf(focused)))
+            card->setExpanded(expanded);
+        else
+            m_column->rebuildCard(int(i));
     }
     m_expanding = false;
 }
 
-void ActionHistoryPanel::retireCard(ActionHistoryCard *card)
-{
-    auto *column = static_cast<QVBoxLayout *>(m_list->layout());
-    column->removeWidget(card);
-    card->move(-card->width() - UiMetrics::px(100), 0);
-    noteFocusLeaving(card);
-    card->retire();
-    m_work->add(card, [card] {
-        if (!card->takeApartSome())
-            delete card;
-        return true; // the card's pointer ends the task once it is gone
-    });
-}
-
-void ActionHistoryPanel::retire(QWidget *list)
-{
-    // Out of sight rather than hidden: hiding walks every widget of the list at once, which for a
-    // card of thousands of rows is a long stop. Focus leaves it.
-    m_lists->removeWidget(list);
-    list->move(-list->width() - UiMetrics::px(100), 0);
-    noteFocusLeaving(list);
-    for (ActionHistoryCard *card : list->findChildren<ActionHistoryCard *>(Qt::FindDirectChildrenOnly))
-        card->retire();
-    m_work->add(list, [list] {
-        const QList<ActionHistoryCard *> cards = list->findChildren<ActionHistoryCard *>(Qt::FindDirectChildrenOnly);
-        if (cards.isEmpty()) {
-            delete list;
-            return false;
-        }
-        if (!cards.last()->takeApartSome())
-            delete cards.last();
-        return true;
-    });
-}
-
 bool ActionHistoryPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list && event->type() == QEvent::Resize) {
-        QLayout *column = m_list->layout();
-        const int side = ActionHistoryCard::sideMargin(m_list->width());
-        const QMargins m = column->contentsMargins();
-        if (m.left() != side)
-            column->setContentsMargins(side, m.top(), side, m.bottom());
+    if (watched == m_column && event->type() == QEvent::Resize) {
+        // The side margin gives way in a narrow panel before a card's button is cut.
+        m_column->setMargins(ActionHistoryCard::sideMargin(m_column->width()));
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -513,8 +554,8 @@ void ActionHistoryPanel::showMore()
 void ActionHistoryPanel::toggleExpandAll()
 {
     m_expandAll = !m_expandAll;
-    for (Expansion &expansion : m_entryExpansion)
-        expansion.expanded = m_expandAll;
+    for (bool &expanded : m_entryExpansion)
+        expanded = m_expandAll;
     m_header->setExpandAll(m_expandAll);
     applyExpansion();
 }
@@ -536,12 +577,16 @@ void ActionHistoryPanel::expandNewest()
     for (qsizetype i = history.size() - 1; i >= 0; --i) {
         if (!ActionHistoryListing::hasDisplayableChange(history[i]))
             continue;
+        const EntryKey key = entryKeys(history)[i];
         // Only a listed entry has its expansion; a search or the count may hide it.
-        if (Expansion *expansion = expansionOf(history[i])) {
-            expansion->expanded = true;
-            for (const Slot &slot : std::as_const(m_slots)) {
-                if (slot.card && entryKey(slot.entry) == entryKey(history[i]))
-                    slot.card->setExpanded(true);
+        auto it = m_entryExpansion.find(key);
+        if (it == m_entryExpansion.end())
+            return;
+        *it = true;
+        for (qsizetype s = 0; s < m_slots.size(); ++s) {
+            if (m_slots[s].key == key) {
+                if (ActionHistoryCard *card = builtCard(s))
+                    card->setExpanded(true);
             }
         }
         return;

@@ -1,25 +1,26 @@
 #pragma once
 
 #include "apply/ActionBlock.h"
-#include "apply/CodeBlockInfo.h"
 #include "apply/ui/ActionHistoryCard.h"
 #include "shell/ui/UiKit.h"
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
-#include <memory>
+#include <optional>
 
 class ElidedTextButton;
 class HistorySearchHeader;
+class LazyCardColumn;
 class QScrollArea;
 class QTimer;
-class QVBoxLayout;
 class SlicedWork;
-struct ActionBlock;
 
-// The home's pane of the action history: newest first, a page of cards at a time, with a search
-// over prompts and file paths. Registered under GlobalKeys::actionHistoryPanel.
+// The home's pane of the action history: newest first, a page of entries at a time, with a search
+// over prompts and file paths. Only the cards in view are built; whether each entry is open is
+// kept here, by its time, so a card built again opens as it was. Registered under
+// GlobalKeys::actionHistoryPanel.
 class ActionHistoryPanel : public QWidget
 {
     Q_OBJECT
@@ -31,9 +32,23 @@ public:
     QString searchText() const { return m_searchText; }
     bool expandAll() const { return m_expandAll; }
     HistorySearchHeader *header() const { return m_header; }
+    // The entries listed, in order: a card for each, built when it comes into view.
+    QList<ActionBlock> listedEntries() const;
+    qsizetype listedCount() const { return m_slots.size(); }
+    // Listed entries that are open, built or not.
+    qsizetype expandedCount() const;
+    // The cards built now, in list order.
     QList<ActionHistoryCard *> cards() const;
-    // The "More" button, or null when every match is listed.
+    // How many cards were made since the panel was; each entry's card is made once while it stays
+    // in view or near it.
+    qint64 cardsMade() const { return m_cardsMade; }
+    // How many entries those cards were made for.
+    qsizetype entriesMade() const { return m_madeFor.size(); }
+    // The "More" button when it is built (at the list's end), null otherwise.
     ElidedTextButton *moreButton() const;
+    // The "More (%v)" text, "" when every match is listed.
+    QString moreText() const;
+    QScrollArea *scrollArea() const { return m_scroll; }
     // Nothing left to build, expand or search for: what the list shows is what it will show.
     bool isSettled() const;
     // The centred text shown when nothing is listed, "" otherwise.
@@ -43,7 +58,7 @@ public:
     // something to show. A closed panel only notes it and catches up when it is shown again.
     void refreshActionHistoryPanel();
     // Brings the list up to date with the history: a card whose entry changed is made again, a
-    // new entry gets its card, and every other card stays as it is.
+    // new entry gets its place, and every other card stays as it is.
     void refresh();
     void setHistorySearch(const QString &text);
     void toggleExpandAll();
@@ -56,38 +71,49 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // An entry is known by its first change, which no other entry shares; equal times do not
-    // matter. The weak pointer tells a reused address from the entry it was recorded for.
-    struct Expansion
+    // An entry is known by its time; the few entries that share one are told apart by their
+    // order among them.
+    struct EntryKey
     {
-        std::weak_ptr<CodeBlockInfo> owner;
-        bool expanded = false;
+        qint64 time = 0;
+        int sameTimeBefore = 0;
+        bool operator==(const EntryKey &) const = default;
+        friend size_t qHash(const EntryKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.time, key.sameTimeBefore);
+        }
     };
-    static const CodeBlockInfo *entryKey(const ActionBlock &entry);
-    Expansion *expansionOf(const ActionBlock &entry);
-    void expandNewest();
+    struct Slot
+    {
+        ActionBlock entry;
+        EntryKey key;
+    };
+    // The key of every entry of the history, by its index.
+    static QList<EntryKey> entryKeys(const QList<ActionBlock> &history);
+
     void refreshNow(bool whole);
-    // Lists these entries (the matches up to the shown count, of `matches` in all): cards of
-    // entries still listed and unchanged stay, the others are made on this and later turns.
-    void showListing(const QList<ActionBlock> &listed, qsizetype matches, bool whole);
-    // A new list widget: the centred empty text, or the column for the cards and "More".
-    void newList(bool empty);
-    // Adds the next missing card of the list `build` made; false once it has them all or a later
-    // build replaced it.
-    bool addCard(quint64 build);
-    ActionHistoryCard *makeCard(const ActionBlock &entry);
-    // Applies the kept expansion to the cards a few at a time: "Expand all" on hundreds of cards
-    // builds and lays out each card's body in its own turn.
+    // Lists these entries, of `matches` in all: in place when few changed, else in a new column.
+    void showListing(QList<Slot> listed, qsizetype matches, bool whole);
+    // False when the change is better made as a new column.
+    bool changeInPlace(const QList<Slot> &listed, qsizetype hidden);
+    void newColumn(QList<Slot> listed, qsizetype hidden);
+    void showEmpty();
+    void replaceBody(QWidget *body);
+    QWidget *makeItem(int index);
+    ActionHistoryCard *makeCard(const Slot &slot);
+    QWidget *makeMore();
+    ActionHistoryCard *builtCard(qsizetype slot) const;
+    // The card of `slot` is made again from its entry.
+    void remakeCard(qsizetype slot);
+    void expandNewest();
+    // Brings the built cards to the kept expansion a few at a time: each card that opens builds and
+    // lays out its body in its own turn.
     void applyExpansion();
     void expandSome();
-    // Hides a replaced list and takes it apart a piece at a time on later turns: it may hold the
-    // button whose press led here, and a card of thousands of rows takes long to delete at once.
-    void retire(QWidget *list);
-    void retireCard(ActionHistoryCard *card);
-    // Notes where focus is when the card (or list) holding it goes, so that it comes back to the
-    // same control of the remade card, else to the nearest card.
+    // Notes where focus is when the card (or column) holding it goes, so that it comes back to
+    // the same control of the remade card, else to the nearest card.
     void noteFocusLeaving(QWidget *going);
-    // Once the listing is known: the card focus goes back to, put there when it is made.
+    // Once the listing is known: the card focus goes back to, put there when it is built.
     void aimFocusBack();
     void giveFocusBack(qsizetype slot);
 
@@ -98,30 +124,22 @@ private:
     bool m_refreshWhenShown = false;
     quint64 m_search = 0; // which search a result from the pool belongs to
     bool m_searching = false;
-    QHash<const CodeBlockInfo *, Expansion> m_entryExpansion;
+    QHash<EntryKey, bool> m_entryExpansion; // the listed entries, open or not
     HistorySearchHeader *m_header = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_lists = nullptr; // holds the list; a list is never moved out of it
+    QPointer<LazyCardColumn> m_column; // null while the empty text shows
+    QList<Slot> m_slots;
+    qsizetype m_hidden = 0; // matches beyond the listed ones
     QPointer<ElidedTextButton> m_more;
     SlicedWork *m_work = nullptr;
     const HistoryCardServices m_services;
-    // The list shown: its entries in order, each with its card once made, and which build it is.
-    struct Slot
-    {
-        ActionBlock entry;
-        QPointer<ActionHistoryCard> card;
-    };
-    QPointer<QWidget> m_list;
-    bool m_listIsEmpty = true;
-    QList<Slot> m_slots;
-    qsizetype m_nextSlot = 0; // slots before it all have their card
-    quint64 m_build = 0;
     bool m_expanding = false;
     QTimer *m_expandTurn = nullptr;
-    int m_wantedScroll = 0;
+    qint64 m_cardsMade = 0;
+    QSet<EntryKey> m_madeFor;
     struct FocusBack
     {
-        const CodeBlockInfo *entry = nullptr; // the card focus was in; null: the "More" button
+        std::optional<EntryKey> entry; // the card focus was in; none: the "More" button
         UiKit::FocusSpot spot;
         qsizetype slot = 0;    // where that card was listed
         qsizetype target = -1; // the slot it goes back to

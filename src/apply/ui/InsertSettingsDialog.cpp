@@ -191,6 +191,7 @@ void InsertSettingsDialog::rebuild()
         m_scroll, [this](int index) { return makeCard(index); }, int(ids.size()));
     column->setObjectName(QStringLiteral("insertSettingsBody"));
     column->setSpacing(UiMetrics::px(12));
+    column->takeScrollKeysFrom(this);
     m_column = column;
     BackupUi::replaceBody(m_scroll, column);
 }

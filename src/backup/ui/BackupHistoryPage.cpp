@@ -196,6 +196,7 @@ void BackupHistoryPage::showList(const QList<BackupZipPtr> &shown)
     const int gap = UiMetrics::px(16);
     column->setMargins(gap);
     column->setSpacing(UiMetrics::px(12));
+    column->takeScrollKeysFrom(this);
     showBody(column);
 }
 

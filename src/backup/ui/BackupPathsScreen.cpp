@@ -142,6 +142,7 @@ void BackupPathsScreen::rebuild()
         auto *column = new LazyCardColumn(
             m_scroll, [this](int index) { return makeTile(index); }, int(ids.size()));
         column->setSpacing(UiMetrics::px(12));
+        column->takeScrollKeysFrom(this);
         body = column;
     }
     m_column = qobject_cast<LazyCardColumn *>(body);

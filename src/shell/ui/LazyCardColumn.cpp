@@ -4,14 +4,24 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
+#include <QKeyEvent>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
+#include <algorithm>
 
 namespace {
 // Cards built ahead of the view in one pass; the rest follow on later turns, so a jump across
 // the list never builds a whole screen and its margins at once.
 constexpr int kAheadPerPass = 2;
+// Rounds of building what the view shows while measured heights move what it shows.
+constexpr int kFillRounds = 24;
+// Entries tried past one whose card has no control, when Tab looks for the next one.
+constexpr int kTabSearch = 8;
+// An offset that puts the view at the very top of the list, margin included, whatever the
+// held entry's place.
+constexpr int kFromStart = -(1 << 28);
 
 bool takesFocus(const QWidget *widget)
 {
@@ -39,13 +49,36 @@ QList<QWidget *> focusablesOf(QWidget *card)
     }
     return found;
 }
+
+bool takesTab(const QWidget *widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled() && !widget->focusProxy();
+}
+
+// What Tab stops at inside a card, in order.
+QList<QWidget *> tabStopsOf(QWidget *card)
+{
+    QList<QWidget *> stops;
+    for (QWidget *widget : focusablesOf(card)) {
+        if (takesTab(widget) && widget->isVisibleTo(card))
+            stops.append(widget);
+    }
+    return stops;
+}
 } // namespace
 
 LazyCardColumn::LazyCardColumn(QScrollArea *scroll, Factory factory, int count, QWidget *parent)
-    : QWidget(parent), m_scroll(scroll), m_factory(std::move(factory)), m_entries(size_t(std::max(0, count)))
+    : QWidget(parent), m_scroll(scroll), m_factory(std::move(factory)), m_entries(size_t(std::max(0, count))),
+      m_heldOffset(kFromStart)
 {
     setObjectName(QStringLiteral("lazyCardColumn"));
-    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+    QScrollBar *bar = scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &LazyCardColumn::onScrolled);
+    // The view's height changed: the held entry (or the end) is put back in its place.
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (!m_placing)
+            schedulePlace();
+    });
     schedulePlace();
 }
 
@@ -70,6 +103,9 @@ void LazyCardColumn::insertAt(int index)
 {
     index = std::clamp(index, 0, count());
     m_entries.insert(m_entries.begin() + index, Entry{});
+    // What the view shows stays; at the very top, the new first entry shows.
+    if (index <= m_held && !(m_held == 0 && m_heldOffset == kFromStart))
+        ++m_held;
     place();
 }
 
@@ -78,7 +114,13 @@ void LazyCardColumn::removeAt(int index)
     if (index < 0 || index >= count())
         return;
     dropCard(m_entries[size_t(index)]);
+    forgetHeight(m_entries[size_t(index)]);
     m_entries.erase(m_entries.begin() + index);
+    if (index < m_held)
+        --m_held;
+    else if (index == m_held && m_heldOffset > 0)
+        m_heldOffset = 0; // the entry that takes its place shows from its top
+    m_held = std::clamp(m_held, 0, std::max(0, count() - 1));
     place();
 }
 
@@ -87,6 +129,7 @@ void LazyCardColumn::rebuildCard(int index)
     if (index < 0 || index >= count() || !m_entries[size_t(index)].card)
         return;
     dropCard(m_entries[size_t(index)]);
+    forgetHeight(m_entries[size_t(index)]);
     place();
 }
 
@@ -94,18 +137,28 @@ void LazyCardColumn::remeasure(int index)
 {
     if (index < 0 || index >= count())
         return;
-    Entry &entry = m_entries[size_t(index)];
-    if (entry.height >= 0) {
-        m_measuredSum -= entry.height;
-        --m_measuredCount;
-        entry.height = -1;
-    }
+    forgetHeight(m_entries[size_t(index)]);
     place();
+}
+
+void LazyCardColumn::takeScrollKeysFrom(QWidget *page)
+{
+    if (m_keysFrom)
+        m_keysFrom->removeEventFilter(this);
+    m_keysFrom = page;
+    if (page)
+        page->installEventFilter(this);
 }
 
 void LazyCardColumn::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Placing resizes the column to its cards; only a new width asks for another pass then.
+    if (m_placing) {
+        if (event->size().width() != event->oldSize().width())
+            schedulePlace();
+        return;
+    }
     place();
 }
 
@@ -113,7 +166,76 @@ bool LazyCardColumn::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::LayoutRequest && watched->parent() == this)
         scheduleRemeasure();
+    if (watched == m_keysFrom && event->type() == QEvent::KeyPress && m_scroll->widget() == this) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            static const QHash<int, QAbstractSlider::SliderAction> actions{
+                {Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub},
+                {Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd},
+                {Qt::Key_Home, QAbstractSlider::SliderToMinimum},
+                {Qt::Key_End, QAbstractSlider::SliderToMaximum}};
+            if (const auto action = actions.constFind(key->key()); action != actions.constEnd()) {
+                m_scroll->verticalScrollBar()->triggerAction(*action);
+                key->accept();
+                return true;
+            }
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool LazyCardColumn::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    const int at = entryHolding(focus);
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    const QList<QWidget *> stops = tabStopsOf(m_entries[size_t(at)].card);
+    // Inside the card the window's focus chain has its controls in order.
+    if (stops.isEmpty() || focus != (next ? stops.last() : stops.first()))
+        return QWidget::focusNextPrevChild(next);
+    // The neighbouring entry, wherever the view is: its card may be far from the built ones.
+    const int step = next ? 1 : -1;
+    for (int j = at + step, tried = 0; j >= 0 && j < count() && tried < kTabSearch; j += step, ++tried) {
+        const QList<QWidget *> targets = tabStopsOf(ensureBuilt(j));
+        if (targets.isEmpty())
+            continue;
+        scrollIntoView(j, next);
+        QWidget *target = next ? targets.first() : targets.last();
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return leaveList(focus, next);
+}
+
+bool LazyCardColumn::leaveList(QWidget *from, bool next)
+{
+    // Past the first or last entry: to what precedes or follows the list, passing over any card
+    // the chain still holds.
+    const auto step = [next](QWidget *w) { return next ? w->nextInFocusChain() : w->previousInFocusChain(); };
+    for (QWidget *w = step(from); w && w != from; w = step(w)) {
+        if (w == this || isAncestorOf(w))
+            continue;
+        if (takesTab(w) && w->isVisible() && w->window() == window()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+int LazyCardColumn::entryHolding(QWidget *widget) const
+{
+    QWidget *card = widget;
+    while (card && card->parentWidget() != this)
+        card = card->parentWidget();
+    if (!card)
+        return -1;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].card == card)
+            return int(i);
+    }
+    return -1;
 }
 
 void LazyCardColumn::scheduleRemeasure()
@@ -134,11 +256,8 @@ void LazyCardColumn::scheduleRemeasure()
 void LazyCardColumn::remeasureBuilt()
 {
     for (Entry &entry : m_entries) {
-        if (entry.card && entry.height >= 0) {
-            const int now = measure(entry.card);
-            m_measuredSum += now - entry.height;
-            entry.height = now;
-        }
+        if (entry.card && entry.height >= 0)
+            setHeight(entry, measure(entry.card));
     }
     place();
 }
@@ -148,6 +267,8 @@ void LazyCardColumn::schedulePlace()
     if (m_placePending)
         return;
     m_placePending = true;
+    // Posted events come before the window's repaint, which Qt posts at a lower priority: the
+    // frame after a scroll already has its cards, and a burst of scrolls places once.
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -155,6 +276,32 @@ void LazyCardColumn::schedulePlace()
             place();
         },
         Qt::QueuedConnection);
+}
+
+void LazyCardColumn::onScrolled(int value)
+{
+    // Moves the column made itself, or a clamp to a new range, keep what is held.
+    if (m_placing || m_scroll->widget() != this ||
+        value == std::min(wantedTop(), m_scroll->verticalScrollBar()->maximum()))
+        return;
+    holdEntryAt(value);
+    schedulePlace();
+}
+
+void LazyCardColumn::holdEntryAt(int value)
+{
+    layOutTops();
+    const int maximum = m_scroll->verticalScrollBar()->maximum();
+    m_atEnd = maximum > 0 && value >= maximum;
+    if (m_atEnd || m_entries.empty())
+        return;
+    if (value <= 0) {
+        m_held = 0;
+        m_heldOffset = kFromStart;
+        return;
+    }
+    m_held = entryAt(value);
+    m_heldOffset = value - m_tops[size_t(m_held)];
 }
 
 int LazyCardColumn::heightOf(const Entry &entry) const
@@ -166,17 +313,31 @@ int LazyCardColumn::heightOf(const Entry &entry) const
 
 int LazyCardColumn::measure(QWidget *card) const
 {
+    card->ensurePolished();
     const int forWidth = card->heightForWidth(std::max(1, m_width));
     return std::max(forWidth >= 0 ? forWidth : card->sizeHint().height(), card->minimumSizeHint().height());
 }
 
+void LazyCardColumn::setHeight(Entry &entry, int height)
+{
+    forgetHeight(entry);
+    entry.height = height;
+    m_measuredSum += height;
+    ++m_measuredCount;
+}
+
+void LazyCardColumn::forgetHeight(Entry &entry)
+{
+    if (entry.height < 0)
+        return;
+    m_measuredSum -= entry.height;
+    --m_measuredCount;
+    entry.height = -1;
+}
+
 void LazyCardColumn::dropCard(Entry &entry)
 {
-    if (entry.height >= 0) {
-        m_measuredSum -= entry.height;
-        --m_measuredCount;
-        entry.height = -1;
-    }
+    // Its height is kept: the list's length stays as measured.
     if (QWidget *card = entry.card) {
         entry.card = nullptr;
         card->removeEventFilter(this);
@@ -188,8 +349,105 @@ void LazyCardColumn::dropCard(Entry &entry)
     }
 }
 
+QWidget *LazyCardColumn::ensureBuilt(int index)
+{
+    Entry &entry = m_entries[size_t(index)];
+    if (!entry.card) {
+        QWidget *card = m_factory(index);
+        entry.card = card;
+        card->setParent(this);
+        chainFocus(size_t(index));
+        card->installEventFilter(this);
+        setHeight(entry, measure(card));
+        const int top = size_t(index) < m_tops.size() ? m_tops[size_t(index)] : m_margin;
+        card->setGeometry(m_margin, top, std::max(0, m_width), entry.height);
+        card->show();
+    } else if (entry.height < 0) {
+        setHeight(entry, measure(entry.card));
+    }
+    return entry.card;
+}
+
+void LazyCardColumn::layOutTops()
+{
+    const size_t n = m_entries.size();
+    m_tops.resize(n + 1);
+    const int estimate = heightOf(Entry{});
+    int y = m_margin;
+    for (size_t i = 0; i < n; ++i) {
+        m_tops[i] = y;
+        y += (m_entries[i].height >= 0 ? m_entries[i].height : estimate) + m_spacing;
+    }
+    m_tops[n] = (n == 0 ? y : y - m_spacing) + m_margin;
+}
+
+int LazyCardColumn::entryAt(int y) const
+{
+    if (m_entries.empty())
+        return 0;
+    const auto after = std::upper_bound(m_tops.begin(), m_tops.end() - 1, y);
+    return std::clamp(int(after - m_tops.begin()) - 1, 0, count() - 1);
+}
+
+int LazyCardColumn::viewHeight() const
+{
+    return std::max(1, m_scroll->viewport()->height());
+}
+
+int LazyCardColumn::wantedTop() const
+{
+    if (m_entries.empty() || m_tops.size() != m_entries.size() + 1)
+        return 0;
+    const int maximum = std::max(0, m_tops.back() - viewHeight());
+    if (m_atEnd)
+        return maximum;
+    return std::clamp(m_tops[size_t(std::clamp(m_held, 0, count() - 1))] + m_heldOffset, 0, maximum);
+}
+
+bool LazyCardColumn::fillView()
+{
+    layOutTops();
+    const int top = wantedTop();
+    const int bottom = top + viewHeight();
+    bool moved = false;
+    for (int i = entryAt(top); i < count() && m_tops[size_t(i)] < bottom; ++i) {
+        Entry &entry = m_entries[size_t(i)];
+        if (entry.card && entry.height >= 0)
+            continue;
+        const int estimated = heightOf(entry);
+        ensureBuilt(i);
+        moved = moved || entry.height != estimated;
+    }
+    return moved;
+}
+
+void LazyCardColumn::scrollIntoView(int index, bool fromAbove)
+{
+    layOutTops();
+    const int top = m_tops[size_t(index)];
+    const int height = heightOf(m_entries[size_t(index)]);
+    const int viewTop = wantedTop();
+    const int view = viewHeight();
+    if (top < viewTop || top + height > viewTop + view) {
+        m_atEnd = false;
+        m_held = index;
+        if (fromAbove && height <= view) {
+            // Coming down the list: the card shows at the view's bottom, the last one with the margin.
+            m_atEnd = index == count() - 1;
+            m_heldOffset = height - view;
+        } else {
+            m_heldOffset = index == 0 ? kFromStart : 0;
+        }
+    }
+    // The cards below a new one move by what it measured.
+    place();
+}
+
 void LazyCardColumn::place()
 {
+    // A column the scroll area no longer shows (replaced, waiting to be deleted) builds nothing.
+    if (m_scroll->widget() != this)
+        return;
     if (m_placing) {
         schedulePlace();
         return;
@@ -203,64 +461,54 @@ void LazyCardColumn::place()
         m_measuredSum = 0;
         m_measuredCount = 0;
     }
-    const int viewHeight = std::max(1, m_scroll->viewport()->height());
-    const int viewTop = m_scroll->verticalScrollBar()->value();
-    const int viewBottom = viewTop + viewHeight;
-    const int wantTop = viewTop - viewHeight / 2;
-    const int wantBottom = viewBottom + viewHeight / 2;
-    const int keepTop = viewTop - 2 * viewHeight;
-    const int keepBottom = viewBottom + 2 * viewHeight;
-    QWidget *focus = QApplication::focusWidget();
-    int ahead = 0;
+    // The cards in view first: their heights decide where the view's entries are.
     bool more = false;
-    int shiftAbove = 0; // what cards above the view grew by when measured
-    int y = m_margin;
+    for (int round = 0; fillView(); ++round) {
+        if (round == kFillRounds) {
+            more = true;
+            break;
+        }
+    }
+    const int view = viewHeight();
+    int top = wantedTop();
+    // A few cards beyond the view each turn, so a short scroll finds them built.
+    int ahead = 0;
+    for (int i = entryAt(top - view / 2); i < count() && m_tops[size_t(i)] < top + view + view / 2; ++i) {
+        if (m_entries[size_t(i)].card)
+            continue;
+        if (ahead == kAheadPerPass) {
+            more = true;
+            break;
+        }
+        ensureBuilt(i);
+        ++ahead;
+    }
+    layOutTops();
+    top = wantedTop();
+    const int keepTop = top - 2 * view;
+    const int keepBottom = top + 3 * view;
+    QWidget *focus = QApplication::focusWidget();
     for (size_t i = 0; i < m_entries.size(); ++i) {
         Entry &entry = m_entries[i];
-        int height = heightOf(entry);
-        const bool inView = y + height >= viewTop && y <= viewBottom;
-        const bool wanted = y + height >= wantTop && y <= wantBottom;
-        bool built = false;
-        if (!entry.card && (inView || (wanted && ahead < kAheadPerPass))) {
-            if (!inView)
-                ++ahead;
-            entry.card = m_factory(int(i));
-            entry.card->setParent(this);
-            chainFocus(i);
-            entry.card->installEventFilter(this);
-            built = true;
-        } else if (!entry.card && wanted) {
-            more = true;
-        }
-        if (entry.card && entry.height < 0) {
-            const int measured = measure(entry.card);
-            if (y + height <= viewTop)
-                shiftAbove += measured - height;
-            entry.height = measured;
-            m_measuredSum += measured;
-            ++m_measuredCount;
-            height = measured;
-        }
-        if (entry.card) {
-            const bool kept = y + height >= keepTop && y <= keepBottom;
-            if (!kept && !(focus && entry.card->isAncestorOf(focus))) {
-                dropCard(entry);
-            } else {
-                entry.card->setGeometry(m_margin, y, width, height);
-                if (built)
-                    entry.card->show();
-            }
-        }
-        y += height + m_spacing;
+        if (!entry.card)
+            continue;
+        const int y = m_tops[i];
+        const int height = heightOf(entry);
+        const bool holdsFocus = focus && (entry.card == focus || entry.card->isAncestorOf(focus));
+        if ((y + height < keepTop || y > keepBottom) && !holdsFocus)
+            dropCard(entry);
+        else if (entry.card->geometry() != QRect(m_margin, y, width, height))
+            entry.card->setGeometry(m_margin, y, width, height);
     }
-    const int total = (m_entries.empty() ? y : y - m_spacing) + m_margin;
+    const int total = m_tops.back();
     if (minimumHeight() != total) {
         setMinimumHeight(total);
         // The scroll bar learns the new range at once, so the view can stay where it was.
-        resize(this->width(), std::max(total, viewHeight));
+        resize(this->width(), std::max(total, view));
     }
-    if (shiftAbove != 0 && viewTop > 0)
-        m_scroll->verticalScrollBar()->setValue(viewTop + shiftAbove);
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (bar->value() != top)
+        bar->setValue(top);
     m_placing = false;
     if (more)
         schedulePlace();

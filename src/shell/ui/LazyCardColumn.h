@@ -9,9 +9,15 @@ class QScrollArea;
 
 // A column of cards, one per entry, as the body of a scroll area. Only the cards in view and a
 // screen around them exist: opening a list of ten thousand entries builds what one of ten builds.
-// A card's height is measured when it is built and kept for its width; the others count at the
-// height the built ones have on average. Cards that leave the view far behind are let go, except
-// one that holds the keyboard focus. Tab goes through the built cards in list order.
+// A card's height is measured when it is built and kept for its width, also after the card is let
+// go; the others count at the height the measured ones have on average. Cards that leave the view
+// far behind are let go, except one that holds the keyboard focus.
+//
+// It still behaves as one list. The view holds on to the entry at its top (or to the list's end
+// once scrolled there), not to pixels: when estimated heights turn into measured ones the content
+// in view stays put and the scroll bar's end is the last card. Tab and Shift+Tab go on to the next
+// and previous entry wherever the view was scrolled, building that entry's card and scrolling it
+// in; PageUp, PageDown, Home and End scroll the list from anywhere on the page that takes them.
 class LazyCardColumn : public QWidget
 {
     Q_OBJECT
@@ -36,11 +42,17 @@ public:
     void setMargins(int margin) { m_margin = margin; }
     void setSpacing(int spacing) { m_spacing = spacing; }
 
+    // PageUp, PageDown, Home and End that reach `page` (pressed on any of its controls that does
+    // not use them itself) scroll this list.
+    void takeScrollKeysFrom(QWidget *page);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     // A card that laid itself out again (opened, new text, a language or scale change) is
-    // measured again.
+    // measured again; the page's scroll keys.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab past a card's last control goes to the next entry's card, built if it is not.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Entry
@@ -53,20 +65,41 @@ private:
     void scheduleRemeasure();
     void remeasureBuilt();
     void place();
+    void onScrolled(int value);
     int heightOf(const Entry &entry) const;
     int measure(QWidget *card) const;
+    void setHeight(Entry &entry, int height);
+    void forgetHeight(Entry &entry);
     void dropCard(Entry &entry);
+    QWidget *ensureBuilt(int index);
+    // Builds and measures the cards the view shows; true when any height changed.
+    bool fillView();
+    void layOutTops();
+    int entryAt(int y) const;
+    int viewHeight() const;
+    // Where the view's top belongs for the held entry (or the end), in the column.
+    int wantedTop() const;
+    void holdEntryAt(int value);
+    void scrollIntoView(int index, bool fromAbove);
+    bool leaveList(QWidget *from, bool next);
+    int entryHolding(QWidget *widget) const;
     // Puts a new card's widgets in the focus chain after those of the built card before it.
     void chainFocus(size_t index);
 
     QScrollArea *m_scroll;
     Factory m_factory;
     std::vector<Entry> m_entries;
+    std::vector<int> m_tops; // each entry's top in the column, then the column's height
+    QPointer<QWidget> m_keysFrom;
     int m_margin = 0;
     int m_spacing = 0;
     int m_width = -1;
     qint64 m_measuredSum = 0;
     int m_measuredCount = 0;
+    // The view shows entry m_held at m_heldOffset from its top (or the list's end, m_atEnd).
+    int m_held = 0;
+    int m_heldOffset = 0;
+    bool m_atEnd = false;
     bool m_placing = false;
     bool m_placePending = false;
     bool m_remeasurePending = false;

@@ -74,13 +74,8 @@ void SummaryPanelToggle::rebuild()
 void SummaryPanelToggle::toggleSummaryPanel()
 {
     auto *home = GlobalKeys::state<HomePage>(GlobalKeys::homePage);
-    const LayoutRepository &layout = LayoutRepository::current();
-    // Opening: wide enough that the cards' action labels are not cut, for this run; the stored
-    // width stays the one the user dragged to.
-    if (!layout.showHistory && home)
-        LayoutRepository::widenForSession(HomeLayout::widthToOpenHistory(
-            layout, home->width(), HomeLayout::historyOpeningWidth * UiMetrics::scale));
-    LayoutRepository::updateLayout({.showHistory = !layout.showHistory});
+    // The panel opens at its share of the window, as it comes after a restart.
+    LayoutRepository::updateLayout({.showHistory = !LayoutRepository::current().showHistory});
     m_hasNewEntries = false;
     rebuild();
     if (home)

@@ -392,8 +392,13 @@ private:
         layout.setFont(font());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        if (alignment() & Qt::AlignHCenter)
+        if (alignment() & Qt::AlignHCenter) {
             option.setAlignment(Qt::AlignHCenter); // a centred message stays centred on every line
+        } else {
+            // The start side is the label's, not the text's own: in Arabic a value in Latin letters
+            // sits at the right, beside what it belongs to.
+            option.setAlignment(QStyle::visualAlignment(layoutDirection(), alignment()) & ~Qt::AlignVertical_Mask);
+        }
         layout.setTextOption(option);
         double height = 0;
         layout.beginLayout();
