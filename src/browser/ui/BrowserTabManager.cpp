@@ -10,6 +10,7 @@
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomeMessageDialog.h"
 #include "shell/ui/Spinner.h"
+#include "shell/ui/UiKit.h"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -21,8 +22,8 @@
 #include <QVBoxLayout>
 
 BrowserTabManager::BrowserTabManager(const BrowserAreaServices &services, QWidget *parent, PageFactory pageFactory)
-    : QWidget(parent), m_services(services),
-      m_model(new BrowserTabModel(services.favourites, services.startUp, this)), m_pageFactory(std::move(pageFactory))
+    : QWidget(parent), m_services(services), m_model(new BrowserTabModel(services.favourites, services.startUp, this)),
+      m_pageFactory(std::move(pageFactory))
 {
     setObjectName(QStringLiteral("browserTabs"));
     GlobalKeys::set(GlobalKeys::browserTabs, this);
@@ -122,6 +123,23 @@ void BrowserTabManager::showCurrentPage()
         page = m_pages.value(tabs().constFirst().id);
     if (page && m_pageArea->currentWidget() != page)
         m_pageArea->setCurrentWidget(page);
+    if (m_keysToTab < 0 || m_keysToTab != currentTabId()) {
+        m_keysToTab = -1; // another tab came first: the keys stay where they are
+        return;
+    }
+    m_keysToTab = -1;
+    if (QWidget *first = page ? UiKit::firstFocusStop(page) : nullptr)
+        first->setFocus(Qt::OtherFocusReason);
+    else if (page && (page->focusPolicy() & Qt::TabFocus))
+        page->setFocus(Qt::OtherFocusReason);
+}
+
+void BrowserTabManager::openNewTabWithKeys()
+{
+    m_model->openNewTab();
+    // The model selects the new tab on a later turn.
+    if (!tabs().isEmpty())
+        m_keysToTab = tabs().constLast().id;
 }
 
 TabPage *BrowserTabManager::tabPageOf(int id) const

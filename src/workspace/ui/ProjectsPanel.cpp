@@ -11,6 +11,7 @@
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
+#include "workspace/ProjectTreeModel.h"
 #include "workspace/ProjectsPanelState.h"
 #include "workspace/ui/EditWorkspacesScreen.h"
 #include "workspace/ui/ExtensionManagerScreen.h"
@@ -210,8 +211,17 @@ void ProjectsPanel::addProjectFolderAt(const QString &path)
     if (path.isEmpty())
         return;
     const ProjectsPanelState::AddResult result = m_state->addProjectFolder(path);
-    if (!result.added && !result.title.isEmpty()) // a failed save has shown its snack bar
+    if (result.added) {
+        // The header the picker was opened from is built again: the new project's row takes the
+        // keys, also when the picker is still open and hands them back as it closes.
+        const QModelIndex row = m_tree->treeModel()->indexForPath(path);
+        if (row.isValid()) {
+            m_tree->setCurrentIndex(row);
+            m_tree->setFocus(Qt::OtherFocusReason);
+        }
+    } else if (!result.title.isEmpty()) { // a failed save has shown its snack bar
         showHomeMessageDialog(result.title, result.message);
+    }
 }
 
 void ProjectsPanel::deleteProject(const QString &path)
