@@ -1,4 +1,5 @@
 #include "../applyui/ApplyUiTestSupport.h"
+#include "Screenshots.h"
 #include "StandInPages.h"
 #include "TestSupport.h"
 #include "apply/ActionHistory.h"
@@ -473,6 +474,9 @@ private slots:
         QTRY_VERIFY(focusOnUse());
         QVERIFY(qobject_cast<QAbstractButton *>(QApplication::focusWidget())->isChecked());
         QCOMPARE(FocusRing::target(), QApplication::focusWidget());
+        Screenshots::save(&host.window, QStringLiteral("focus-after-use-") +
+                                            screen.replace(QLatin1Char(' '), QLatin1Char('-')) + QLatin1Char('-') +
+                                            QString::number(entries));
     }
 
     // The folder picker calls back while it is still open, and the panel's header is made again:
@@ -616,6 +620,8 @@ private slots:
                 (dialog = new DeleteBackupHistoryDialog(&window, backups.store, 0, {}))->open();
             QTRY_VERIFY(QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget()));
             QTRY_COMPARE(FocusRing::target(), QApplication::focusWidget());
+            Screenshots::save(dialog, confirm ? QStringLiteral("dialog-ring-confirm")
+                                              : QStringLiteral("dialog-ring-delete-history"));
             QCOMPARE(UiKit::firstFocusStop(dialog) == QApplication::focusWidget() ||
                          QApplication::focusWidget()->objectName() == QLatin1String("cancelButton"),
                      true);
