@@ -512,7 +512,10 @@ private slots:
         QPushButton *choose = nullptr;
         QTRY_VERIFY((choose = qobject_cast<QPushButton *>(QApplication::focusWidget())) &&
                     choose->objectName() == QLatin1String("choose"));
+        QPointer<QWidget> picker = choose->window();
         QTest::keyClick(choose, Qt::Key_Space);
+        QTRY_VERIFY(!picker);
+        home.window.activateWindow(); // as the window manager does when the picker closes
         ProjectFileTree *tree = home.panel->fileTree();
         QTRY_COMPARE(QApplication::focusWidget(), tree);
         QCOMPARE(tree->currentIndex(), tree->treeModel()->indexForPath(project));
@@ -627,6 +630,7 @@ private slots:
                      true);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QTRY_VERIFY(!dialog || !dialog->isVisible());
+            window.activateWindow(); // as the window manager does when a dialog closes
             QTRY_COMPARE(QApplication::focusWidget(), opener);
             QTRY_COMPARE(FocusRing::target(), opener);
         }

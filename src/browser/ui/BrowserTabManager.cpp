@@ -81,6 +81,19 @@ BrowserTabManager::BrowserTabManager(const BrowserAreaServices &services, QWidge
         showCurrentPage();
     });
     connect(m_model, &BrowserTabModel::currentTabChanged, this, &BrowserTabManager::showCurrentPage);
+    // The keys follow "+" to its tab's page, unless another tab is chosen first.
+    connect(m_model, &BrowserTabModel::currentTabChanged, this, [this](int id) {
+        // The tab shown when "+" was pressed may be told again first.
+        if (m_keysToTab < 0 || id == m_keysFromTab)
+            return;
+        if (std::exchange(m_keysToTab, -1) != id)
+            return;
+        QWidget *page = m_pages.value(id);
+        if (QWidget *first = page ? UiKit::firstFocusStop(page) : nullptr)
+            first->setFocus(Qt::OtherFocusReason);
+        else if (page && (page->focusPolicy() & Qt::TabFocus))
+            page->setFocus(Qt::OtherFocusReason);
+    });
 
     QTimer::singleShot(0, m_model, &BrowserTabModel::initBrowser);
     if (m_services.areaBuilt)
@@ -123,19 +136,11 @@ void BrowserTabManager::showCurrentPage()
         page = m_pages.value(tabs().constFirst().id);
     if (page && m_pageArea->currentWidget() != page)
         m_pageArea->setCurrentWidget(page);
-    if (m_keysToTab < 0 || m_keysToTab != currentTabId()) {
-        m_keysToTab = -1; // another tab came first: the keys stay where they are
-        return;
-    }
-    m_keysToTab = -1;
-    if (QWidget *first = page ? UiKit::firstFocusStop(page) : nullptr)
-        first->setFocus(Qt::OtherFocusReason);
-    else if (page && (page->focusPolicy() & Qt::TabFocus))
-        page->setFocus(Qt::OtherFocusReason);
 }
 
 void BrowserTabManager::openNewTabWithKeys()
 {
+    m_keysFromTab = currentTabId();
     m_model->openNewTab();
     // The model selects the new tab on a later turn.
     if (!tabs().isEmpty())

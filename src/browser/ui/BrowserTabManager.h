@@ -74,5 +74,7 @@ private:
     TabStrip *m_strip = nullptr;
     QStackedWidget *m_pageArea = nullptr;
     QHash<int, QWidget *> m_pages;
-    int m_keysToTab = -1; // the new tab whose page takes the keys when it becomes current
+    // The new tab whose page takes the keys when it becomes current, and the one current before.
+    int m_keysToTab = -1;
+    int m_keysFromTab = -1;
 };

@@ -173,10 +173,12 @@ void EditWorkspacesScreen::deleteWorkspace(const QString &id)
 
 void EditWorkspacesScreen::goBack()
 {
-    if (m_onLeft)
-        m_onLeft(m_chosen);
+    // The keys go back to what opened the screen before the chosen workspace is loaded, which
+    // builds that control again.
     if (Navigator *nav = navigatorOf(this))
         nav->remove(this);
+    if (m_onLeft)
+        m_onLeft(m_chosen);
 }
 
 void EditWorkspacesScreen::setExpanded(const QString &id, bool expanded)

@@ -170,6 +170,10 @@ void ProjectsPanel::rebuild()
 {
     qCDebug(lcWorkspace).noquote() << QStringLiteral("workspace rebuild");
     const bool loading = m_state->loading();
+    if (loading && m_header->isVisible() && m_header->widget()) {
+        if (const UiKit::FocusSpot spot = UiKit::focusSpotIn(m_header->widget()); spot.index >= 0)
+            m_headerFocus = spot;
+    }
     m_header->setVisible(!loading);
     m_tree->setVisible(false);
     m_empty->setVisible(false);
@@ -177,7 +181,9 @@ void ProjectsPanel::rebuild()
         return;
     qCDebug(lcWorkspace).noquote() << QStringLiteral("! left width ") + QString::number(m_width);
 
-    const UiKit::FocusSpot spot = m_header->widget() ? UiKit::focusSpotIn(m_header->widget()) : UiKit::FocusSpot{};
+    UiKit::FocusSpot spot = std::exchange(m_headerFocus, {});
+    if (spot.index < 0 && m_header->widget())
+        spot = UiKit::focusSpotIn(m_header->widget());
     m_header->setWidget(buildHeaderRow()); // the old row is deleted by the scroll area
     // New buttons would come last in Tab order, after the browser: they go where the row is.
     QWidget *previous = m_header;
