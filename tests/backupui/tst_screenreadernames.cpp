@@ -59,6 +59,17 @@ bool isContainerRole(QAccessible::Role role)
            role == QAccessible::Grouping || role == QAccessible::Window || role == QAccessible::StaticText;
 }
 
+// A tab and its close button are told apart by the tab's place in the tab list: two pages may
+// well have one title.
+bool inPageTab(QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w); a && a->role() == QAccessible::PageTab)
+            return true;
+    }
+    return false;
+}
+
 // Past this a name is a paragraph: what the control does is said in a few words, the rest belongs
 // in its description.
 constexpr int kLongestName = 60;
@@ -86,6 +97,8 @@ QStringList faults(QWidget *root)
             out << what + QStringLiteral(": no name");
         else if (name.size() > kLongestName || name.contains(QLatin1Char('\n')))
             out << what + QStringLiteral(": a paragraph for a name: ") + name;
+        else if (inPageTab(w))
+            continue; // told apart by its place in the tab list
         else if (named.contains(name))
             out << what + QStringLiteral(": the same name as ") + named.value(name) + QStringLiteral(": ") + name;
         else
@@ -292,6 +305,10 @@ private slots:
             QCOMPARE(bool(a->state().expanded), open);
             header->click();
             QTRY_COMPARE(bool(a->state().expanded), !open);
+            // The header and the prompt; a change's rows are checked with their own list.
+            if (!open)
+                header->click();
+            QTRY_VERIFY(!panel->cards().constFirst()->isExpanded());
             root = panel;
         } else if (screen == QLatin1String("edit workspaces")) {
             root = new EditWorkspacesScreen({});

@@ -41,6 +41,7 @@ InsertSettingsDialog::InsertSettingsDialog(InsertPermissionButton *button, PathP
             "files you don't want to change. These settings allow you to define which destinations can be "
             "updated.")),
         [] {}, "insertSettingsHelp");
+    UiKit::setShortName(explain, translate(QStringLiteral("Help")));
     QWidget *header =
         UiKit::dialogHeaderBar(InsertSettingsUi::backButton(this),
                                BackupUi::pageTitle(translate(QStringLiteral("Insert Settings"))), {add, explain});

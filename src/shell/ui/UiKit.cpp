@@ -857,6 +857,29 @@ class RoledAccessible : public QAccessibleWidget
 {
 public:
     RoledAccessible(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+    QString text(QAccessible::Text t) const override
+    {
+        QString said = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && said.isEmpty()) {
+            if (const auto *button = qobject_cast<const QAbstractButton *>(widget()))
+                said = button->text();
+        }
+        return said;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (qobject_cast<const QAbstractButton *>(widget()))
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString &action) override
+    {
+        if (auto *button = qobject_cast<QAbstractButton *>(widget()); button && action == pressAction())
+            button->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
@@ -935,6 +958,11 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
     }();
     Q_UNUSED(installed);
     widget->setProperty("kitAccessibleRole", int(role));
+    // A screen reader may have asked about it already (a text set as it was made): what it was
+    // told then makes way for the role's own.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+    if (made && !dynamic_cast<RoledAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 FocusSpot focusSpotIn(const QWidget *container)
