@@ -738,6 +738,20 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), inside);
         navigator->pop();
         QTRY_COMPARE(QApplication::focusWidget(), opener);
+
+        // The body was made again while a page was open: the control made in the opener's place
+        // has the keys back.
+        auto *second = new QWidget;
+        auto *inSecond = new QPushButton(QStringLiteral("Inside"), second);
+        inSecond->setFocusPolicy(Qt::StrongFocus);
+        navigator->push(second);
+        inSecond->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), inSecond);
+        UiKit::replaceBody(scroll, buttons({"x", "a", "c"}));
+        QWidget *again = scroll->widget()->findChild<QPushButton *>(opener->objectName());
+        QVERIFY(again && again != opener);
+        navigator->pop();
+        QTRY_COMPARE(QApplication::focusWidget(), again);
     }
 };
 

@@ -76,7 +76,7 @@ void Navigator::focusBack(QWidget *opener, const QString &openerName)
     const auto canTake = [](const QWidget *w) {
         return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
     };
-    if (!opener && !openerName.isEmpty()) {
+    if (!(opener && canTake(opener)) && !openerName.isEmpty()) {
         // The opener's screen was built again while the page was open: the control made in its
         // place, when no other control has that name.
         const QList<QWidget *> alike = window()->findChildren<QWidget *>(openerName);
