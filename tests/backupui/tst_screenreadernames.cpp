@@ -1,13 +1,19 @@
+#include "../applyui/ApplyUiTestSupport.h"
 #include "BackupUiTestSupport.h"
 #include "StandInPages.h"
 #include "TestSupport.h"
+#include "apply/ActionHistory.h"
+#include "apply/ApplyUi.h"
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
+#include "apply/ui/ActionHistoryCard.h"
+#include "apply/ui/ActionHistoryPanel.h"
 #include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/InsertSettingsDialog.h"
 #include "backup/BackupPathStore.h"
 #include "backup/ui/BackupHistoryPage.h"
 #include "backup/ui/BackupPathsScreen.h"
+#include "backup/ui/DeleteBackupHistoryDialog.h"
 #include "browser/AiPlatforms.h"
 #include "browser/FavouritesStore.h"
 #include "browser/ui/BrowserTabManager.h"
@@ -19,17 +25,23 @@
 #include "browser/ui/UrlEntryDialog.h"
 #include "browser/ui/UrlTextController.h"
 #include "common/JsonFile.h"
+#include "send/SendActions.h"
 #include "shell/LayoutRepository.h"
 #include "shell/ui/HomePage.h"
 #include "shell/ui/HomeSidebar.h"
 #include "shell/ui/SettingsPage.h"
 #include "shell/ui/Theme.h"
+#include "workspace/DriveWatcher.h"
+#include "workspace/ProjectsPanelState.h"
+#include "workspace/WorkspaceStore.h"
 #include "workspace/ui/EditWorkspacesScreen.h"
 #include "workspace/ui/ExtensionManagerScreen.h"
+#include "workspace/ui/ProjectsPanel.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,10 +59,27 @@ bool isContainerRole(QAccessible::Role role)
            role == QAccessible::Grouping || role == QAccessible::Window || role == QAccessible::StaticText;
 }
 
-// Every visible control under `root` that a user can focus, with what a screen reader lacks for it.
+// A tab and its close button are told apart by the tab's place in the tab list: two pages may
+// well have one title.
+bool inPageTab(QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w); a && a->role() == QAccessible::PageTab)
+            return true;
+    }
+    return false;
+}
+
+// Past this a name is a paragraph: what the control does is said in a few words, the rest belongs
+// in its description.
+constexpr int kLongestName = 60;
+
+// Every visible control under `root` that a user can focus, with what a screen reader lacks for it:
+// a name of its own (no other control on the screen has it), a short one, a control's role.
 QStringList faults(QWidget *root)
 {
     QStringList out;
+    QHash<QString, QString> named; // name -> the control that has it
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->inherits("FocusRing"))
             continue;
@@ -63,14 +92,23 @@ QStringList faults(QWidget *root)
             out << what + QStringLiteral(": not accessible");
             continue;
         }
-        if (a->text(QAccessible::Name).trimmed().isEmpty())
+        const QString name = a->text(QAccessible::Name).trimmed();
+        if (name.isEmpty())
             out << what + QStringLiteral(": no name");
+        else if (name.size() > kLongestName || name.contains(QLatin1Char('\n')))
+            out << what + QStringLiteral(": a paragraph for a name: ") + name;
+        else if (inPageTab(w))
+            continue; // told apart by its place in the tab list
+        else if (named.contains(name))
+            out << what + QStringLiteral(": the same name as ") + named.value(name) + QStringLiteral(": ") + name;
+        else
+            named.insert(name, what);
         if (isContainerRole(a->role()))
             out << what + QStringLiteral(": role ") + QString::number(a->role());
         // A field is named by its label, not by what is typed or chosen in it.
-        if ((qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)) && w->accessibleName().isEmpty() &&
-            a->relations(QAccessible::Label).isEmpty())
-            out << what + QStringLiteral(": field without a label");
+        if ((qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)) &&
+            (w->accessibleName().isEmpty() || name != w->accessibleName()))
+            out << what + QStringLiteral(": a field not named by its label: ") + name;
         if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->isCheckable() && !a->state().checkable)
             out << what + QStringLiteral(": toggle without a state");
     }
@@ -103,6 +141,9 @@ class TestScreenReaderNames : public QObject
     std::unique_ptr<BackupTestSupport::Backups> m_backups;
     HomeWithTabs m_pages;
     FavouritesStore m_favourites;
+    SendActions m_send;
+    DriveWatcher m_watcher{m_send};
+    ApplyUi m_applyUi;
     QWebEngineProfile m_profile;
 
 private slots:
@@ -114,14 +155,18 @@ private slots:
         InsertSettingsStore::resetForTesting();
         InsertPermission::resetForTesting();
     }
-    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    void cleanup()
+    {
+        ActionHistory::actionBlocksHistory().clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     void everyControlIsNamed_data()
     {
         QTest::addColumn<QString>("screen");
-        for (const char *screen :
-             {"home", "start page", "address overlay", "page question", "settings", "backup paths",
-              "backup path editor", "backup history", "insert settings", "edit workspaces", "extension manager"})
+        for (const char *screen : {"home", "start page", "address overlay", "page question", "settings", "backup paths",
+                                   "backup path editor", "backup history", "delete backup history", "insert settings",
+                                   "edit workspaces", "extension manager", "projects panel", "history panel"})
             QTest::newRow(screen) << QString::fromLatin1(screen);
     }
     void everyControlIsNamed()
@@ -185,15 +230,20 @@ private slots:
         } else if (screen.startsWith(QLatin1String("backup path"))) {
             BackupPathStore::resetForTesting();
             QVERIFY(BackupPathStore::loadBackupPathSettings());
+            BackupPathStore::backupPathSettings()->putPathOption(BackupPathOption{
+                1, QStringLiteral("Mine"), {QStringLiteral("/w/mine"), QStringLiteral("/w/more")}, {}, {7}});
+            // A second tile: the same buttons, named for their own option.
             BackupPathStore::backupPathSettings()->putPathOption(
-                BackupPathOption{1, QStringLiteral("Mine"), {QStringLiteral("/w/mine")}, {}, {7}});
+                BackupPathOption{2, QStringLiteral("Yours"), {QStringLiteral("/w/yours")}, {}, {}});
             BackupPathStore::backupPathSettings()->defaultOptionId = 1;
             QVERIFY(BackupPathStore::saveBackupPathSettings());
             auto *paths = new BackupPathsScreen(m_backups->store, m_backups->creator, 7, 1, {}, {});
             host.navigator->push(paths);
             root = paths;
             if (screen == QLatin1String("backup path editor")) {
-                paths->findChild<QToolButton *>(QStringLiteral("addNewPath"))->click();
+                // An option's own paths, each with its remove button.
+                QTRY_VERIFY(paths->findChild<QToolButton *>(QStringLiteral("editOption")));
+                paths->findChild<QToolButton *>(QStringLiteral("editOption"))->click();
                 QTRY_VERIFY(host.navigator->top() != paths);
                 root = host.navigator->top();
             }
@@ -217,6 +267,49 @@ private slots:
             button->button()->click();
             QTRY_VERIFY(qobject_cast<InsertSettingsDialog *>(host.navigator->top()));
             root = host.navigator->top();
+        } else if (screen == QLatin1String("delete backup history")) {
+            auto *dialog = new DeleteBackupHistoryDialog(&host.window, m_backups->store, 0, {});
+            dialog->open();
+            root = dialog;
+        } else if (screen == QLatin1String("projects panel")) {
+            const QString project = TestSupport::dataPath(QStringLiteral("project"));
+            QVERIFY(TestSupport::writeFile(project + QStringLiteral("/a.txt"), "a"));
+            Workspace w;
+            w.datetimeID = QStringLiteral("2024-01-01T00:00:00.000");
+            w.userCurrentlyUsingThisOne = true;
+            w.label = QStringLiteral("Work");
+            w.importedProjectFolderPaths = {project};
+            OrderedJson top = OrderedJson::object();
+            top["workspaces"] = OrderedJson::array({w.toJson()});
+            QVERIFY(
+                TestSupport::writeFile(TestSupport::dataPath(QStringLiteral("workspaces.json")), JsonFile::dump(top)));
+            auto *panel = new ProjectsPanel(m_watcher, m_send, {}, 320, 600);
+            host.navigator->push(panel);
+            QTRY_VERIFY(!panel->state()->loading());
+            root = panel;
+        } else if (screen == QLatin1String("history panel")) {
+            using namespace ApplyUiTestSupport;
+            ActionHistory::actionBlocksHistory() = {
+                entry(QStringLiteral("a prompt long enough to be a paragraph if it were a button's name, which it "
+                                     "must not be"),
+                      at(QDateTime(QDate(2024, 5, 9), QTime(12, 0))), {change(QStringLiteral("/w/a"))})};
+            auto *panel = new ActionHistoryPanel({m_applyUi, m_send, {}});
+            host.navigator->push(panel);
+            QTRY_COMPARE(panel->cards().size(), 1);
+            // The card's header says whether the card is open.
+            auto *header = panel->cards().constFirst()->findChild<QAbstractButton *>(QStringLiteral("entryTime"));
+            QVERIFY(header);
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(header);
+            const bool open = panel->cards().constFirst()->isExpanded();
+            QVERIFY(a->state().expandable);
+            QCOMPARE(bool(a->state().expanded), open);
+            header->click();
+            QTRY_COMPARE(bool(a->state().expanded), !open);
+            // The header and the prompt; a change's rows are checked with their own list.
+            if (!open)
+                header->click();
+            QTRY_VERIFY(!panel->cards().constFirst()->isExpanded());
+            root = panel;
         } else if (screen == QLatin1String("edit workspaces")) {
             root = new EditWorkspacesScreen({});
             host.navigator->push(root);

@@ -1,9 +1,19 @@
 #include "../applyui/ApplyUiTestSupport.h"
+#include "Screenshots.h"
+#include "StandInPages.h"
 #include "TestSupport.h"
 #include "apply/ActionHistory.h"
 #include "apply/ApplyUi.h"
+#include "apply/InsertPermission.h"
+#include "apply/InsertSettingsStore.h"
 #include "apply/ui/ActionHistoryCard.h"
 #include "apply/ui/ActionHistoryPanel.h"
+#include "apply/ui/InsertPermissionButton.h"
+#include "apply/ui/InsertSettingsDialog.h"
+#include "backup/BackupPathStore.h"
+#include "backup/ui/BackupDialog.h"
+#include "backup/ui/BackupPathsScreen.h"
+#include "backup/ui/DeleteBackupHistoryDialog.h"
 #include "browser/AiPlatforms.h"
 #include "browser/FavouritesStore.h"
 #include "browser/PinnedTabsStore.h"
@@ -16,14 +26,27 @@
 #include "browser/ui/TabStrip.h"
 #include "browser/ui/UrlEntryDialog.h"
 #include "browser/ui/UrlTextController.h"
+#include "common/JsonFile.h"
 #include "send/SendActions.h"
+#include "shell/LayoutRepository.h"
 #include "shell/ui/EnterKey.h"
 #include "shell/ui/FocusRing.h"
+#include "shell/ui/HomePage.h"
+#include "shell/ui/HomeSidebar.h"
+#include "shell/ui/LazyCardColumn.h"
 #include "shell/ui/Navigator.h"
+#include "shell/ui/PathPickers.h"
 #include "shell/ui/UiKit.h"
+#include "workspace/DriveWatcher.h"
+#include "workspace/ProjectTreeModel.h"
+#include "workspace/ProjectsPanelState.h"
 #include "workspace/WorkspaceStore.h"
+#include "workspace/ui/ProjectFileTree.h"
+#include "workspace/ui/ProjectsPanel.h"
 
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -64,6 +87,47 @@ bool activate(QWidget *window)
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
 }
+
+// Workspaces of these labels, the first in use, each with these projects.
+void writeWorkspaces(const QStringList &labels, const QStringList &projects = {})
+{
+    OrderedJson list = OrderedJson::array();
+    for (int i = 0; i < labels.size(); ++i) {
+        Workspace w;
+        w.datetimeID = QStringLiteral("2024-01-0%1T00:00:00.000").arg(i + 1);
+        w.userCurrentlyUsingThisOne = i == 0;
+        w.label = labels.at(i);
+        w.importedProjectFolderPaths = projects;
+        list.push_back(w.toJson());
+    }
+    OrderedJson top = OrderedJson::object();
+    top["workspaces"] = list;
+    QVERIFY(writeFile(dataPath(QStringLiteral("workspaces.json")), JsonFile::dump(top)));
+}
+
+// A home stand-in: a first button, as the sidebar's, then the projects panel.
+struct PanelWindow
+{
+    QWidget window;
+    Navigator *navigator = new Navigator;
+    QWidget *home = new QWidget;
+    QPushButton *first = new QPushButton(QStringLiteral("First"), home);
+    SendActions send;
+    DriveWatcher watcher{send};
+    ProjectsPanel *panel;
+    explicit PanelWindow(PathPickers pickers = {})
+    {
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(navigator);
+        auto *homeColumn = new QVBoxLayout(home);
+        homeColumn->addWidget(first);
+        panel = new ProjectsPanel(watcher, send, std::move(pickers), 320, 500, home);
+        homeColumn->addWidget(panel, 1);
+        navigator->push(home);
+        GlobalKeys::set(GlobalKeys::navigator, navigator);
+        window.resize(700, 600);
+    }
+};
 } // namespace
 
 // What a user who does not use the mouse reaches: tabs, the start page's tiles, the address
@@ -344,6 +408,296 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), view);
     }
 
+    // "Use" remakes its entry: the keys stay on the same control of the same entry, never on the
+    // next entry's first one or the back arrow.
+    void focusStaysOnTheEntryAfterUse_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("entries");
+        for (const char *screen : {"backup paths", "insert settings"}) {
+            for (int entries : {1, 3})
+                QTest::addRow("%s, %d", screen, entries) << QString::fromLatin1(screen) << entries;
+        }
+    }
+    void focusStaysOnTheEntryAfterUse()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, entries);
+        clearDataFolder();
+        BackupUiTestSupport::Host host;
+        QVERIFY(activate(&host.window));
+        BackupTestSupport::Backups backups;
+        QString use;
+        int pressed = 0; // the card whose "Use" is pressed: the first entry
+        if (screen == QLatin1String("backup paths")) {
+            BackupPathStore::resetForTesting();
+            QVERIFY(BackupPathStore::loadBackupPathSettings());
+            for (int i = 1; i <= entries; ++i)
+                BackupPathStore::backupPathSettings()->putPathOption(
+                    BackupPathOption{i, QStringLiteral("Option %1").arg(i), {QStringLiteral("/w/%1").arg(i)}, {}, {}});
+            QVERIFY(BackupPathStore::saveBackupPathSettings());
+            host.navigator->push(new BackupPathsScreen(backups.store, backups.creator, 7, std::nullopt, {}, {}));
+            use = QStringLiteral("useOption");
+        } else {
+            InsertSettingsStore::resetForTesting();
+            InsertPermission::resetForTesting();
+            InsertSettings settings;
+            for (int i = 1; i <= entries; ++i) {
+                AllowedPathSet set;
+                set.id = i;
+                set.title = QStringLiteral("Set %1").arg(i);
+                set.allowedFolders = {QStringLiteral("/w/%1").arg(i)};
+                settings.allowedPaths.append(set);
+            }
+            QVERIFY(writeFile(InsertSettingsStore::insertSettingsFile(), JsonFile::dump(settings.toJson())));
+            QVERIFY(InsertSettingsStore::loadInsertSettings().isFinished());
+            auto *button = new InsertPermissionButton(7, {}, &host.window);
+            button->button()->click();
+            QTRY_VERIFY(qobject_cast<InsertSettingsDialog *>(host.navigator->top()));
+            use = QStringLiteral("useToggle");
+            pressed = 1; // after the AI's own row
+        }
+        LazyCardColumn *column = nullptr;
+        QTRY_VERIFY((column = host.navigator->top()->findChild<LazyCardColumn *>()) && column->cardAt(pressed));
+        QPointer<QAbstractButton> button = column->cardAt(pressed)->findChild<QAbstractButton *>(use);
+        QVERIFY(button && !button->isChecked());
+        QTest::keyClick(&host.window, Qt::Key_Tab); // the user is on the keyboard
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), button.data());
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_VERIFY(!button); // the entry was made again
+        const auto focusOnUse = [&] {
+            QWidget *focus = QApplication::focusWidget();
+            QWidget *card = column->cardAt(pressed);
+            return focus && card && card->isAncestorOf(focus) && focus->objectName() == use;
+        };
+        QTRY_VERIFY(focusOnUse());
+        QVERIFY(qobject_cast<QAbstractButton *>(QApplication::focusWidget())->isChecked());
+        QCOMPARE(FocusRing::target(), QApplication::focusWidget());
+        Screenshots::save(&host.window, QStringLiteral("focus-after-use-") +
+                                            screen.replace(QLatin1Char(' '), QLatin1Char('-')) + QLatin1Char('-') +
+                                            QString::number(entries));
+    }
+
+    // The folder picker calls back while it is still open, and the panel's header is made again:
+    // the new project's row has the keys once the picker closes.
+    void addFolderGivesTheKeysToTheNewProject()
+    {
+        clearDataFolder();
+        QTemporaryDir dir;
+        const QString project = dir.filePath(QStringLiteral("picked"));
+        QVERIFY(QDir().mkpath(project));
+        writeWorkspaces({QStringLiteral("Work")}, {dir.filePath(QStringLiteral("other"))});
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("other"))));
+        PathPickers pickers;
+        pickers.pickFolder = [project](QWidget *parent, PathPickers::FolderPicked onPicked) {
+            auto *picker = new QDialog(parent);
+            picker->setAttribute(Qt::WA_DeleteOnClose);
+            auto *choose = new QPushButton(QStringLiteral("Choose"), picker);
+            choose->setObjectName(QStringLiteral("choose"));
+            QObject::connect(choose, &QPushButton::clicked, picker, [picker, onPicked, project] {
+                onPicked(project);
+                picker->accept();
+            });
+            picker->open();
+            choose->setFocus();
+        };
+        PanelWindow home(pickers);
+        QVERIFY(activate(&home.window));
+        QTRY_VERIFY(!home.panel->state()->loading());
+        auto *add = home.panel->findChild<QToolButton *>(QStringLiteral("addFolderButton"));
+        add->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), add);
+        QTest::keyClick(add, Qt::Key_Space);
+        QPushButton *choose = nullptr;
+        QTRY_VERIFY((choose = qobject_cast<QPushButton *>(QApplication::focusWidget())) &&
+                    choose->objectName() == QLatin1String("choose"));
+        QPointer<QWidget> picker = choose->window();
+        QTest::keyClick(choose, Qt::Key_Space);
+        QTRY_VERIFY(!picker);
+        home.window.activateWindow(); // as the window manager does when the picker closes
+        ProjectFileTree *tree = home.panel->fileTree();
+        QTRY_COMPARE(QApplication::focusWidget(), tree);
+        QCOMPARE(tree->currentIndex(), tree->treeModel()->indexForPath(project));
+    }
+
+    // Leaving Edit Workspaces after "Use" switched the workspace: the panel's header was made
+    // again meanwhile, and its "Edit Workspaces" has the keys back, with or without a switch.
+    void leavingEditWorkspacesGivesTheKeysBack_data()
+    {
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("after a switch") << true;
+        QTest::newRow("without one") << false;
+    }
+    void leavingEditWorkspacesGivesTheKeysBack()
+    {
+        QFETCH(bool, switched);
+        clearDataFolder();
+        writeWorkspaces({QStringLiteral("Alpha"), QStringLiteral("Beta")});
+        PanelWindow home;
+        QVERIFY(activate(&home.window));
+        QTRY_VERIFY(!home.panel->state()->loading());
+        auto *edit = home.panel->findChild<QToolButton *>(QStringLiteral("editWorkspacesButton"));
+        edit->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClick(edit, Qt::Key_Space);
+        QTRY_VERIFY(home.navigator->top() != home.home);
+        QWidget *screen = home.navigator->top();
+        if (switched) {
+            QAbstractButton *use = nullptr;
+            for (QAbstractButton *b : screen->findChildren<QAbstractButton *>(QStringLiteral("activateButton"))) {
+                if (!b->isChecked())
+                    use = b;
+            }
+            QVERIFY(use);
+            use->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(use, Qt::Key_Space);
+            QTRY_COMPARE(WorkspaceStore::userWorkspaces().size(), 2);
+            QTRY_VERIFY(WorkspaceStore::userWorkspaces().at(1)->userCurrentlyUsingThisOne);
+        }
+        QTRY_VERIFY(QApplication::focusWidget() && screen->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(home.navigator->top(), home.home);
+        const auto onEdit = [&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && focus->objectName() == QLatin1String("editWorkspacesButton") && focus->isVisible();
+        };
+        QTRY_VERIFY(onEdit());
+        QCOMPARE(home.panel->findChild<QLabel *>(QStringLiteral("workspaceLabel"))->text(),
+                 switched ? QStringLiteral("Beta") : QStringLiteral("Alpha"));
+        WorkspaceStore::userWorkspaces().clear();
+    }
+
+    // "+" opens a tab and its page has the keys.
+    void aNewTabsPageTakesTheKeys()
+    {
+        clearDataFolder();
+        PinnedTabsStore::resetForTesting();
+        const auto page = [](const BrowserTab &tab, BrowserTabManager *) -> QWidget * {
+            auto *body = new QWidget;
+            auto *column = new QVBoxLayout(body);
+            auto *field = new QLineEdit(body);
+            field->setObjectName(QStringLiteral("page%1").arg(tab.id));
+            column->addWidget(field);
+            return body;
+        };
+        BrowserTabManager manager(BrowserAreaServices{m_favourites}, nullptr, page);
+        manager.resize(900, 600);
+        QVERIFY(activate(&manager));
+        QTRY_VERIFY(!manager.model()->isLoading());
+        QToolButton *plus = manager.tabStrip()->addButton();
+        plus->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), plus);
+        const int before = int(manager.tabs().size());
+        QTest::keyClick(plus, Qt::Key_Space);
+        QTRY_COMPARE(int(manager.tabs().size()), before + 1);
+        const int id = manager.tabs().constLast().id;
+        QTRY_COMPARE(manager.currentTabId(), id);
+        QTRY_COMPARE(QApplication::focusWidget(), manager.pageOfTab(id)->findChild<QLineEdit *>());
+    }
+
+    // A dialog opened while the user is on the keyboard shows where the keys are, and so does the
+    // window it gives them back to.
+    void aDialogShowsItsRingAndGivesItBack()
+    {
+        clearDataFolder();
+        BackupTestSupport::Backups backups;
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *opener = new QPushButton(QStringLiteral("Open"), &window);
+        column->addWidget(opener);
+        column->addWidget(new QPushButton(QStringLiteral("Other"), &window));
+        window.resize(800, 600);
+        QVERIFY(activate(&window));
+        opener->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), opener);
+        QTest::keyClick(opener, Qt::Key_Shift); // the user is on the keyboard
+
+        for (const bool confirm : {true, false}) {
+            QPointer<QDialog> dialog;
+            if (confirm)
+                dialog = BackupDialog::confirm(&window, QStringLiteral("Confirm"), QStringLiteral("Sure?"),
+                                               QStringLiteral("Delete"), BackupDialog::ButtonKind::destructive,
+                                               [](BackupDialog *d) { d->close(); });
+            else
+                (dialog = new DeleteBackupHistoryDialog(&window, backups.store, 0, {}))->open();
+            QTRY_VERIFY(QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget()));
+            QTRY_COMPARE(FocusRing::target(), QApplication::focusWidget());
+            Screenshots::save(dialog, confirm ? QStringLiteral("dialog-ring-confirm")
+                                              : QStringLiteral("dialog-ring-delete-history"));
+            QCOMPARE(UiKit::firstFocusStop(dialog) == QApplication::focusWidget() ||
+                         QApplication::focusWidget()->objectName() == QLatin1String("cancelButton"),
+                     true);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_VERIFY(!dialog || !dialog->isVisible());
+            window.activateWindow(); // as the window manager does when a dialog closes
+            QTRY_COMPARE(QApplication::focusWidget(), opener);
+            QTRY_COMPARE(FocusRing::target(), opener);
+        }
+    }
+
+    // The home appears in place of the page the user left it from: its first control has the keys.
+    void theHomeStartsOnItsFirstControl()
+    {
+        clearDataFolder();
+        LayoutRepository::current() = {};
+        StandInPages pages;
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *navigator = new Navigator;
+        column->addWidget(navigator);
+        GlobalKeys::set(GlobalKeys::navigator, navigator);
+        auto *before = new QWidget;
+        auto *next = new QPushButton(QStringLiteral("Continue"), before);
+        navigator->push(before);
+        window.resize(1000, 700);
+        QVERIFY(activate(&window));
+        next->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), next);
+        auto *home = qobject_cast<HomePage *>(pages.createHomePage());
+        replacePage(before, home);
+        QTRY_VERIFY(home->sidebar());
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    QApplication::focusWidget() == UiKit::firstFocusStop(home->sidebar()));
+    }
+
+    // While a message is open in a tab, Tab goes round its own controls and Escape answers it
+    // from anywhere in the tab.
+    void thePageSheetHoldsTheKeysLikeADialog()
+    {
+        QWidget tab;
+        auto *column = new QVBoxLayout(&tab);
+        auto *goBack = new QPushButton(QStringLiteral("Go Back"), &tab); // the tab's own bar
+        auto *area = new QWidget(&tab);
+        auto *view = new QPushButton(QStringLiteral("View"), area);
+        (new QVBoxLayout(area))->addWidget(view);
+        column->addWidget(goBack);
+        column->addWidget(area, 1);
+        QWebEngineProfile profile;
+        ContainedDialogsPage page(&profile);
+        auto *sheet = new PageDialogSheet(&page, area);
+        column->addWidget(new QPushButton(QStringLiteral("Refresh"), &tab)); // after the sheet in the chain
+        tab.resize(800, 600);
+        QVERIFY(activate(&tab));
+        const QUrl origin(QStringLiteral("https://asker.test"));
+        emit page.questionAsked(ContainedDialogsPage::DialogKind::prompt, QStringLiteral("Name?"), QString(), origin);
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->promptField());
+        const QList<QWidget *> round{sheet->cancelButton(), sheet->okButton(), sheet->promptField()};
+        for (QWidget *expected : round) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), sheet->okButton());
+
+        // The user went to the tab's bar: Escape there still answers the question.
+        goBack->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), goBack);
+        QTest::keyClick(goBack, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->isVisible());
+        QCOMPARE(QApplication::focusWidget(), goBack);
+    }
+
     void focusStaysThroughARebuildAndComesBackFromAPage()
     {
         QWidget window;
@@ -384,6 +738,20 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), inside);
         navigator->pop();
         QTRY_COMPARE(QApplication::focusWidget(), opener);
+
+        // The body was made again while a page was open: the control made in the opener's place
+        // has the keys back.
+        auto *second = new QWidget;
+        auto *inSecond = new QPushButton(QStringLiteral("Inside"), second);
+        inSecond->setFocusPolicy(Qt::StrongFocus);
+        navigator->push(second);
+        inSecond->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), inSecond);
+        UiKit::replaceBody(scroll, buttons({"x", "a", "c"}));
+        QWidget *again = scroll->widget()->findChild<QPushButton *>(opener->objectName());
+        QVERIFY(again && again != opener);
+        navigator->pop();
+        QTRY_COMPARE(QApplication::focusWidget(), again);
     }
 };
 

@@ -285,6 +285,8 @@ QWidget *ActionHistoryCard::buildTitle()
     // The header's keyboard stop: Enter or Space on it opens or closes the card, as a click does.
     ElidedTextButton *time = textButton(
         timeText(), [this] { setExpanded(!m_expanded); }, "entryTime");
+    UiKit::setAccessibleRole(time, QAccessible::Button); // reports whether the card is open
+    UiKit::setAccessibleExpanded(time, m_expanded);
     time->setTextColor(Theme::current().textColor);
     UiKit::withStyledTooltip(time, timeTooltip(), 300);
     FlowRowLayout::Options timeOptions = textOptions(time);
@@ -348,6 +350,8 @@ QWidget *ActionHistoryCard::buildBody()
         // copy button get all of it.
         auto *text = new ElidedTextButton(shownText(QStringView(prompt).trimmed()), 2);
         text->setObjectName(QStringLiteral("promptButton"));
+        text->setAccessibleName(UiKit::entryName(translate(QStringLiteral("Prompt")), prompt));
+        text->setAccessibleDescription(text->text());
         text->setTextColor(Theme::current().textColor);
         connect(text, &QAbstractButton::clicked, this, [this, prompt] { PromptDialog::showPrompt(prompt, window()); });
         row->addWidget(text, textOptions(text));
@@ -494,6 +498,8 @@ void ActionHistoryCard::setExpanded(bool expanded)
         return;
     m_expanded = expanded;
     m_body->setVisible(expanded);
+    if (QWidget *time = findChild<QWidget *>(QStringLiteral("entryTime")))
+        UiKit::setAccessibleExpanded(time, expanded);
     if (expanded)
         buildRows();
     if (m_arrow) {

@@ -50,6 +50,7 @@ ActionHistoryPanel::ActionHistoryPanel(HistoryCardServices services, QWidget *pa
         m_expandAll, [this] { toggleExpandAll(); }, [this](const QString &text) { setHistorySearch(text); });
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("historyList"));
+    m_scroll->setFocusPolicy(Qt::NoFocus); // its cards' controls are the stops
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -8,6 +8,7 @@
 #include "shell/UiMetrics.h"
 #include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,20 +41,30 @@ AllowedPathSetCard::AllowedPathSetCard(const AllowedPathSet &set, InsertSettings
     QLabel *title = BackupUi::heading(set.title);
     title->setObjectName(QStringLiteral("setTitle"));
     row->addWidget(title, 1);
-    row->addWidget(InsertSettingsUi::toggle(
-        InsertSettingsUi::kDefaultIcon, isDefault,
-        isDefault ? translate(QStringLiteral("Cancel default")) : translate(QStringLiteral("Set as default")),
-        [page, id] { page->toggleDefaultAllowedPath(id); }, "defaultToggle"));
-    row->addWidget(InsertSettingsUi::toggle(
-        InsertSettingsUi::kUseIcon, inUse,
-        inUse ? translate(QStringLiteral("In Use")) : translate(QStringLiteral("Use")),
-        [page, id] { page->selectInsertPermission(id); }, "useToggle"));
-    row->addWidget(InsertSettingsUi::iconButton(
-        InsertSettingsUi::kEditIcon, translate(QStringLiteral("Edit")), [page, id] { page->openEditor(id); },
-        "editSet"));
-    row->addWidget(InsertSettingsUi::iconButton(
-        InsertSettingsUi::kDeleteIcon, translate(QStringLiteral("Delete")), [page, set] { page->requestDelete(set); },
-        "deleteSet"));
+    // Each card has the same buttons: their names say which set they act on.
+    const auto named = [&set](QToolButton *button, const QString &action) {
+        UiKit::setShortName(button, UiKit::entryName(action, set.title));
+        return button;
+    };
+    row->addWidget(
+        named(InsertSettingsUi::toggle(
+                  InsertSettingsUi::kDefaultIcon, isDefault,
+                  isDefault ? translate(QStringLiteral("Cancel default")) : translate(QStringLiteral("Set as default")),
+                  [page, id] { page->toggleDefaultAllowedPath(id); }, "defaultToggle"),
+              translate(QStringLiteral("Set as default"))));
+    row->addWidget(named(InsertSettingsUi::toggle(
+                             InsertSettingsUi::kUseIcon, inUse,
+                             inUse ? translate(QStringLiteral("In Use")) : translate(QStringLiteral("Use")),
+                             [page, id] { page->selectInsertPermission(id); }, "useToggle"),
+                         translate(QStringLiteral("Use"))));
+    row->addWidget(named(InsertSettingsUi::iconButton(
+                             InsertSettingsUi::kEditIcon, translate(QStringLiteral("Edit")),
+                             [page, id] { page->openEditor(id); }, "editSet"),
+                         translate(QStringLiteral("Edit"))));
+    row->addWidget(named(InsertSettingsUi::iconButton(
+                             InsertSettingsUi::kDeleteIcon, translate(QStringLiteral("Delete")),
+                             [page, set] { page->requestDelete(set); }, "deleteSet"),
+                         translate(QStringLiteral("Delete"))));
     m_arrow = new QLabel;
     m_arrow->setObjectName(QStringLiteral("expandArrow"));
     const int side = int(Theme::current().iconSize + 0.5) + UiMetrics::px(12);

@@ -41,6 +41,7 @@ InsertSettingsDialog::InsertSettingsDialog(InsertPermissionButton *button, PathP
             "files you don't want to change. These settings allow you to define which destinations can be "
             "updated.")),
         [] {}, "insertSettingsHelp");
+    UiKit::setShortName(explain, translate(QStringLiteral("Help")));
     QWidget *header =
         UiKit::dialogHeaderBar(InsertSettingsUi::backButton(this),
                                BackupUi::pageTitle(translate(QStringLiteral("Insert Settings"))), {add, explain});
@@ -225,16 +226,22 @@ QWidget *InsertSettingsDialog::makeCard(int index)
         texts->addWidget(UiKit::themedText(translate(QStringLiteral(
             "If AI provided path destination, assume you allow AI to modify the files in the destination."))));
         aiLine->addLayout(texts, 1);
-        aiLine->addWidget(InsertSettingsUi::toggle(
+        QToolButton *aiDefaultToggle = InsertSettingsUi::toggle(
             InsertSettingsUi::kDefaultIcon, aiDefault,
             aiDefault ? translate(QStringLiteral("Cancel default"))
                       : translate(QStringLiteral("Auto-Insert Mode will be enabled on app startup, and each new "
                                                  "browser tab will use this setting.")),
-            [this] { toggleDefaultAllowedPath(InsertSettings::aiProvidedPathId); }, "defaultToggle"));
-        aiLine->addWidget(InsertSettingsUi::toggle(
+            [this] { toggleDefaultAllowedPath(InsertSettings::aiProvidedPathId); }, "defaultToggle");
+        QToolButton *aiUseToggle = InsertSettingsUi::toggle(
             InsertSettingsUi::kUseIcon, aiInUse,
             aiInUse ? translate(QStringLiteral("In Use")) : translate(QStringLiteral("Use")),
-            [this] { selectInsertPermission(InsertSettings::aiProvidedPathId); }, "useToggle"));
+            [this] { selectInsertPermission(InsertSettings::aiProvidedPathId); }, "useToggle");
+        // Named for their row, as the sets' buttons are; the long tooltip is the description.
+        const QString aiTitle = translate(QStringLiteral("AI Provided Path"));
+        UiKit::setShortName(aiDefaultToggle, UiKit::entryName(translate(QStringLiteral("Set as default")), aiTitle));
+        UiKit::setShortName(aiUseToggle, UiKit::entryName(translate(QStringLiteral("Use")), aiTitle));
+        aiLine->addWidget(aiDefaultToggle);
+        aiLine->addWidget(aiUseToggle);
         card = UiKit::appCard(aiRow);
     } else if (const AllowedPathSet *set = settings ? settings->find(m_shownIds.value(index, -1)) : nullptr) {
         card = UiKit::appCard(new AllowedPathSetCard(*set, this));

@@ -77,7 +77,7 @@ BackupPathTile::BackupPathTile(const BackupPathOption &option, BackupPathsScreen
     m_arrow = action(
         QStringLiteral("expand_more"), QString(), [this] { setExpanded(!m_expanded); }, "expandArrow");
     // Its state is read out as checked: the turning arrow shows it only to the eye.
-    m_arrow->setAccessibleName(translate(QStringLiteral("Show paths")));
+    UiKit::setShortName(m_arrow, UiKit::entryName(translate(QStringLiteral("Show paths")), option.title));
     m_arrow->setCheckable(true);
     m_arrow->setChecked(m_expanded);
     row->addWidget(m_arrow);
@@ -126,6 +126,9 @@ QToolButton *BackupPathTile::action(const QString &icon, const QString &tooltip,
                                  highlighted ? std::optional<QColor>(Theme::current().primary) : std::nullopt);
     button->setObjectName(QLatin1String(name));
     button->setProperty("highlighted", highlighted);
+    // Every tile has the same buttons: their names say which option they act on.
+    if (!tooltip.isEmpty())
+        UiKit::setShortName(button, UiKit::entryName(tooltip, m_option.title));
     // The default and in-use toggles report their state as checked, not by colour only.
     if (qstrcmp(name, "defaultOption") == 0 || qstrcmp(name, "useOption") == 0) {
         button->setCheckable(true);

@@ -25,9 +25,8 @@ BackupPathsScreen::BackupPathsScreen(BackupStore &store, BackupCreator &creator,
                                      std::function<void(OptionId)> onCurrentOptionChanged, PathPickers pickers,
                                      QWidget *parent)
     : QWidget(parent), m_store(store), m_creator(creator), m_tabId(tabId), m_currentOptionId(currentOptionId),
-      m_openedWith(currentOptionId),
-      m_onCurrentOptionChanged(std::move(onCurrentOptionChanged)), m_pickers(std::move(pickers)),
-      m_rebuild(new DeferredCall(this, [this] { rebuild(); }))
+      m_openedWith(currentOptionId), m_onCurrentOptionChanged(std::move(onCurrentOptionChanged)),
+      m_pickers(std::move(pickers)), m_rebuild(new DeferredCall(this, [this] { rebuild(); }))
 {
     setObjectName(QStringLiteral("backupPathsScreen"));
     QToolButton *info = UiKit::compactIconButton(
@@ -35,6 +34,7 @@ BackupPathsScreen::BackupPathsScreen(BackupStore &store, BackupCreator &creator,
         translate(QStringLiteral("To help you easily roll back to a previous version, please select the folders or "
                                  "files you want to back up. Once the AI responds, Tavrelune will automatically back "
                                  "them up. You can restore them later from the Backup History Screen.")));
+    UiKit::setShortName(info, translate(QStringLiteral("Help")));
     QToolButton *add = UiKit::compactIconButton(
         QStringLiteral("add"), [this] { openEditor(std::nullopt); }, translate(QStringLiteral("Add New Path")));
     add->setObjectName(QStringLiteral("addNewPath"));

@@ -37,6 +37,9 @@ QToolButton *collectedButton(bool collected, std::function<void()> onPressed)
                                                    nullptr, collected ? QColor(0xFB, 0xC0, 0x2D) : t.iconColor);
     button->setObjectName(QStringLiteral("toggleCollected"));
     button->setProperty("collected", collected);
+    // Read out as checked while collected, not by the star's colour only.
+    button->setCheckable(true);
+    button->setChecked(collected);
     return button;
 }
 
@@ -45,6 +48,7 @@ void setCollected(QToolButton *button, bool collected)
     UiKit::setIconButtonIcon(button, collected ? QStringLiteral("star") : QStringLiteral("star_border"),
                              collected ? QColor(0xFB, 0xC0, 0x2D) : Theme::current().iconColor);
     button->setProperty("collected", collected);
+    button->setChecked(collected);
 }
 
 QWidget *iconSpinner(QWidget *parent)

@@ -50,6 +50,8 @@ void AiPlatformTile::setGeometryRule(int side, double iconSize, bool isDefault)
     // Checked while the service is the default; the tooltip tells what a press does.
     m_name->setChecked(isDefault);
     m_name->setAccessibleDescription(m_tooltip);
+    // The tile itself carries the site's name; this one says what it sets.
+    m_name->setAccessibleName(UiKit::entryName(translate(QStringLiteral("Default")), m_platform.name));
     const int nameHeight = m_name->sizeHint().height();
     const int top = int(std::ceil(m_circle * 1.1)) + UiMetrics::px(8);
     m_name->setGeometry(0, std::min(top, side - nameHeight), side, nameHeight);

@@ -10,6 +10,7 @@
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/HomeMessageDialog.h"
 #include "shell/ui/Spinner.h"
+#include "shell/ui/UiKit.h"
 
 #include <QApplication>
 #include <QKeySequence>
@@ -21,8 +22,8 @@
 #include <QVBoxLayout>
 
 BrowserTabManager::BrowserTabManager(const BrowserAreaServices &services, QWidget *parent, PageFactory pageFactory)
-    : QWidget(parent), m_services(services),
-      m_model(new BrowserTabModel(services.favourites, services.startUp, this)), m_pageFactory(std::move(pageFactory))
+    : QWidget(parent), m_services(services), m_model(new BrowserTabModel(services.favourites, services.startUp, this)),
+      m_pageFactory(std::move(pageFactory))
 {
     setObjectName(QStringLiteral("browserTabs"));
     GlobalKeys::set(GlobalKeys::browserTabs, this);
@@ -80,6 +81,19 @@ BrowserTabManager::BrowserTabManager(const BrowserAreaServices &services, QWidge
         showCurrentPage();
     });
     connect(m_model, &BrowserTabModel::currentTabChanged, this, &BrowserTabManager::showCurrentPage);
+    // The keys follow "+" to its tab's page, unless another tab is chosen first.
+    connect(m_model, &BrowserTabModel::currentTabChanged, this, [this](int id) {
+        // The tab shown when "+" was pressed may be told again first.
+        if (m_keysToTab < 0 || id == m_keysFromTab)
+            return;
+        if (std::exchange(m_keysToTab, -1) != id)
+            return;
+        QWidget *page = m_pages.value(id);
+        if (QWidget *first = page ? UiKit::firstFocusStop(page) : nullptr)
+            first->setFocus(Qt::OtherFocusReason);
+        else if (page && (page->focusPolicy() & Qt::TabFocus))
+            page->setFocus(Qt::OtherFocusReason);
+    });
 
     QTimer::singleShot(0, m_model, &BrowserTabModel::initBrowser);
     if (m_services.areaBuilt)
@@ -122,6 +136,15 @@ void BrowserTabManager::showCurrentPage()
         page = m_pages.value(tabs().constFirst().id);
     if (page && m_pageArea->currentWidget() != page)
         m_pageArea->setCurrentWidget(page);
+}
+
+void BrowserTabManager::openNewTabWithKeys()
+{
+    m_keysFromTab = currentTabId();
+    m_model->openNewTab();
+    // The model selects the new tab on a later turn.
+    if (!tabs().isEmpty())
+        m_keysToTab = tabs().constLast().id;
 }
 
 TabPage *BrowserTabManager::tabPageOf(int id) const

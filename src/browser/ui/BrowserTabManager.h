@@ -57,6 +57,8 @@ public:
     void focusAddress();
     // Ctrl+Tab / Ctrl+PgDn (1) and Ctrl+Shift+Tab / Ctrl+PgUp (-1), wrapping around.
     void selectNeighbourTab(int step);
+    // "+": a new tab, whose page takes the keys once it is shown.
+    void openNewTabWithKeys();
 
 private:
     void createPage(const BrowserTab &tab);
@@ -72,4 +74,7 @@ private:
     TabStrip *m_strip = nullptr;
     QStackedWidget *m_pageArea = nullptr;
     QHash<int, QWidget *> m_pages;
+    // The new tab whose page takes the keys when it becomes current, and the one current before.
+    int m_keysToTab = -1;
+    int m_keysFromTab = -1;
 };

@@ -24,6 +24,9 @@
 #include <QWebEngineNavigationRequest>
 
 namespace {
+// A page's question longer than this is no name for the answer field.
+constexpr qsizetype kLongestFieldName = 40;
+
 // "scheme://host:port" of an address, the host in its ASCII form so that no look-alike letters
 // pass for another site's; "" when it has no host (a frame without an origin of its own).
 QString originText(const QUrl &url)
@@ -156,6 +159,9 @@ PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QW
             takeKeyboard();
     });
     area->installEventFilter(this);
+    // Escape answers the message wherever the keys are in its tab, as in a dialog.
+    m_tab = area->parentWidget() ? area->parentWidget() : area;
+    m_tab->installEventFilter(this);
     setGeometry(area->rect());
     hide();
 }
@@ -174,7 +180,31 @@ bool PageDialogSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parent() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    if (watched == m_tab && event->type() == QEvent::KeyPress && m_shown && isVisible()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            finish(false);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool PageDialogSheet::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab go round the message's own controls, as in a dialog.
+    QList<QWidget *> stops;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            stops.append(w);
+    }
+    if (stops.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    const int at = int(stops.indexOf(QApplication::focusWidget()));
+    const int size = int(stops.size());
+    const int to = at < 0 ? (next ? 0 : size - 1) : (at + (next ? 1 : size - 1)) % size;
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void PageDialogSheet::paintEvent(QPaintEvent *)
@@ -274,8 +304,13 @@ void PageDialogSheet::applyTexts()
     // Read as the alert's name and message when the sheet opens.
     setAccessibleName(title);
     setAccessibleDescription(m_shown ? m_shown->text : QString());
-    // The prompt's label is the page's message; a prompt without one is named by the title.
-    m_field->setAccessibleName(m_shown && !m_shown->text.trimmed().isEmpty() ? m_shown->text : title);
+    // The prompt's label is the page's message when that is a few words; a longer one is the
+    // field's description, and a prompt without one is named by the title.
+    const QString asked = m_shown ? m_shown->text.trimmed() : QString();
+    const bool shortQuestion =
+        !asked.isEmpty() && asked.size() <= kLongestFieldName && !asked.contains(QLatin1Char('\n'));
+    m_field->setAccessibleName(shortQuestion ? asked : asked.isEmpty() ? title : translate(QStringLiteral("Answer")));
+    m_field->setAccessibleDescription(shortQuestion ? QString() : asked);
     m_ok->setText(translate(QStringLiteral("OK")));
     m_cancel->setText(translate(QStringLiteral("Cancel")));
     m_block->setText(translate(QStringLiteral("Block further dialogs from this page")));

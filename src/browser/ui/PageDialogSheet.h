@@ -43,6 +43,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void changeEvent(QEvent *event) override;
@@ -82,6 +83,7 @@ private:
     void giveFocusBack();
 
     QPointer<ContainedDialogsPage> m_page;
+    QWidget *m_tab = nullptr; // the sheet's tab: its area's parent, else the area
     // What had the keys before the sheet took them, to have them again when it closes.
     QPointer<QWidget> m_returnFocus;
     std::deque<Message> m_waiting;

@@ -44,7 +44,9 @@ TabStrip::TabStrip(BrowserTabModel *model, BrowserTabManager *manager, QWidget *
     m_add = UiKit::compactIconButton(
         QStringLiteral("add"),
         [this] {
-            if (m_model)
+            if (m_manager)
+                m_manager->openNewTabWithKeys();
+            else if (m_model)
                 m_model->openNewTab();
         },
         QString(), m_row);

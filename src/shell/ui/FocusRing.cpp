@@ -64,7 +64,8 @@ QWidget *FocusRing::target()
 
 void FocusRing::focusEntered(QWidget *widget, Qt::FocusReason reason)
 {
-    if (widget->inherits("FocusRing"))
+    // A dialog is told it has focus as it opens, before its control is: the control gets the ring.
+    if (widget->inherits("FocusRing") || widget->isWindow())
         return;
     switch (reason) {
     case Qt::TabFocusReason:
@@ -72,6 +73,11 @@ void FocusRing::focusEntered(QWidget *widget, Qt::FocusReason reason)
     case Qt::ShortcutFocusReason:
         break;
     case Qt::ActiveWindowFocusReason:
+        // A dialog that opens, or the window a dialog hands the keys back to, while the user is on
+        // the keyboard: the ring shows where the keys are.
+        if (s_keyboardInUse)
+            break;
+        [[fallthrough]];
     case Qt::PopupFocusReason:
         // A window or a menu giving focus back: the ring stays where the keyboard left it.
         if (s_ring && s_ring->m_target == widget)

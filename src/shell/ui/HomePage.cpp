@@ -155,6 +155,10 @@ void HomePage::finishInit(const QString &error)
     delete m_loadingView;
     m_loadingView = nullptr;
     rebuild();
+    // The home has just appeared: the keys start on its first control, not where the page before
+    // it (gone by now) left them.
+    if (QWidget *first = isVisible() ? UiKit::firstFocusStop(m_sidebar) : nullptr)
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 void HomePage::computeHomeLayout()

@@ -1,6 +1,7 @@
 #include "shell/ui/LazyCardColumn.h"
 
 #include "shell/UiMetrics.h"
+#include "shell/ui/UiKit.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -128,9 +129,13 @@ void LazyCardColumn::rebuildCard(int index)
 {
     if (index < 0 || index >= count() || !m_entries[size_t(index)].card)
         return;
+    // The pressed control may be in it: focus goes to the same control of the new card, not on
+    // to the next entry's first one.
+    const UiKit::FocusSpot spot = UiKit::focusSpotIn(m_entries[size_t(index)].card);
     dropCard(m_entries[size_t(index)]);
     forgetHeight(m_entries[size_t(index)]);
     place();
+    UiKit::restoreFocus(spot, m_entries[size_t(index)].card);
 }
 
 void LazyCardColumn::remeasure(int index)

@@ -38,7 +38,10 @@ bool Navigator::pressPageBack()
 void Navigator::push(QWidget *page)
 {
     // Leaving the page gives focus back to what opened it.
-    page->setProperty("openedFrom", QVariant::fromValue(QPointer<QWidget>(QApplication::focusWidget())));
+    QWidget *opener = QApplication::focusWidget();
+    page->setProperty("openedFrom", QVariant::fromValue(QPointer<QWidget>(opener)));
+    // A rebuild meanwhile may replace the opener: its like is found by this name.
+    page->setProperty("openedFromName", opener ? opener->objectName() : QString());
     addWidget(page);
     setCurrentWidget(page);
     emit topChanged(page);
@@ -61,15 +64,26 @@ void Navigator::pop()
     }
     QWidget *leaving = widget(count() - 1);
     const QPointer<QWidget> opener = leaving->property("openedFrom").value<QPointer<QWidget>>();
+    const QString openerName = leaving->property("openedFromName").toString();
     dropPage(leaving);
     setCurrentIndex(count() - 1);
     emit topChanged(top());
-    focusBack(opener);
+    focusBack(opener, openerName);
 }
 
-void Navigator::focusBack(QWidget *opener)
+void Navigator::focusBack(QWidget *opener, const QString &openerName)
 {
-    if (opener && opener->isVisible() && opener->isEnabled() && (opener->focusPolicy() & Qt::TabFocus))
+    const auto canTake = [](const QWidget *w) {
+        return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+    };
+    if (!(opener && canTake(opener)) && !openerName.isEmpty()) {
+        // The opener's screen was built again while the page was open: the control made in its
+        // place, when no other control has that name.
+        const QList<QWidget *> alike = window()->findChildren<QWidget *>(openerName);
+        if (alike.size() == 1)
+            opener = alike.constFirst();
+    }
+    if (opener && canTake(opener))
         opener->setFocus(Qt::OtherFocusReason);
 }
 
@@ -77,8 +91,10 @@ void Navigator::replaceTop(QWidget *page)
 {
     QWidget *old = top();
     push(page);
-    if (old)
+    if (old) {
         page->setProperty("openedFrom", old->property("openedFrom"));
+        page->setProperty("openedFromName", old->property("openedFromName"));
+    }
     if (old)
         dropPage(old);
 }
@@ -96,18 +112,19 @@ void Navigator::remove(QWidget *page)
         return;
     const bool wasTop = page == top();
     const QPointer<QWidget> opener = page->property("openedFrom").value<QPointer<QWidget>>();
+    const QString openerName = page->property("openedFromName").toString();
     dropPage(page);
     if (wasTop && count() > 0) {
         setCurrentIndex(count() - 1);
         emit topChanged(top());
-        focusBack(opener);
+        focusBack(opener, openerName);
     }
 }
 
 void Navigator::keyPressEvent(QKeyEvent *event)
 {
-    const bool back = (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
-                      || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    const bool back = (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) ||
+                      (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
     if (back && pressPageBack()) {
         event->accept();
         return;

@@ -41,7 +41,7 @@ protected:
 
 private:
     void dropPage(QWidget *page);
-    void focusBack(QWidget *opener);
+    void focusBack(QWidget *opener, const QString &openerName);
     // Presses the top page's back arrow; false when there is none to press.
     bool pressPageBack();
 };

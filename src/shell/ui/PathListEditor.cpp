@@ -155,6 +155,7 @@ void PathListEditor::rebuild()
                 rebuild();
             });
             remove->setObjectName(QStringLiteral("removePath"));
+            UiKit::setShortName(remove, UiKit::entryName(translate(QStringLiteral("Remove")), path, true));
             row->addWidget(remove);
             column->addLayout(row);
         }

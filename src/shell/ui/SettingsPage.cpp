@@ -4,6 +4,7 @@
 #include "shell/Translate.h"
 #include "shell/TutorialsLink.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/LabelledComboBox.h"
 #include "shell/ui/LanguagePage.h"
 #include "shell/ui/LiveAppearance.h"
 #include "shell/ui/SnackBar.h"
@@ -71,7 +72,7 @@ SettingsPage::SettingsPage(SettingsPageServices services, QWidget *parent)
         addRow(title, button);
     };
 
-    m_language = new QComboBox(rows);
+    m_language = new LabelledComboBox(rows);
     m_language->setObjectName(QStringLiteral("languageChoice"));
     for (const LanguagePage::LanguageOption &option : LanguagePage::languageOptions())
         m_language->addItem(option.nativeName, int(option.code)); // shown as written
@@ -79,7 +80,7 @@ SettingsPage::SettingsPage(SettingsPageServices services, QWidget *parent)
             [this](int index) { changeLanguage(LocaleCode(m_language->itemData(index).toInt())); });
     addRow("Language", m_language);
 
-    m_theme = new QComboBox(rows);
+    m_theme = new LabelledComboBox(rows);
     m_theme->setObjectName(QStringLiteral("themeChoice"));
     for (const GradientThemeInfo &info : UserPreferences::gradientThemes())
         m_theme->addItem(QString::fromUtf8(info.displayName), int(info.value)); // not translated
@@ -87,7 +88,7 @@ SettingsPage::SettingsPage(SettingsPageServices services, QWidget *parent)
             [this](int index) { changeGradientTheme(GradientTheme(m_theme->itemData(index).toInt())); });
     addRow("Theme", m_theme);
 
-    m_fontSize = new QComboBox(rows);
+    m_fontSize = new LabelledComboBox(rows);
     m_fontSize->setObjectName(QStringLiteral("fontSizeChoice"));
     for (double option : fontSizeOptions())
         m_fontSize->addItem(QString(), option);
@@ -133,7 +134,7 @@ void SettingsPage::retranslate()
     m_title->setText(translate(QStringLiteral("Settings")));
     for (const auto &[label, english] : std::as_const(m_rowTitles)) {
         label->setText(translate(QString::fromLatin1(english)));
-        // A screen reader on Linux names a combo box by its value: it is named by its row instead.
+        // Named by its row, not by its value.
         if (auto *choice = qobject_cast<QComboBox *>(label->buddy()))
             choice->setAccessibleName(label->text());
     }

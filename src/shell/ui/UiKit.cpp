@@ -625,12 +625,36 @@ QString styledTooltipMessage(const QWidget *widget)
     return widget->toolTip();
 }
 
+void setShortName(QWidget *widget, const QString &name)
+{
+    if (!widget->property("kitShortName").toBool()) {
+        widget->setProperty("kitShortName", true);
+        if (const QString tooltip = styledTooltipMessage(widget); !tooltip.isEmpty() && tooltip != name)
+            widget->setAccessibleDescription(tooltip);
+    }
+    widget->setAccessibleName(name);
+}
+
+QString entryName(const QString &action, const QString &entry, bool isPath)
+{
+    constexpr qsizetype kEntryChars = 20;
+    // An entry may be a whole file's worth of text: only its start (or end) is looked at.
+    QString which = (isPath ? entry.right(4 * kEntryChars) : entry.left(4 * kEntryChars)).simplified();
+    if (which.size() > kEntryChars)
+        which = isPath ? QStringLiteral("…") + which.right(kEntryChars - 1)
+                       : which.left(kEntryChars - 1) + QStringLiteral("…");
+    return action + QStringLiteral(": ") + which;
+}
+
 void withStyledTooltip(QWidget *widget, const QString &given, std::optional<int> waitMs)
 {
     // A tooltip shows a bounded prefix of a name or path from outside, as a label does.
     const QString message = shownText(given);
-    // An icon-only button is read out by its tooltip's words, whichever way the tooltip is shown.
-    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->text().isEmpty())
+    // An icon-only button is read out by its tooltip's words, whichever way the tooltip is shown;
+    // one with a short name of its own has them as its description.
+    if (widget->property("kitShortName").toBool())
+        widget->setAccessibleDescription(message);
+    else if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->text().isEmpty())
         button->setAccessibleName(message);
     if (!waitMs) {
         // Qt would render a tooltip that looks like HTML; outside text must stay plain.
@@ -839,6 +863,29 @@ class RoledAccessible : public QAccessibleWidget
 {
 public:
     RoledAccessible(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+    QString text(QAccessible::Text t) const override
+    {
+        QString said = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && said.isEmpty()) {
+            if (const auto *button = qobject_cast<const QAbstractButton *>(widget()))
+                said = button->text();
+        }
+        return said;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (qobject_cast<const QAbstractButton *>(widget()))
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString &action) override
+    {
+        if (auto *button = qobject_cast<QAbstractButton *>(widget()); button && action == pressAction())
+            button->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
@@ -846,6 +893,12 @@ public:
         if (selected.isValid()) {
             s.selectable = true;
             s.selected = selected.toBool();
+        }
+        const QVariant expanded = widget()->property("accessibleExpanded");
+        if (expanded.isValid()) {
+            s.expandable = true;
+            s.expanded = expanded.toBool();
+            s.collapsed = !expanded.toBool();
         }
         return s;
     }
@@ -890,6 +943,19 @@ QString focusKey(const QWidget *w)
 
 } // namespace
 
+void setAccessibleExpanded(QWidget *widget, bool expanded)
+{
+    const QVariant was = widget->property("accessibleExpanded");
+    widget->setProperty("accessibleExpanded", expanded);
+    if (was.isValid() && was.toBool() != expanded) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(widget, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void setAccessibleRole(QWidget *widget, QAccessible::Role role)
 {
     static const bool installed = [] {
@@ -898,6 +964,11 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
     }();
     Q_UNUSED(installed);
     widget->setProperty("kitAccessibleRole", int(role));
+    // A screen reader may have asked about it already (a text set as it was made): what it was
+    // told then makes way for the role's own.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+    if (made && !dynamic_cast<RoledAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 FocusSpot focusSpotIn(const QWidget *container)
@@ -907,6 +978,12 @@ FocusSpot focusSpotIn(const QWidget *container)
         return {};
     const QList<QWidget *> stops = focusStops(container);
     return {std::max(0, int(stops.indexOf(focus))), focusKey(focus)};
+}
+
+QWidget *firstFocusStop(const QWidget *area)
+{
+    const QList<QWidget *> stops = focusStops(area);
+    return stops.isEmpty() ? nullptr : stops.constFirst();
 }
 
 void restoreFocus(const FocusSpot &spot, QWidget *container)

@@ -43,6 +43,14 @@ QToolButton *compactIconButton(const QString &iconName, std::function<void()> on
 // Redraws a compact icon button's icon in place (a button that reflects a state).
 void setIconButtonIcon(QToolButton *button, const QString &iconName, std::optional<QColor> color = {});
 
+// Names a control for a screen reader in a few words; its tooltip, however long, becomes the
+// control's description.
+void setShortName(QWidget *widget, const QString &name);
+// The name of a control that acts on one entry of a list: what it does and which entry
+// ("Delete: Mine"), so that the list's controls do not all read alike. Only the entry's start is
+// kept, or a path's end.
+QString entryName(const QString &action, const QString &entry, bool isPath = false);
+
 // Shows `message` as the app's tooltip on `widget`, after `waitMs` (or the platform's default wait).
 void withStyledTooltip(QWidget *widget, const QString &message, std::optional<int> waitMs = {});
 // The message that `widget` shows as its tooltip, "" when none.
@@ -87,8 +95,10 @@ QScrollArea *bodyScroll();
 void replaceBody(QScrollArea *scroll, QWidget *body);
 
 // What a custom painted widget is to a screen reader (a tab, a tab list, a dialog). Where the
-// widget has a bool property "accessibleSelected", it is reported as selectable and selected.
+// widget has a bool property "accessibleSelected", it is reported as selectable and selected; with
+// "accessibleExpanded" (setAccessibleExpanded), as expandable and expanded or collapsed.
 void setAccessibleRole(QWidget *widget, QAccessible::Role role);
+void setAccessibleExpanded(QWidget *widget, bool expanded);
 
 // Where focus is inside a container that a rebuild replaces: the focused control's place among
 // the container's focus stops and what tells it apart (object name and text).
@@ -98,6 +108,8 @@ struct FocusSpot
     QString key;
 };
 FocusSpot focusSpotIn(const QWidget *container);
+// The first control inside `area` that Tab reaches, or null.
+QWidget *firstFocusStop(const QWidget *area);
 // Puts focus on the same control inside the replacement, else on the one that took its place, else
 // on the last stop; nothing when focus was not inside.
 void restoreFocus(const FocusSpot &spot, QWidget *container);

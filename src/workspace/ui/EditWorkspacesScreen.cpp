@@ -25,10 +25,14 @@
 
 namespace {
 
-// A control's name for a screen reader, in the current language.
-void nameControl(QWidget *control, const char *text)
+// A control's name for a screen reader, in the current language; a tile's controls say which
+// workspace they act on.
+void nameControl(QWidget *control, const char *text, const QString &entry = {})
 {
-    const auto apply = [control, text] { control->setAccessibleName(translate(QString::fromLatin1(text))); };
+    const auto apply = [control, text, entry] {
+        const QString action = translate(QString::fromLatin1(text));
+        control->setAccessibleName(entry.isEmpty() ? action : UiKit::entryName(action, entry));
+    };
     apply();
     LiveAppearance::onLanguageChange(control, apply);
 }
@@ -169,10 +173,12 @@ void EditWorkspacesScreen::deleteWorkspace(const QString &id)
 
 void EditWorkspacesScreen::goBack()
 {
-    if (m_onLeft)
-        m_onLeft(m_chosen);
+    // The keys go back to what opened the screen before the chosen workspace is loaded, which
+    // builds that control again.
     if (Navigator *nav = navigatorOf(this))
         nav->remove(this);
+    if (m_onLeft)
+        m_onLeft(m_chosen);
 }
 
 void EditWorkspacesScreen::setExpanded(const QString &id, bool expanded)
@@ -203,7 +209,7 @@ QWidget *EditWorkspacesScreen::buildTile(const WorkspacePtr &w)
                                                             : QStringLiteral("expand_more"),
                                                    [this, id, expanded] { setExpanded(id, !expanded); });
     expand->setObjectName(QStringLiteral("expandButton"));
-    nameControl(expand, "Show paths");
+    nameControl(expand, "Show paths", w->label);
     expand->setCheckable(true);
     expand->setChecked(expanded);
     row->addWidget(expand);
@@ -227,16 +233,16 @@ QWidget *EditWorkspacesScreen::buildTile(const WorkspacePtr &w)
         w->userCurrentlyUsingThisOne ? std::optional<QColor>(t.primary) : std::nullopt);
     activate->setObjectName(QStringLiteral("activateButton"));
     activate->setProperty("active", w->userCurrentlyUsingThisOne);
-    nameControl(activate, "Use");
+    nameControl(activate, "Use", w->label);
     activate->setCheckable(true);
     activate->setChecked(w->userCurrentlyUsingThisOne);
     QToolButton *rename =
         UiKit::compactIconButton(QStringLiteral("edit"), [this, id, w] { openRenameDialog(id, w->label); });
     rename->setObjectName(QStringLiteral("renameButton"));
-    nameControl(rename, "Edit");
+    nameControl(rename, "Edit", w->label);
     QToolButton *remove = UiKit::compactIconButton(QStringLiteral("delete"), [this, id] { requestDelete(id); });
     remove->setObjectName(QStringLiteral("deleteButton"));
-    nameControl(remove, "Delete");
+    nameControl(remove, "Delete", w->label);
     row->addWidget(activate);
     row->addWidget(rename);
     row->addWidget(remove);

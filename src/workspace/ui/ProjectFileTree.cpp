@@ -1,7 +1,9 @@
 #include "workspace/ui/ProjectFileTree.h"
 
 #include "send/SendActions.h"
+#include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Theme.h"
 #include "workspace/ProjectTreeModel.h"
 #include "workspace/ui/FileTreeMenus.h"
@@ -19,6 +21,9 @@ ProjectFileTree::ProjectFileTree(ProjectTreeModel *model, SendActions &send, QWi
     : QTreeView(parent), m_model(model), m_send(send), m_menus(send), m_delegate(new ProjectTreeDelegate(this))
 {
     setObjectName(QStringLiteral("projectFileTree"));
+    const auto name = [this] { setAccessibleName(translate(QStringLiteral("Projects"))); };
+    name();
+    LiveAppearance::onLanguageChange(this, name);
     setModel(model);
     setItemDelegate(m_delegate);
     m_delegate->setRotationSource([this](const QString &path) { return iconRotation(path); });

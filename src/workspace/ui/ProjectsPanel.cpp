@@ -11,6 +11,7 @@
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
+#include "workspace/ProjectTreeModel.h"
 #include "workspace/ProjectsPanelState.h"
 #include "workspace/ui/EditWorkspacesScreen.h"
 #include "workspace/ui/ExtensionManagerScreen.h"
@@ -169,6 +170,10 @@ void ProjectsPanel::rebuild()
 {
     qCDebug(lcWorkspace).noquote() << QStringLiteral("workspace rebuild");
     const bool loading = m_state->loading();
+    if (loading && m_header->isVisible() && m_header->widget()) {
+        if (const UiKit::FocusSpot spot = UiKit::focusSpotIn(m_header->widget()); spot.index >= 0)
+            m_headerFocus = spot;
+    }
     m_header->setVisible(!loading);
     m_tree->setVisible(false);
     m_empty->setVisible(false);
@@ -176,7 +181,9 @@ void ProjectsPanel::rebuild()
         return;
     qCDebug(lcWorkspace).noquote() << QStringLiteral("! left width ") + QString::number(m_width);
 
-    const UiKit::FocusSpot spot = m_header->widget() ? UiKit::focusSpotIn(m_header->widget()) : UiKit::FocusSpot{};
+    UiKit::FocusSpot spot = std::exchange(m_headerFocus, {});
+    if (spot.index < 0 && m_header->widget())
+        spot = UiKit::focusSpotIn(m_header->widget());
     m_header->setWidget(buildHeaderRow()); // the old row is deleted by the scroll area
     // New buttons would come last in Tab order, after the browser: they go where the row is.
     QWidget *previous = m_header;
@@ -210,8 +217,17 @@ void ProjectsPanel::addProjectFolderAt(const QString &path)
     if (path.isEmpty())
         return;
     const ProjectsPanelState::AddResult result = m_state->addProjectFolder(path);
-    if (!result.added && !result.title.isEmpty()) // a failed save has shown its snack bar
+    if (result.added) {
+        // The header the picker was opened from is built again: the new project's row takes the
+        // keys, also when the picker is still open and hands them back as it closes.
+        const QModelIndex row = m_tree->treeModel()->indexForPath(path);
+        if (row.isValid()) {
+            m_tree->setCurrentIndex(row);
+            m_tree->setFocus(Qt::OtherFocusReason);
+        }
+    } else if (!result.title.isEmpty()) { // a failed save has shown its snack bar
         showHomeMessageDialog(result.title, result.message);
+    }
 }
 
 void ProjectsPanel::deleteProject(const QString &path)

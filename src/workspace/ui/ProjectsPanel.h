@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/ui/PathPickers.h"
+#include "shell/ui/UiKit.h"
 
 #include <QWidget>
 #include <functional>
@@ -58,6 +59,8 @@ private:
     double m_width;
     double m_height;
     QScrollArea *m_header;
+    // Where focus was in the header when a reload hid it, for the header built after it.
+    UiKit::FocusSpot m_headerFocus;
     ProjectFileTree *m_tree;
     QLabel *m_empty;
 };
