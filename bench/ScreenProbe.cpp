@@ -84,8 +84,14 @@ bool runSteps(Report &report, const QList<Step> &steps)
         }
         const Step &step = steps.at(next++);
         auto measure = std::make_shared<Measure>();
-        step.run([&, measure, name = step.name] {
+        // The longest the thread worked within this step alone.
+        auto stepProbe = std::make_shared<TickProbe>();
+        stepProbe->start();
+        step.run([&, measure, stepProbe, name = step.name] {
+            stepProbe->stop();
             report.phase(name.toUtf8().constData(), measure->stop());
+            report.number((name + QStringLiteral("_max_busy_ms")).toUtf8().constData(), stepProbe->maxBusyMs(),
+                          QStringLiteral("ms"));
             // A moment between steps, as a user's clicks come.
             QTimer::singleShot(100, &loop, [&] { runNext(); });
         });

@@ -280,6 +280,8 @@ private slots:
             }
         };
         check(card(page, QStringLiteral("Alpha")));
+        if (QTest::currentTestFailed())
+            return;
         Screenshots::save(&host.window,
                           QStringLiteral("backup-history-values-") +
                               (direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr")));

@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -169,8 +170,10 @@ void LazyCardColumn::resizeEvent(QResizeEvent *event)
 
 bool LazyCardColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::LayoutRequest && watched->parent() == this)
+    if (event->type() == QEvent::LayoutRequest && watched->parent() == this) {
+        m_relaidOut.insert(static_cast<QWidget *>(watched));
         scheduleRemeasure();
+    }
     if (watched == m_keysFrom && event->type() == QEvent::KeyPress && m_scroll->widget() == this) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
@@ -260,8 +263,10 @@ void LazyCardColumn::scheduleRemeasure()
 
 void LazyCardColumn::remeasureBuilt()
 {
+    // Only the cards that laid themselves out again.
+    const QSet<QWidget *> relaidOut = std::exchange(m_relaidOut, {});
     for (Entry &entry : m_entries) {
-        if (entry.card && entry.height >= 0)
+        if (entry.card && entry.height >= 0 && relaidOut.contains(entry.card))
             setHeight(entry, measure(entry.card));
     }
     place();

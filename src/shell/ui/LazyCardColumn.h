@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -91,6 +92,7 @@ private:
     std::vector<Entry> m_entries;
     std::vector<int> m_tops; // each entry's top in the column, then the column's height
     QPointer<QWidget> m_keysFrom;
+    QSet<QWidget *> m_relaidOut; // cards to measure again
     int m_margin = 0;
     int m_spacing = 0;
     int m_width = -1;

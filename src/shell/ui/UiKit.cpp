@@ -399,6 +399,10 @@ private:
             // sits at the right, beside what it belongs to.
             option.setAlignment(QStyle::visualAlignment(layoutDirection(), alignment()) & ~Qt::AlignVertical_Mask);
         }
+        // A label set to read one way (a path, left to right) reads so on every line, whatever
+        // script a folder's name is in.
+        if (testAttribute(Qt::WA_SetLayoutDirection))
+            option.setTextDirection(layoutDirection());
         layout.setTextOption(option);
         double height = 0;
         layout.beginLayout();
