@@ -3,13 +3,19 @@
 #include "DemoChatRoutes.h"
 #include "StandinServer.h"
 #include "TickProbe.h"
+#include "browser/BrowserTabModel.h"
 #include "browser/FavouritesStore.h"
 #include "browser/PageScript.h"
 #include "browser/PageScriptInjector.h"
 #include "browser/ui/BrowserAreaServices.h"
+#include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/PageBridge.h"
+#include "browser/ui/TabPage.h"
+#include "browser/ui/WebProfile.h"
 #include "browser/ui/WebViewPage.h"
 #include "common/AppConfig.h"
+#include "common/DataFolder.h"
+#include "common/JsonFile.h"
 #include "page/AnswerHandlers.h"
 #include "page/ScriptTarget.h"
 #include "send/ClipboardAccess.h"
@@ -19,6 +25,7 @@
 #include "send/ui/InsertedEntityBar.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -415,4 +422,136 @@ int PageProbe::probeAnswerOnPage(Report &report, qint64 files, qint64 fileKb)
     report.count("page_peak_rss_kb", processStatusKb(web->renderProcessPid(), "VmHWM"), QStringLiteral("KiB"));
     probe.report(report);
     return report.finish(arrived && received.blocks == files);
+}
+
+namespace {
+// The resident memory of the processes the engine started for pages (this one's descendants: the
+// renderers come from the engine's zygote), each counted by its proportional share so shared pages
+// are not counted twice.
+qint64 childProcessesPssKb()
+{
+    QHash<qint64, qint64> parentOf;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() >= 2)
+            parentOf.insert(pid, fields[1].toLongLong());
+    }
+    const qint64 self = ::getpid();
+    qint64 total = 0;
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+        qint64 up = it.value();
+        for (int depth = 0; depth < 16 && up > 1 && up != self; ++depth)
+            up = parentOf.value(up, 0);
+        if (up != self || it.key() == self)
+            continue;
+        QFile rollup(QStringLiteral("/proc/") + QString::number(it.key()) + QStringLiteral("/smaps_rollup"));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &row : rollup.readAll().split('\n')) {
+            if (row.startsWith("Pss:"))
+                total += row.mid(4).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return total;
+}
+} // namespace
+
+int PageProbe::probePinnedStart(Report &report, qint64 count)
+{
+    report.text("while", QStringLiteral("a start with ") + QString::number(count) +
+                             QStringLiteral(" pinned tabs in real web views, each loading a page the probe serves, "
+                                            "until every tab's page has loaded"));
+    report.count("tabs", count);
+    StandinServer standin;
+    if (!standin.listen(0))
+        return report.fail(QStringLiteral("cannot start the stand-in service"));
+    for (const auto &[name, value] : standin.programSettings())
+        AppConfig::setOverride(name, value);
+    PageScript::setGenericJSForTesting(QString::fromUtf8(DemoChatRoutes::pageScript()));
+    QByteArray records;
+    for (qint64 i = 1; i <= count; ++i) {
+        if (!records.isEmpty())
+            records += ',';
+        records += "{\"id\":" + QByteArray::number(i) + ",\"url\":\"" + standin.baseUrl().toUtf8() +
+                   "/demo/chat?tab=" + QByteArray::number(i) + "\",\"label\":\"L" + QByteArray::number(i) +
+                   "\",\"pinned\":true}";
+    }
+    if (!JsonFile::writeBytes(DataFolder::file(QStringLiteral("pinned_tabs.json")),
+                              "{\"pinnedTabs\":[" + records + "]}")
+             .succeeded(nullptr))
+        return report.fail(QStringLiteral("cannot write the pinned tabs"));
+
+    const qint64 mainBeforeKb = processStatusKb(::getpid(), "VmRSS");
+    const qint64 childrenBeforeKb = childProcessesPssKb();
+
+    FavouritesStore favourites;
+    AnswerHandlers handlers;
+    BrowserAreaServices services{favourites};
+    services.answerHandlers = &handlers;
+    std::unique_ptr<BrowserTabManager> manager;
+    TickProbe probe;
+    QElapsedTimer clock;
+    double firstTabMs = -1;
+    double allTabsMs = -1;
+    // The engine starts with the first tab's page: what comes after it is what the tabs add.
+    qint64 mainAtFirstKb = -1;
+    qint64 tabsAtFirst = 0;
+    probe.start();
+    clock.start();
+    manager = std::make_unique<BrowserTabManager>(services);
+    manager->resize(1280, 800);
+    manager->show();
+    BrowserTabModel *model = manager->model();
+    const auto loadedTabs = [&] {
+        qint64 loaded = 0;
+        for (const BrowserTab &tab : model->tabs()) {
+            auto *page = qobject_cast<TabPage *>(manager->pageOfTab(tab.id));
+            WebViewPage *web = page ? page->webViewPage() : nullptr;
+            if (web && web->progress() >= 1.0 && !web->currentUrl().isEmpty())
+                ++loaded;
+        }
+        return loaded;
+    };
+    const bool started = waitUntil(
+        [&] {
+            if (firstTabMs < 0 && !model->tabs().isEmpty()) {
+                firstTabMs = double(clock.nsecsElapsed()) / 1e6;
+                mainAtFirstKb = processStatusKb(::getpid(), "VmRSS");
+                tabsAtFirst = model->tabs().size();
+            }
+            const bool all = !model->isLoading() && model->tabs().size() == count + 1 && model->spareTab().has_value();
+            if (all && allTabsMs < 0)
+                allTabsMs = double(clock.nsecsElapsed()) / 1e6;
+            return all && loadedTabs() >= count;
+        },
+        300000);
+    const double loadedMs = double(clock.nsecsElapsed()) / 1e6;
+    waitUntil([] { return false; }, 500); // what the last load sets off
+    probe.stop();
+    waitUntil([] { return false; }, 2000);
+    const qint64 mainAfterKb = processStatusKb(::getpid(), "VmRSS");
+    const qint64 childrenAfterKb = childProcessesPssKb();
+
+    report.number("first_tab_after_ms", firstTabMs, QStringLiteral("ms"));
+    report.number("all_tabs_after_ms", allTabsMs, QStringLiteral("ms"));
+    report.number("all_pages_loaded_after_ms", loadedMs, QStringLiteral("ms"));
+    report.count("pages_loaded", loadedTabs());
+    report.count("main_rss_before_kb", mainBeforeKb, QStringLiteral("KiB"));
+    report.count("main_rss_after_kb", mainAfterKb, QStringLiteral("KiB"));
+    report.count("main_rss_first_tab_kb", mainAtFirstKb, QStringLiteral("KiB"));
+    report.count("main_kb_per_tab", count > tabsAtFirst ? (mainAfterKb - mainAtFirstKb) / (count - tabsAtFirst) : 0,
+                 QStringLiteral("KiB"));
+    report.count("page_processes_pss_kb", childrenAfterKb, QStringLiteral("KiB"));
+    report.count("page_processes_kb_per_tab", count > 0 ? (childrenAfterKb - childrenBeforeKb) / count : 0,
+                 QStringLiteral("KiB"));
+    probe.report(report);
+    const bool whole = started && model->tabs().size() == count + 1;
+    manager.reset();
+    return report.finish(whole);
 }

@@ -10,4 +10,8 @@ namespace PageProbe {
 int probeSendToPage(Report &report, const QString &path);
 // The demo chat page posts one finished answer of `files` code blocks of `fileKb` KB each.
 int probeAnswerOnPage(Report &report, qint64 files, qint64 fileKb);
+// A start with `count` pinned tabs, each a web view loading a page the probe serves: the UI
+// thread until every page has loaded, and the memory each tab adds to this process and to the
+// engine's page processes.
+int probePinnedStart(Report &report, qint64 count);
 } // namespace PageProbe

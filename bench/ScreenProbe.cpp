@@ -22,9 +22,16 @@
 #include "browser/ui/TabStrip.h"
 #include "common/DataFolder.h"
 #include "common/JsonFile.h"
+#include "send/SendActions.h"
 #include "shell/ui/LazyCardColumn.h"
+#include "shell/ui/Navigator.h"
+#include "workspace/DriveWatcher.h"
+#include "workspace/ProjectConsoleProcesses.h"
 #include "workspace/ProjectTreeModel.h"
+#include "workspace/ProjectsPanelState.h"
+#include "workspace/WorkspaceStore.h"
 #include "workspace/ui/ProjectTreeDelegate.h"
+#include "workspace/ui/ProjectsPanel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,13 +91,10 @@ bool runSteps(Report &report, const QList<Step> &steps)
         }
         const Step &step = steps.at(next++);
         auto measure = std::make_shared<Measure>();
-        // The longest the thread worked within this step alone.
-        auto stepProbe = std::make_shared<TickProbe>();
-        stepProbe->start();
-        step.run([&, measure, stepProbe, name = step.name] {
-            stepProbe->stop();
+        probe.takeStepBusyMs();
+        step.run([&, measure, name = step.name] {
             report.phase(name.toUtf8().constData(), measure->stop());
-            report.number((name + QStringLiteral("_max_busy_ms")).toUtf8().constData(), stepProbe->maxBusyMs(),
+            report.number((name + QStringLiteral("_max_busy_ms")).toUtf8().constData(), probe.takeStepBusyMs(),
                           QStringLiteral("ms"));
             // A moment between steps, as a user's clicks come.
             QTimer::singleShot(100, &loop, [&] { runNext(); });
@@ -265,6 +269,17 @@ QList<Step> lazyListSteps(Report &report, const QString &prefix, std::function<Q
     };
 }
 
+// The probe's window, shown with the fonts warm; the screen goes into the column it gives.
+QVBoxLayout *showProbeWindow(QWidget &window, int width, int height)
+{
+    window.resize(width, height);
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    warmUp(column);
+    window.show();
+    return column;
+}
+
 QPushButton *buttonTitled(QWidget *in, const QString &text)
 {
     for (QPushButton *b : in->findChildren<QPushButton *>()) {
@@ -279,8 +294,9 @@ namespace ScreenProbe {
 
 int probeBackupHistory(Report &report, qint64 records)
 {
-    report.text("while", QStringLiteral("Backup History over ") + QString::number(records) +
-                             QStringLiteral(" backups is opened, one is starred, searched, and the search left"));
+    report.text("while",
+                QStringLiteral("Backup History over ") + QString::number(records) +
+                    QStringLiteral(" backups is opened, one is starred, searched, the search left and the page left"));
     report.count("records", records);
     const QString root = BackupStore::backupsRootFolder();
     TextGen gen(11);
@@ -311,18 +327,20 @@ int probeBackupHistory(Report &report, qint64 records)
         return report.fail(QStringLiteral("the backups did not all load"));
 
     QWidget window;
-    window.resize(1000, 800);
-    auto *column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    warmUp(column);
-    window.show();
+    QVBoxLayout *column = showProbeWindow(window, 1000, 800);
+    // The page comes and goes on the app's page stack, as from the Backup History button.
+    auto *navigator = new Navigator(&window);
+    navigator->addWidget(new QWidget);
+    column->addWidget(navigator);
     QPointer<BackupHistoryPage> page;
     SearchBackupsDialog *dialog = nullptr;
+    qsizetype shown = 0;
+    qsizetype built = 0;
     QList<Step> steps{
         {QStringLiteral("open"),
          [&](std::function<void()> done) {
              page = new BackupHistoryPage(store);
-             column->addWidget(page);
+             navigator->push(page);
              QTimer::singleShot(200, done);
          }},
     };
@@ -346,10 +364,18 @@ int probeBackupHistory(Report &report, qint64 records)
              dialog->clearSearch();
              whenReady([&] { return !page->isSearching(); }, [done] { QTimer::singleShot(100, done); });
          }},
+        {QStringLiteral("leave"),
+         [&](std::function<void()> done) {
+             shown = page->shownList().size();
+             built = page->builtCards().size();
+             // The back arrow: the page is dropped and its folder watch let go.
+             navigator->pop();
+             whenReady([&] { return !page; }, [done] { QTimer::singleShot(100, done); });
+         }},
     };
     const bool ran = runSteps(report, steps);
-    report.count("cards_built", page ? page->builtCards().size() : 0);
-    return report.finish(ran && page && page->shownList().size() == records);
+    report.count("cards_built", built);
+    return report.finish(ran && !page && !store.isWatchingBackupsFolder() && shown == records);
 }
 
 int probeOptions(Report &report, qint64 entries)
@@ -381,11 +407,7 @@ int probeOptions(Report &report, qint64 entries)
     BackupStore store;
     BackupCreator creator(store);
     QWidget window;
-    window.resize(1000, 800);
-    auto *column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    warmUp(column);
-    window.show();
+    QVBoxLayout *column = showProbeWindow(window, 1000, 800);
     const qint64 tabId = 3;
     auto *button = new InsertPermissionButton(tabId, {}, &window);
     button->hide();
@@ -440,95 +462,57 @@ int probeOptions(Report &report, qint64 entries)
     return report.finish(ran && backups);
 }
 
-int probeTabs(Report &report, qint64 count, bool pinnedStart)
+int probeTabs(Report &report, qint64 count)
 {
     FavouritesStore favourites;
     const auto plainPage = [](const BrowserTab &tab, BrowserTabManager *) -> QWidget * {
         return new QLabel(tab.initialUrl);
     };
     report.count("tabs", count);
-    if (!pinnedStart) {
-        report.text("while",
-                    QStringLiteral("a strip of ") + QString::number(count) +
-                        QStringLiteral(" tabs is scrolled, one selected, one added (pages are plain widgets)"));
-        BrowserTabManager manager(BrowserAreaServices{favourites}, nullptr, plainPage);
-        manager.resize(1280, 800);
-        manager.show();
-        BrowserTabModel *model = manager.model();
-        QEventLoop loading;
-        whenReady([&] { return !model->isLoading() && model->spareTab().has_value(); }, [&] { loading.quit(); });
-        loading.exec();
-        while (model->tabs().size() < count)
-            model->addTab();
-        QCoreApplication::processEvents();
-        QWidget *viewport = manager.tabStrip()->scrollArea()->viewport();
-        const QList<Step> steps{
-            {QStringLiteral("wheel"),
-             [&](std::function<void()> done) {
-                 for (int i = 0; i < 5; ++i) {
-                     QWheelEvent wheel(QPointF(50, 20), viewport->mapToGlobal(QPointF(50, 20)), {}, {0, -120},
-                                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-                     QApplication::sendEvent(viewport, &wheel);
-                     viewport->repaint();
-                 }
-                 QTimer::singleShot(200, done);
-             }},
-            {QStringLiteral("select"),
-             [&](std::function<void()> done) {
-                 model->selectTab(model->tabs().at(model->tabs().size() / 2).id);
-                 QTimer::singleShot(400, done);
-             }},
-            {QStringLiteral("add"),
-             [&](std::function<void()> done) {
-                 manager.tabStrip()->addButton()->click();
-                 QTimer::singleShot(400, done);
-             }},
-        };
-        const bool ran = runSteps(report, steps);
-        return report.finish(ran && model->tabs().size() == count + 1);
-    }
-
-    report.text("while", QStringLiteral("a start with ") + QString::number(count) +
-                             QStringLiteral(" pinned tabs, until every tab and the spare are there (pages are plain "
-                                            "widgets)"));
-    QByteArray records;
-    for (qint64 i = 1; i <= count; ++i) {
-        if (!records.isEmpty())
-            records += ',';
-        records += "{\"id\":" + QByteArray::number(i) + ",\"url\":\"https://chat.example/c/" + QByteArray::number(i) +
-                   "\",\"label\":\"L" + QByteArray::number(i) + "\",\"pinned\":true}";
-    }
-    if (!JsonFile::writeBytes(DataFolder::file(QStringLiteral("pinned_tabs.json")),
-                              "{\"pinnedTabs\":[" + records + "]}")
-             .succeeded(nullptr))
-        return report.fail(QStringLiteral("cannot write the pinned tabs"));
-    std::unique_ptr<BrowserTabManager> started;
-    double firstShownMs = -1;
-    QElapsedTimer clock;
+    report.text("while", QStringLiteral("a strip of ") + QString::number(count) +
+                             QStringLiteral(" tabs is scrolled, one selected, one added (pages are plain widgets)"));
+    BrowserTabManager manager(BrowserAreaServices{favourites}, nullptr, plainPage);
+    manager.resize(1280, 800);
+    manager.show();
+    BrowserTabModel *model = manager.model();
+    QEventLoop loading;
+    whenReady([&] { return !model->isLoading() && model->spareTab().has_value(); }, [&] { loading.quit(); });
+    loading.exec();
+    while (model->tabs().size() < count)
+        model->addTab();
+    QCoreApplication::processEvents();
+    QWidget *viewport = manager.tabStrip()->scrollArea()->viewport();
     const QList<Step> steps{
-        {QStringLiteral("pinned_start"), [&](std::function<void()> done) {
-             clock.start();
-             started = std::make_unique<BrowserTabManager>(BrowserAreaServices{favourites}, nullptr, plainPage);
-             started->resize(1280, 800);
-             started->show();
-             BrowserTabModel *model = started->model();
-             whenReady(
-                 [&, model] {
-                     if (firstShownMs < 0 && !model->tabs().isEmpty())
-                         firstShownMs = double(clock.nsecsElapsed()) / 1e6;
-                     return !model->isLoading() && model->tabs().size() == count + 1 && model->spareTab().has_value();
-                 },
-                 done);
-         }}};
+        {QStringLiteral("wheel"),
+         [&](std::function<void()> done) {
+             for (int i = 0; i < 5; ++i) {
+                 QWheelEvent wheel(QPointF(50, 20), viewport->mapToGlobal(QPointF(50, 20)), {}, {0, -120}, Qt::NoButton,
+                                   Qt::NoModifier, Qt::NoScrollPhase, false);
+                 QApplication::sendEvent(viewport, &wheel);
+                 viewport->repaint();
+             }
+             QTimer::singleShot(200, done);
+         }},
+        {QStringLiteral("select"),
+         [&](std::function<void()> done) {
+             model->selectTab(model->tabs().at(model->tabs().size() / 2).id);
+             QTimer::singleShot(400, done);
+         }},
+        {QStringLiteral("add"),
+         [&](std::function<void()> done) {
+             manager.tabStrip()->addButton()->click();
+             QTimer::singleShot(400, done);
+         }},
+    };
     const bool ran = runSteps(report, steps);
-    report.number("first_tab_after_ms", firstShownMs, QStringLiteral("ms"));
-    return report.finish(ran && started && started->model()->tabs().size() == count + 1);
+    return report.finish(ran && model->tabs().size() == count + 1);
 }
 
 int probeTree(Report &report, qint64 projects)
 {
-    report.text("while", QStringLiteral("the project tree with ") + QString::number(projects) +
-                             QStringLiteral(" projects is scrolled from top to end"));
+    report.text("while", QStringLiteral("the projects panel starts with ") + QString::number(projects) +
+                             QStringLiteral(" projects, each with its console shell, and its tree is scrolled from "
+                                            "top to end"));
     report.count("projects", projects);
     const QString base = DataFolder::root() + QStringLiteral("/../projects");
     QStringList paths;
@@ -538,35 +522,59 @@ int probeTree(Report &report, qint64 projects)
         paths.append(path);
     }
     auto workspace = std::make_shared<Workspace>();
+    workspace->datetimeID = QStringLiteral("2024-01-01T00:00:00.000");
+    workspace->userCurrentlyUsingThisOne = true;
+    workspace->label = QStringLiteral("Projects");
     workspace->importedProjectFolderPaths = paths;
     workspace->monitoredFolderPaths = paths;
-    ProjectTreeModel model;
-    model.setWorkspace(workspace);
-    model.setProjectFolders(paths);
-    QTreeView view;
-    view.setHeaderHidden(true);
-    view.setUniformRowHeights(true);
-    view.setItemDelegate(new ProjectTreeDelegate(&view));
-    view.setModel(&model);
-    view.resize(360, 800);
-    view.show();
-    QCoreApplication::processEvents();
-    const QList<Step> steps{{QStringLiteral("scroll"), [&](std::function<void()> done) {
+    OrderedJson top = OrderedJson::object();
+    top["workspaces"] = OrderedJson::array({workspace->toJson()});
+    if (!JsonFile::write(DataFolder::file(QStringLiteral("workspaces.json")), top).succeeded(nullptr))
+        return report.fail(QStringLiteral("cannot write the workspaces"));
+
+    SendActions send;
+    DriveWatcher watcher(send); // told the monitored folders; not started
+    QWidget window;
+    QVBoxLayout *column = showProbeWindow(window, 360, 800);
+    std::unique_ptr<ProjectsPanel> panel;
+    QTreeView *view = nullptr;
+    const QList<Step> steps{{QStringLiteral("start"),
+                             [&](std::function<void()> done) {
+                                 // As after "Continue": the panel loads the workspace on its next turn and asks for
+                                 // one shell per project.
+                                 panel = std::make_unique<ProjectsPanel>(watcher, send, PathPickers{}, 360, 800);
+                                 column->addWidget(panel.get());
+                                 whenReady(
+                                     [&] {
+                                         return !panel->state()->loading() &&
+                                                ProjectConsoleProcesses::waitingCount() == 0 &&
+                                                ProjectConsoleProcesses::processesFor(paths.constLast()).size() == 1;
+                                     },
+                                     done);
+                             }},
+                            {QStringLiteral("scroll"), [&](std::function<void()> done) {
+                                 view = panel->findChild<QTreeView *>();
                                  auto step = std::make_shared<std::function<void()>>();
                                  *step = [&, step, done] {
-                                     QScrollBar *bar = view.verticalScrollBar();
+                                     QScrollBar *bar = view->verticalScrollBar();
                                      if (bar->value() >= bar->maximum()) {
                                          done();
                                          return;
                                      }
-                                     bar->setValue(bar->value() + view.viewport()->height() / 2);
-                                     view.viewport()->repaint();
+                                     bar->setValue(bar->value() + view->viewport()->height() / 2);
+                                     view->viewport()->repaint();
                                      QTimer::singleShot(1, *step);
                                  };
                                  (*step)();
                              }}};
     const bool ran = runSteps(report, steps);
-    return report.finish(ran && model.rowCount() == projects);
+    qint64 shells = 0;
+    for (const QString &path : std::as_const(paths))
+        shells += ProjectConsoleProcesses::processesFor(path).size();
+    report.count("shells", shells);
+    const bool whole = view && view->model()->rowCount() == projects && shells == projects;
+    panel.reset(); // ends the shells
+    return report.finish(ran && whole);
 }
 
 } // namespace ScreenProbe

@@ -84,8 +84,10 @@ private:
             m_longest = gap;
             m_longestCpu = cpu >= 0 && m_lastCpu >= 0 ? cpu - m_lastCpu : -1;
         }
-        if (cpu >= 0 && m_lastCpu >= 0)
+        if (cpu >= 0 && m_lastCpu >= 0) {
             m_busiest = std::max(m_busiest, cpu - m_lastCpu);
+            m_stepBusiest = std::max(m_stepBusiest, cpu - m_lastCpu);
+        }
         m_gaps.push_back(gap);
         m_last = now;
         m_lastCpu = cpu;
@@ -94,6 +96,13 @@ private:
 public:
     // The longest the thread worked between two ticks, in ms.
     double maxBusyMs() const { return double(m_busiest) / 1e6; }
+    // The same since the last call: one step's share of a run of several.
+    double takeStepBusyMs()
+    {
+        const double ms = double(m_stepBusiest) / 1e6;
+        m_stepBusiest = 0;
+        return ms;
+    }
 
 private:
     QTimer m_timer;
@@ -103,5 +112,6 @@ private:
     qint64 m_longest = 0;
     qint64 m_longestCpu = -1;
     qint64 m_busiest = 0;
+    qint64 m_stepBusiest = 0;
     std::vector<qint64> m_gaps;
 };

@@ -436,8 +436,10 @@ int BenchCommands::uiProbe(Args &args)
         return ScreenProbe::probeBackupHistory(report, records);
     if (rest.size() == 1 && rest[0] == QLatin1String("options"))
         return ScreenProbe::probeOptions(report, entries ? entries : 500);
+    if (rest.size() == 1 && rest[0] == QLatin1String("tabs") && pinned)
+        return PageProbe::probePinnedStart(report, count);
     if (rest.size() == 1 && rest[0] == QLatin1String("tabs"))
-        return ScreenProbe::probeTabs(report, count, pinned);
+        return ScreenProbe::probeTabs(report, count);
     if (rest.size() == 1 && rest[0] == QLatin1String("tree"))
         return ScreenProbe::probeTree(report, projects);
     if (rest.size() == 1 && rest[0] == QLatin1String("icons"))

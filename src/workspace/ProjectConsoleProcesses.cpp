@@ -2,10 +2,16 @@
 
 #include "common/LogCategories.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
 
 namespace {
+
+// Shells started in one turn at most; the window answers between turns.
+constexpr qint64 kTurnMs = 8;
 
 struct ProjectConsoleProcess
 {
@@ -19,6 +25,14 @@ QList<ProjectConsoleProcess> &records()
     return s_records;
 }
 
+QStringList &waiting()
+{
+    static QStringList s_waiting;
+    return s_waiting;
+}
+
+bool s_turnScheduled = false;
+
 void forgetFinished()
 {
     records().removeIf([](const ProjectConsoleProcess &r) { return !r.process; });
@@ -30,9 +44,7 @@ void end(QProcess *process)
         process->terminate();
 }
 
-} // namespace
-
-void ProjectConsoleProcesses::startProjectConsoleProcess(const QString &folder)
+void startNow(const QString &folder)
 {
     auto *process = new QProcess;
     process->setProgram(QStringLiteral("/bin/sh"));
@@ -53,8 +65,37 @@ void ProjectConsoleProcesses::startProjectConsoleProcess(const QString &folder)
     process->start();
 }
 
+void startWaiting();
+
+void scheduleTurn()
+{
+    if (s_turnScheduled || waiting().isEmpty() || !QCoreApplication::instance())
+        return;
+    s_turnScheduled = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), startWaiting);
+}
+
+void startWaiting()
+{
+    s_turnScheduled = false;
+    QElapsedTimer turn;
+    turn.start();
+    while (!waiting().isEmpty() && turn.elapsed() < kTurnMs)
+        startNow(waiting().takeFirst());
+    scheduleTurn();
+}
+
+} // namespace
+
+void ProjectConsoleProcesses::startProjectConsoleProcess(const QString &folder)
+{
+    waiting().append(folder);
+    scheduleTurn();
+}
+
 void ProjectConsoleProcesses::killProjectConsoleProcess(const QString &folder)
 {
+    waiting().removeAll(folder);
     for (const ProjectConsoleProcess &r : records()) {
         if (r.folder == folder)
             end(r.process);
@@ -63,6 +104,7 @@ void ProjectConsoleProcesses::killProjectConsoleProcess(const QString &folder)
 
 void ProjectConsoleProcesses::killProjectConsoleProcesses()
 {
+    waiting().clear();
     for (const ProjectConsoleProcess &r : records())
         end(r.process);
 }
@@ -75,4 +117,9 @@ QList<QProcess *> ProjectConsoleProcesses::processesFor(const QString &folder)
             out.append(r.process);
     }
     return out;
+}
+
+qsizetype ProjectConsoleProcesses::waitingCount()
+{
+    return waiting().size();
 }

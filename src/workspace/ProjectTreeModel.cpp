@@ -556,8 +556,10 @@ void ProjectTreeModel::monitorFolder(const QString &path)
         qCDebug(lcWorkspace).noquote() << QStringLiteral("activeWorkspace == null");
         return;
     }
-    m_workspace->monitoredFolderPaths.removeIf([&](const QString &p) { return liesUnder(p, path); });
-    m_workspace->monitoredFilePaths.removeIf([&](const QString &p) { return liesUnder(p, path); });
+    // A thousand projects are monitored one after another at start, each against every path.
+    const QString folder = PathRules::normalize(path);
+    m_workspace->monitoredFolderPaths.removeIf([&](const QString &p) { return liesUnderNormalized(p, folder); });
+    m_workspace->monitoredFilePaths.removeIf([&](const QString &p) { return liesUnderNormalized(p, folder); });
     Workspace::addUnique(m_workspace->monitoredFolderPaths, path);
     refreshNodesUnder(path);
     emit monitoredFoldersChanged();

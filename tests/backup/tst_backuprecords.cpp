@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "backup/BackupFolderWatcher.h"
 #include "backup/BackupStore.h"
 #include "backup/NativeName.h"
 
@@ -392,6 +393,25 @@ private slots:
         QTRY_VERIFY(labels(store.backupList()).contains(QStringLiteral("changed meanwhile")));
         QCOMPARE(store.backupList().size(), 600);
         store.stopWatchingBackupsFolder();
+    }
+
+    // The watch lives on a thread of its own: a start right after a stop follows the folder anew,
+    // and a watcher that goes while watching takes its thread with it.
+    void aWatchStartedAgainAfterAStopReports()
+    {
+        auto watcher = std::make_unique<BackupFolderWatcher>();
+        QSignalSpy written(watcher.get(), &BackupFolderWatcher::recordWritten);
+        watcher->start(root());
+        watcher->stop();
+        QVERIFY(!watcher->isActive());
+        watcher->start(root());
+        QVERIFY(watcher->isActive());
+        seedBackup(QStringLiteral("v1 B"), BackupZip());
+        const QString json = root() + QStringLiteral("/v1 B/backup.json");
+        QTRY_VERIFY(!written.isEmpty() && written.last().first().toString() == json);
+        for (const QList<QVariant> &report : std::as_const(written))
+            QCOMPARE(report.first().toString(), json);
+        watcher.reset();
     }
 
 private:

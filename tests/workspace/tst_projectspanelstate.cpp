@@ -132,6 +132,30 @@ private slots:
         QVERIFY(state.treeModel()->hasFolderRow(app2));
     }
 
+    // Shells start in later turns, never while the panel loads; each project gets one, and one
+    // removed before its turn never starts.
+    void consoleProcessesStartInTurnsOnePerProject()
+    {
+        QTemporaryDir dir;
+        QStringList projects;
+        for (int i = 0; i < 40; ++i) {
+            projects.append(dir.path() + QStringLiteral("/p") + QString::number(i));
+            QDir().mkpath(projects.last());
+        }
+        QVERIFY(
+            TestSupport::writeFile(TestSupport::dataPath(QStringLiteral("workspaces.json")), workspacesJson(projects)));
+        ProjectsPanelState state(m_watcher);
+        state.init();
+        QCOMPARE(ProjectConsoleProcesses::waitingCount(), projects.size());
+        const QString removed = projects.takeLast();
+        state.deleteProject(removed);
+        QTRY_COMPARE(ProjectConsoleProcesses::waitingCount(), 0);
+        for (const QString &project : std::as_const(projects))
+            QTRY_COMPARE(ProjectConsoleProcesses::processesFor(project).size(), 1);
+        QVERIFY(ProjectConsoleProcesses::processesFor(removed).isEmpty());
+        QCOMPARE(ProjectConsoleProcesses::processesFor(projects.first()).first()->workingDirectory(), projects.first());
+    }
+
     void disposalEndsEveryConsoleProcess()
     {
         QTemporaryDir dir;

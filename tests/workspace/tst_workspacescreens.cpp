@@ -329,8 +329,8 @@ private slots:
         QCOMPARE(m_panel->state()->activeWorkspace()->label, QStringLiteral("Second"));
         QCOMPARE(treeRoots(), (QStringList{b1, b2}));
         QCOMPARE(m_watcher.watchedFolders(), (QStringList{b1, b2}));
-        QVERIFY(!ProjectConsoleProcesses::processesFor(b1).isEmpty());
-        QVERIFY(!ProjectConsoleProcesses::processesFor(a).isEmpty()); // a switch ends none
+        QTRY_VERIFY(!ProjectConsoleProcesses::processesFor(b1).isEmpty());
+        QTRY_VERIFY(!ProjectConsoleProcesses::processesFor(a).isEmpty()); // a switch ends none
     }
 
     void chipsHighlightWholeEntriesIgnoringCase_data()
@@ -547,8 +547,8 @@ private slots:
             QCOMPARE(treeRoots(), (QStringList{a, b}));
             QCOMPARE(m_panel->state()->activeWorkspace()->importedProjectFolderPaths, (QStringList{a, b}));
             // Each project shown has its console again, and the refused one has none.
-            QVERIFY(!ProjectConsoleProcesses::processesFor(a).isEmpty());
-            QVERIFY(!ProjectConsoleProcesses::processesFor(b).isEmpty());
+            QTRY_VERIFY(!ProjectConsoleProcesses::processesFor(a).isEmpty());
+            QTRY_VERIFY(!ProjectConsoleProcesses::processesFor(b).isEmpty());
             QTRY_VERIFY(ProjectConsoleProcesses::processesFor(m_dir.filePath(QStringLiteral("C"))).isEmpty());
         }
     }

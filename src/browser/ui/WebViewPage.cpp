@@ -286,7 +286,10 @@ void WebViewPage::rememberPinnedTabUrl()
 {
     for (const PinnedTab &record : PinnedTabsStore::pinnedTabs()) {
         if (record.id == m_tabId) {
-            PinnedTabsStore::updatePinnedTab(m_tabId, record.withUrl(m_currentUrl));
+            // A pinned tab's start commits the address it was saved with: nothing to write then,
+            // a hundred durable writes on this thread otherwise.
+            if (record.url != m_currentUrl)
+                PinnedTabsStore::updatePinnedTab(m_tabId, record.withUrl(m_currentUrl));
             return;
         }
     }
