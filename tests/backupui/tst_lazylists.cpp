@@ -204,6 +204,41 @@ private slots:
         QCOMPARE(list.blankPaints, 0);
     }
 
+    // A page that builds a new list from its own event filter (as the history panel does on a
+    // language change) sees that filter run once per event.
+    void aListBuiltWhileItsPageFiltersEventsIsBuiltOnce()
+    {
+        ListPage list(20);
+        int built = 0;
+        struct Rebuild : QObject
+        {
+            std::function<void()> act;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::LanguageChange)
+                    act();
+                return false;
+            }
+        } rebuild;
+        rebuild.act = [&] {
+            ++built;
+            auto *column = new LazyCardColumn(list.scroll, [](int) { return new SizedCard(60); }, 20);
+            column->takeScrollKeysFrom(&list.page);
+            delete list.scroll->takeWidget();
+            list.scroll->setWidget(column);
+            list.column = column;
+        };
+        list.page.installEventFilter(&rebuild);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&list.page, &change);
+        QCOMPARE(built, 1);
+        // The new list still takes the page's keys.
+        list.above->setFocus();
+        QTRY_VERIFY(list.bar()->maximum() > 0);
+        QTest::keyClick(list.above, Qt::Key_End);
+        QTRY_COMPARE(list.bar()->value(), list.bar()->maximum());
+    }
+
     // Focus on one entry's last control, the list scrolled far away with the wheel: Tab goes on to
     // the next entry (built and scrolled in), Shift+Tab back; the same from the other end.
     void tabAfterAWheelScrollGoesToTheNextEntry_data()

@@ -139,8 +139,17 @@ protected:
         Kind hidden = Kind::none;
         if (needs(Kind::none) > width())
             hidden = needs(Kind::pairedIcon) <= width() ? Kind::pairedIcon : Kind::label;
-        for (const auto &[widget, kind] : std::as_const(m_items))
-            widget->setVisible(kind != hidden);
+        // A row has one height, so it cannot wrap: in a panel too narrow even for the icons, those
+        // that fit are shown and the rest left out, rather than drawn over each other.
+        int used = 0;
+        for (const auto &[widget, kind] : std::as_const(m_items)) {
+            if (kind == hidden) {
+                widget->setVisible(false);
+                continue;
+            }
+            used += (used > 0 ? m_row->spacing() : 0) + qMax(widget->sizeHint().width(), widget->minimumWidth());
+            widget->setVisible(used <= width());
+        }
     }
 
 private:

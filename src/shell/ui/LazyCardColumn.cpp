@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QSet>
 #include <algorithm>
 
@@ -152,8 +153,15 @@ void LazyCardColumn::takeScrollKeysFrom(QWidget *page)
     if (m_keysFrom)
         m_keysFrom->removeEventFilter(this);
     m_keysFrom = page;
-    if (page)
-        page->installEventFilter(this);
+    // On the next turn: the page may be running its event filters now (a list rebuilt on a
+    // language change), and a filter put in front of that list then runs the one running again,
+    // which builds another list, without end.
+    if (page) {
+        QTimer::singleShot(0, this, [this, page = QPointer<QWidget>(page)] {
+            if (page && page == m_keysFrom)
+                page->installEventFilter(this);
+        });
+    }
 }
 
 void LazyCardColumn::resizeEvent(QResizeEvent *event)
