@@ -98,22 +98,32 @@ void BackupFolderWatchWorker::takeUpPending()
 {
     QElapsedTimer turn;
     turn.start();
-    QStringList watch;
-    while (!m_pending.isEmpty() && turn.elapsed() < kTurnMs && watch.size() < 2 * kTurnFolders) {
+    QStringList folders;
+    while (!m_pending.isEmpty() && turn.elapsed() < kTurnMs && folders.size() < kTurnFolders) {
         const QString folder = m_pending.takeFirst();
         if (!m_pendingSet.remove(folder) || m_hasRecord.contains(folder))
             continue;
-        const QFileInfo record(recordIn(folder));
         m_hasRecord.insert(folder, false);
-        watch.append(folder);
-        if (record.isFile()) {
+        folders.append(folder);
+    }
+    // Watched first, looked at after: a record written between the look and the watch would
+    // otherwise be missed. A record made once its folder is watched comes as a folder change.
+    watch(folders);
+    QStringList records;
+    for (const QString &folder : std::as_const(folders)) {
+        const QString record = recordIn(folder);
+        if (QFileInfo(record).isFile()) {
             m_hasRecord[folder] = true;
-            watch.append(record.filePath());
-            if (record.lastModified() >= m_startedAt)
-                emit recordWritten(record.filePath());
+            records.append(record);
         }
     }
-    this->watch(watch);
+    watch(records);
+    // Any later write comes from its watch; one before it shows in the record's time.
+    for (const QString &record : std::as_const(records)) {
+        const QFileInfo info(record);
+        if (info.exists() && info.lastModified() >= m_startedAt)
+            emit recordWritten(record);
+    }
     if (!m_pending.isEmpty())
         QTimer::singleShot(0, this, &BackupFolderWatchWorker::takeUpPending);
 }

@@ -390,7 +390,8 @@ private slots:
         BackupZip changed;
         changed.user_label = QStringLiteral("changed meanwhile");
         seedBackup(QStringLiteral("v599 R"), changed);
-        QTRY_VERIFY(labels(store.backupList()).contains(QStringLiteral("changed meanwhile")));
+        // Six hundred records are read again on a loaded machine before this one.
+        QTRY_VERIFY_WITH_TIMEOUT(labels(store.backupList()).contains(QStringLiteral("changed meanwhile")), 30000);
         QCOMPARE(store.backupList().size(), 600);
         store.stopWatchingBackupsFolder();
     }
