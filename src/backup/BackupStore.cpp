@@ -323,6 +323,9 @@ void BackupStore::adoptReloaded(BackupZip record)
     auto it = std::find_if(m_backupList.begin(), m_backupList.end(),
                            [&](const BackupZipPtr &r) { return r->file_path == record.file_path; });
     if (it != m_backupList.end()) {
+        // The watch also reports a record saved in the moment it started: the same record is no change.
+        if ((*it)->toJson() == record.toJson())
+            return;
         **it = record;
         emit backupRecordChanged(*it);
         return;
