@@ -38,9 +38,26 @@ QMessageBox *StartMessages::openRunningWithoutLock(const QString &reason, QWidge
         parent);
 }
 
+namespace {
+// A path has no spaces to wrap at, and a name like "action_blocks_history.json.unreadable-1" is
+// wider than a narrow screen's box: a zero-width space after each separator and each of . _ -
+// lets the box wrap it instead of running past its edge.
+QString wrappablePath(const QString &path)
+{
+    QString wrappable;
+    wrappable.reserve(path.size() * 5 / 4);
+    for (const QChar c : path) {
+        wrappable += c;
+        if (c == QLatin1Char('/') || c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-'))
+            wrappable += QChar(0x200B);
+    }
+    return leftToRight(wrappable);
+}
+} // namespace
+
 QString StartMessages::storeNoticeText(const StoreNotice &notice)
 {
-    const QString file = leftToRight(notice.file);
+    const QString file = wrappablePath(notice.file);
     QString what;
     switch (notice.kind) {
     case StoreNotice::Kind::partial:
@@ -63,7 +80,7 @@ QString StartMessages::storeNoticeText(const StoreNotice &notice)
     }
     const QString where = notice.copy.isEmpty() ? translate(QStringLiteral("It is left as it is."))
                                                 : translateWith(QStringLiteral("The file as it was is kept at %c"),
-                                                                {{QStringLiteral("%c"), leftToRight(notice.copy)}});
+                                                                {{QStringLiteral("%c"), wrappablePath(notice.copy)}});
     return fillPlaceholders(what,
                             {{QStringLiteral("%f"), file}, {QStringLiteral("%n"), QString::number(notice.leftOut)}}) +
            QLatin1Char(' ') + where;

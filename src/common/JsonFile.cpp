@@ -249,17 +249,10 @@ OrderedJson JsonFile::parse(const QByteArray &bytes, QString *error, bool *ok)
     }
 }
 
-namespace {
-// Splits a JSON array text into its elements by structure alone. Strict: none unless the text is
-// exactly "[...]" with white space around it. Lenient (for a damaged file): a text cut short ends
-// with its unfinished last element, and anything after the closing bracket is ignored; `*whole`
-// tells whether the text was a clean array.
-std::optional<QList<QByteArrayView>> splitArray(QByteArrayView text, bool lenient, bool *whole)
+std::optional<QList<QByteArrayView>> JsonFile::arrayElements(QByteArrayView text)
 {
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     auto blank = [&](QByteArrayView part) { return std::all_of(part.begin(), part.end(), isSpace); };
-    if (whole)
-        *whole = true;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && isSpace(text[i]))
@@ -270,15 +263,6 @@ std::optional<QList<QByteArrayView>> splitArray(QByteArrayView text, bool lenien
     qsizetype start = ++i;
     int depth = 0;
     bool inString = false;
-    const auto cutShort = [&]() -> std::optional<QList<QByteArrayView>> {
-        if (!lenient)
-            return std::nullopt;
-        if (whole)
-            *whole = false;
-        if (!blank(text.sliced(start)))
-            elements.append(text.sliced(start));
-        return elements;
-    };
     for (; i < n; ++i) {
         const char c = text[i];
         if (inString) {
@@ -286,7 +270,7 @@ std::optional<QList<QByteArrayView>> splitArray(QByteArrayView text, bool lenien
             // unless an odd run of backslashes escapes it.
             const void *quote = std::memchr(text.data() + i, '"', size_t(n - i));
             if (!quote)
-                return cutShort();
+                return std::nullopt;
             i = static_cast<const char *>(quote) - text.data();
             qsizetype backslashes = 0;
             while (text[i - 1 - backslashes] == '\\')
@@ -306,38 +290,18 @@ std::optional<QList<QByteArrayView>> splitArray(QByteArrayView text, bool lenien
                 --depth;
                 continue;
             }
-            if (c != ']') {
-                if (!lenient)
-                    return std::nullopt;
-                if (whole)
-                    *whole = false; // a stray brace: its element fails to parse on its own
-                continue;
-            }
+            if (c != ']')
+                return std::nullopt;
             const QByteArrayView last = text.sliced(start, i - start);
             // "[ ]" has no element; "[1, ]" has an empty one, which then fails to parse.
             if (!elements.isEmpty() || !blank(last))
                 elements.append(last);
-            if (!blank(text.sliced(i + 1))) {
-                if (!lenient)
-                    return std::nullopt;
-                if (whole)
-                    *whole = false;
-            }
+            if (!blank(text.sliced(i + 1)))
+                return std::nullopt;
             return elements;
         }
     }
-    return cutShort();
-}
-} // namespace
-
-std::optional<QList<QByteArrayView>> JsonFile::arrayElements(QByteArrayView text)
-{
-    return splitArray(text, false, nullptr);
-}
-
-std::optional<QList<QByteArrayView>> JsonFile::damagedArrayElements(QByteArrayView text, bool *whole)
-{
-    return splitArray(text, true, whole);
+    return std::nullopt;
 }
 
 namespace {

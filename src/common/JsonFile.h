@@ -106,10 +106,6 @@ public:
     // parallel); none when the text is not "[...]" with only white space around it. Only the
     // structure is looked at: a text is a valid array exactly when every element then parses.
     static std::optional<QList<QByteArrayView>> arrayElements(QByteArrayView text);
-    // The same for a text that may be damaged: a text cut short ends with its unfinished last
-    // element, and what follows the closing bracket is ignored. None when it does not start as
-    // an array; `*whole` is false when the text was not a clean array.
-    static std::optional<QList<QByteArrayView>> damagedArrayElements(QByteArrayView text, bool *whole);
 
     // The records of a damaged store text, found again after any damage: each record is an object
     // the program writes with `firstKey` first, so a record starts wherever `{"firstKey":` stands

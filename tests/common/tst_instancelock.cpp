@@ -8,12 +8,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <cerrno>
@@ -322,16 +324,38 @@ private slots:
         StoreNotices::report({history, StoreNotice::Kind::partial, 7, true, history + QStringLiteral(".unreadable-1")});
         QPointer<QMessageBox> box;
         QTRY_VERIFY((box = window.findChild<QMessageBox *>()));
-        QVERIFY2(box->text().contains(QStringLiteral("7 على الأقل")), qPrintable(box->text()));
-        QVERIFY(box->text().contains(history + QStringLiteral(".unreadable-1")));
+        const auto shownText = [&box] { return box->text().remove(QChar(0x200B)); };
+        QVERIFY2(shownText().contains(QStringLiteral("7 على الأقل")), qPrintable(box->text()));
+        QVERIFY(shownText().contains(history + QStringLiteral(".unreadable-1")));
         QCOMPARE(box->layoutDirection(), Qt::RightToLeft);
 
         const QString pinned = QStringLiteral("/d/pinned_tabs.json");
         StoreNotices::report({pinned, StoreNotice::Kind::notRegular, 0, false, QString()});
         StoreNotices::report({history, StoreNotice::Kind::unreadable, 0, false, QString()});
-        QTRY_VERIFY(box->text().contains(pinned));
-        QCOMPARE(box->text().count(history), 2); // the file and its copy, once
+        QTRY_VERIFY(shownText().contains(pinned));
+        QCOMPARE(shownText().count(history), 2); // the file and its copy, once
         QCOMPARE(window.findChildren<QMessageBox *>().size(), 1);
+        box->close();
+        QTRY_VERIFY(!box);
+
+        // A path far wider than a narrow screen wraps inside the box.
+        const QString deep = QStringLiteral("/home/a_user/.local/share/tavrelune/action_blocks_history.json");
+        StoreNotices::report({deep, StoreNotice::Kind::partial, 1, false, deep + QStringLiteral(".unreadable-12")});
+        QTRY_VERIFY((box = window.findChild<QMessageBox *>()));
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        QTextLayout lines(label->text(), label->font());
+        QTextOption wrapped;
+        wrapped.setWrapMode(QTextOption::WordWrap);
+        lines.setTextOption(wrapped);
+        lines.beginLayout();
+        qreal widest = 0;
+        for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
+            line.setLineWidth(120);
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        lines.endLayout();
+        QVERIFY2(widest <= 120, qPrintable(QString::number(widest)));
         box->close();
         QTRY_VERIFY(!box);
         UserPreferences::language = LocaleCode::en;
