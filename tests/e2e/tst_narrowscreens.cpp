@@ -243,11 +243,18 @@ class TestNarrowScreens : public QObject
     {
         if (!window)
             window = m_window.get();
-        QCoreApplication::processEvents();
-        QTest::qWait(300);
+        // A list places its cards and a panel its rows over a few turns after a resize, more on a
+        // busy machine: the screen is judged once it has settled, or as it stands after the bound.
+        QStringList faults;
+        QTest::qWaitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                faults = layoutFaults(window);
+                return faults.isEmpty();
+            },
+            10000);
         Screenshots::save(window,
                           u"narrow-"_s + UserPreferences::localeName(UserPreferences::language) + u"-"_s + screen);
-        const QStringList faults = layoutFaults(window);
         if (!faults.isEmpty())
             m_faults << screen + u":\n  "_s + faults.join(u"\n  "_s);
     }
