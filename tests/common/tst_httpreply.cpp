@@ -197,6 +197,42 @@ private slots:
         delete reply;
     }
 
+    // What BoundedReply and the callers rely on: never told from inside get(), the head before the
+    // body, the body before the end, and an abort ended at once.
+    void tellsInQtsOrder()
+    {
+        RawReplyServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "{}", Pace::Once);
+        RawReplyServer trickle("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", "{", Pace::Trickle);
+        HttpNetworkAccessManager network;
+        for (RawReplyServer *raw : {&server, &trickle}) {
+            QNetworkReply *reply = network.get(QNetworkRequest(QUrl(raw->baseUrl())));
+            QStringList told;
+            connect(reply, &QNetworkReply::metaDataChanged, this, [&told] { told << u"head"_s; });
+            connect(reply, &QNetworkReply::readyRead, this, [&told, reply] {
+                told << u"body"_s;
+                reply->readAll();
+            });
+            connect(reply, &QNetworkReply::errorOccurred, this, [&told] { told << u"error"_s; });
+            connect(reply, &QNetworkReply::finished, this, [&told] { told << u"end"_s; });
+            QVERIFY(told.isEmpty());
+            // A body may come in more than one piece.
+            const auto kinds = [&told] {
+                QStringList once = told;
+                once.removeDuplicates();
+                return once;
+            };
+            if (raw == &trickle) {
+                QTRY_VERIFY(told.contains(u"body"_s));
+                reply->abort();
+            }
+            QTRY_VERIFY(told.contains(u"end"_s));
+            const QStringList expected = raw == &server ? QStringList{u"head"_s, u"body"_s, u"end"_s}
+                                                        : QStringList{u"head"_s, u"body"_s, u"error"_s, u"end"_s};
+            QCOMPARE(kinds(), expected);
+            QCOMPARE(told.count(u"end"_s), 1);
+        }
+    }
+
     void tlsChecksTheAuthorityAndTheName_data()
     {
         QTest::addColumn<QString>("host");
