@@ -124,6 +124,7 @@ private slots:
         QCOMPARE(int(outcome.error), error);
         QCOMPARE(outcome.finishedCount, 1);
         if (error != QNetworkReply::NoError) {
+            QCOMPARE(outcome.status / 100, 3); // the redirect's own, as Qt's reply has it
             QCOMPARE(m_otherCalls, 0);
             return;
         }
