@@ -205,6 +205,7 @@ void HttpReply::pump()
         return;
     m_pumping = true;
     const QPointer<HttpReply> alive(this);
+    const qint64 receivedBefore = m_received;
     bool moved = true;
     while (moved && !isFinished()) {
         moved = m_phase == Phase::Head ? headStep() : bodyStep();
@@ -218,6 +219,11 @@ void HttpReply::pump()
             emit readyRead();
             if (!alive)
                 return;
+        }
+        // A piece a turn: a packed body unpacks far faster than it comes, and the thread has other work.
+        if (moved && m_received - receivedBefore >= kPieceBytes) {
+            pumpLater();
+            break;
         }
     }
     m_pumping = false;
