@@ -15,7 +15,8 @@ struct z_stream_s;
 // with metaDataChanged) at once and fails. Otherwise it behaves as Qt's reply does for the
 // program's calls: status, reason, headers and redirect target as attributes, gzip and deflate
 // bodies unpacked as they are read, redirects followed by the given policy, the read buffer size
-// honoured, the same errors (and OperationCanceledError on abort()).
+// honoured, the same errors (and OperationCanceledError on abort()). HTTP/1.1 only, one request a
+// connection; it works on the thread it lives on, event driven, a piece of 64 KB a turn.
 class HttpReply : public QNetworkReply
 {
     Q_OBJECT
