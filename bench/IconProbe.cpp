@@ -1,5 +1,6 @@
 #include "IconProbe.h"
 
+#include "ServerThread.h"
 #include "TickProbe.h"
 #include "browser/AiPlatforms.h"
 #include "browser/ui/FaviconLoader.h"
@@ -9,8 +10,6 @@
 #include <QHttpServerResponse>
 #include <QImage>
 #include <QPixmap>
-#include <QScopeGuard>
-#include <QThread>
 #include <QTimer>
 
 namespace IconProbe {
@@ -28,26 +27,12 @@ int probeIcons(Report &report, qint64 rects, qint64 icons)
     report.count("icon_bytes", svg.size(), QStringLiteral("bytes"));
 
     // The page's server runs on a thread of its own: the probe measures the program's UI thread only.
-    QThread serverThread;
-    serverThread.start();
-    auto *serverContext = new QObject;
-    serverContext->moveToThread(&serverThread);
-    QObject::connect(&serverThread, &QThread::finished, serverContext, &QObject::deleteLater);
-    std::unique_ptr<QHttpServer> server;
     quint16 port = 0;
-    QMetaObject::invokeMethod(
-        serverContext,
-        [&] {
-            server = std::make_unique<QHttpServer>();
-            server->route(QStringLiteral("/icon.png"), [svg] { return QHttpServerResponse("image/png", svg); });
-            port = server->listen(QHostAddress::LocalHost);
-        },
-        Qt::BlockingQueuedConnection);
-    const auto stopServer = qScopeGuard([&] {
-        QMetaObject::invokeMethod(
-            serverContext, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
-        serverThread.quit();
-        serverThread.wait();
+    const ServerThread<QHttpServer> serverThread([&] {
+        auto server = std::make_unique<QHttpServer>();
+        server->route(QStringLiteral("/icon.png"), [svg] { return QHttpServerResponse("image/png", svg); });
+        port = server->listen(QHostAddress::LocalHost);
+        return server;
     });
     if (port == 0)
         return report.fail(QStringLiteral("cannot listen on 127.0.0.1"));

@@ -4,6 +4,7 @@
 #include "HistoryProbe.h"
 #include "IconProbe.h"
 #include "PageProbe.h"
+#include "ReplyProbe.h"
 #include "ScreenProbe.h"
 #include "TickProbe.h"
 #include "account/SignInStatus.h"
@@ -392,7 +393,7 @@ int BenchCommands::uiProbe(Args &args)
     qint64 files = 50, fileKb = 8, historyEntries = ActionHistory::maxEntries - 1, promptKb = 0;
     // --entries: history entries for the history probe (1,000 unless given), options for the options probe (500).
     qint64 entries = 0, cards = 1000, answers = 60;
-    qint64 records = 2000, count = 100, projects = 1000, rects = 1000, icons = 1;
+    qint64 records = 2000, count = 100, projects = 1000, rects = 1000, icons = 1, mb = 4;
     const std::pair<QString, qint64 *> numbers[] = {{QStringLiteral("--files"), &files},
                                                     {QStringLiteral("--file-kb"), &fileKb},
                                                     {QStringLiteral("--history"), &historyEntries},
@@ -404,7 +405,8 @@ int BenchCommands::uiProbe(Args &args)
                                                     {QStringLiteral("--count"), &count},
                                                     {QStringLiteral("--projects"), &projects},
                                                     {QStringLiteral("--rects"), &rects},
-                                                    {QStringLiteral("--icons"), &icons}};
+                                                    {QStringLiteral("--icons"), &icons},
+                                                    {QStringLiteral("--mb"), &mb}};
     for (const auto &[name, value] : numbers) {
         if (const std::optional<QString> text = args.option(name)) {
             bool ok = false;
@@ -444,11 +446,13 @@ int BenchCommands::uiProbe(Args &args)
         return ScreenProbe::probeTree(report, projects);
     if (rest.size() == 1 && rest[0] == QLatin1String("icons"))
         return IconProbe::probeIcons(report, rects, icons);
+    if (rest.size() == 1 && rest[0] == QLatin1String("replies"))
+        return ReplyProbe::probeReplies(report, mb);
     return report.fail(QStringLiteral(
         "usage: ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page "
         "| ui-probe apply [--files N] [--file-kb K] [--history N] [--prompt-kb K] | ui-probe answer --page "
         "[--files N] [--file-kb K] | ui-probe history [--entries N] [--prompt-kb K] [--cards N] | ui-probe "
         "workday [--answers N] | ui-probe backup-history [--records N] | ui-probe options [--entries N] "
         "| ui-probe tabs [--count N] [--pinned] | ui-probe tree [--projects N] | ui-probe icons [--rects N] "
-        "[--icons N]"));
+        "[--icons N] | ui-probe replies [--mb N]"));
 }

@@ -1,5 +1,7 @@
 #include "common/BoundedReply.h"
 
+#include "common/HttpReply.h"
+
 #include <QNetworkReply>
 #include <QTimer>
 #include <algorithm>
@@ -28,9 +30,11 @@ BoundedReply::BoundedReply(QNetworkReply *reply, qint64 maxBytes, int timeLimitM
     QTimer::singleShot(0, this, [reply] { reply->setReadBufferSize(kReadPieceBytes); });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         reply->setReadBufferSize(kReadPieceBytes);
-        // Qt drops a header block past its own bounds (100 fields, 100 KB a field) and reads on as
-        // if none had come, until the server closes. No server answers with a status and not one
-        // header field, so such a reply is one too large.
+        if (reply->attribute(HttpReply::HeadTooLargeAttribute).toBool())
+            return abortAs(Stop::TooLarge);
+        // Qt's own reply drops a header block past its bounds (100 fields, 100 KB a field) and
+        // reads on as if none had come. No server answers with a status and not one header field,
+        // so such a reply is one too large.
         if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && reply->rawHeaderList().isEmpty())
             return abortAs(Stop::TooLarge);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -107,14 +111,14 @@ void BoundedReply::resetPeakForTesting()
 }
 
 BoundedNetworkAccessManager::BoundedNetworkAccessManager(qint64 maxBytes, int timeLimitMs, QObject *parent)
-    : QNetworkAccessManager(parent), m_maxBytes(maxBytes), m_timeLimitMs(timeLimitMs)
+    : HttpNetworkAccessManager(parent), m_maxBytes(maxBytes), m_timeLimitMs(timeLimitMs)
 {
 }
 
 QNetworkReply *BoundedNetworkAccessManager::createRequest(Operation op, const QNetworkRequest &request,
                                                           QIODevice *outgoingData)
 {
-    QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
+    QNetworkReply *reply = HttpNetworkAccessManager::createRequest(op, request, outgoingData);
     BoundedReply::attach(reply, m_maxBytes, m_timeLimitMs);
     return reply;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/HttpNetworkAccessManager.h"
+
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
 
 class QNetworkReply;
@@ -16,7 +17,7 @@ class BoundedReply : public QObject
 public:
     enum class Stop {
         None,     // the reply ended by itself (or by a network failure)
-        TooLarge, // more than the cap arrived or was announced, or a header block past Qt's bounds
+        TooLarge, // more than the cap arrived or was announced, or a header block past its bounds
         TimedOut, // not finished within the time limit
         Cancelled // given up by the program
     };
@@ -49,7 +50,7 @@ private:
 
 // A network manager whose every reply is bounded: for code that makes its requests itself on a
 // manager it is given (the OAuth flow).
-class BoundedNetworkAccessManager : public QNetworkAccessManager
+class BoundedNetworkAccessManager : public HttpNetworkAccessManager
 {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "common/AppConfig.h"
 #include "common/BoundedReply.h"
 #include "common/ContextGuard.h"
+#include "common/HttpNetworkAccessManager.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -168,7 +169,7 @@ QNetworkAccessManager *WebServiceClient::network()
 {
     static QPointer<QNetworkAccessManager> s_network;
     if (!s_network)
-        s_network = new QNetworkAccessManager(QCoreApplication::instance());
+        s_network = new HttpNetworkAccessManager(QCoreApplication::instance());
     return s_network;
 }
 

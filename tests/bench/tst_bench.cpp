@@ -89,6 +89,10 @@ private slots:
                                                        QStringLiteral("--files"),   QStringLiteral("3"),
                                                        QStringLiteral("--history"), QStringLiteral("2")}
                                         << QStringLiteral("files_written") << QVariant(3);
+        QTest::newRow("ui-probe replies") << QStringList{QStringLiteral("ui-probe"), QStringLiteral("replies"),
+                                                         QStringLiteral("--mb"), QStringLiteral("1")}
+                                          << QStringLiteral("header_lines_outcome")
+                                          << QVariant(QStringLiteral("The web service's reply is too large"));
     }
     void commands()
     {

@@ -137,15 +137,40 @@ private slots:
                                               << int(Pace::FloodChunked) << false;
         QTest::newRow("declared beyond the cap") << json + "Content-Length: 1073741824\r\n\r\n"
                                                  << opening << int(Pace::Flood) << false;
-        // Header blocks past Qt's bounds, the connection then held open: refused as soon as Qt has read them.
+        // Header blocks past the bounds, the connection then held open: refused as soon as the bound is
+        // passed, not once the whole block has come.
         const QByteArray heldOpen = "Content-Length: 2\r\n\r\n";
+        const auto lines = [&json](int count) {
+            QByteArray head = json;
+            for (int i = 0; i < count; ++i)
+                head += "X-" + QByteArray::number(i) + ": v\r\n";
+            return head;
+        };
         QTest::newRow("huge header line") << json + "X-Big: " + QByteArray(110 * 1024, 'a') + "\r\n" + heldOpen
                                           << QByteArray("{") << int(Pace::Trickle) << false;
-        QByteArray manyLines = json;
-        for (int i = 0; i < 2000; ++i)
-            manyLines += "X-" + QByteArray::number(i) + ": v\r\n";
+        QTest::newRow("4 MB header line") << json + "X-Big: " + QByteArray(4 * 1024 * 1024, 'a') + "\r\n" + heldOpen
+                                          << QByteArray("{") << int(Pace::Trickle) << false;
         QTest::newRow("too many header lines")
-            << manyLines + heldOpen << QByteArray("{") << int(Pace::Trickle) << false;
+            << lines(2000) + heldOpen << QByteArray("{") << int(Pace::Trickle) << false;
+        QTest::newRow("200,000 header lines")
+            << lines(200000) + heldOpen << QByteArray("{") << int(Pace::Trickle) << false;
+        // Unpacked as it is read: capped on what it unpacks to, not on what came.
+        const QByteArray bomb = qCompress(QByteArray(64 * 1024 * 1024, ' ')).mid(4);
+        QTest::newRow("packed beyond the cap")
+            << json + "Content-Encoding: deflate\r\nContent-Length: " + QByteArray::number(bomb.size()) + "\r\n\r\n"
+            << bomb << int(Pace::Once) << false;
+        // The ways a whole body is framed and packed.
+        const QByteArray packed = qCompress(script).mid(4);
+        QTest::newRow("packed within the cap")
+            << json + "Content-Encoding: deflate\r\nContent-Length: " + QByteArray::number(packed.size()) + "\r\n\r\n"
+            << packed << int(Pace::Once) << true;
+        QTest::newRow("chunked within the cap")
+            << json + "Transfer-Encoding: chunked\r\n\r\n"
+            << "14;name=value\r\n" + opening + "\r\n" + QByteArray::number(script.size() - opening.size(), 16) +
+                   "\r\n" + script.mid(opening.size()) + "\r\n0\r\nX-Trailer: 1\r\n\r\n"
+            << int(Pace::Trickle) << true;
+        QTest::newRow("until close within the cap") << json + "Connection: close\r\n\r\n"
+                                                    << script << int(Pace::Once) << true;
         QTest::newRow("large but within the cap")
             << json + "Content-Length: " + QByteArray::number(script.size()) + "\r\n\r\n"
             << script << int(Pace::Once) << true;

@@ -131,6 +131,10 @@ private slots:
                                          << int(Pace::FloodChunked) << tooLarge;
         QTest::newRow("1 GB declared") << ok + "Content-Length: 1073741824\r\n\r\n"
                                        << opening << int(Pace::Flood) << tooLarge;
+        // Held open after a 4 MB header line: refused long before even the short time limit.
+        QTest::newRow("4 MB header line")
+            << ok + "X-Big: " + QByteArray(4 * 1024 * 1024, 'a') + "\r\nContent-Length: 2\r\n\r\n"
+            << QByteArray("{") << int(Pace::Trickle) << tooLarge;
         QTest::newRow("trickling") << ok + "Connection: close\r\n\r\n"
                                    << opening << int(Pace::Trickle)
                                    << QStringLiteral("Google's token endpoint did not answer in time");

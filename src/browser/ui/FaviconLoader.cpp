@@ -3,6 +3,7 @@
 #include "browser/FaviconRules.h"
 #include "browser/ui/PageIcons.h"
 #include "common/BoundedReply.h"
+#include "common/HttpNetworkAccessManager.h"
 #include "common/LogCategories.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,7 @@ QNetworkAccessManager *network()
 {
     static QPointer<QNetworkAccessManager> s_network;
     if (!s_network)
-        s_network = new QNetworkAccessManager(QCoreApplication::instance());
+        s_network = new HttpNetworkAccessManager(QCoreApplication::instance());
     return s_network;
 }
 
