@@ -150,7 +150,11 @@ void HttpReply::sendRequest()
         const QByteArray lower = name.toLower();
         if (lower == "host" || lower == "content-length" || lower == "connection")
             continue;
-        head += name + ": " + asked.rawHeader(name) + "\r\n";
+        // A value taken from a reply (a token) must not end the line and add fields of its own.
+        const QByteArray value = asked.rawHeader(name);
+        if (name.contains('\r') || name.contains('\n') || value.contains('\r') || value.contains('\n'))
+            return fail(ProtocolInvalidOperationError, QStringLiteral("A request header holds a line break"));
+        head += name + ": " + value + "\r\n";
     }
     if (!asked.hasRawHeader("User-Agent"))
         head += "User-Agent: Mozilla/5.0\r\n";

@@ -6,6 +6,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QtTest>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -196,6 +197,19 @@ private slots:
         QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
         QTRY_COMPARE(trickle.closed(), 1);
         delete reply;
+    }
+
+    // A token read from a reply goes into a header of the next call: it cannot add lines of its own.
+    void aHeaderValueCannotAddFields()
+    {
+        m_methods.clear();
+        HttpNetworkAccessManager network;
+        QNetworkRequest request(QUrl(m_base + u"/ok"_s));
+        request.setRawHeader("Authorization", "Bearer x\r\nX-Added: yes");
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->error(), QNetworkReply::ProtocolInvalidOperationError);
+        QVERIFY(m_methods.isEmpty());
     }
 
     // What BoundedReply and the callers rely on: never told from inside get(), the head before the
