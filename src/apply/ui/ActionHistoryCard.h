@@ -67,7 +67,10 @@ private:
     // Lets the row list make rows, once the rows' labels are known: a long card works them out
     // off the UI thread.
     void buildRows();
-    QWidget *buildRow(const CodeBlockInfoPtr &change, const QString &label);
+    // `nameLabel` is the label as the row's controls are named by it: short, still its own.
+    QWidget *buildRow(const CodeBlockInfoPtr &change, const QString &label, const QString &nameLabel);
+    // The name of a control of the card's own, above its rows: what it does and the card's time.
+    QString cardControlName(const QString &action) const;
     bool onTitle(const QPointF &position) const;
 
     using ShownChange = std::tuple<const CodeBlockInfo *, ButtonOption, bool, QList<int>>;
@@ -86,6 +89,7 @@ private:
     QWidget *m_body = nullptr;
     ChangeRowList *m_rowList = nullptr;
     QStringList m_labels;         // each row's shortest unique path, worked out once the card opens
+    QStringList m_nameLabels;     // the same, as the row's controls are named by it
     bool m_labelsPending = false; // being worked out off the UI thread
     bool m_retired = false;
     SlicedWork &m_work;
