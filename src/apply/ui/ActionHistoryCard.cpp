@@ -451,7 +451,7 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
     const QString wholePath = shownText(change->filePath);
     const auto name = [&nameLabel, &wholePath](QWidget *control, const QString &action,
                                                std::optional<QString> description = {}) {
-        UiKit::setShortName(control, UiKit::entryName(action, nameLabel));
+        UiKit::setShortName(control, action + QStringLiteral(": ") + nameLabel);
         control->setAccessibleDescription(description.value_or(wholePath));
     };
 

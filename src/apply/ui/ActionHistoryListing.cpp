@@ -173,8 +173,8 @@ QStringList ActionHistoryListing::rowNameLabels(const QStringList &labels)
         QString head;
         if (first > 0) {
             head = flat.left(first);
-            if (head.size() > 7)
-                head = head.left(6) + QStringLiteral("…");
+            if (head.size() > 14)
+                head = head.left(13) + QStringLiteral("…");
             head += last > first ? QStringLiteral("/…/") : QStringLiteral("/");
         }
         const QString name = flat.mid(last + 1);

@@ -41,7 +41,7 @@ public:
     // Each row label cut to what a control's name can hold, still one of its own among the
     // card's rows: the label's first part (what tells it from the others) and its end, and where
     // two still read alike, the row's number.
-    static constexpr qsizetype nameChars = 20;
+    static constexpr qsizetype nameChars = 30;
     static QStringList rowNameLabels(const QStringList &labels);
     // Calendar days from the entry's date to `today`; none for today (or a later date).
     static std::optional<qint64> daysAgo(const QDateTime &time, const QDate &today);
