@@ -286,6 +286,19 @@ private slots:
                 starred += card->record()->collected;
             }
             QCOMPARE(starred, 1);
+            // A new label renames its card's buttons.
+            const BackupZipPtr renamed = m_backups->store.backupList().at(0);
+            bool done = false;
+            m_backups->store.renameBackup(renamed, QStringLiteral("Other"), page,
+                                          [&](const QString &) { done = true; });
+            QTRY_VERIFY(done);
+            const auto restoreNames = [page] {
+                QStringList names;
+                for (BackupHistoryCard *card : page->builtCards())
+                    names << card->findChild<QAbstractButton *>(QStringLiteral("restoreBackup"))->accessibleName();
+                return names;
+            };
+            QTRY_COMPARE(restoreNames().filter(QStringLiteral("Other")).size(), 1);
             root = page;
         } else if (screen == QLatin1String("insert settings")) {
             InsertSettings settings;
