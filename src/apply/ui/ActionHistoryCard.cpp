@@ -466,7 +466,9 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
     auto *fileRow = new QHBoxLayout(fileLine);
     fileRow->setContentsMargins(0, 0, 0, 0);
     fileRow->setSpacing(UiMetrics::px(4));
-    fileRow->addWidget(new InsertContentButton(m_services.send, change->filePath, Theme::current().iconSize));
+    auto *send = new InsertContentButton(m_services.send, change->filePath, Theme::current().iconSize);
+    name(send, translate(QStringLiteral("Send to AI")), translate(QStringLiteral("Insert content into AI")));
+    fileRow->addWidget(send);
     const QString path = change->filePath;
     ElidedTextButton *label = textButton(
         shownPath, [path] { openWithDefaultApp(path); }, "fileLabel");
