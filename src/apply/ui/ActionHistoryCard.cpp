@@ -203,6 +203,7 @@ ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
       m_refresh(std::move(refresh)), m_work(work)
 {
     m_shown = shownState(entry);
+    m_when = timeText();
     setObjectName(QStringLiteral("actionHistoryCard"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -225,7 +226,7 @@ ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
     // The card is a group named by its time: where one file is in two answers, its rows' controls
     // read alike, and the group they are in tells which answer they belong to.
     UiKit::setAccessibleRole(m_frame, QAccessible::Grouping);
-    m_frame->setAccessibleName(timeText().simplified());
+    m_frame->setAccessibleName(m_when);
     m_frame->layout()->setContentsMargins(UiMetrics::px(8), UiMetrics::px(6), UiMetrics::px(8), UiMetrics::px(6));
     column->addWidget(m_frame);
 }
@@ -291,7 +292,7 @@ QString ActionHistoryCard::timeTooltip() const
 QString ActionHistoryCard::cardControlName(const QString &action) const
 {
     // Cards differ by their time: the same buttons of two cards then read apart.
-    return UiKit::entryName(action, timeText());
+    return action + QStringLiteral(": ") + m_when;
 }
 
 QWidget *ActionHistoryCard::buildTitle()
@@ -303,7 +304,7 @@ QWidget *ActionHistoryCard::buildTitle()
     row->addWidget(new SiteIcon(m_entry.url, m_services.showUrlInTab));
     // The header's keyboard stop: Enter or Space on it opens or closes the card, as a click does.
     ElidedTextButton *time = textButton(
-        timeText(), [this] { setExpanded(!m_expanded); }, "entryTime");
+        m_when, [this] { setExpanded(!m_expanded); }, "entryTime");
     UiKit::setAccessibleRole(time, QAccessible::Button); // reports whether the card is open
     UiKit::setAccessibleExpanded(time, m_expanded);
     time->setTextColor(Theme::current().textColor);

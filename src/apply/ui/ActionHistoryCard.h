@@ -84,6 +84,7 @@ private:
     QObject *m_context;
     const HistoryCardServices m_services;
     HistoryActions::Refresh m_refresh;
+    QString m_when;             // the time as the card shows it, and as its group and buttons are named
     QWidget *m_frame = nullptr; // the card's rounded box
     QWidget *m_title = nullptr;
     QWidget *m_body = nullptr;
