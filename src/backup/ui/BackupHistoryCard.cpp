@@ -60,20 +60,19 @@ BackupHistoryCard::BackupHistoryCard(const BackupZipPtr &record, const Actions &
         auto *row = new QHBoxLayout;
         row->setSpacing(UiMetrics::px(4));
         row->addStretch(1);
-        const auto add = [&](QToolButton *button, const char *what) {
-            m_named.append({button, QLatin1String(what)});
+        const auto add = [&](QToolButton *button, const QString &what) {
+            m_named.append({button, what});
             row->addWidget(button);
         };
-        add(action(BackupUi::kRestoreIcon, QStringLiteral("Restore Backup"), actions.restore, "restoreBackup"),
-            "Restore Backup");
+        const auto addAction = [&](const QString &icon, const QString &what, const std::function<void()> &onPressed,
+                                   const char *name) { add(action(icon, what, onPressed, name), what); };
+        addAction(BackupUi::kRestoreIcon, QStringLiteral("Restore Backup"), actions.restore, "restoreBackup");
         m_collected = BackupUi::collectedButton(record->collected, actions.toggleCollected);
         // A toggle is named by what it marks; its state says whether the backup is.
-        add(m_collected, "Collected");
-        add(action(BackupUi::kDetailsIcon, QStringLiteral("View Details"), actions.viewDetails, "viewDetails"),
-            "View Details");
-        add(action(BackupUi::kEditIcon, QStringLiteral("Edit Label"), actions.editLabel, "editLabel"), "Edit Label");
-        add(action(BackupUi::kDeleteIcon, QStringLiteral("Delete Backup"), actions.remove, "deleteBackup"),
-            "Delete Backup");
+        add(m_collected, QStringLiteral("Collected"));
+        addAction(BackupUi::kDetailsIcon, QStringLiteral("View Details"), actions.viewDetails, "viewDetails");
+        addAction(BackupUi::kEditIcon, QStringLiteral("Edit Label"), actions.editLabel, "editLabel");
+        addAction(BackupUi::kDeleteIcon, QStringLiteral("Delete Backup"), actions.remove, "deleteBackup");
         column->addLayout(row);
         nameControls();
     }
