@@ -232,6 +232,28 @@ private slots:
         QCOMPARE(ActionHistoryListing::shortestUniquePathSuffixes(paths), labels);
     }
 
+    // A row's controls are named by its label, cut to a name's length and still its own.
+    void rowNameLabels_data()
+    {
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("short labels as they are")
+            << QStringList{"a/main.txt", "b/main.txt", "x.txt"} << QStringList{"a/main.txt", "b/main.txt", "x.txt"};
+        QTest::newRow("the first part and the file name")
+            << QStringList{"a-rather-long-folder-name/src/deep/main.txt", "another-long-folder-name/src/deep/main.txt"}
+            << QStringList{"a-rather-long…/…/main.txt", "another-long-…/…/main.txt"};
+        QTest::newRow("cut alike: the row's number")
+            << QStringList{"1-a-very-long-report-name-that-goes-on.txt", "2-a-very-long-report-name-that-goes-on.txt",
+                           "x.txt"}
+            << QStringList{"…ort-name-that-goes-on.txt (1)", "…ort-name-that-goes-on.txt (2)", "x.txt"};
+    }
+    void rowNameLabels()
+    {
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, names);
+        QCOMPARE(ActionHistoryListing::rowNameLabels(labels), names);
+    }
+
     void timesCountCalendarDays_data()
     {
         QTest::addColumn<QDateTime>("made");

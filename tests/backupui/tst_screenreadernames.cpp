@@ -11,6 +11,7 @@
 #include "apply/ui/InsertPermissionButton.h"
 #include "apply/ui/InsertSettingsDialog.h"
 #include "backup/BackupPathStore.h"
+#include "backup/ui/BackupHistoryCard.h"
 #include "backup/ui/BackupHistoryPage.h"
 #include "backup/ui/BackupPathsScreen.h"
 #include "backup/ui/DeleteBackupHistoryDialog.h"
@@ -74,9 +75,21 @@ bool inPageTab(QWidget *w)
 // in its description.
 constexpr int kLongestName = 60;
 
+// The name of the group `w` lies in, "" outside any named group.
+QString groupName(QWidget *w)
+{
+    for (w = w->parentWidget(); w; w = w->parentWidget()) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        if (a && a->role() == QAccessible::Grouping && !a->text(QAccessible::Name).isEmpty())
+            return a->text(QAccessible::Name);
+    }
+    return {};
+}
+
 // Every visible control under `root` that a user can focus, with what a screen reader lacks for it:
-// a name of its own (no other control on the screen has it), a short one, a control's role.
-QStringList faults(QWidget *root)
+// a name of its own (no other control on the screen has it, or with `perGroup`, none in the same
+// named group), a short one, a control's role.
+QStringList faults(QWidget *root, bool perGroup = false)
 {
     QStringList out;
     QHash<QString, QString> named; // name -> the control that has it
@@ -99,10 +112,10 @@ QStringList faults(QWidget *root)
             out << what + QStringLiteral(": a paragraph for a name: ") + name;
         else if (inPageTab(w))
             continue; // told apart by its place in the tab list
-        else if (named.contains(name))
-            out << what + QStringLiteral(": the same name as ") + named.value(name) + QStringLiteral(": ") + name;
+        else if (const QString key = perGroup ? groupName(w) + QLatin1Char('\n') + name : name; named.contains(key))
+            out << what + QStringLiteral(": the same name as ") + named.value(key) + QStringLiteral(": ") + name;
         else
-            named.insert(name, what);
+            named.insert(key, what);
         if (isContainerRole(a->role()))
             out << what + QStringLiteral(": role ") + QString::number(a->role());
         // A field is named by its label, not by what is typed or chosen in it.
@@ -158,15 +171,17 @@ private slots:
     void cleanup()
     {
         ActionHistory::actionBlocksHistory().clear();
+        LocalTime::setClockForTesting({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void everyControlIsNamed_data()
     {
         QTest::addColumn<QString>("screen");
-        for (const char *screen : {"home", "start page", "address overlay", "page question", "settings", "backup paths",
-                                   "backup path editor", "backup history", "delete backup history", "insert settings",
-                                   "edit workspaces", "extension manager", "projects panel", "history panel"})
+        for (const char *screen :
+             {"home", "start page", "address overlay", "page question", "settings", "backup paths",
+              "backup path editor", "backup history", "delete backup history", "insert settings", "edit workspaces",
+              "extension manager", "projects panel", "history panel", "history panel, one file in two answers"})
             QTest::newRow(screen) << QString::fromLatin1(screen);
     }
     void everyControlIsNamed()
@@ -248,11 +263,43 @@ private slots:
                 root = host.navigator->top();
             }
         } else if (screen == QLatin1String("backup history")) {
+            // Backups of one option share its name; one of them is a favourite.
             const QString folder = TestSupport::dataPath(QStringLiteral("work"));
             QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/a.txt"), "a"));
-            QCOMPARE(m_backups->backUp(BackupPathOption{1, QStringLiteral("Mine"), {folder}, {}, {7}}), QString());
-            root = new BackupHistoryPage(m_backups->store);
-            host.navigator->push(root);
+            for (int minute : {1, 2, 3}) {
+                ApplyUiTestSupport::setClock(QDateTime(QDate(2024, 5, 9), QTime(12, minute)));
+                QCOMPARE(m_backups->backUp(BackupPathOption{1, QStringLiteral("Mine"), {folder}, {}, {7}}), QString());
+            }
+            QCOMPARE(m_backups->store.backupList().size(), 3);
+            m_backups->store.toggleCollected(m_backups->store.backupList().at(1));
+            auto *page = new BackupHistoryPage(m_backups->store);
+            host.navigator->push(page);
+            QTRY_COMPARE(page->builtCards().size(), 3);
+            // The star reports whether its backup is a favourite.
+            int starred = 0;
+            for (BackupHistoryCard *card : page->builtCards()) {
+                auto *star = card->findChild<QAbstractButton *>(QStringLiteral("toggleCollected"));
+                QVERIFY(star);
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(star);
+                QVERIFY(a->state().checkable);
+                QCOMPARE(bool(a->state().checked), card->record()->collected);
+                starred += card->record()->collected;
+            }
+            QCOMPARE(starred, 1);
+            // A new label renames its card's buttons.
+            const BackupZipPtr renamed = m_backups->store.backupList().at(0);
+            bool done = false;
+            m_backups->store.renameBackup(renamed, QStringLiteral("Other"), page,
+                                          [&](const QString &) { done = true; });
+            QTRY_VERIFY(done);
+            const auto restoreNames = [page] {
+                QStringList names;
+                for (BackupHistoryCard *card : page->builtCards())
+                    names << card->findChild<QAbstractButton *>(QStringLiteral("restoreBackup"))->accessibleName();
+                return names;
+            };
+            QTRY_COMPARE(restoreNames().filter(QStringLiteral("Other")).size(), 1);
+            root = page;
         } else if (screen == QLatin1String("insert settings")) {
             InsertSettings settings;
             AllowedPathSet set;
@@ -287,15 +334,25 @@ private slots:
             host.navigator->push(panel);
             QTRY_VERIFY(!panel->state()->loading());
             root = panel;
-        } else if (screen == QLatin1String("history panel")) {
+        } else if (screen.startsWith(QLatin1String("history panel"))) {
             using namespace ApplyUiTestSupport;
+            // Two answers to one prompt, open; the first has two files of one name in two folders.
+            const QString prompt = QStringLiteral(
+                "a prompt long enough to be a paragraph if it were a button's name, which it must not be");
+            const bool oneFileTwice = screen.endsWith(QLatin1String("two answers"));
+            setClock(QDateTime(QDate(2024, 5, 9), QTime(13, 0)));
             ActionHistory::actionBlocksHistory() = {
-                entry(QStringLiteral("a prompt long enough to be a paragraph if it were a button's name, which it "
-                                     "must not be"),
-                      at(QDateTime(QDate(2024, 5, 9), QTime(12, 0))), {change(QStringLiteral("/w/a"))})};
+                entry(prompt, at(QDateTime(QDate(2024, 5, 9), QTime(12, 0))),
+                      {change(QStringLiteral("/w/one/main.txt")),
+                       change(QStringLiteral("/w/two/main.txt"), ButtonOption::create),
+                       change(QStringLiteral("/w/a-file-name-long-enough-to-be-cut.txt"), ButtonOption::created),
+                       change(QStringLiteral("/w/b-file-name-long-enough-to-be-cut.txt"), ButtonOption::update)}),
+                entry(prompt, at(QDateTime(QDate(2024, 5, 9), QTime(12, 5))),
+                      {change(oneFileTwice ? QStringLiteral("/w/one/main.txt") : QStringLiteral("/w/c.txt")),
+                       change(QStringLiteral("/w/d.txt"), ButtonOption::create)})};
             auto *panel = new ActionHistoryPanel({m_applyUi, m_send, {}});
             host.navigator->push(panel);
-            QTRY_COMPARE(panel->cards().size(), 1);
+            QTRY_COMPARE(panel->cards().size(), 2);
             // The card's header says whether the card is open.
             auto *header = panel->cards().constFirst()->findChild<QAbstractButton *>(QStringLiteral("entryTime"));
             QVERIFY(header);
@@ -305,11 +362,23 @@ private slots:
             QCOMPARE(bool(a->state().expanded), open);
             header->click();
             QTRY_COMPARE(bool(a->state().expanded), !open);
-            // The header and the prompt; a change's rows are checked with their own list.
-            if (!open)
-                header->click();
-            QTRY_VERIFY(!panel->cards().constFirst()->isExpanded());
+            for (ActionHistoryCard *card : panel->cards())
+                card->setExpanded(true);
+            for (ActionHistoryCard *card : panel->cards())
+                QTRY_COMPARE(card->builtRows(), card->rows().size());
             root = panel;
+            if (oneFileTwice) {
+                // The same file's controls read alike in its two cards, each card a group named
+                // by its time.
+                QStringList groups;
+                for (ActionHistoryCard *card : panel->cards())
+                    groups << groupName(card->findChild<QAbstractButton *>(QStringLiteral("fileLabel")));
+                QCOMPARE(groups, QStringList({QStringLiteral("12:05:00"), QStringLiteral("12:00:00")}));
+                QTRY_VERIFY(root->isVisible());
+                const QStringList found = faults(root, true);
+                QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+                return;
+            }
         } else if (screen == QLatin1String("edit workspaces")) {
             root = new EditWorkspacesScreen({});
             host.navigator->push(root);

@@ -229,6 +229,10 @@ private slots:
         QTest::mouseClick(&button, Qt::LeftButton);
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(actions->sends.size(), 2);
+        // A focus stop that Space presses, as a click does.
+        QVERIFY(button.focusPolicy() & Qt::TabFocus);
+        QTest::keyClick(&button, Qt::Key_Space);
+        QCOMPARE(actions->sends.size(), 3);
         QCOMPARE(actions->sends.at(0).first, QStringLiteral("/p/a.cpp"));
         QCOMPARE(actions->sends.at(0).second, PressedShortCutKeyPurpose::all);
     }

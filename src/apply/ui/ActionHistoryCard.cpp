@@ -203,6 +203,7 @@ ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
       m_refresh(std::move(refresh)), m_work(work)
 {
     m_shown = shownState(entry);
+    m_when = timeText();
     setObjectName(QStringLiteral("actionHistoryCard"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -222,6 +223,10 @@ ActionHistoryCard::ActionHistoryCard(const ActionBlock &entry, bool expanded,
         buildRows(); // laid out with the card, as it first shows
 
     m_frame = UiKit::appCard(inner, false);
+    // The card is a group named by its time: where one file is in two answers, its rows' controls
+    // read alike, and the group they are in tells which answer they belong to.
+    UiKit::setAccessibleRole(m_frame, QAccessible::Grouping);
+    m_frame->setAccessibleName(m_when);
     m_frame->layout()->setContentsMargins(UiMetrics::px(8), UiMetrics::px(6), UiMetrics::px(8), UiMetrics::px(6));
     column->addWidget(m_frame);
 }
@@ -284,6 +289,12 @@ QString ActionHistoryCard::timeTooltip() const
     return text;
 }
 
+QString ActionHistoryCard::cardControlName(const QString &action) const
+{
+    // Cards differ by their time: the same buttons of two cards then read apart.
+    return action + QStringLiteral(": ") + m_when;
+}
+
 QWidget *ActionHistoryCard::buildTitle()
 {
     auto *title = new QWidget;
@@ -293,7 +304,7 @@ QWidget *ActionHistoryCard::buildTitle()
     row->addWidget(new SiteIcon(m_entry.url, m_services.showUrlInTab));
     // The header's keyboard stop: Enter or Space on it opens or closes the card, as a click does.
     ElidedTextButton *time = textButton(
-        timeText(), [this] { setExpanded(!m_expanded); }, "entryTime");
+        m_when, [this] { setExpanded(!m_expanded); }, "entryTime");
     UiKit::setAccessibleRole(time, QAccessible::Button); // reports whether the card is open
     UiKit::setAccessibleExpanded(time, m_expanded);
     time->setTextColor(Theme::current().textColor);
@@ -325,16 +336,20 @@ QWidget *ActionHistoryCard::buildTitle()
     const QList<CodeBlockInfoPtr> rows = m_rows;
     const HistoryActions::Refresh refresh = m_refresh;
     if (saveAll) {
-        row->addWidget(iconButton(
+        QToolButton *button = iconButton(
             QStringLiteral("done_all"), translate(QStringLiteral("Save All")),
             [&ui, context, rows, refresh] { HistoryActions::saveAllFromHistory(ui, context, rows, refresh); },
-            "saveAll"));
+            "saveAll");
+        UiKit::setShortName(button, cardControlName(translate(QStringLiteral("Save All"))));
+        row->addWidget(button);
     }
     if (undoAll) {
-        row->addWidget(iconButton(
+        QToolButton *button = iconButton(
             QStringLiteral("undo"), translate(QStringLiteral("Undo All")),
             [&ui, context, written, refresh] { HistoryActions::undoAllFromHistory(ui, context, written, refresh); },
-            "undoAll"));
+            "undoAll");
+        UiKit::setShortName(button, cardControlName(translate(QStringLiteral("Undo All"))));
+        row->addWidget(button);
     }
     m_arrow = UiKit::themedIcon(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
     row->addWidget(m_arrow);
@@ -352,14 +367,18 @@ QWidget *ActionHistoryCard::buildBody()
     if (!prompt.isEmpty()) {
         auto *promptLine = new QWidget;
         FlowRowLayout *row = flowRow(promptLine, UiMetrics::px(2));
-        row->addWidget(iconButton(
+        QToolButton *copy = iconButton(
             QStringLiteral("content_copy"), translate(QStringLiteral("Copy prompt")),
-            [prompt] { QGuiApplication::clipboard()->setText(prompt); }, "copyPrompt"));
+            [prompt] { QGuiApplication::clipboard()->setText(prompt); }, "copyPrompt");
+        UiKit::setShortName(copy, cardControlName(translate(QStringLiteral("Copy prompt"))));
+        row->addWidget(copy);
         // Only what two lines can show of a prompt that may hold whole files; the dialog and the
         // copy button get all of it.
         auto *text = new ElidedTextButton(shownText(QStringView(prompt).trimmed()), 2);
         text->setObjectName(QStringLiteral("promptButton"));
-        text->setAccessibleName(UiKit::entryName(translate(QStringLiteral("Prompt")), prompt));
+        // Two answers may well have one prompt: the card's time tells them apart, the prompt
+        // itself is the description.
+        text->setAccessibleName(cardControlName(translate(QStringLiteral("Prompt"))));
         text->setAccessibleDescription(text->text());
         text->setTextColor(Theme::current().textColor);
         connect(text, &QAbstractButton::clicked, this, [this, prompt] { PromptDialog::showPrompt(prompt, window()); });
@@ -387,14 +406,17 @@ void ActionHistoryCard::buildRows()
         paths.reserve(m_rows.size());
         for (const CodeBlockInfoPtr &row : std::as_const(m_rows))
             paths.append(row->filePath);
+        const auto label = [](const QStringList &paths) {
+            QStringList labels = ActionHistoryListing::shortestUniquePathSuffixes(paths);
+            QStringList names = ActionHistoryListing::rowNameLabels(labels);
+            return std::pair{labels, names};
+        };
         if (paths.size() <= kLabelsAtOnce) {
-            m_labels = ActionHistoryListing::shortestUniquePathSuffixes(paths);
+            std::tie(m_labels, m_nameLabels) = label(paths);
         } else {
             m_labelsPending = true;
-            QtConcurrent::run([paths] {
-                return ActionHistoryListing::shortestUniquePathSuffixes(paths);
-            }).then(this, [this](const QStringList &labels) {
-                m_labels = labels;
+            QtConcurrent::run(label, paths).then(this, [this](const std::pair<QStringList, QStringList> &labels) {
+                std::tie(m_labels, m_nameLabels) = labels;
                 m_labelsPending = false;
                 if (m_expanded)
                     buildRows();
@@ -402,7 +424,7 @@ void ActionHistoryCard::buildRows()
             return;
         }
     }
-    m_rowList->start([this](qsizetype index) { return buildRow(m_rows[index], m_labels[index]); });
+    m_rowList->start([this](qsizetype index) { return buildRow(m_rows[index], m_labels[index], m_nameLabels[index]); });
 }
 
 qsizetype ActionHistoryCard::builtRows() const
@@ -423,8 +445,17 @@ bool ActionHistoryCard::takeApartSome()
     return m_rowList && m_rowList->takeApartSome();
 }
 
-QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QString &shownPath)
+QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QString &shownPath, const QString &nameLabel)
 {
+    // Each control is named by what it does and to which file: the row's icon and the text beside
+    // it, and the card's rows, then read apart. The whole path goes in the description.
+    const QString wholePath = shownText(change->filePath);
+    const auto name = [&nameLabel, &wholePath](QWidget *control, const QString &action,
+                                               std::optional<QString> description = {}) {
+        UiKit::setShortName(control, action + QStringLiteral(": ") + nameLabel);
+        control->setAccessibleDescription(description.value_or(wholePath));
+    };
+
     auto *block = new QWidget;
     block->setObjectName(QStringLiteral("changeRow"));
     auto *column = new QVBoxLayout(block);
@@ -436,13 +467,16 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
     auto *fileRow = new QHBoxLayout(fileLine);
     fileRow->setContentsMargins(0, 0, 0, 0);
     fileRow->setSpacing(UiMetrics::px(4));
-    fileRow->addWidget(new InsertContentButton(m_services.send, change->filePath, Theme::current().iconSize));
+    auto *send = new InsertContentButton(m_services.send, change->filePath, Theme::current().iconSize);
+    name(send, translate(QStringLiteral("Send to AI")), translate(QStringLiteral("Insert content into AI")));
+    fileRow->addWidget(send);
     const QString path = change->filePath;
     ElidedTextButton *label = textButton(
         shownPath, [path] { openWithDefaultApp(path); }, "fileLabel");
     label->setTextDirection(Qt::LeftToRight);
     label->setEnabled(change->entityPathExist);
     label->setMinimumWidth(0);
+    name(label, translate(QStringLiteral("Open")));
     fileRow->addWidget(label, 1);
     UiKit::withStyledTooltip(fileLine, path, 500);
     column->addWidget(fileLine);
@@ -452,10 +486,15 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
     const HistoryActions::Refresh refresh = m_refresh;
     auto *actions = new ActionRow;
     actions->setObjectName(QStringLiteral("changeActions"));
-    // An icon button and a text button beside it that do the same.
-    auto pair = [&](const QString &icon, const QString &english, std::function<void()> action, const char *name) {
+    // An icon button and a text button beside it that do the same: the icon is named by what both
+    // do, the text button by what it shows.
+    auto pair = [&](const QString &icon, const QString &english, std::function<void()> action, const char *object) {
         const QString text = translate(english);
-        actions->addPair(iconButton(icon, text, action, name), textButton(text, action, name));
+        QToolButton *iconOne = iconButton(icon, text, action, object);
+        name(iconOne, translate(QStringLiteral("Save")), text);
+        ElidedTextButton *textOne = textButton(text, action, object);
+        name(textOne, text);
+        actions->addPair(iconOne, textOne);
     };
     const auto create = [&ui, context, change, refresh] {
         HistoryActions::createFromHistory(ui, context, change, refresh);
@@ -466,17 +505,22 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
     const auto undo = [&ui, context, change, refresh] {
         HistoryActions::undoFromHistory(ui, context, change, refresh);
     };
+    const auto undoButton = [&] {
+        QToolButton *button = iconButton(QStringLiteral("undo"), translate(QStringLiteral("Undo")), undo, "undo");
+        name(button, translate(QStringLiteral("Undo")));
+        return button;
+    };
     switch (change->buttonOption) {
     case ButtonOption::create:
         pair(QStringLiteral("note_add"), QStringLiteral("Create"), create, "create");
         break;
     case ButtonOption::created:
         pair(QStringLiteral("task_alt"), QStringLiteral("Created"), write, "created");
-        actions->addIcon(iconButton(QStringLiteral("undo"), translate(QStringLiteral("Undo")), undo, "undo"));
+        actions->addIcon(undoButton());
         break;
     case ButtonOption::updated:
         pair(QStringLiteral("task_alt"), QStringLiteral("Updated"), write, "updated");
-        actions->addIcon(iconButton(QStringLiteral("undo"), translate(QStringLiteral("Undo")), undo, "undo"));
+        actions->addIcon(undoButton());
         break;
     case ButtonOption::update:
         pair(QStringLiteral("edit_note"), QStringLiteral("Update"), write, "update");
@@ -487,14 +531,19 @@ QWidget *ActionHistoryCard::buildRow(const CodeBlockInfoPtr &change, const QStri
     if (change->buttonOption != ButtonOption::created) {
         const auto [deleted, inserted] = ActionHistoryListing::diffCounts(change->diffInfo);
         const auto diff = [&ui, context, change] { AnswerApplier::openDiffCheckerAndApply(ui, context, *change); };
-        ElidedTextButton *counts = textButton(
-            QStringLiteral("- ") + QString::number(deleted) + QStringLiteral(" + ") + QString::number(inserted), diff,
-            "diffChecker");
+        const QString countsText =
+            QStringLiteral("- ") + QString::number(deleted) + QStringLiteral(" + ") + QString::number(inserted);
+        ElidedTextButton *counts = textButton(countsText, diff, "diffChecker");
         // "- 0 + 1" in every language, as the Difference Checker writes it.
         counts->setTextDirection(Qt::LeftToRight);
-        actions->addPair(
-            iconButton(QStringLiteral("difference"), translate(QStringLiteral("Diff Checker")), diff, "diffChecker"),
-            counts);
+        name(counts, countsText,
+             translateWith(QStringLiteral("%d deletion & %i insertion"),
+                           {{QStringLiteral("%d"), QString::number(deleted)},
+                            {QStringLiteral("%i"), QString::number(inserted)}}));
+        QToolButton *checker =
+            iconButton(QStringLiteral("difference"), translate(QStringLiteral("Diff Checker")), diff, "diffChecker");
+        name(checker, translate(QStringLiteral("Diff Checker")));
+        actions->addPair(checker, counts);
     }
     actions->finish();
     column->addWidget(actions);

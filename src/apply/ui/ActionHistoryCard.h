@@ -67,7 +67,10 @@ private:
     // Lets the row list make rows, once the rows' labels are known: a long card works them out
     // off the UI thread.
     void buildRows();
-    QWidget *buildRow(const CodeBlockInfoPtr &change, const QString &label);
+    // `nameLabel` is the label as the row's controls are named by it: short, still its own.
+    QWidget *buildRow(const CodeBlockInfoPtr &change, const QString &label, const QString &nameLabel);
+    // The name of a control of the card's own, above its rows: what it does and the card's time.
+    QString cardControlName(const QString &action) const;
     bool onTitle(const QPointF &position) const;
 
     using ShownChange = std::tuple<const CodeBlockInfo *, ButtonOption, bool, QList<int>>;
@@ -81,11 +84,13 @@ private:
     QObject *m_context;
     const HistoryCardServices m_services;
     HistoryActions::Refresh m_refresh;
+    QString m_when;             // the time as the card shows it, and as its group and buttons are named
     QWidget *m_frame = nullptr; // the card's rounded box
     QWidget *m_title = nullptr;
     QWidget *m_body = nullptr;
     ChangeRowList *m_rowList = nullptr;
     QStringList m_labels;         // each row's shortest unique path, worked out once the card opens
+    QStringList m_nameLabels;     // the same, as the row's controls are named by it
     bool m_labelsPending = false; // being worked out off the UI thread
     bool m_retired = false;
     SlicedWork &m_work;

@@ -162,6 +162,43 @@ QStringList ActionHistoryListing::shortestUniquePathSuffixes(const QStringList &
     return labels;
 }
 
+QStringList ActionHistoryListing::rowNameLabels(const QStringList &labels)
+{
+    const auto cut = [](const QString &label, qsizetype room) -> QString {
+        const QString flat = label.left(8 * nameChars).simplified();
+        if (flat.size() <= room)
+            return flat;
+        // A label is a path's end: its first part is what no other row shares.
+        const qsizetype first = flat.indexOf(QLatin1Char('/')), last = flat.lastIndexOf(QLatin1Char('/'));
+        QString head;
+        if (first > 0) {
+            head = flat.left(first);
+            if (head.size() > 14)
+                head = head.left(13) + QStringLiteral("…");
+            head += last > first ? QStringLiteral("/…/") : QStringLiteral("/");
+        }
+        const QString name = flat.mid(last + 1);
+        if (room - head.size() < 4)
+            head.clear();
+        const qsizetype left = room - head.size();
+        return head + (name.size() <= left ? name : QStringLiteral("…") + name.right(left - 1));
+    };
+    QStringList names;
+    names.reserve(labels.size());
+    QHash<QString, int> seen;
+    for (const QString &label : labels) {
+        names.append(cut(label, nameChars));
+        ++seen[names.constLast()];
+    }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (seen.value(names[i]) > 1) {
+            const QString number = QStringLiteral(" (") + QString::number(i + 1) + QLatin1Char(')');
+            names[i] = cut(labels[i], nameChars - number.size()) + number;
+        }
+    }
+    return names;
+}
+
 std::optional<qint64> ActionHistoryListing::daysAgo(const QDateTime &time, const QDate &today)
 {
     // Counted in calendar dates: a day of 23 or 25 hours still counts as one.

@@ -38,6 +38,11 @@ public:
     // For each path, the fewest trailing parts of it that no other path ends with. Linear in the
     // paths (times their depth): a card can hold thousands. Plain values, for any thread.
     static QStringList shortestUniquePathSuffixes(const QStringList &paths);
+    // Each row label cut to what a control's name can hold, still one of its own among the
+    // card's rows: the label's first part (what tells it from the others) and its end, and where
+    // two still read alike, the row's number.
+    static constexpr qsizetype nameChars = 30;
+    static QStringList rowNameLabels(const QStringList &labels);
     // Calendar days from the entry's date to `today`; none for today (or a later date).
     static std::optional<qint64> daysAgo(const QDateTime &time, const QDate &today);
     // The deleted and inserted counts, from the stored counts or, when a file has none, the diffs.

@@ -31,6 +31,19 @@ QToolButton *action(const QString &icon, const QString &tooltip, const std::func
     button->setObjectName(QLatin1String(name));
     return button;
 }
+
+// What a card's control is called: what it does and which backup. Labels repeat (a backup is
+// named after its option), so its time goes with it; the label gives way to keep the name short.
+QString controlName(const QString &what, const BackupZip &record)
+{
+    constexpr qsizetype kNameChars = 56;
+    const QString time = BackupDisplay::historyTime(record.created_time).remove(QLatin1Char(','));
+    const qsizetype room = qMin<qsizetype>(20, kNameChars - what.size() - time.size() - 4);
+    QString label = record.user_label.left(4 * 20).simplified();
+    if (label.size() > room)
+        label = room < 4 ? QString() : label.left(room - 1) + QStringLiteral("…");
+    return what + QStringLiteral(": ") + (label.isEmpty() ? time : label + QStringLiteral(", ") + time);
+}
 } // namespace
 
 BackupHistoryCard::BackupHistoryCard(const BackupZipPtr &record, const Actions &actions, QWidget *parent)
@@ -47,15 +60,21 @@ BackupHistoryCard::BackupHistoryCard(const BackupZipPtr &record, const Actions &
         auto *row = new QHBoxLayout;
         row->setSpacing(UiMetrics::px(4));
         row->addStretch(1);
-        row->addWidget(
-            action(BackupUi::kRestoreIcon, QStringLiteral("Restore Backup"), actions.restore, "restoreBackup"));
+        const auto add = [&](QToolButton *button, const QString &what) {
+            m_named.append({button, what});
+            row->addWidget(button);
+        };
+        const auto addAction = [&](const QString &icon, const QString &what, const std::function<void()> &onPressed,
+                                   const char *name) { add(action(icon, what, onPressed, name), what); };
+        addAction(BackupUi::kRestoreIcon, QStringLiteral("Restore Backup"), actions.restore, "restoreBackup");
         m_collected = BackupUi::collectedButton(record->collected, actions.toggleCollected);
-        row->addWidget(m_collected);
-        row->addWidget(
-            action(BackupUi::kDetailsIcon, QStringLiteral("View Details"), actions.viewDetails, "viewDetails"));
-        row->addWidget(action(BackupUi::kEditIcon, QStringLiteral("Edit Label"), actions.editLabel, "editLabel"));
-        row->addWidget(action(BackupUi::kDeleteIcon, QStringLiteral("Delete Backup"), actions.remove, "deleteBackup"));
+        // A toggle is named by what it marks; its state says whether the backup is.
+        add(m_collected, QStringLiteral("Collected"));
+        addAction(BackupUi::kDetailsIcon, QStringLiteral("View Details"), actions.viewDetails, "viewDetails");
+        addAction(BackupUi::kEditIcon, QStringLiteral("Edit Label"), actions.editLabel, "editLabel");
+        addAction(BackupUi::kDeleteIcon, QStringLiteral("Delete Backup"), actions.remove, "deleteBackup");
         column->addLayout(row);
+        nameControls();
     }
 
     auto line = [&](const QString &icon, const char *name, QWidget *value) {
@@ -94,6 +113,13 @@ BackupHistoryCard::BackupHistoryCard(const BackupZipPtr &record, const Actions &
     outer->addWidget(UiKit::appCard(body));
 }
 
+void BackupHistoryCard::nameControls()
+{
+    // The cards' buttons are alike: each is named for its own backup.
+    for (const auto &[button, what] : std::as_const(m_named))
+        UiKit::setShortName(button, controlName(translate(what), *m_record));
+}
+
 bool BackupHistoryCard::updateInPlace()
 {
     const BackupZip &r = *m_record;
@@ -105,6 +131,8 @@ bool BackupHistoryCard::updateInPlace()
         if (label->text() != text)
             label->setText(text);
     };
+    if (m_label->text() != shownText(r.user_label))
+        nameControls();
     set(m_label, shownText(r.user_label));
     set(m_time, BackupDisplay::historyTime(r.created_time));
     set(m_size, BackupDisplay::formatBackupSize(r.size));

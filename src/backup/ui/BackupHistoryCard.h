@@ -28,7 +28,10 @@ public:
     bool updateInPlace();
 
 private:
+    void nameControls();
+
     BackupZipPtr m_record;
+    QList<std::pair<QToolButton *, QString>> m_named; // each action button and the English of what it does
     bool m_builtProcessing = false;
     bool m_builtNoFolders = false;
     bool m_builtNoFiles = false;

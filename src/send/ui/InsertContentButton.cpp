@@ -8,13 +8,12 @@
 #include "workspace/ui/FileTypeIcons.h"
 
 #include <QEasingCurve>
-#include <QMouseEvent>
 #include <QPainter>
 #include <numbers>
 
 InsertContentButton::InsertContentButton(SendActions &send, const QString &filePath, std::optional<double> iconSize,
                                          QWidget *parent)
-    : QWidget(parent), m_send(send), m_filePath(filePath), m_iconSize(int(iconSize.value_or(24) + 0.5))
+    : QAbstractButton(parent), m_send(send), m_filePath(filePath), m_iconSize(int(iconSize.value_or(24) + 0.5))
 {
     setCursor(Qt::PointingHandCursor);
     UiKit::withStyledTooltip(this, translate(QStringLiteral("Insert content into AI")), 500);
@@ -33,6 +32,12 @@ InsertContentButton::InsertContentButton(SendActions &send, const QString &fileP
     connect(&m_spin, &QVariantAnimation::finished, this, [this] {
         m_angle = 0;
         update();
+    });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // A click during a turn starts the turn again; the send is not waited for.
+        m_spin.stop();
+        m_spin.start();
+        m_send.sendFileToChat(m_filePath, PressedShortCutKeyPurpose::all);
     });
 }
 
@@ -56,14 +61,4 @@ QPixmap InsertContentButton::icon() const
 {
     // The file's own type; the default glyph when none fits. Drawn once per extension and size.
     return FileTypeIcons::fileTypeIcon(PathRules::extensionOf(m_filePath), m_iconSize);
-}
-
-void InsertContentButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
-    // A click during a turn starts the turn again; the send is not waited for.
-    m_spin.stop();
-    m_spin.start();
-    m_send.sendFileToChat(m_filePath, PressedShortCutKeyPurpose::all);
 }

@@ -1,15 +1,16 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QPixmap>
 #include <QString>
 #include <QVariantAnimation>
-#include <QWidget>
 #include <optional>
 
 class SendActions;
 
-// A file's icon that sends the file's whole content to the chat box when clicked, turning once.
-class InsertContentButton : public QWidget
+// A file's icon that sends the file's whole content to the chat box when clicked, turning once. A
+// button, so the keyboard and a screen reader reach it as they do the others.
+class InsertContentButton : public QAbstractButton
 {
     Q_OBJECT
 public:
@@ -26,7 +27,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     SendActions &m_send;
