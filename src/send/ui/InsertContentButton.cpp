@@ -16,6 +16,8 @@ InsertContentButton::InsertContentButton(SendActions &send, const QString &fileP
     : QAbstractButton(parent), m_send(send), m_filePath(filePath), m_iconSize(int(iconSize.value_or(24) + 0.5))
 {
     setCursor(Qt::PointingHandCursor);
+    // As a plain widget it was: in a narrow row the icon gives way before the name beside it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     UiKit::withStyledTooltip(this, translate(QStringLiteral("Insert content into AI")), 500);
 
     // One anticlockwise turn, eased in and out.
