@@ -156,6 +156,76 @@ private slots:
         QCOMPARE(model->spareTab()->id, 12);
     }
 
+    // Pinned tabs at start: the headers come first, then the pages a turn each, the current tab's
+    // first; a tab the user switches to before its turn gets its page at once.
+    void pinnedTabsGetTheirPagesInTurns_data()
+    {
+        QTest::addColumn<int>("switchTo"); // 0: no switch
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("left alone") << 0 << QList<int>{5, 2, 9, 7, 3, 10};
+        QTest::newRow("a later tab chosen early") << 3 << QList<int>{5, 3, 2, 9, 7, 10};
+    }
+    void pinnedTabsGetTheirPagesInTurns()
+    {
+        QFETCH(int, switchTo);
+        QFETCH(QList<int>, order);
+        m_manager.reset();
+        clearDataFolder();
+        PinnedTabsStore::resetForTesting();
+        DefaultUrlStore::resetForTesting();
+        const QList<int> pinned{5, 2, 9, 7, 3};
+        const QByteArray stored = pinnedFile(pinned);
+        writeFile(dataPath(QStringLiteral("pinned_tabs.json")), stored);
+
+        QList<int> built;
+        int builtThisTurn = 0;
+        int mostInOneTurn = 0;
+        QList<int> pagesWhenHeadersDone;
+        bool switchedToHasPage = false;
+        BrowserTabManager *manager = nullptr;
+        const auto page = [&](const BrowserTab &tab, BrowserTabManager *area) {
+            built.append(tab.id);
+            if (tab.id != switchTo) {
+                mostInOneTurn = std::max(mostInOneTurn, ++builtThisTurn);
+                // Runs before the area's next turn: two pages in one turn are counted together.
+                QTimer::singleShot(0, this, [&builtThisTurn] { builtThisTurn = 0; });
+            }
+            if (tab.id == 5 && switchTo) {
+                // The user picks a tab while the pages still come: its page is there at once.
+                QTimer::singleShot(0, area, [area, switchTo, &switchedToHasPage] {
+                    area->model()->selectTab(switchTo);
+                    switchedToHasPage = area->pageOfTab(switchTo) && area->shownPage() == area->pageOfTab(switchTo);
+                });
+            }
+            return fakePage(tab, area);
+        };
+        m_manager = std::make_unique<BrowserTabManager>(BrowserAreaServices{m_favourites}, nullptr, page);
+        manager = m_manager.get();
+        BrowserTabModel *model = manager->model();
+        model->setSpareDelayMs(60000); // the spare stays out of the way
+        model->setPinnedSliceMs(1000); // every header in the first turn
+        m_manager->resize(900, 600);
+        m_manager->show();
+        connect(model, &BrowserTabModel::tabOpened, this, [&](int id) {
+            if (id == 10) {
+                pagesWhenHeadersDone = built;
+                QVERIFY(manager->isWaitingForPage(5));
+            }
+        });
+
+        QTRY_COMPARE(built.size(), order.size());
+        QVERIFY(pagesWhenHeadersDone.isEmpty()); // no page in the turn that adds the headers
+        QCOMPARE(built, order);
+        QCOMPARE(mostInOneTurn, 1);
+        QCOMPARE(switchedToHasPage, switchTo != 0);
+        QTRY_COMPARE(manager->shownPage(), manager->pageOfTab(switchTo ? switchTo : 5));
+        QCOMPARE(model->tabIds(), (QList<int>{5, 2, 9, 7, 3, 10}));
+        QCOMPARE(headerIds(manager), (QList<int>{5, 2, 9, 7, 3, 10}));
+        QCOMPARE(qobject_cast<QLabel *>(manager->pageOfTab(9))->text(), QStringLiteral("https://t9.test/"));
+        QCOMPARE(storedPinnedIds(), pinned);
+        QCOMPARE(readFile(dataPath(u"pinned_tabs.json"_s)), stored);
+    }
+
     void newTabsAndTheSpare()
     {
         BrowserTabModel *model = start({}, u"https://chat.test/"_s);
