@@ -122,7 +122,12 @@ void BrowserTabManager::createPage(const BrowserTab &tab)
 void BrowserTabManager::waitForPage(int id)
 {
     m_waitingPages.insert(id);
-    if (m_pageTurnScheduled)
+    schedulePageTurn();
+}
+
+void BrowserTabManager::schedulePageTurn()
+{
+    if (m_pageTurnScheduled || m_waitingPages.isEmpty() || m_firstLoads.size() >= kFirstLoadsAtOnce)
         return;
     m_pageTurnScheduled = true;
     // A zero timer: input and paints are handled between two pages.
@@ -132,6 +137,8 @@ void BrowserTabManager::waitForPage(int id)
 void BrowserTabManager::buildNextWaitingPage()
 {
     m_pageTurnScheduled = false;
+    if (m_firstLoads.size() >= kFirstLoadsAtOnce)
+        return;
     int next = -1;
     if (m_waitingPages.contains(currentTabId())) {
         next = currentTabId();
@@ -148,10 +155,7 @@ void BrowserTabManager::buildNextWaitingPage()
         return;
     }
     buildWaitingPage(next);
-    if (!m_waitingPages.isEmpty()) {
-        m_pageTurnScheduled = true;
-        QTimer::singleShot(0, this, &BrowserTabManager::buildNextWaitingPage);
-    }
+    schedulePageTurn();
 }
 
 void BrowserTabManager::buildWaitingPage(int id)
@@ -160,12 +164,28 @@ void BrowserTabManager::buildWaitingPage(int id)
     if (!m_waitingPages.remove(id) || at < 0)
         return;
     createPage(m_model->tabs().at(at));
+    // The next page waits for this one's first load, or a while.
+    TabPage *page = tabPageOf(id);
+    WebViewPage *web = page && !page->url().isEmpty() ? page->webViewPage() : nullptr;
+    if (web) {
+        m_firstLoads.insert(id);
+        connect(
+            web, &WebViewPage::loadStopped, this, [this, id] { endFirstLoad(id); }, Qt::SingleShotConnection);
+        QTimer::singleShot(kFirstLoadWaitMs, web, [this, id] { endFirstLoad(id); });
+    }
     showCurrentPage();
+}
+
+void BrowserTabManager::endFirstLoad(int id)
+{
+    if (m_firstLoads.remove(id))
+        schedulePageTurn();
 }
 
 void BrowserTabManager::removePage(int id)
 {
     m_waitingPages.remove(id);
+    endFirstLoad(id);
     QWidget *page = m_pages.take(id);
     if (!page)
         return;

@@ -70,6 +70,8 @@ private:
     void waitForPage(int id);
     void buildWaitingPage(int id);
     void buildNextWaitingPage();
+    void schedulePageTurn();
+    void endFirstLoad(int id);
     void removePage(int id);
     void showCurrentPage();
     TabPage *tabPageOf(int id) const;
@@ -84,6 +86,12 @@ private:
     QHash<int, QWidget *> m_pages;
     QSet<int> m_waitingPages;
     bool m_pageTurnScheduled = false;
+    // Pages built from the waiting ones whose first load has not ended: the engine's work for a
+    // load runs on this thread, and many loads at once hold it for hundreds of ms at a time.
+    QSet<int> m_firstLoads;
+    static constexpr int kFirstLoadsAtOnce = 2;
+    // A slow site holds up the next page no longer than this.
+    static constexpr int kFirstLoadWaitMs = 3000;
     // The new tab whose page takes the keys when it becomes current, and the one current before.
     int m_keysToTab = -1;
     int m_keysFromTab = -1;
