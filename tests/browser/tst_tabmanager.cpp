@@ -161,14 +161,20 @@ private slots:
     void pinnedTabsGetTheirPagesInTurns_data()
     {
         QTest::addColumn<int>("switchTo"); // 0: no switch
+        QTest::addColumn<int>("closed");   // 0: none closed
         QTest::addColumn<QList<int>>("order");
-        QTest::newRow("left alone") << 0 << QList<int>{5, 2, 9, 7, 3, 10};
-        QTest::newRow("a later tab chosen early") << 3 << QList<int>{5, 3, 2, 9, 7, 10};
+        QTest::addColumn<int>("shown");
+        QTest::newRow("left alone") << 0 << 0 << QList<int>{5, 2, 9, 7, 3, 10} << 5;
+        QTest::newRow("a later tab chosen early") << 3 << 0 << QList<int>{5, 3, 2, 9, 7, 10} << 3;
+        // Closing selects the tab before it, which gets its page then; the closed one never does.
+        QTest::newRow("a waiting tab closed") << 0 << 7 << QList<int>{5, 9, 2, 3, 10} << 9;
     }
     void pinnedTabsGetTheirPagesInTurns()
     {
         QFETCH(int, switchTo);
+        QFETCH(int, closed);
         QFETCH(QList<int>, order);
+        QFETCH(int, shown);
         m_manager.reset();
         clearDataFolder();
         PinnedTabsStore::resetForTesting();
@@ -185,16 +191,20 @@ private slots:
         BrowserTabManager *manager = nullptr;
         const auto page = [&](const BrowserTab &tab, BrowserTabManager *area) {
             built.append(tab.id);
-            if (tab.id != switchTo) {
+            if (tab.id != switchTo && tab.id != shown) {
                 mostInOneTurn = std::max(mostInOneTurn, ++builtThisTurn);
                 // Runs before the area's next turn: two pages in one turn are counted together.
                 QTimer::singleShot(0, this, [&builtThisTurn] { builtThisTurn = 0; });
             }
-            if (tab.id == 5 && switchTo) {
-                // The user picks a tab while the pages still come: its page is there at once.
-                QTimer::singleShot(0, area, [area, switchTo, &switchedToHasPage] {
-                    area->model()->selectTab(switchTo);
-                    switchedToHasPage = area->pageOfTab(switchTo) && area->shownPage() == area->pageOfTab(switchTo);
+            if (tab.id == 5 && shown != 5) {
+                // The user picks or closes a tab while the pages still come: the tab shown then has
+                // its page at once.
+                QTimer::singleShot(0, area, [area, switchTo, closed, shown, &switchedToHasPage] {
+                    if (switchTo)
+                        area->model()->selectTab(switchTo);
+                    else
+                        area->model()->closeTab(closed);
+                    switchedToHasPage = area->pageOfTab(shown) && area->shownPage() == area->pageOfTab(shown);
                 });
             }
             return fakePage(tab, area);
@@ -217,13 +227,20 @@ private slots:
         QVERIFY(pagesWhenHeadersDone.isEmpty()); // no page in the turn that adds the headers
         QCOMPARE(built, order);
         QCOMPARE(mostInOneTurn, 1);
-        QCOMPARE(switchedToHasPage, switchTo != 0);
-        QTRY_COMPARE(manager->shownPage(), manager->pageOfTab(switchTo ? switchTo : 5));
-        QCOMPARE(model->tabIds(), (QList<int>{5, 2, 9, 7, 3, 10}));
-        QCOMPARE(headerIds(manager), (QList<int>{5, 2, 9, 7, 3, 10}));
+        QCOMPARE(switchedToHasPage, shown != 5);
+        QTRY_COMPARE(manager->shownPage(), manager->pageOfTab(shown));
+        QList<int> open{5, 2, 9, 7, 3, 10};
+        open.removeOne(closed);
+        QCOMPARE(model->tabIds(), open);
+        QCOMPARE(headerIds(manager), open);
         QCOMPARE(qobject_cast<QLabel *>(manager->pageOfTab(9))->text(), QStringLiteral("https://t9.test/"));
-        QCOMPARE(storedPinnedIds(), pinned);
-        QCOMPARE(readFile(dataPath(u"pinned_tabs.json"_s)), stored);
+        if (!closed) {
+            QCOMPARE(storedPinnedIds(), pinned);
+            QCOMPARE(readFile(dataPath(u"pinned_tabs.json"_s)), stored);
+        } else {
+            QVERIFY(!manager->pageOfTab(closed) && !manager->isWaitingForPage(closed));
+            QCOMPARE(storedPinnedIds(), (QList<int>{5, 2, 9, 3}));
+        }
     }
 
     void newTabsAndTheSpare()
