@@ -487,6 +487,11 @@ int PageProbe::probePinnedStart(Report &report, qint64 count)
              .succeeded(nullptr))
         return report.fail(QStringLiteral("cannot write the pinned tabs"));
 
+    // As the program does, the engine starts before the window shows.
+    QElapsedTimer engineStart;
+    engineStart.start();
+    WebProfile::shared();
+    report.number("engine_start_before_window_ms", double(engineStart.nsecsElapsed()) / 1e6, QStringLiteral("ms"));
     const qint64 mainBeforeKb = processStatusKb(::getpid(), "VmRSS");
     const qint64 childrenBeforeKb = childProcessesPssKb();
 
@@ -498,16 +503,23 @@ int PageProbe::probePinnedStart(Report &report, qint64 count)
     TickProbe probe;
     QElapsedTimer clock;
     double firstTabMs = -1;
+    double firstPageLoadedMs = -1;
     double allTabsMs = -1;
+    double allPagesBuiltMs = -1;
+    double engineStartBusyMs = -1;
     // The engine starts with the first tab's page: what comes after it is what the tabs add.
     qint64 mainAtFirstKb = -1;
-    qint64 tabsAtFirst = 0;
+    qint64 pagesAtFirst = 0;
     probe.start();
     clock.start();
     manager = std::make_unique<BrowserTabManager>(services);
     manager->resize(1280, 800);
     manager->show();
     BrowserTabModel *model = manager->model();
+    const auto webViewOf = [&](int id) {
+        auto *page = qobject_cast<TabPage *>(manager->pageOfTab(id));
+        return page ? page->webViewPage() : nullptr;
+    };
     const auto loadedTabs = [&] {
         qint64 loaded = 0;
         for (const BrowserTab &tab : model->tabs()) {
@@ -520,14 +532,25 @@ int PageProbe::probePinnedStart(Report &report, qint64 count)
     };
     const bool started = waitUntil(
         [&] {
-            if (firstTabMs < 0 && !model->tabs().isEmpty()) {
+            if (firstTabMs < 0 && !model->tabs().isEmpty())
                 firstTabMs = double(clock.nsecsElapsed()) / 1e6;
+            // The engine starts with the first page: its first load ends what that start holds.
+            WebViewPage *first =
+                firstPageLoadedMs < 0 && !model->tabs().isEmpty() ? webViewOf(model->tabs().constFirst().id) : nullptr;
+            if (first && first->progress() >= 1.0) {
+                firstPageLoadedMs = double(clock.nsecsElapsed()) / 1e6;
+                engineStartBusyMs = probe.takeStepBusyMs();
                 mainAtFirstKb = processStatusKb(::getpid(), "VmRSS");
-                tabsAtFirst = model->tabs().size();
+                pagesAtFirst = std::count_if(model->tabs().cbegin(), model->tabs().cend(),
+                                             [&](const BrowserTab &tab) { return manager->pageOfTab(tab.id); });
             }
             const bool all = !model->isLoading() && model->tabs().size() == count + 1 && model->spareTab().has_value();
             if (all && allTabsMs < 0)
                 allTabsMs = double(clock.nsecsElapsed()) / 1e6;
+            if (all && allPagesBuiltMs < 0 &&
+                std::none_of(model->tabs().cbegin(), model->tabs().cend(),
+                             [&](const BrowserTab &tab) { return manager->isWaitingForPage(tab.id); }))
+                allPagesBuiltMs = double(clock.nsecsElapsed()) / 1e6;
             return all && loadedTabs() >= count;
         },
         300000);
@@ -538,19 +561,27 @@ int PageProbe::probePinnedStart(Report &report, qint64 count)
     const qint64 mainAfterKb = processStatusKb(::getpid(), "VmRSS");
     const qint64 childrenAfterKb = childProcessesPssKb();
 
+    const double afterStartBusyMs = probe.takeStepBusyMs();
     report.number("first_tab_after_ms", firstTabMs, QStringLiteral("ms"));
+    report.number("first_page_loaded_after_ms", firstPageLoadedMs, QStringLiteral("ms"));
     report.number("all_tabs_after_ms", allTabsMs, QStringLiteral("ms"));
+    report.number("all_pages_made_after_ms", allPagesBuiltMs, QStringLiteral("ms"));
     report.number("all_pages_loaded_after_ms", loadedMs, QStringLiteral("ms"));
     report.count("pages_loaded", loadedTabs());
     report.count("main_rss_before_kb", mainBeforeKb, QStringLiteral("KiB"));
     report.count("main_rss_after_kb", mainAfterKb, QStringLiteral("KiB"));
-    report.count("main_rss_first_tab_kb", mainAtFirstKb, QStringLiteral("KiB"));
-    report.count("main_kb_per_tab", count > tabsAtFirst ? (mainAfterKb - mainAtFirstKb) / (count - tabsAtFirst) : 0,
+    report.count("main_rss_first_page_kb", mainAtFirstKb, QStringLiteral("KiB"));
+    report.count("main_kb_per_tab",
+                 count > pagesAtFirst && mainAtFirstKb >= 0 ? (mainAfterKb - mainAtFirstKb) / (count - pagesAtFirst)
+                                                            : 0,
                  QStringLiteral("KiB"));
     report.count("page_processes_pss_kb", childrenAfterKb, QStringLiteral("KiB"));
     report.count("page_processes_kb_per_tab", count > 0 ? (childrenAfterKb - childrenBeforeKb) / count : 0,
                  QStringLiteral("KiB"));
     probe.report(report);
+    // The engine's own start with the first page, and the longest stretch of the rest.
+    report.number("engine_start_max_busy_ms", engineStartBusyMs, QStringLiteral("ms"));
+    report.number("after_first_page_max_busy_ms", afterStartBusyMs, QStringLiteral("ms"));
     const bool whole = started && model->tabs().size() == count + 1;
     manager.reset();
     return report.finish(whole);

@@ -7,6 +7,7 @@
 
 #include "backup/ui/InterruptedRestoreNotice.h"
 #include "browser/ui/PageDialogRequests.h"
+#include "browser/ui/WebProfile.h"
 #include "shell/ui/EnterKey.h"
 #include "shell/ui/FocusRing.h"
 #include "shell/ui/MainWindow.h"
@@ -67,6 +68,9 @@ int runTavrelune(int argc, char *argv[])
     }
     FocusRing::install(&app);
     EnterKey::install(&app);
+    // The web engine's start holds this thread for a few hundred ms: before the window shows
+    // rather than while the user works in it, when the home's tabs come.
+    WebProfile::shared();
     Program program;
     std::unique_ptr<MainWindow> created = program.createWindow();
     MainWindow &window = *created;

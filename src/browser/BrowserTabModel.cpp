@@ -66,6 +66,7 @@ void BrowserTabModel::finishStartUp()
     } else {
         m_currentTabId = pinned.constFirst().id;
         m_pendingPinned = pinned;
+        m_restoringPinned = true;
         addPendingPinnedTabs();
     }
     emit currentTabChanged(m_currentTabId);
@@ -102,6 +103,7 @@ void BrowserTabModel::addPendingPinnedTabs()
         return;
     }
     addTab();
+    m_restoringPinned = false;
     scheduleSpare();
 }
 

@@ -47,13 +47,16 @@ public:
     QList<int> tabIds() const;
     int currentTabId() const { return m_currentTabId; }
     bool isLoading() const { return m_isLoading; }
+    // The start is still adding the stored pinned tabs (and the new tab after them).
+    bool isRestoringPinnedTabs() const { return m_restoringPinned; }
     const std::optional<BrowserTab> &spareTab() const { return m_spareTab; }
     std::optional<bool> spareShowsStartPage() const { return m_spareShowsStartPage; }
     int indexOf(int id) const;
 
     // Start-up: favourites, pinned tabs, drive watcher, page script, then the first tabs; the
-    // spare follows a moment later. The first pinned tab is shown at once and the others follow
-    // in short turns, so the window answers while they come; then a new tab, then the spare.
+    // spare follows a moment later. The pinned tabs are added in short turns, so the window
+    // answers while they come; then a new tab, then the spare. The view builds their pages in
+    // turns of its own (BrowserTabManager).
     void initBrowser();
 
     // Appends a tab, taking over the spare when it fits; does not select it. Returns its id.
@@ -120,6 +123,7 @@ private:
     QList<BrowserTab> m_tabs;
     int m_currentTabId = 0;
     bool m_isLoading = true;
+    bool m_restoringPinned = false;
     std::optional<BrowserTab> m_spareTab;
     std::optional<bool> m_spareShowsStartPage;
     QHash<int, TabHeaderState> m_headers; // open tabs and the spare

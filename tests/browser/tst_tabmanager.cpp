@@ -156,6 +156,93 @@ private slots:
         QCOMPARE(model->spareTab()->id, 12);
     }
 
+    // Pinned tabs at start: the headers come first, then the pages a turn each, the current tab's
+    // first; a tab the user switches to before its turn gets its page at once.
+    void pinnedTabsGetTheirPagesInTurns_data()
+    {
+        QTest::addColumn<int>("switchTo"); // 0: no switch
+        QTest::addColumn<int>("closed");   // 0: none closed
+        QTest::addColumn<QList<int>>("order");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("left alone") << 0 << 0 << QList<int>{5, 2, 9, 7, 3, 10} << 5;
+        QTest::newRow("a later tab chosen early") << 3 << 0 << QList<int>{5, 3, 2, 9, 7, 10} << 3;
+        // Closing selects the tab before it, which gets its page then; the closed one never does.
+        QTest::newRow("a waiting tab closed") << 0 << 7 << QList<int>{5, 9, 2, 3, 10} << 9;
+    }
+    void pinnedTabsGetTheirPagesInTurns()
+    {
+        QFETCH(int, switchTo);
+        QFETCH(int, closed);
+        QFETCH(QList<int>, order);
+        QFETCH(int, shown);
+        m_manager.reset();
+        clearDataFolder();
+        PinnedTabsStore::resetForTesting();
+        DefaultUrlStore::resetForTesting();
+        const QList<int> pinned{5, 2, 9, 7, 3};
+        const QByteArray stored = pinnedFile(pinned);
+        writeFile(dataPath(QStringLiteral("pinned_tabs.json")), stored);
+
+        QList<int> built;
+        int builtThisTurn = 0;
+        int mostInOneTurn = 0;
+        QList<int> pagesWhenHeadersDone;
+        bool switchedToHasPage = false;
+        BrowserTabManager *manager = nullptr;
+        const auto page = [&](const BrowserTab &tab, BrowserTabManager *area) {
+            built.append(tab.id);
+            if (tab.id != switchTo && tab.id != shown) {
+                mostInOneTurn = std::max(mostInOneTurn, ++builtThisTurn);
+                // Runs before the area's next turn: two pages in one turn are counted together.
+                QTimer::singleShot(0, this, [&builtThisTurn] { builtThisTurn = 0; });
+            }
+            if (tab.id == 5 && shown != 5) {
+                // The user picks or closes a tab while the pages still come: the tab shown then has
+                // its page at once.
+                QTimer::singleShot(0, area, [area, switchTo, closed, shown, &switchedToHasPage] {
+                    if (switchTo)
+                        area->model()->selectTab(switchTo);
+                    else
+                        area->model()->closeTab(closed);
+                    switchedToHasPage = area->pageOfTab(shown) && area->shownPage() == area->pageOfTab(shown);
+                });
+            }
+            return fakePage(tab, area);
+        };
+        m_manager = std::make_unique<BrowserTabManager>(BrowserAreaServices{m_favourites}, nullptr, page);
+        manager = m_manager.get();
+        BrowserTabModel *model = manager->model();
+        model->setSpareDelayMs(60000); // the spare stays out of the way
+        model->setPinnedSliceMs(1000); // every header in the first turn
+        m_manager->resize(900, 600);
+        m_manager->show();
+        connect(model, &BrowserTabModel::tabOpened, this, [&](int id) {
+            if (id == 10) {
+                pagesWhenHeadersDone = built;
+                QVERIFY(manager->isWaitingForPage(5));
+            }
+        });
+
+        QTRY_COMPARE(built.size(), order.size());
+        QVERIFY(pagesWhenHeadersDone.isEmpty()); // no page in the turn that adds the headers
+        QCOMPARE(built, order);
+        QCOMPARE(mostInOneTurn, 1);
+        QCOMPARE(switchedToHasPage, shown != 5);
+        QTRY_COMPARE(manager->shownPage(), manager->pageOfTab(shown));
+        QList<int> open{5, 2, 9, 7, 3, 10};
+        open.removeOne(closed);
+        QCOMPARE(model->tabIds(), open);
+        QCOMPARE(headerIds(manager), open);
+        QCOMPARE(qobject_cast<QLabel *>(manager->pageOfTab(9))->text(), QStringLiteral("https://t9.test/"));
+        if (!closed) {
+            QCOMPARE(storedPinnedIds(), pinned);
+            QCOMPARE(readFile(dataPath(u"pinned_tabs.json"_s)), stored);
+        } else {
+            QVERIFY(!manager->pageOfTab(closed) && !manager->isWaitingForPage(closed));
+            QCOMPARE(storedPinnedIds(), (QList<int>{5, 2, 9, 3}));
+        }
+    }
+
     void newTabsAndTheSpare()
     {
         BrowserTabModel *model = start({}, u"https://chat.test/"_s);

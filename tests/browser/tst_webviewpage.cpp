@@ -1,5 +1,6 @@
 #include "Screenshots.h"
 #include "TestLog.h"
+#include "TestSupport.h"
 #include "browser/FavouritesStore.h"
 #include "browser/PinnedTabsStore.h"
 #include "browser/ui/ActiveTabScriptTarget.h"
@@ -90,6 +91,8 @@ class TestWebViewPage : public QObject
     Q_OBJECT
     QHttpServer m_server;
     QString m_base;
+    // Answers of /held that wait until the test lets them go.
+    std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
     QStringList m_titles;
     QList<QPair<QString, QString>> m_icons;
     QStringList m_newTabs;
@@ -145,6 +148,9 @@ private slots:
         m_server.route(u"/ask"_s, [] { return QHttpServerResponse("text/html", kAskPage); });
         m_server.route(u"/long-ask"_s, [] { return QHttpServerResponse("text/html", kLongAskPage); });
         m_server.route(u"/flood-ask"_s, [] { return QHttpServerResponse("text/html", kFloodAskPage); });
+        m_server.route(u"/held"_s, [this](const QHttpServerRequest &, QHttpServerResponder &&responder) {
+            m_held.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
+        });
         const quint16 port = m_server.listen(QHostAddress::LocalHost);
         QVERIFY(port != 0);
         m_base = u"http://127.0.0.1:"_s + QString::number(port);
@@ -488,6 +494,53 @@ private slots:
             Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(!page, 30000);
         QCOMPARE(titles, QStringList());
+    }
+
+    // Pinned tabs at start: a page is made only once fewer than two of the ones before it are still
+    // loading their first page, so a hundred loads do not all hold the thread at once.
+    void pinnedTabsLoadAFewAtATime()
+    {
+        const auto noPinnedTabs = [] {
+            TestSupport::clearDataFolder();
+            PinnedTabsStore::resetForTesting();
+        };
+        noPinnedTabs();
+        const auto cleanUp = qScopeGuard(noPinnedTabs); // the later tests start without them
+        QByteArray records;
+        for (int id = 1; id <= 4; ++id) {
+            records += (records.isEmpty() ? "" : ",") + "{\"id\":"_ba + QByteArray::number(id) + ",\"url\":\"" +
+                       m_base.toUtf8() + "/held?tab=" + QByteArray::number(id) + "\",\"label\":\"\",\"pinned\":true}";
+        }
+        QVERIFY(
+            TestSupport::writeFile(TestSupport::dataPath(u"pinned_tabs.json"_s), "{\"pinnedTabs\":[" + records + "]}"));
+        m_held.clear();
+        auto area = std::make_unique<BrowserTabManager>(m_services);
+        BrowserTabManager &manager = *area;
+        manager.model()->setSpareDelayMs(60000);
+        manager.resize(900, 700);
+        manager.show();
+        const auto webView = [&manager](int id) {
+            auto *tab = qobject_cast<TabPage *>(manager.pageOfTab(id));
+            return tab ? tab->webViewPage() : nullptr;
+        };
+        QTRY_COMPARE(m_held.size(), size_t(2));
+        QVERIFY(webView(1) && webView(2));
+        // By the time both requests have come, a page made without waiting would be there too.
+        QVERIFY(manager.isWaitingForPage(3) && manager.isWaitingForPage(4));
+
+        m_held.front()->write("<html><head><title>one</title></head></html>", "text/html");
+        QTRY_VERIFY(webView(3));
+        QVERIFY(manager.isWaitingForPage(4));
+        // A tab chosen before its turn does not wait for the loads.
+        manager.model()->selectTab(4);
+        QVERIFY(webView(4));
+        QTRY_COMPARE(m_held.size(), size_t(4));
+        for (size_t i = 1; i < m_held.size(); ++i)
+            m_held[i]->write("<html><head><title>held</title></head></html>", "text/html");
+        QTRY_VERIFY(webView(2)->progress() >= 1.0 && webView(3)->progress() >= 1.0 && webView(4)->progress() >= 1.0);
+        QCOMPARE(manager.model()->tabIds(), (QList<int>{1, 2, 3, 4, 5}));
+        area.reset();
+        m_held.clear();
     }
 
     // The real pages: a start page that opens a site, the header following it, pinning by the

@@ -70,8 +70,13 @@ BrowserTabManager::BrowserTabManager(const BrowserAreaServices &services, QWidge
     connect(m_model, &BrowserTabModel::loadingChanged, this,
             [this] { m_stages->setCurrentIndex(m_model->isLoading() ? 0 : 1); });
     connect(m_model, &BrowserTabModel::tabOpened, this, [this](int id) {
-        if (!m_pages.contains(id))
+        if (m_pages.contains(id) || m_waitingPages.contains(id)) {
+            // The spare taken over: its page is built.
+        } else if (m_model->isRestoringPinnedTabs()) {
+            waitForPage(id);
+        } else {
             createPage(m_model->tabs().at(m_model->indexOf(id)));
+        }
         showCurrentPage();
     });
     connect(m_model, &BrowserTabModel::spareCreated, this, [this] { createPage(*m_model->spareTab()); });
@@ -114,8 +119,73 @@ void BrowserTabManager::createPage(const BrowserTab &tab)
     m_pageArea->addWidget(page);
 }
 
+void BrowserTabManager::waitForPage(int id)
+{
+    m_waitingPages.insert(id);
+    schedulePageTurn();
+}
+
+void BrowserTabManager::schedulePageTurn()
+{
+    if (m_pageTurnScheduled || m_waitingPages.isEmpty() || m_firstLoads.size() >= kFirstLoadsAtOnce)
+        return;
+    m_pageTurnScheduled = true;
+    // A zero timer: input and paints are handled between two pages.
+    QTimer::singleShot(0, this, &BrowserTabManager::buildNextWaitingPage);
+}
+
+void BrowserTabManager::buildNextWaitingPage()
+{
+    m_pageTurnScheduled = false;
+    if (m_firstLoads.size() >= kFirstLoadsAtOnce)
+        return;
+    int next = -1;
+    if (m_waitingPages.contains(currentTabId())) {
+        next = currentTabId();
+    } else {
+        for (const BrowserTab &tab : tabs()) {
+            if (m_waitingPages.contains(tab.id)) {
+                next = tab.id;
+                break;
+            }
+        }
+    }
+    if (next < 0) {
+        m_waitingPages.clear();
+        return;
+    }
+    buildWaitingPage(next);
+    schedulePageTurn();
+}
+
+void BrowserTabManager::buildWaitingPage(int id)
+{
+    const int at = m_model->indexOf(id);
+    if (!m_waitingPages.remove(id) || at < 0)
+        return;
+    createPage(m_model->tabs().at(at));
+    // The next page waits for this one's first load, or a while.
+    TabPage *page = tabPageOf(id);
+    WebViewPage *web = page && !page->url().isEmpty() ? page->webViewPage() : nullptr;
+    if (web) {
+        m_firstLoads.insert(id);
+        connect(
+            web, &WebViewPage::loadStopped, this, [this, id] { endFirstLoad(id); }, Qt::SingleShotConnection);
+        QTimer::singleShot(kFirstLoadWaitMs, web, [this, id] { endFirstLoad(id); });
+    }
+    showCurrentPage();
+}
+
+void BrowserTabManager::endFirstLoad(int id)
+{
+    if (m_firstLoads.remove(id))
+        schedulePageTurn();
+}
+
 void BrowserTabManager::removePage(int id)
 {
+    m_waitingPages.remove(id);
+    endFirstLoad(id);
     QWidget *page = m_pages.take(id);
     if (!page)
         return;
@@ -131,8 +201,15 @@ QWidget *BrowserTabManager::shownPage() const
 
 void BrowserTabManager::showCurrentPage()
 {
-    QWidget *page = m_pages.value(currentTabId());
-    if ((!page || m_model->indexOf(currentTabId()) < 0) && !tabs().isEmpty())
+    int id = currentTabId();
+    if (m_model->indexOf(id) < 0 && !tabs().isEmpty())
+        id = tabs().constFirst().id;
+    // A tab switched to before its turn gets its page now. At start nothing is shown yet: the
+    // current tab's page then comes in the first turn of its own.
+    if (m_waitingPages.contains(id) && m_pageArea->currentWidget())
+        buildWaitingPage(id);
+    QWidget *page = m_pages.value(id);
+    if (!page && !tabs().isEmpty())
         page = m_pages.value(tabs().constFirst().id);
     if (page && m_pageArea->currentWidget() != page)
         m_pageArea->setCurrentWidget(page);
@@ -183,8 +260,10 @@ void BrowserTabManager::selectNeighbourTab(int step)
     }
 }
 
-WebViewPage *BrowserTabManager::webViewStateOfTab(int id) const
+WebViewPage *BrowserTabManager::webViewStateOfTab(int id)
 {
+    if (m_waitingPages.contains(id))
+        buildWaitingPage(id);
     TabPage *page = tabPageOf(id);
     WebViewPage *web = page ? page->webViewPage() : nullptr;
     if (!web)

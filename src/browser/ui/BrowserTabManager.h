@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 
@@ -38,12 +39,15 @@ public:
     bool isLoading() const { return m_model->isLoading(); }
     TabStrip *tabStrip() const { return m_strip; }
 
-    // The page of an open tab or of the spare.
+    // The page of an open tab or of the spare; null while the tab waits for its page (below).
     QWidget *pageOfTab(int id) const { return m_pages.value(id); }
+    // Whether the tab's page is still to be built: at start the pinned tabs' web views are made a
+    // turn each, the current tab's first, so the window answers while a hundred of them come.
+    bool isWaitingForPage(int id) const { return m_waitingPages.contains(id); }
     // The page on screen.
     QWidget *shownPage() const;
-    // The tab's web view, or null (a start page; logged).
-    WebViewPage *webViewStateOfTab(int id) const;
+    // The tab's web view, or null (a start page; logged). A tab still waiting gets its page now.
+    WebViewPage *webViewStateOfTab(int id);
     // The first tab whose web view shows exactly this address.
     WebViewPage *findWebViewByUrl(const QString &url) const;
     // Selects the tab showing the address, else opens it in a new tab.
@@ -62,6 +66,12 @@ public:
 
 private:
     void createPage(const BrowserTab &tab);
+    // The tab's page is built in a later turn.
+    void waitForPage(int id);
+    void buildWaitingPage(int id);
+    void buildNextWaitingPage();
+    void schedulePageTurn();
+    void endFirstLoad(int id);
     void removePage(int id);
     void showCurrentPage();
     TabPage *tabPageOf(int id) const;
@@ -74,6 +84,14 @@ private:
     TabStrip *m_strip = nullptr;
     QStackedWidget *m_pageArea = nullptr;
     QHash<int, QWidget *> m_pages;
+    QSet<int> m_waitingPages;
+    bool m_pageTurnScheduled = false;
+    // Pages built from the waiting ones whose first load has not ended: the engine's work for a
+    // load runs on this thread, and many loads at once hold it for hundreds of ms at a time.
+    QSet<int> m_firstLoads;
+    static constexpr int kFirstLoadsAtOnce = 2;
+    // A slow site holds up the next page no longer than this.
+    static constexpr int kFirstLoadWaitMs = 3000;
     // The new tab whose page takes the keys when it becomes current, and the one current before.
     int m_keysToTab = -1;
     int m_keysFromTab = -1;
