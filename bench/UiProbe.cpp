@@ -33,6 +33,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -359,14 +360,20 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
         return report.fail(QStringLiteral("the newest card is not open"));
     report.count("open_and_expand_rows_made", newest->builtRows());
 
-    // Then the card read through to its last row, a screen at a time, as a reader drags it.
-    QScrollBar *bar = panel->findChild<QScrollArea *>(QStringLiteral("historyList"))->verticalScrollBar();
+    // Then the card read through to its last row, a screen at a time, as a reader drags it. Only
+    // to the card's end: the older cards below it are not this probe's, and the list lets the
+    // newest card go once it is scrolled past.
+    QScrollArea *list = panel->findChild<QScrollArea *>(QStringLiteral("historyList"));
+    QScrollBar *bar = list->verticalScrollBar();
+    const QPointer<ActionHistoryCard> card(newest);
     TickProbe scrollProbe;
     const Sample scrolled = probeWhile(scrollProbe, [&](std::function<void()> done) {
         auto *step = new QTimer(&window);
-        QObject::connect(step, &QTimer::timeout, step, [panel, bar, step, done] {
-            if (bar->value() < bar->maximum()) {
-                bar->setValue(bar->value() + bar->pageStep());
+        QObject::connect(step, &QTimer::timeout, step, [panel, list, bar, card, step, done] {
+            QWidget *view = list->viewport();
+            const int below = card ? card->mapTo(view, QPoint(0, card->height())).y() - view->height() : 0;
+            if (below > 0 && bar->value() < bar->maximum()) {
+                bar->setValue(bar->value() + qMin(below, bar->pageStep()));
                 return;
             }
             if (!panel->isSettled())
@@ -378,6 +385,8 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     });
     report.phase("scroll_to_end", scrolled);
     scrollProbe.report(report, "scroll_to_end_");
+    if (!card)
+        return report.fail(QStringLiteral("the newest card was let go while it was read"));
     const ChangeRowList *rows = newest->rowList();
     const bool lastShown = rows && rows->rowAt(rows->count() - 1) && rows->rowAt(rows->count() - 1)->isVisible();
     report.flag("last_row_shown", lastShown);
