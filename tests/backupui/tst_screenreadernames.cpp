@@ -32,6 +32,7 @@
 #include "shell/ui/HomeSidebar.h"
 #include "shell/ui/SettingsPage.h"
 #include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
 #include "workspace/DriveWatcher.h"
 #include "workspace/ProjectsPanelState.h"
 #include "workspace/WorkspaceStore.h"
@@ -46,8 +47,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWebEngineProfile>
 #include <functional>
+#include <memory>
 
 using namespace BackupUiTestSupport;
 
@@ -168,6 +171,25 @@ private slots:
         InsertSettingsStore::resetForTesting();
         InsertPermission::resetForTesting();
     }
+    // A screen reader operates a switch by its toggle action: the program acts on clicks, so the
+    // toggle of one of its icon buttons is a click, and the switch says whether it is checked.
+    void aSwitchToggledByAScreenReaderActsAsAClick()
+    {
+        int clicks = 0;
+        std::unique_ptr<QToolButton> toggle(UiKit::compactIconButton(
+            QStringLiteral("star"), [&clicks] { ++clicks; }, QStringLiteral("Collected")));
+        UiKit::setShortName(toggle.get(), QStringLiteral("Collected: Mine.zip"));
+        toggle->setCheckable(true);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(toggle.get());
+        QVERIFY(a && a->actionInterface());
+        QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        QVERIFY(a->state().checkable && !a->state().checked);
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(clicks, 1);
+        QVERIFY(toggle->isChecked() && a->state().checked);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Collected: Mine.zip"));
+    }
+
     void cleanup()
     {
         ActionHistory::actionBlocksHistory().clear();

@@ -2,6 +2,7 @@
 
 #include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
+#include "shell/ui/UiKit.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -180,6 +181,7 @@ void Theme::applyScaleAndThemes()
     s_dark = buildTheme(true, UserPreferences::scaleFactor);
     s_built = true;
     applyToApplication();
+    UiKit::installAccessibleKit();
 }
 
 void Theme::applyToApplication()
@@ -205,30 +207,31 @@ void Theme::applyToApplication()
     qApp->setFont(t.bodyMedium);
 
     const int r16 = UiMetrics::px(16);
-    const QString sheet = QStringLiteral(
-        "QToolTip { color: %1; background: %2; border: 1px solid %3; border-radius: %4px; padding: %5px %6px; }"
-        "QPushButton[filled=\"true\"] { background: %7; color: %8; font-weight: bold; border: none;"
-        "  border-radius: %9px; padding: %10px %11px; }"
-        "QPushButton[filled=\"true\"]:hover { background: %12; }"
-        "QPushButton[filled=\"true\"]:disabled { background: %13; }"
-        "QPushButton[outlined=\"true\"] { background: transparent; color: %7; font-weight: bold;"
-        "  border: 1px solid %14; border-radius: %9px; padding: %10px %11px; }"
-        "QPushButton[outlined=\"true\"]:hover { background: %15; }"
-        "QToolButton { border: none; border-radius: %16px; background: transparent; }"
-        "QToolButton:hover { background: %15; }"
-        "QToolButton:pressed { background: %17; }"
-        "QToolButton:checked { background: %17; }"
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        "QDialog { background: %18; }"
-        "QMenu { background: %18; color: %1; border: 1px solid %14; }"
-        "QMenu::item:selected { background: %17; }"
-        "QLineEdit, QTextEdit, QPlainTextEdit { border: 1px solid %14; border-radius: 6px; padding: 4px;"
-        "  selection-background-color: %7; }")
-        .arg(css(t.textColor), css(t.primaryContainer), css(t.outlineVariant), QString::number(r16),
-             QString::number(UiMetrics::px(8)), QString::number(r16), css(t.primary), css(t.onPrimary),
-             QString::number(UiMetrics::px(20)))
-        .arg(QString::number(UiMetrics::px(12)), QString::number(UiMetrics::px(24)),
-             css(t.primary.lighter(110)), css(t.outline), css(t.outline), css(t.hover),
-             QString::number(UiMetrics::px(6)), css(t.highlight), css(t.dialogBackground));
+    const QString sheet =
+        QStringLiteral(
+            "QToolTip { color: %1; background: %2; border: 1px solid %3; border-radius: %4px; padding: %5px %6px; }"
+            "QPushButton[filled=\"true\"] { background: %7; color: %8; font-weight: bold; border: none;"
+            "  border-radius: %9px; padding: %10px %11px; }"
+            "QPushButton[filled=\"true\"]:hover { background: %12; }"
+            "QPushButton[filled=\"true\"]:disabled { background: %13; }"
+            "QPushButton[outlined=\"true\"] { background: transparent; color: %7; font-weight: bold;"
+            "  border: 1px solid %14; border-radius: %9px; padding: %10px %11px; }"
+            "QPushButton[outlined=\"true\"]:hover { background: %15; }"
+            "QToolButton { border: none; border-radius: %16px; background: transparent; }"
+            "QToolButton:hover { background: %15; }"
+            "QToolButton:pressed { background: %17; }"
+            "QToolButton:checked { background: %17; }"
+            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+            "QDialog { background: %18; }"
+            "QMenu { background: %18; color: %1; border: 1px solid %14; }"
+            "QMenu::item:selected { background: %17; }"
+            "QLineEdit, QTextEdit, QPlainTextEdit { border: 1px solid %14; border-radius: 6px; padding: 4px;"
+            "  selection-background-color: %7; }")
+            .arg(css(t.textColor), css(t.primaryContainer), css(t.outlineVariant), QString::number(r16),
+                 QString::number(UiMetrics::px(8)), QString::number(r16), css(t.primary), css(t.onPrimary),
+                 QString::number(UiMetrics::px(20)))
+            .arg(QString::number(UiMetrics::px(12)), QString::number(UiMetrics::px(24)), css(t.primary.lighter(110)),
+                 css(t.outline), css(t.outline), css(t.hover), QString::number(UiMetrics::px(6)), css(t.highlight),
+                 css(t.dialogBackground));
     qApp->setStyleSheet(sheet + chromeSheet(t));
 }

@@ -4,6 +4,7 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
+#include "shell/ui/KitIconButton.h"
 #include "shell/ui/LiveAppearance.h"
 #include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Navigator.h"
@@ -575,7 +576,7 @@ QLabel *themedIcon(const QString &name, std::optional<double> size, std::optiona
 QToolButton *compactIconButton(const QString &iconName, std::function<void()> onPressed, const QString &tooltip,
                                QWidget *parent, std::optional<QColor> color)
 {
-    auto *button = new QToolButton(parent);
+    auto *button = new KitIconButton(parent);
     const auto size = [button] {
         const int icon = int(Theme::current().iconSize + 0.5);
         button->setIconSize(QSize(icon, icon));
@@ -879,13 +880,20 @@ public:
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
-        if (qobject_cast<const QAbstractButton *>(widget()))
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget())) {
             names.prepend(pressAction());
+            if (button->isCheckable())
+                names.append(toggleAction());
+        }
         return names;
     }
     void doAction(const QString &action) override
     {
-        if (auto *button = qobject_cast<QAbstractButton *>(widget()); button && action == pressAction())
+        // Toggling a switch does what clicking it does: the program acts on clicks, and a bare
+        // toggle would show a state that nothing acted on.
+        if (auto *button = qobject_cast<QAbstractButton *>(widget());
+            button && button->isEnabled() &&
+            (action == pressAction() || (action == toggleAction() && button->isCheckable())))
             button->click();
         else
             QAccessibleWidget::doAction(action);
@@ -893,6 +901,10 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget()); button && button->isCheckable()) {
+            s.checkable = true;
+            s.checked = button->isChecked();
+        }
         const QVariant selected = widget()->property("accessibleSelected");
         if (selected.isValid()) {
             s.selectable = true;
@@ -908,14 +920,33 @@ public:
     }
 };
 
+// A button whose role follows whether it is checkable at the time it is asked.
+class ButtonAccessible : public RoledAccessible
+{
+public:
+    explicit ButtonAccessible(QAbstractButton *button) : RoledAccessible(button, QAccessible::Button) {}
+    QAccessible::Role role() const override
+    {
+        const auto *button = static_cast<const QAbstractButton *>(widget());
+        if (!button->isCheckable())
+            return QAccessible::Button;
+        return button->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+    }
+};
+
 QAccessibleInterface *roledAccessible(const QString &, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
     const QVariant role = object->property("kitAccessibleRole");
-    if (!role.isValid())
-        return nullptr;
-    return new RoledAccessible(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
+    if (role.isValid())
+        return new RoledAccessible(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
+    // The program's switches. An icon button may be asked about before it is made checkable (its
+    // name is set first), so every one of them is the kit's.
+    auto *button = qobject_cast<QAbstractButton *>(object);
+    if (button && (button->isCheckable() || qobject_cast<KitIconButton *>(button)))
+        return new ButtonAccessible(button);
+    return nullptr;
 }
 
 QList<QWidget *> focusStops(const QWidget *container)
@@ -960,13 +991,14 @@ void setAccessibleExpanded(QWidget *widget, bool expanded)
     }
 }
 
+void installAccessibleKit()
+{
+    QAccessible::installFactory(roledAccessible); // a factory already there is not added again
+}
+
 void setAccessibleRole(QWidget *widget, QAccessible::Role role)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(roledAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleKit();
     widget->setProperty("kitAccessibleRole", int(role));
     // A screen reader may have asked about it already (a text set as it was made): what it was
     // told then makes way for the role's own.

@@ -98,6 +98,10 @@ void replaceBody(QScrollArea *scroll, QWidget *body);
 // widget has a bool property "accessibleSelected", it is reported as selectable and selected; with
 // "accessibleExpanded" (setAccessibleExpanded), as expandable and expanded or collapsed.
 void setAccessibleRole(QWidget *widget, QAccessible::Role role);
+// What the kit tells a screen reader, installed with the application's theme: besides the roles
+// above, a toggle of one of the program's own checkable buttons clicks it, as the program acts on
+// clicks.
+void installAccessibleKit();
 void setAccessibleExpanded(QWidget *widget, bool expanded);
 
 // Where focus is inside a container that a rebuild replaces: the focused control's place among
