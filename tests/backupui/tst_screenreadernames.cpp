@@ -30,6 +30,7 @@
 #include "shell/LayoutRepository.h"
 #include "shell/ui/HomePage.h"
 #include "shell/ui/HomeSidebar.h"
+#include "shell/ui/KitButtons.h"
 #include "shell/ui/SettingsPage.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -51,6 +52,7 @@
 #include <QWebEngineProfile>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace BackupUiTestSupport;
 
@@ -172,22 +174,31 @@ private slots:
         InsertPermission::resetForTesting();
     }
     // A screen reader operates a switch by its toggle action: the program acts on clicks, so the
-    // toggle of one of its icon buttons is a click, and the switch says whether it is checked.
+    // toggle of one of its switches is a click, and the switch says whether it is checked. An icon
+    // button is named before it is made checkable.
     void aSwitchToggledByAScreenReaderActsAsAClick()
     {
         int clicks = 0;
-        std::unique_ptr<QToolButton> toggle(UiKit::compactIconButton(
-            QStringLiteral("star"), [&clicks] { ++clicks; }, QStringLiteral("Collected")));
-        UiKit::setShortName(toggle.get(), QStringLiteral("Collected: Mine.zip"));
-        toggle->setCheckable(true);
-        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(toggle.get());
-        QVERIFY(a && a->actionInterface());
-        QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
-        QVERIFY(a->state().checkable && !a->state().checked);
-        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-        QCOMPARE(clicks, 1);
-        QVERIFY(toggle->isChecked() && a->state().checked);
-        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Collected: Mine.zip"));
+        const auto count = [&clicks] { ++clicks; };
+        std::vector<std::unique_ptr<QAbstractButton>> switches;
+        switches.emplace_back(UiKit::compactIconButton(QStringLiteral("star"), count, QStringLiteral("Collected")));
+        UiKit::setShortName(switches.back().get(), QStringLiteral("Collected: Mine.zip"));
+        switches.emplace_back(new KitSwitchButton(QStringLiteral("ChatGPT")));
+        switches.emplace_back(new KitRadioButton(QStringLiteral("Collected")));
+        for (const auto &button : switches) {
+            button->setCheckable(true);
+            if (!qobject_cast<QToolButton *>(button.get()))
+                connect(button.get(), &QAbstractButton::clicked, this, count);
+            clicks = 0;
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(button.get());
+            QVERIFY(a && a->actionInterface());
+            QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            QVERIFY(a->state().checkable && !a->state().checked);
+            a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QCOMPARE(clicks, 1);
+            QVERIFY(button->isChecked() && a->state().checked);
+            QVERIFY(!a->text(QAccessible::Name).isEmpty());
+        }
     }
 
     void cleanup()

@@ -4,6 +4,7 @@
 #include "backup/ui/BackupUiKit.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/KitButtons.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -99,9 +100,9 @@ QWidget *DeleteBackupHistoryDialog::buildPage(int tab)
     column->setSpacing(UiMetrics::px(4));
     ScopeOptions &scope = m_scope[tab];
     auto *group = new QButtonGroup(page);
-    scope.collected = new QRadioButton(translate(QStringLiteral("Collected")), page);
+    scope.collected = new KitRadioButton(translate(QStringLiteral("Collected")), page);
     scope.collectedNote = note(translate(QStringLiteral("The number of non-collected items will not be affected.")));
-    scope.nonCollected = new QRadioButton(translate(QStringLiteral("Non-collected")), page);
+    scope.nonCollected = new KitRadioButton(translate(QStringLiteral("Non-collected")), page);
     scope.nonCollectedNote = note(translate(QStringLiteral("The number of collected items will not be affected.")));
     group->addButton(scope.collected);
     group->addButton(scope.nonCollected);

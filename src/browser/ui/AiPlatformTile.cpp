@@ -3,6 +3,7 @@
 #include "browser/ui/PageIcons.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/KitButtons.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
@@ -19,7 +20,7 @@ AiPlatformTile::AiPlatformTile(const AiPlatform &platform, QWidget *parent) : QW
     setFocusPolicy(Qt::StrongFocus);
     UiKit::setAccessibleRole(this, QAccessible::Button); // before anything asks a screen reader about it
     setAccessibleName(m_platform.name);
-    m_name = new QPushButton(m_platform.name, this);
+    m_name = new KitSwitchButton(m_platform.name, this);
     m_name->setFlat(true);
     m_name->setCheckable(true);
     m_name->setCursor(Qt::PointingHandCursor);

@@ -7,6 +7,7 @@
 #include "send/ui/TutorialPicture.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/KitButtons.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/Pages.h"
 #include "shell/ui/SnackBar.h"
@@ -204,7 +205,7 @@ private:
         const QString toggleSheet = QStringLiteral("QToolButton:checked { color: %1; font-weight: bold; }")
                                         .arg(Theme::css(Theme::current().primary));
         for (int i = 0; i < 3; ++i) {
-            auto *toggle = new QToolButton;
+            auto *toggle = new KitToolButton;
             toggle->setText(QString::fromLatin1(names[i]));
             toggle->setObjectName(QString::fromLatin1(names[i]).toLower() + QStringLiteral("Toggle"));
             toggle->setCheckable(true);

@@ -4,7 +4,7 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
-#include "shell/ui/KitIconButton.h"
+#include "shell/ui/KitButtons.h"
 #include "shell/ui/LiveAppearance.h"
 #include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Navigator.h"
@@ -576,7 +576,7 @@ QLabel *themedIcon(const QString &name, std::optional<double> size, std::optiona
 QToolButton *compactIconButton(const QString &iconName, std::function<void()> onPressed, const QString &tooltip,
                                QWidget *parent, std::optional<QColor> color)
 {
-    auto *button = new KitIconButton(parent);
+    auto *button = new KitToolButton(parent);
     const auto size = [button] {
         const int icon = int(Theme::current().iconSize + 0.5);
         button->setIconSize(QSize(icon, icon));
@@ -941,10 +941,11 @@ QAccessibleInterface *roledAccessible(const QString &, QObject *object)
     const QVariant role = object->property("kitAccessibleRole");
     if (role.isValid())
         return new RoledAccessible(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
-    // The program's switches. An icon button may be asked about before it is made checkable (its
+    // The program's switches. A kit button may be asked about before it is made checkable (its
     // name is set first), so every one of them is the kit's.
     auto *button = qobject_cast<QAbstractButton *>(object);
-    if (button && (button->isCheckable() || qobject_cast<KitIconButton *>(button)))
+    if (button && (button->isCheckable() || qobject_cast<KitToolButton *>(button) ||
+                   qobject_cast<KitSwitchButton *>(button) || qobject_cast<KitRadioButton *>(button)))
         return new ButtonAccessible(button);
     return nullptr;
 }
