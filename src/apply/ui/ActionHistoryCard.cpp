@@ -12,6 +12,7 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/FlowRowLayout.h"
+#include "shell/ui/KitButtons.h"
 #include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
@@ -24,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -38,7 +40,9 @@ QLocale enUs()
 }
 
 // The entry's site: a click shows it in a tab, a right-click copies its address.
-class SiteIcon : public QLabel
+// The site the answer came from: a click (or Space) shows it in a tab, a right click copies its
+// address. A button, so the keyboard and a screen reader reach it as they do the others.
+class SiteIcon : public KitToolButton
 {
 public:
     SiteIcon(const QString &url, std::function<void(const QString &)> showUrlInTab)
@@ -60,24 +64,27 @@ public:
         const QPixmap icon = PageIcons::siteIcon(url, inner);
         p.drawPixmap(QRectF((side - inner) / 2.0, (side - inner) / 2.0, inner, inner), icon, QRectF(icon.rect()));
         p.end();
-        setPixmap(circle);
+        setIcon(QIcon(circle));
+        setIconSize(QSize(side, side));
         setFixedSize(side, side);
+        setAutoRaise(true);
+        setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
         setCursor(Qt::PointingHandCursor);
+        setAccessibleDescription(url);
         UiKit::withStyledTooltip(
             this, translateWith(QStringLiteral("Navigate to: %v"), {{QStringLiteral("%v"), leftToRight(url)}}), 500);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_showUrlInTab)
+                m_showUrlInTab(m_url);
+        });
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (!rect().contains(event->position().toPoint()))
-            return;
-        if (event->button() == Qt::RightButton) {
+        if (event->button() == Qt::RightButton && rect().contains(event->position().toPoint()))
             QGuiApplication::clipboard()->setText(m_url);
-        } else if (event->button() == Qt::LeftButton) {
-            if (m_showUrlInTab)
-                m_showUrlInTab(m_url);
-        }
+        KitToolButton::mouseReleaseEvent(event);
     }
 
 private:
@@ -301,7 +308,13 @@ QWidget *ActionHistoryCard::buildTitle()
     title->setObjectName(QStringLiteral("cardTitle"));
     title->setCursor(Qt::PointingHandCursor);
     FlowRowLayout *row = flowRow(title, UiMetrics::px(4));
-    row->addWidget(new SiteIcon(m_entry.url, m_services.showUrlInTab));
+    auto *site = new SiteIcon(m_entry.url, m_services.showUrlInTab);
+    // Named by its site and the card's time: two answers from one site read apart.
+    const QString host = QUrl(m_entry.url).host();
+    UiKit::setShortName(site, translateWith(QStringLiteral("Navigate to: %v"),
+                                            {{QStringLiteral("%v"), leftToRight(host.isEmpty() ? m_entry.url : host) +
+                                                                        QStringLiteral(", ") + m_when}}));
+    row->addWidget(site);
     // The header's keyboard stop: Enter or Space on it opens or closes the card, as a click does.
     ElidedTextButton *time = textButton(
         m_when, [this] { setExpanded(!m_expanded); }, "entryTime");
