@@ -33,6 +33,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -491,6 +493,7 @@ int PageProbe::probePinnedStart(Report &report, qint64 count)
     QElapsedTimer engineStart;
     engineStart.start();
     WebProfile::shared();
+    PageBridge::prepare();
     report.number("engine_start_before_window_ms", double(engineStart.nsecsElapsed()) / 1e6, QStringLiteral("ms"));
     const qint64 mainBeforeKb = processStatusKb(::getpid(), "VmRSS");
     const qint64 childrenBeforeKb = childProcessesPssKb();
@@ -507,14 +510,23 @@ int PageProbe::probePinnedStart(Report &report, qint64 count)
     double allTabsMs = -1;
     double allPagesBuiltMs = -1;
     double engineStartBusyMs = -1;
+    double buildBusyMs = -1;
     // The engine starts with the first tab's page: what comes after it is what the tabs add.
     qint64 mainAtFirstKb = -1;
     qint64 pagesAtFirst = 0;
+    // As in the program, the window is up (the account page showed) when the home's tabs come.
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    window.resize(1280, 800);
+    window.show();
+    if (!waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000))
+        return report.fail(QStringLiteral("the window was never shown"));
+    waitUntil([] { return false; }, 200); // its first paint
     probe.start();
     clock.start();
     manager = std::make_unique<BrowserTabManager>(services);
-    manager->resize(1280, 800);
-    manager->show();
+    column->addWidget(manager.get());
     BrowserTabModel *model = manager->model();
     const auto webViewOf = [&](int id) {
         auto *page = qobject_cast<TabPage *>(manager->pageOfTab(id));
@@ -532,8 +544,11 @@ int PageProbe::probePinnedStart(Report &report, qint64 count)
     };
     const bool started = waitUntil(
         [&] {
-            if (firstTabMs < 0 && !model->tabs().isEmpty())
+            if (firstTabMs < 0 && !model->tabs().isEmpty()) {
                 firstTabMs = double(clock.nsecsElapsed()) / 1e6;
+                // The tab area made and shown, before any tab: the program does that as its home is built.
+                buildBusyMs = probe.takeStepBusyMs();
+            }
             // The engine starts with the first page: its first load ends what that start holds.
             WebViewPage *first =
                 firstPageLoadedMs < 0 && !model->tabs().isEmpty() ? webViewOf(model->tabs().constFirst().id) : nullptr;
@@ -579,7 +594,8 @@ int PageProbe::probePinnedStart(Report &report, qint64 count)
     report.count("page_processes_kb_per_tab", count > 0 ? (childrenAfterKb - childrenBeforeKb) / count : 0,
                  QStringLiteral("KiB"));
     probe.report(report);
-    // The engine's own start with the first page, and the longest stretch of the rest.
+    // The tab area's own making, the engine's first page, and the longest stretch of the rest.
+    report.number("tab_area_built_max_busy_ms", buildBusyMs, QStringLiteral("ms"));
     report.number("engine_start_max_busy_ms", engineStartBusyMs, QStringLiteral("ms"));
     report.number("after_first_page_max_busy_ms", afterStartBusyMs, QStringLiteral("ms"));
     const bool whole = started && model->tabs().size() == count + 1;

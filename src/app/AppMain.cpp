@@ -6,6 +6,7 @@
 #include "apply/LeftoverTempFiles.h"
 
 #include "backup/ui/InterruptedRestoreNotice.h"
+#include "browser/ui/PageBridge.h"
 #include "browser/ui/PageDialogRequests.h"
 #include "browser/ui/WebProfile.h"
 #include "shell/ui/EnterKey.h"
@@ -71,6 +72,7 @@ int runTavrelune(int argc, char *argv[])
     // The web engine's start holds this thread for a few hundred ms: before the window shows
     // rather than while the user works in it, when the home's tabs come.
     WebProfile::shared();
+    PageBridge::prepare();
     Program program;
     std::unique_ptr<MainWindow> created = program.createWindow();
     MainWindow &window = *created;

@@ -80,6 +80,10 @@ void BrowserTabModel::finishStartUp()
 
 void BrowserTabModel::addPendingPinnedTabs()
 {
+    if (m_pinnedWaitWhile && m_pinnedWaitWhile()) {
+        QTimer::singleShot(0, this, &BrowserTabModel::addPendingPinnedTabs);
+        return;
+    }
     QElapsedTimer turn;
     turn.start();
     while (!m_pendingPinned.isEmpty()) {

@@ -95,6 +95,12 @@ public:
     // How long one turn of adding pinned tabs at start may take.
     static constexpr int kPinnedSliceMs = 30;
     void setPinnedSliceMs(int ms) { m_pinnedSliceMs = ms; }
+    // While this says other work has this turn (a tab's page being made), the next pinned tabs
+    // wait for the turn after: the two never hold the window together.
+    void setPinnedTabsWaitWhile(std::function<bool()> otherWorkHasTheTurn)
+    {
+        m_pinnedWaitWhile = std::move(otherWorkHasTheTurn);
+    }
 
 signals:
     void loadingChanged();
@@ -130,4 +136,5 @@ private:
     QList<PinnedTab> m_pendingPinned;     // stored pinned tabs not added yet at start
     int m_spareDelayMs = kSpareDelayMs;
     int m_pinnedSliceMs = kPinnedSliceMs;
+    std::function<bool()> m_pinnedWaitWhile;
 };

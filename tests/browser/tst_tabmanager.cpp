@@ -60,8 +60,8 @@ class TestTabManager : public QObject
     FavouritesStore m_favourites;
     std::unique_ptr<BrowserTabManager> m_manager;
 
-    // Starts a browser area over `pinned` (written to the pinned tabs file) and waits for its spare.
-    BrowserTabModel *start(const QList<int> &pinned, const std::optional<QString> &defaultUrl = std::nullopt)
+    // No browser area, and a data folder holding only these pinned tabs.
+    void freshStores(const QList<int> &pinned)
     {
         m_manager.reset();
         clearDataFolder();
@@ -69,6 +69,12 @@ class TestTabManager : public QObject
         DefaultUrlStore::resetForTesting();
         if (!pinned.isEmpty())
             writeFile(dataPath(QStringLiteral("pinned_tabs.json")), pinnedFile(pinned));
+    }
+
+    // Starts a browser area over `pinned` (written to the pinned tabs file) and waits for its spare.
+    BrowserTabModel *start(const QList<int> &pinned, const std::optional<QString> &defaultUrl = std::nullopt)
+    {
+        freshStores(pinned);
         if (defaultUrl)
             DefaultUrlStore::setDefaultUrl(defaultUrl);
         m_manager = std::make_unique<BrowserTabManager>(BrowserAreaServices{m_favourites}, nullptr, fakePage);
@@ -130,11 +136,7 @@ private slots:
 
     void pinnedTabsArriveInTurnsAndKeepTheirPlaceAndIds()
     {
-        m_manager.reset();
-        clearDataFolder();
-        PinnedTabsStore::resetForTesting();
-        DefaultUrlStore::resetForTesting();
-        writeFile(dataPath(QStringLiteral("pinned_tabs.json")), pinnedFile({5, 2, 9}));
+        freshStores({5, 2, 9});
         m_manager = std::make_unique<BrowserTabManager>(BrowserAreaServices{m_favourites}, nullptr, fakePage);
         BrowserTabModel *model = m_manager->model();
         model->setSpareDelayMs(20);
@@ -175,13 +177,9 @@ private slots:
         QFETCH(int, closed);
         QFETCH(QList<int>, order);
         QFETCH(int, shown);
-        m_manager.reset();
-        clearDataFolder();
-        PinnedTabsStore::resetForTesting();
-        DefaultUrlStore::resetForTesting();
         const QList<int> pinned{5, 2, 9, 7, 3};
         const QByteArray stored = pinnedFile(pinned);
-        writeFile(dataPath(QStringLiteral("pinned_tabs.json")), stored);
+        freshStores(pinned);
 
         QList<int> built;
         int builtThisTurn = 0;
@@ -240,6 +238,63 @@ private slots:
         } else {
             QVERIFY(!manager->pageOfTab(closed) && !manager->isWaitingForPage(closed));
             QCOMPARE(storedPinnedIds(), (QList<int>{5, 2, 9, 3}));
+        }
+    }
+
+    // The address of a pinned tab still waiting for its page leads to that tab, not to a new one.
+    void aWaitingPinnedTabIsFoundByItsAddress()
+    {
+        freshStores({5, 2, 9});
+        m_manager = std::make_unique<BrowserTabManager>(BrowserAreaServices{m_favourites}, nullptr, fakePage);
+        BrowserTabManager *manager = m_manager.get();
+        BrowserTabModel *model = manager->model();
+        model->setSpareDelayMs(60000);
+        model->setPinnedSliceMs(1000); // every header in the first turn, the pages after
+        bool waited = false;
+        connect(model, &BrowserTabModel::tabOpened, this, [&](int id) {
+            if (id != 10)
+                return;
+            waited = manager->isWaitingForPage(9);
+            manager->showUrlInTab(u"https://t9.test/"_s);
+        });
+        m_manager->resize(900, 600);
+        m_manager->show();
+        QTRY_VERIFY(waited);
+        QCOMPARE(model->currentTabId(), 9);
+        QTRY_COMPARE(manager->shownPage(), manager->pageOfTab(9));
+        QCOMPARE(model->tabIds(), (QList<int>{5, 2, 9, 10}));
+    }
+
+    // A tab's page and a run of pinned headers are each a turn's work: one turn never does both.
+    void aPageAndPinnedHeadersNeverShareATurn()
+    {
+        const QList<int> pinned{5, 2, 9, 7, 3, 4, 8};
+        freshStores(pinned);
+        // A zero timer fires once between two turns of the event loop: it counts them.
+        int turn = 0;
+        QTimer turns;
+        connect(&turns, &QTimer::timeout, this, [&turn] { ++turn; });
+        turns.start(0);
+        QHash<int, int> pageTurn;
+        QHash<int, int> headerTurn;
+        const auto page = [&](const BrowserTab &tab, BrowserTabManager *area) {
+            pageTurn.insert(tab.id, turn);
+            return fakePage(tab, area);
+        };
+        m_manager = std::make_unique<BrowserTabManager>(BrowserAreaServices{m_favourites}, nullptr, page);
+        BrowserTabModel *model = m_manager->model();
+        model->setSpareDelayMs(60000);
+        model->setPinnedSliceMs(0); // a header a turn, so pages and headers interleave
+        connect(model, &BrowserTabModel::tabOpened, this, [&](int id) { headerTurn.insert(id, turn); });
+        m_manager->resize(900, 600);
+        m_manager->show();
+        QTRY_VERIFY(std::all_of(pinned.cbegin(), pinned.cend(), [&](int id) { return pageTurn.contains(id); }));
+        QCOMPARE(model->tabIds().mid(0, pinned.size()), pinned);
+        for (int id : pinned) {
+            const QList<int> headersWithIt = headerTurn.keys(pageTurn.value(id));
+            QVERIFY2(std::none_of(headersWithIt.cbegin(), headersWithIt.cend(),
+                                  [&](int header) { return pinned.contains(header); }),
+                     qPrintable(u"page %1 came in a turn that added pinned headers"_s.arg(id)));
         }
     }
 

@@ -23,6 +23,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -189,6 +195,42 @@ private slots:
         QVERIFY(!nav()->backButton()->isEnabled());
         QVERIFY(!nav()->forwardButton()->isEnabled());
         QVERIFY(nav()->refreshButton()->isEnabled());
+    }
+
+    // With an emulated GPU the first page's shaders are compiled on the UI thread: pages are drawn
+    // in software there instead, and still show.
+    void withoutAGpuPagesAreDrawnInSoftware()
+    {
+        // No OpenGL at all (the offscreen platform) counts as no GPU too.
+        QByteArray renderer;
+        if (QOpenGLContext *shared = QOpenGLContext::globalShareContext()) {
+            QOffscreenSurface surface;
+            surface.setFormat(shared->format());
+            surface.create();
+            if (shared->makeCurrent(&surface)) {
+                renderer = reinterpret_cast<const char *>(shared->functions()->glGetString(GL_RENDERER));
+                shared->doneCurrent();
+            }
+        }
+        const bool emulated = renderer.isEmpty() || renderer.contains("llvmpipe") || renderer.contains("softpipe");
+        auto *surfaceWidget = m_page->view()->findChild<QQuickWidget *>();
+        QVERIFY(surfaceWidget);
+        const auto api = surfaceWidget->quickWindow()->rendererInterface()->graphicsApi();
+        QCOMPARE(api == QSGRendererInterface::Software, emulated);
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_titles.contains(u"Page A"_s), 30000);
+        // The page's links are drawn: more than the page's background shows.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QImage shown = m_page->view()->grab().toImage();
+                const QRgb background = shown.pixel(shown.width() - 2, shown.height() - 2);
+                for (int y = 0; y < std::min(60, shown.height()); ++y)
+                    for (int x = 0; x < std::min(400, shown.width()); ++x)
+                        if (shown.pixel(x, y) != background)
+                            return true;
+                return false;
+            }(),
+            30000);
     }
 
     void notifierLinkIsLoggedNotFollowed()

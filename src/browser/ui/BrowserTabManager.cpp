@@ -100,6 +100,8 @@ BrowserTabManager::BrowserTabManager(const BrowserAreaServices &services, QWidge
             page->setFocus(Qt::OtherFocusReason);
     });
 
+    // A page and a run of pinned headers each take a turn of their own at start.
+    m_model->setPinnedTabsWaitWhile([this] { return m_pageTurnScheduled || m_pageMadeThisTurn; });
     QTimer::singleShot(0, m_model, &BrowserTabModel::initBrowser);
     if (m_services.areaBuilt)
         m_services.areaBuilt(this);
@@ -164,6 +166,11 @@ void BrowserTabManager::buildWaitingPage(int id)
     if (!m_waitingPages.remove(id) || at < 0)
         return;
     createPage(m_model->tabs().at(at));
+    if (!m_pageMadeThisTurn) {
+        m_pageMadeThisTurn = true;
+        // Posted now, so it runs before whatever this turn posts after it.
+        QTimer::singleShot(0, this, [this] { m_pageMadeThisTurn = false; });
+    }
     // The next page waits for this one's first load, or a while.
     TabPage *page = tabPageOf(id);
     WebViewPage *web = page && !page->url().isEmpty() ? page->webViewPage() : nullptr;
@@ -288,10 +295,18 @@ void BrowserTabManager::showUrlInTab(const QString &url)
     if (url.isEmpty())
         return;
     try {
-        if (WebViewPage *web = findWebViewByUrl(url))
+        if (WebViewPage *web = findWebViewByUrl(url)) {
             m_model->selectTab(web->tabId());
-        else
-            m_model->openNewTab(false, url);
+            return;
+        }
+        // A pinned tab still waiting for its page at start shows that address once it has one.
+        for (const BrowserTab &tab : tabs()) {
+            if (m_waitingPages.contains(tab.id) && tab.initialUrl == url) {
+                m_model->selectTab(tab.id);
+                return;
+            }
+        }
+        m_model->openNewTab(false, url);
     } catch (...) {
         showHomeMessageDialog(QStringLiteral("Error"), QStringLiteral("找不到有這個URL的標籤頁"));
     }

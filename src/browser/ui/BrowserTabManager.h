@@ -86,6 +86,8 @@ private:
     QHash<int, QWidget *> m_pages;
     QSet<int> m_waitingPages;
     bool m_pageTurnScheduled = false;
+    // A waiting page was made in this turn of the event loop: the pinned tabs still to come wait.
+    bool m_pageMadeThisTurn = false;
     // Pages built from the waiting ones whose first load has not ended: the engine's work for a
     // load runs on this thread, and many loads at once hold it for hundreds of ms at a time.
     QSet<int> m_firstLoads;

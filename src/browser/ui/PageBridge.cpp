@@ -26,20 +26,32 @@ QString resourceText(const QString &path)
 }
 
 // qwebchannel.js and the shim that defines the bridge object, as one document-creation script.
+// Made once per bridge name: every page gets the same text.
 QString shimSource()
 {
+    static QString s_name;
+    static QString s_source;
     const QString name = AppConfig::value(QStringLiteral("bridgeObjectName"));
-    const QByteArray quoted = QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact);
-    return resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QStringLiteral("\n;") +
-           resourceText(QStringLiteral(":/assets/bridge/page-bridge.js")) + QLatin1Char('(') +
-           QString::fromUtf8(quoted.mid(1, quoted.size() - 2)) + QLatin1Char(',') +
-           QString::number(PageBridgeEndpoint::kPieceChars) + QStringLiteral(");\n");
+    if (s_source.isEmpty() || name != s_name) {
+        const QByteArray quoted = QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact);
+        s_source = resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QStringLiteral("\n;") +
+                   resourceText(QStringLiteral(":/assets/bridge/page-bridge.js")) + QLatin1Char('(') +
+                   QString::fromUtf8(quoted.mid(1, quoted.size() - 2)) + QLatin1Char(',') +
+                   QString::number(PageBridgeEndpoint::kPieceChars) + QStringLiteral(");\n");
+        s_name = name;
+    }
+    return s_source;
 }
 } // namespace
 
 PageBridge *PageBridge::attach(WebViewPage *page, AnswerHandlers &handlers, AnswerBackups backups)
 {
     return new PageBridge(page, handlers, std::move(backups));
+}
+
+void PageBridge::prepare()
+{
+    shimSource();
 }
 
 PageBridge *PageBridge::of(const WebViewPage *page)

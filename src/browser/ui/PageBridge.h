@@ -24,6 +24,8 @@ public:
     // the tab's backups (started through `backups`) have ended.
     static PageBridge *attach(WebViewPage *page, AnswerHandlers &handlers, AnswerBackups backups);
     static PageBridge *of(const WebViewPage *page);
+    // Reads the bridge's script text ahead of the first page, so that page costs less when it comes.
+    static void prepare();
 
     PageScriptInjector *injector() const { return m_injector; }
     PageEventHandler *handler() const { return m_handler; }

@@ -45,65 +45,6 @@ PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QW
 {
     setObjectName(QStringLiteral("pageDialogSheet"));
     UiKit::setAccessibleRole(this, QAccessible::AlertMessage);
-    const ThemeData &t = Theme::current();
-    m_card = new QWidget(this);
-    m_card->setObjectName(QStringLiteral("pageDialogCard"));
-    m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(QStringLiteral("#pageDialogCard { background: %1; border-radius: %2px; }")
-                              .arg(Theme::css(t.dialogBackground))
-                              .arg(UiMetrics::px(12)));
-    auto *column = new QVBoxLayout(m_card);
-    const int inset = UiMetrics::px(20);
-    column->setContentsMargins(inset, inset, inset, inset);
-    column->setSpacing(UiMetrics::px(12));
-    UiKit::TextOptions titleOptions;
-    titleOptions.font = t.titleMedium;
-    titleOptions.wrapAnywhere = true; // a long host name too
-    m_title = UiKit::themedText(QString(), titleOptions, m_card);
-    column->addWidget(m_title);
-    // What a page says is its own text, never markup; a word too long for a line is broken.
-    UiKit::TextOptions textOptions;
-    textOptions.wrapAnywhere = true;
-    m_text = UiKit::themedText(QString(), textOptions, nullptr);
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_text->setObjectName(QStringLiteral("pageDialogText"));
-    // A long message scrolls inside the card, which keeps its buttons in view.
-    m_textArea = new QScrollArea(m_card);
-    m_textArea->setObjectName(QStringLiteral("pageDialogTextArea"));
-    m_textArea->setFrameShape(QFrame::NoFrame);
-    m_textArea->setWidgetResizable(true);
-    m_textArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_textArea->setWidget(m_text);
-    m_textArea->viewport()->setAutoFillBackground(false);
-    m_text->setAutoFillBackground(false);
-    column->addWidget(m_textArea);
-    m_field = new QLineEdit(m_card);
-    m_field->setObjectName(QStringLiteral("pageDialogField"));
-    column->addWidget(m_field);
-    UiKit::TextOptions noteOptions;
-    noteOptions.font = t.bodySmall;
-    noteOptions.color = t.outline;
-    m_note = UiKit::themedText(QString(), noteOptions, m_card);
-    m_note->setWordWrap(true);
-    column->addWidget(m_note);
-    // On a line of its own, so that a narrow tab still shows it whole beside OK and Cancel.
-    m_block = UiKit::outlinedButton(QString(), m_card);
-    m_block->setObjectName(QStringLiteral("blockPageDialogs"));
-    column->addWidget(m_block, 0, Qt::AlignLeft);
-    auto *buttons = new QHBoxLayout;
-    m_cancel = UiKit::outlinedButton(QString(), m_card);
-    m_cancel->setObjectName(QStringLiteral("pageDialogCancel"));
-    m_ok = UiKit::filledButton(QString(), m_card);
-    m_ok->setObjectName(QStringLiteral("pageDialogOk"));
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_ok);
-    column->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, [this] { finish(true); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { finish(true); });
-    connect(m_block, &QPushButton::clicked, this, &PageDialogSheet::blockFurther);
     applyTexts();
 
     connect(page, &ContainedDialogsPage::dialogRequested, this, &PageDialogSheet::onDialogRequested);
@@ -166,14 +107,81 @@ PageDialogSheet::PageDialogSheet(ContainedDialogsPage *page, QWidget *area) : QW
     hide();
 }
 
+// Most pages never show a message: the card is made with the first, which keeps a page's set-up short.
+void PageDialogSheet::buildCard()
+{
+    if (m_card)
+        return;
+    const ThemeData &t = Theme::current();
+    m_card = new QWidget(this);
+    m_card->setObjectName(QStringLiteral("pageDialogCard"));
+    m_card->setAttribute(Qt::WA_StyledBackground);
+    m_card->setStyleSheet(QStringLiteral("#pageDialogCard { background: %1; border-radius: %2px; }")
+                              .arg(Theme::css(t.dialogBackground))
+                              .arg(UiMetrics::px(12)));
+    auto *column = new QVBoxLayout(m_card);
+    const int inset = UiMetrics::px(20);
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(UiMetrics::px(12));
+    UiKit::TextOptions titleOptions;
+    titleOptions.font = t.titleMedium;
+    titleOptions.wrapAnywhere = true; // a long host name too
+    m_title = UiKit::themedText(QString(), titleOptions, m_card);
+    column->addWidget(m_title);
+    // What a page says is its own text, never markup; a word too long for a line is broken.
+    UiKit::TextOptions textOptions;
+    textOptions.wrapAnywhere = true;
+    m_text = UiKit::themedText(QString(), textOptions, nullptr);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_text->setObjectName(QStringLiteral("pageDialogText"));
+    // A long message scrolls inside the card, which keeps its buttons in view.
+    m_textArea = new QScrollArea(m_card);
+    m_textArea->setObjectName(QStringLiteral("pageDialogTextArea"));
+    m_textArea->setFrameShape(QFrame::NoFrame);
+    m_textArea->setWidgetResizable(true);
+    m_textArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textArea->setWidget(m_text);
+    m_textArea->viewport()->setAutoFillBackground(false);
+    m_text->setAutoFillBackground(false);
+    column->addWidget(m_textArea);
+    m_field = new QLineEdit(m_card);
+    m_field->setObjectName(QStringLiteral("pageDialogField"));
+    column->addWidget(m_field);
+    UiKit::TextOptions noteOptions;
+    noteOptions.font = t.bodySmall;
+    noteOptions.color = t.outline;
+    m_note = UiKit::themedText(QString(), noteOptions, m_card);
+    m_note->setWordWrap(true);
+    column->addWidget(m_note);
+    // On a line of its own, so that a narrow tab still shows it whole beside OK and Cancel.
+    m_block = UiKit::outlinedButton(QString(), m_card);
+    m_block->setObjectName(QStringLiteral("blockPageDialogs"));
+    column->addWidget(m_block, 0, Qt::AlignLeft);
+    auto *buttons = new QHBoxLayout;
+    m_cancel = UiKit::outlinedButton(QString(), m_card);
+    m_cancel->setObjectName(QStringLiteral("pageDialogCancel"));
+    m_ok = UiKit::filledButton(QString(), m_card);
+    m_ok->setObjectName(QStringLiteral("pageDialogOk"));
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_ok);
+    column->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, [this] { finish(true); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { finish(true); });
+    connect(m_block, &QPushButton::clicked, this, &PageDialogSheet::blockFurther);
+    m_card->show();
+}
+
 QString PageDialogSheet::shownText() const
 {
-    return isVisible() ? m_text->text() : QString();
+    return isVisible() && m_text ? m_text->text() : QString();
 }
 
 QString PageDialogSheet::titleText() const
 {
-    return m_shown ? m_title->text() : QString();
+    return m_shown && m_title ? m_title->text() : QString();
 }
 
 bool PageDialogSheet::eventFilter(QObject *watched, QEvent *event)
@@ -220,6 +228,8 @@ void PageDialogSheet::resizeEvent(QResizeEvent *)
 
 void PageDialogSheet::placeCard()
 {
+    if (!m_card)
+        return;
     const int margin = UiMetrics::px(20);
     const int width = qMin(UiMetrics::px(480), qMax(UiMetrics::px(200), this->width() - 2 * margin));
     m_card->setFixedWidth(width);
@@ -267,7 +277,7 @@ void PageDialogSheet::showEvent(QShowEvent *event)
 void PageDialogSheet::takeKeyboard()
 {
     // A sheet in a background tab leaves the keys where the user is; it takes them when shown.
-    if (!isVisible())
+    if (!isVisible() || !m_card)
         return;
     if (QWidget *now = QApplication::focusWidget(); now && !isAncestorOf(now))
         m_returnFocus = now;
@@ -299,11 +309,13 @@ void PageDialogSheet::applyTexts()
     else if (m_shown && !m_shown->pageOrigin.isEmpty())
         title = fillPlaceholder(translate(QStringLiteral("An embedded page on %s says")), QStringLiteral("%s"),
                                 leftToRight(m_shown->pageOrigin));
-    m_title->setText(title);
-    m_textArea->setAccessibleName(title);
     // Read as the alert's name and message when the sheet opens.
     setAccessibleName(title);
     setAccessibleDescription(m_shown ? m_shown->text : QString());
+    if (!m_card)
+        return;
+    m_title->setText(title);
+    m_textArea->setAccessibleName(title);
     // The prompt's label is the page's message when that is a few words; a longer one is the
     // field's description, and a prompt without one is named by the title.
     const QString asked = m_shown ? m_shown->text.trimmed() : QString();
@@ -404,6 +416,7 @@ void PageDialogSheet::showNext()
     m_shown = std::move(m_waiting.front());
     m_waiting.pop_front();
     ++m_countSinceLoad;
+    buildCard();
     m_text->setText(m_shown->text);
     const bool prompt = m_shown->awaited && m_shown->kind == ContainedDialogsPage::DialogKind::prompt;
     m_field->setVisible(prompt);
@@ -448,7 +461,8 @@ void PageDialogSheet::finish(bool accepted)
     const std::optional<Message> shown = std::exchange(m_shown, std::nullopt);
     if (shown && shown->awaited && m_page)
         m_page->answerQuestion(accepted,
-                               shown->kind == ContainedDialogsPage::DialogKind::prompt ? m_field->text() : QString());
+                               shown->kind == ContainedDialogsPage::DialogKind::prompt && m_field ? m_field->text()
+                                                                                                   : QString());
     showNext();
 }
 

@@ -36,6 +36,7 @@ public:
     bool dialogsBlocked() const { return m_blocked; }
     QString shownText() const;
     QString titleText() const;
+    // The card's controls exist from the first message on.
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *blockButton() const { return m_block; }
@@ -73,6 +74,7 @@ private:
     // A navigation of the page starts, ends without a new document, or brings one.
     void markOld(bool old);
     void dropOld();
+    void buildCard();
     void takeKeyboard();
     bool take(Message message);
     void showNext();
