@@ -13,4 +13,5 @@ int backupRestore(Args &args);
 int history(Args &args);
 int uiProbe(Args &args);
 int generate(Args &args);
+int windowPing(Args &args);
 } // namespace BenchCommands

@@ -43,6 +43,10 @@ const Command kCommands[] = {
      "generate tree DIR [--files 20000] [--size-mb 170] [--seed 1]\n"
      "  generate diff-pair OLD NEW [--lines 200000] [--change 1%] [--distinct 30000] [--seed 1]",
      BenchCommands::generate},
+    {"window-ping",
+     "window-ping CLASS [--seconds 30] [--interval-ms 10]   (times a running program's window answering the "
+     "window manager's ping)",
+     BenchCommands::windowPing},
 };
 
 int usage(FILE *to)
