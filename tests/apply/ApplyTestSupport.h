@@ -11,10 +11,11 @@
 #include <QMap>
 #include <QString>
 
-// Lets queued work run until the future has finished (or 10 s have passed).
+// Lets queued work run until the future has finished. The bound only keeps a hung test from
+// hanging CI: on a busy machine a 500-file action can take far longer than it does alone.
 template <typename T> bool settle(const QFuture<T> &future)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(180000);
     while (!future.isFinished() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
