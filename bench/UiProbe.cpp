@@ -402,7 +402,7 @@ int BenchCommands::uiProbe(Args &args)
     qint64 files = 50, fileKb = 8, historyEntries = ActionHistory::maxEntries - 1, promptKb = 0;
     // --entries: history entries for the history probe (1,000 unless given), options for the options probe (500).
     qint64 entries = 0, cards = 1000, answers = 60;
-    qint64 records = 2000, count = 100, projects = 1000, rects = 1000, icons = 1, mb = 4;
+    qint64 records = 2000, count = 100, projects = 1000, rects = 1000, icons = 1, mb = 4, textKb = 0;
     const std::pair<QString, qint64 *> numbers[] = {{QStringLiteral("--files"), &files},
                                                     {QStringLiteral("--file-kb"), &fileKb},
                                                     {QStringLiteral("--history"), &historyEntries},
@@ -415,6 +415,7 @@ int BenchCommands::uiProbe(Args &args)
                                                     {QStringLiteral("--projects"), &projects},
                                                     {QStringLiteral("--rects"), &rects},
                                                     {QStringLiteral("--icons"), &icons},
+                                                    {QStringLiteral("--text-kb"), &textKb},
                                                     {QStringLiteral("--mb"), &mb}};
     for (const auto &[name, value] : numbers) {
         if (const std::optional<QString> text = args.option(name)) {
@@ -454,7 +455,7 @@ int BenchCommands::uiProbe(Args &args)
     if (rest.size() == 1 && rest[0] == QLatin1String("tree"))
         return ScreenProbe::probeTree(report, projects);
     if (rest.size() == 1 && rest[0] == QLatin1String("icons"))
-        return IconProbe::probeIcons(report, rects, icons);
+        return IconProbe::probeIcons(report, rects, icons, textKb);
     if (rest.size() == 1 && rest[0] == QLatin1String("replies"))
         return ReplyProbe::probeReplies(report, mb);
     return report.fail(QStringLiteral(
@@ -463,5 +464,5 @@ int BenchCommands::uiProbe(Args &args)
         "[--files N] [--file-kb K] | ui-probe history [--entries N] [--prompt-kb K] [--cards N] | ui-probe "
         "workday [--answers N] | ui-probe backup-history [--records N] | ui-probe options [--entries N] "
         "| ui-probe tabs [--count N] [--pinned] | ui-probe tree [--projects N] | ui-probe icons [--rects N] "
-        "[--icons N] | ui-probe replies [--mb N]"));
+        "[--text-kb K] [--icons N] | ui-probe replies [--mb N]"));
 }

@@ -37,7 +37,8 @@ const Command kCommands[] = {
      "  ui-probe answer --page [--files 50] [--file-kb 8]   (the demo chat page posts one answer of that many blocks)\n"
      "  ui-probe backup-history [--records 2000] | options [--entries 500] | tabs [--count 100] [--pinned] "
      "| tree [--projects 1000]\n"
-     "  ui-probe icons [--rects 1000] [--icons 1]   (page icons served as a heavy SVG at a .png address)",
+     "  ui-probe icons [--rects 1000 | --text-kb K] [--icons 1]   (page icons served as a heavy SVG at a .png "
+     "address)",
      BenchCommands::uiProbe},
     {"generate",
      "generate tree DIR [--files 20000] [--size-mb 170] [--seed 1]\n"

@@ -22,6 +22,7 @@
 #include "browser/ui/ActiveTabScriptTarget.h"
 #include "browser/ui/BrowserAreaServices.h"
 #include "browser/ui/BrowserTabManager.h"
+#include "browser/ui/PageIconDecoder.h"
 #include "browser/ui/WebProfile.h"
 #include "browser/ui/WebViewPage.h"
 #include "platform/ui/X11Runner.h"
@@ -119,6 +120,7 @@ Program::Program()
     m_applyUi = std::make_unique<WidgetApplyUi>();
     m_answerHandlers = std::make_unique<AppliedAnswerHandlers>(*m_applyUi);
     m_favourites = std::make_unique<FavouritesStore>();
+    m_pageIcons = std::make_unique<PageIconDecoder>();
     // Every file and folder dialog: the projects panel's and the path editors' of a tab's buttons.
     m_pathPickers = PathPickers::native();
 
@@ -162,6 +164,7 @@ BrowserAreaServices Program::browserAreaServices() const
 {
     BrowserAreaServices services{*m_favourites};
     services.answerHandlers = m_answerHandlers.get();
+    services.pageIcons = m_pageIcons.get();
     // The active tab reaches the tabs of the browser area while it exists.
     ActiveTabScriptTarget *tabs = m_activeTab.get();
     services.areaBuilt = [tabs](BrowserTabManager *area) { tabs->setBrowserArea(area); };

@@ -13,6 +13,7 @@ class ContentSender;
 class FavouritesStore;
 class DriveWatcher;
 class MainWindow;
+class PageIconDecoder;
 class ProgramPages;
 class ProgramStartup;
 class QtClipboardAccess;
@@ -51,6 +52,8 @@ private:
     std::unique_ptr<WidgetApplyUi> m_applyUi;
     std::unique_ptr<AppliedAnswerHandlers> m_answerHandlers;
     std::unique_ptr<FavouritesStore> m_favourites;
+    // Outlives the window; gone before the application object, with the decodes it ran.
+    std::unique_ptr<PageIconDecoder> m_pageIcons;
     std::unique_ptr<BackupStore> m_backups;
     std::unique_ptr<BackupCreator> m_backupCreator;
     PathPickers m_pathPickers;

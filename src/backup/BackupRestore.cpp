@@ -7,6 +7,7 @@
 #include "backup/RestoreSwap.h"
 #include "common/DataFolder.h"
 #include "common/LogCategories.h"
+#include "common/PathGuard.h"
 #include "common/PathRules.h"
 #include "shell/Translate.h"
 
@@ -569,7 +570,15 @@ BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &re
     if (!QFileInfo(zipPath).isFile())
         return outcome(FileResult::failure({}, OsError::fromErrno(ENOENT, QFileDevice::OpenError)), true);
 
-    // Nothing on disk changes until the whole archive has passed.
+    // Nothing on disk changes until the whole archive has passed. A record is input: a name it
+    // gives is written only when it shows what it is, as an answer's is.
+    for (const QStringList &paths : {request.allowedFolders, request.allowedFiles, map.values()}) {
+        for (const QString &path : paths) {
+            if (PathGuard::judgeForm(path) == PathGuard::Verdict::hiddenCharacter)
+                return outcome(QStringLiteral("Cannot write file ") + PathGuard::visible(path) + QStringLiteral(": ") +
+                               PathGuard::reasonText(PathGuard::Verdict::hiddenCharacter));
+        }
+    }
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         if (!targets.allows(it.value()))
             return outcome(QStringLiteral("A recorded path lies outside the backed-up folders and files: ") +

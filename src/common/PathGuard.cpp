@@ -5,8 +5,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-
 namespace {
 
 bool isPlainShape(const QString &path)
@@ -15,9 +13,74 @@ bool isPlainShape(const QString &path)
            !path.endsWith(QLatin1Char('/'));
 }
 
+struct CodePoint
+{
+    char32_t value;
+    qsizetype length; // in UTF-16 units
+};
+
+// The code point at `i`; a lone surrogate (a byte of a name that is not UTF-8) stands for itself.
+CodePoint codePointAt(const QString &text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return {QChar::surrogateToUcs4(c, text.at(i + 1)), 2};
+    return {c.unicode(), 1};
+}
+
+char32_t codePointBefore(const QString &text, qsizetype i)
+{
+    const QChar c = text.at(i - 1);
+    if (c.isLowSurrogate() && i >= 2 && text.at(i - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(i - 2), c);
+    return c.unicode();
+}
+
+// A zero-width joiner or non-joiner inside a word ("\u0645\u06cc\u200c\u062e", or after a virama)
+// shapes the letters around it and hides nothing.
+bool joinsLetters(const QString &text, qsizetype at, const CodePoint &c)
+{
+    if ((c.value != 0x200c && c.value != 0x200d) || at == 0 || at + c.length >= text.size())
+        return false;
+    const char32_t before = codePointBefore(text, at);
+    return (QChar::isLetter(before) || QChar::isMark(before)) && QChar::isLetter(codePointAt(text, at + c.length).value);
+}
+
+// The length of the hidden run that starts at `at`, 0 when the character there shows: a hidden
+// character, or the blanks that end a name ("a.txt " shows as "a.txt").
+qsizetype hiddenRunAt(const QString &path, qsizetype at)
+{
+    const CodePoint c = codePointAt(path, at);
+    if (PathGuard::isHiddenCharacter(c.value))
+        return joinsLetters(path, at, c) ? 0 : c.length;
+    if (!QChar::isSpace(c.value))
+        return 0;
+    qsizetype end = at + c.length;
+    while (end < path.size() && path.at(end) != u'/') {
+        const CodePoint next = codePointAt(path, end);
+        if (!QChar::isSpace(next.value))
+            return 0;
+        end += next.length;
+    }
+    return end - at;
+}
+
 bool holdsHiddenCharacter(const QString &path)
 {
-    return std::any_of(path.cbegin(), path.cend(), PathGuard::isHiddenCharacter);
+    for (qsizetype i = 0; i < path.size(); i += codePointAt(path, i).length) {
+        if (hiddenRunAt(path, i) > 0)
+            return true;
+    }
+    return false;
+}
+
+QString writtenOut(char32_t c)
+{
+    if (c < 0x80)
+        return QStringLiteral("\\x") + QString::number(c, 16).rightJustified(2, QLatin1Char('0'));
+    if (c <= 0xffff)
+        return QStringLiteral("\\u") + QString::number(c, 16).rightJustified(4, QLatin1Char('0'));
+    return QStringLiteral("\\U") + QString::number(c, 16).rightJustified(8, QLatin1Char('0'));
 }
 
 } // namespace
@@ -27,11 +90,23 @@ bool PathGuard::isPlainAbsolute(const QString &path)
     return isPlainShape(path) && !holdsHiddenCharacter(path);
 }
 
-bool PathGuard::isHiddenCharacter(QChar c)
+bool PathGuard::isHiddenCharacter(char32_t c)
 {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029 || (u >= 0x202a && u <= 0x202e) ||
-           (u >= 0x2066 && u <= 0x2069);
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    // The default-ignorable code points of other categories (and those a later Unicode may assign):
+    // combining grapheme joiner, Hangul and Khmer fillers, Mongolian selectors, variation selectors.
+    return c == 0x034f || c == 0x115f || c == 0x1160 || c == 0x17b4 || c == 0x17b5 || (c >= 0x180b && c <= 0x180f) ||
+           (c >= 0x200b && c <= 0x200f) || (c >= 0x2060 && c <= 0x206f) || c == 0x3164 ||
+           (c >= 0xfe00 && c <= 0xfe0f) || c == 0xfeff || c == 0xffa0 || (c >= 0xfff0 && c <= 0xfff8) ||
+           (c >= 0x1bca0 && c <= 0x1bca3) || (c >= 0x1d173 && c <= 0x1d17a) || (c >= 0xe0000 && c <= 0xe0fff);
 }
 
 QString PathGuard::visible(const QString &path)
@@ -39,13 +114,19 @@ QString PathGuard::visible(const QString &path)
     if (!holdsHiddenCharacter(path))
         return path;
     QString shown;
-    for (const QChar c : path) {
-        if (!isHiddenCharacter(c))
-            shown += c;
-        else if (c.unicode() < 0x80)
-            shown += QStringLiteral("\\x") + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0'));
-        else
-            shown += QStringLiteral("\\u") + QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0'));
+    for (qsizetype i = 0; i < path.size();) {
+        const qsizetype run = hiddenRunAt(path, i);
+        if (run == 0) {
+            const qsizetype length = codePointAt(path, i).length;
+            shown += QStringView(path).mid(i, length);
+            i += length;
+            continue;
+        }
+        for (const qsizetype end = i + run; i < end;) {
+            const CodePoint c = codePointAt(path, i);
+            shown += writtenOut(c.value);
+            i += c.length;
+        }
     }
     return shown;
 }

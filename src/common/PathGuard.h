@@ -5,7 +5,7 @@
 
 // Judges every path that comes from a page or an AI answer before anything is written there. A
 // path must be a plain absolute path (no "." or ".." segment, no NUL, no trailing "/") whose names
-// show what they are (no control character, no text direction control), is judged
+// show what they are (no control, format or other invisible character, no name ending in a space), is judged
 // by where it really leads (its deepest existing ancestor with symbolic links resolved), must
 // never lead into the program's data folder, and must lie inside the allowed places, if any.
 class PathGuard
@@ -14,7 +14,7 @@ public:
     enum class Verdict {
         allowed,
         notPlain,
-        hiddenCharacter, // a control character or a text direction control in the path
+        hiddenCharacter, // a control, format or invisible character, or a name ending in a space
         unresolvable,
         dataFolder,
         outside,
@@ -35,11 +35,16 @@ public:
     static bool isPlainAbsolute(const QString &path);
     // The verdict on the path's form alone: `notPlain`, `hiddenCharacter` or `allowed`.
     static Verdict judgeForm(const QString &path);
-    // C0 and C1 controls, DEL, the line and paragraph separators and the bidirectional embeddings,
-    // overrides and isolates: they make a name look like another (a terminal escape, a name broken
-    // over two lines, "exe.txt" shown for "txt.exe").
-    static bool isHiddenCharacter(QChar c);
-    // The path with each such character written out ("\x1b", "\u202e"), for messages that name it.
+    // C0 and C1 controls, DEL, the line and paragraph separators, every format character (the
+    // bidirectional controls and marks, zero-width spaces and joiners, the byte-order mark, tags)
+    // and the other code points that draw nothing (variation selectors, fillers):
+    // they make a name look like another (a terminal escape, a name broken over two lines,
+    // "exe.txt" shown for "txt.exe", "a.txt" shown for "a\u200b.txt"). A zero-width joiner or
+    // non-joiner is no such character between letters, where Persian and Indic words need it; a
+    // space, or any blank, is one at the end of a name.
+    static bool isHiddenCharacter(char32_t c);
+    // The path with each such character written out ("\x1b", "\u202e", "a\x20/b"), for messages
+    // that name it.
     static QString visible(const QString &path);
     // The deepest existing ancestor with links resolved, followed by the rest of the path; "" when
     // that cannot be known (a dangling link on the way) or the path is not plain.

@@ -499,6 +499,8 @@ private slots:
         // Checked in parts side by side: damage far from the start is still found.
         QTest::newRow("entry flipped deep in a large archive") << "flipped deep";
         QTest::newRow("target outside the backup") << "outside";
+        // Shown as "a.txt", it would be written beside it.
+        QTest::newRow("target named with a zero-width space") << "hidden";
     }
     void aDamagedArchiveChangesNothing()
     {
@@ -533,6 +535,8 @@ private slots:
             const auto u16 = [&](qsizetype at) { return uchar(bytes.at(at)) | (uchar(bytes.at(at + 1)) << 8); };
             const qsizetype data = header + 30 + u16(header + 26) + u16(header + 28);
             bytes[data + 2] = char(bytes.at(data + 2) ^ 0x55);
+        } else if (damage == QLatin1String("hidden")) {
+            record->key_id_value_original_path.first() = folder + QStringLiteral("/a\u200b.txt");
         } else {
             record->key_id_value_original_path.first() = dir.filePath(QStringLiteral("elsewhere.txt"));
         }
@@ -544,6 +548,8 @@ private slots:
         const Restored result = restore(*record);
         QVERIFY(!result.ok);
         QVERIFY2(result.message.startsWith(QStringLiteral("Error restoring P.zip: ")), qPrintable(result.message));
+        if (damage == QLatin1String("hidden"))
+            QVERIFY2(result.message.contains(QStringLiteral("/a\\u200b.txt: ")), qPrintable(result.message));
         QCOMPARE(tree(folder), edited);
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere.txt"))));
     }

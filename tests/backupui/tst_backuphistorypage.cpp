@@ -14,11 +14,13 @@
 #include "shell/UiMetrics.h"
 #include "shell/UserPreferences.h"
 #include "shell/ui/LazyCardColumn.h"
+#include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Theme.h"
 
 #include "common/JsonFile.h"
 #include "common/PathRules.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -481,6 +483,71 @@ private slots:
         host.navigator->pop();
         page = openPage(host, m_backups->store);
         QCOMPARE(shownLabels(page), (QStringList{"Beta", "Alpha"}));
+    }
+
+    // The dialog is as tall as what it holds: every choice shows whole, with no scroll bar.
+    void theSearchDialogShowsEveryChoice_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("en") << int(LocaleCode::en);
+        QTest::newRow("ar") << int(LocaleCode::ar);
+    }
+    void theSearchDialogShowsEveryChoice()
+    {
+        QFETCH(int, language);
+        UserPreferences::language = LocaleCode(language);
+        LiveAppearance::applyLayoutDirection();
+        loadAndWait(m_backups->store);
+        Host host;
+        BackupHistoryPage *page = openPage(host, m_backups->store);
+        SearchBackupsDialog *dialog = page->searchButton()->openDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *scroll = dialog->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
+        const QRect shown = scroll->viewport()->rect();
+        for (QPushButton *choice : dialog->choices()) {
+            const QRect at(choice->mapTo(scroll->viewport(), QPoint()), choice->size());
+            QVERIFY2(shown.contains(at), qPrintable(choice->text()));
+        }
+        Screenshots::save(dialog, QStringLiteral("search-backups-dialog-") +
+                                      UserPreferences::localeName(LocaleCode(language)));
+        dialog->close();
+        UserPreferences::language = LocaleCode::en;
+        LiveAppearance::applyLayoutDirection();
+    }
+
+    // Tab moves on from the search text to the first choice, and each row of choices says which
+    // one is taken; Space takes another.
+    void theSearchDialogByKeys()
+    {
+        loadAndWait(m_backups->store);
+        Host host;
+        BackupHistoryPage *page = openPage(host, m_backups->store);
+        SearchBackupsDialog *dialog = page->searchButton()->openDialog();
+        QPlainTextEdit *field = dialog->field();
+        QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name),
+                 translate(QStringLiteral("Search Backups")));
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(field, QStringLiteral("abc"));
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(field->toPlainText(), QStringLiteral("abc"));
+        QCOMPARE(dialog->focusWidget(), dialog->choices().constFirst());
+        const auto taken = [dialog] {
+            QList<bool> out;
+            for (QPushButton *choice : dialog->choices()) {
+                const QAccessible::State state = QAccessible::queryAccessibleInterface(choice)->state();
+                out << (state.checkable && state.checked);
+            }
+            return out;
+        };
+        QCOMPARE(taken(), (QList<bool>{true, false, false, true, false, false}));
+        QPushButton *prompt = dialog->choices().at(2);
+        prompt->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(prompt, Qt::Key_Space);
+        QCOMPARE(taken(), (QList<bool>{false, false, true, true, false, false}));
+        QCOMPARE(dialog->selectedMode(), SearchMode::prompt);
+        dialog->close();
     }
 
     void restoreThroughThePage()

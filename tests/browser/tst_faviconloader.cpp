@@ -1,7 +1,9 @@
 #include "RawReplyServer.h"
 #include "browser/AiPlatforms.h"
 #include "browser/FaviconRules.h"
+#include "browser/SvgIconBounds.h"
 #include "browser/ui/FaviconLoader.h"
+#include "browser/ui/PageIconDecoder.h"
 #include "browser/ui/PageIcons.h"
 #include "common/AppConfig.h"
 #include "common/BoundedReply.h"
@@ -64,14 +66,24 @@ QByteArray heavySvg()
     return svg + "</svg>";
 }
 
-// 3,000 lines of dashed text: long to draw at any size.
-QByteArray slowSvg()
+// Lines of dashed text: long to draw at any size, a few seconds for 3,000 of them.
+QByteArray slowSvg(int lines)
 {
     QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)";
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < lines; ++i)
         svg +=
             R"(<text y="9" font-size="4" stroke="#00f" stroke-dasharray=".01">The quick brown fox jumps over the lazy dog</text>)";
     return svg + "</svg>";
+}
+// Within what an icon may hold, still a few hundred milliseconds to draw: a zigzag of wide round
+// joins far outside the icon.
+QByteArray slowButBoundedSvg()
+{
+    QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 16 16'><path stroke='#00f' "
+                     "stroke-width='3' stroke-linejoin='round' fill='none' d='M0 0";
+    for (int i = 0; svg.size() < SvgIconBounds::kMaxBytes - 1024; ++i)
+        svg += " L" + QByteArray::number(i % 2 ? 1e7 : -1e7) + ' ' + QByteArray::number(i * 7 % 16);
+    return svg + "'/></svg>";
 }
 
 // `bytes` in the gzip format, as a compressed SVG (.svgz) is stored.
@@ -111,6 +123,7 @@ class TestFaviconLoader : public QObject
 {
     Q_OBJECT
     QHttpServer m_server;
+    PageIconDecoder m_decoder;
     QString m_base;
     QStringList m_serviceQueries;
 
@@ -132,7 +145,9 @@ private slots:
                        [] { return QHttpServerResponse("image/png", greenPng(3000, QImage::Format_Indexed8)); });
         m_server.route(u"/ordinary.png"_s, [] { return QHttpServerResponse("image/png", greenPng(64)); });
         m_server.route(u"/packed.svg"_s, [svg] { return QHttpServerResponse("image/svg+xml", gzip(svg)); });
-        m_server.route(u"/slow.svg"_s, [] { return QHttpServerResponse("image/svg+xml", slowSvg()); });
+        m_server.route(u"/slow.svg"_s, [] { return QHttpServerResponse("image/svg+xml", slowButBoundedSvg()); });
+        // Just under the download cap: drawn whole, its text took seconds of CPU at every load.
+        m_server.route(u"/text.png"_s, [] { return QHttpServerResponse("image/png", slowSvg(9000)); });
         m_server.route(u"/missing.ico"_s,
                        [] { return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound); });
         m_server.route(u"/s2/favicons"_s, [this](const QHttpServerRequest &request) {
@@ -148,7 +163,7 @@ private slots:
     {
         FaviconLoader::setTimeLimitForTesting(0);
         FaviconLoader::setDecodeTimeLimitForTesting(0);
-        FaviconLoader::waitForDecodesForTesting();
+        m_decoder.waitForDone();
     }
 
     void load_data()
@@ -188,7 +203,7 @@ private slots:
         const QString url = rawIcon ? rawIcon->baseUrl() + u"/icon"_s : path.startsWith(u'/') ? m_base + path : path;
         std::optional<QPixmap> result;
         QObject context;
-        FaviconLoader::load(url, 16, &context, [&result](const QPixmap &pm) { result = pm; });
+        FaviconLoader::load(&m_decoder, url, 16, &context, [&result](const QPixmap &pm) { result = pm; });
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 4 * FaviconRules::kTimeoutMs);
         if (raw) {
             // Bytes kept coming the whole time, yet never much more than the cap was held at once.
@@ -238,7 +253,7 @@ private slots:
         FaviconLoader::setDecodeTimeLimitForTesting(decodeLimitMs);
         std::optional<QPixmap> result;
         QObject context;
-        FaviconLoader::load(m_base + path, 16, &context, [&result](const QPixmap &pm) { result = pm; });
+        FaviconLoader::load(&m_decoder, m_base + path, 16, &context, [&result](const QPixmap &pm) { result = pm; });
         QTRY_VERIFY(result.has_value());
         QCOMPARE(result->size(), QSize(16, 16) * result->devicePixelRatio());
         if (centreColour)
@@ -255,6 +270,37 @@ private slots:
             QCOMPARE(record.decoded, QSize(side, side));
         else
             QVERIFY(record.decoded.isEmpty());
+    }
+
+    // A megabyte of text just under the download cap: refused before the renderer reads it, so no
+    // decode runs on with it after the tab or the program is gone.
+    void aHostileSvgIsRefusedBeforeItIsDrawn()
+    {
+        AppConfig::setOverride(u"faviconServiceUrl"_s, QString());
+        std::optional<QPixmap> result;
+        QObject context;
+        FaviconLoader::load(&m_decoder, m_base + u"/text.png"_s, 16, &context,
+                            [&result](const QPixmap &pm) { result = pm; });
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->toImage(), PageIcons::defaultTabIcon(16).toImage());
+        const FaviconLoader::DecodeRecord record = FaviconLoader::lastDecodeForTesting();
+        QVERIFY(record.offUiThread);
+        QVERIFY(!record.declared.isValid());
+        QVERIFY(record.decoded.isEmpty());
+    }
+
+    // The program's exit destroys the decoder before the application: it waits for the decodes
+    // running, lets none that waits start, and every decode asked for is answered.
+    void destroyingTheDecoderWaitsForItsDecodes()
+    {
+        QVERIFY(SvgIconBounds::fits(slowButBoundedSvg()));
+        auto decoder = std::make_unique<PageIconDecoder>();
+        QList<QFuture<PageIconDecoder::Decoded>> decodes;
+        for (int i = 0; i < 6; ++i)
+            decodes.append(decoder->decode(slowButBoundedSvg(), true, PageIcons::deviceSide(16)));
+        decoder.reset();
+        for (const QFuture<PageIconDecoder::Decoded> &decode : std::as_const(decodes))
+            QVERIFY(decode.isFinished());
     }
 };
 

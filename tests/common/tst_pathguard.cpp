@@ -9,6 +9,7 @@
 
 using namespace TestSupport;
 using Verdict = PathGuard::Verdict;
+using namespace Qt::StringLiterals;
 
 // Every path from a page or an answer is judged by where it really leads.
 class TestPathGuard : public QObject
@@ -91,6 +92,54 @@ private slots:
         QTest::newRow("left-to-right embedding") << QStringLiteral("a\u202a.txt") << QStringLiteral("a\\u202a.txt");
         QTest::newRow("left-to-right isolate") << QStringLiteral("a\u2066.txt") << QStringLiteral("a\\u2066.txt");
         QTest::newRow("pop directional isolate") << QStringLiteral("a\u2069.txt") << QStringLiteral("a\\u2069.txt");
+        // Characters that draw nothing: "a\u200b.txt" shows as "a.txt" and would be written beside it.
+        const auto invisible = [](const char *name, char32_t c) {
+            // Not fromUcs4, which drops a byte-order mark.
+            const QChar units[] = {QChar(QChar::highSurrogate(c)), QChar(QChar::lowSurrogate(c))};
+            const QString character = c <= 0xffff ? QString(QChar(char16_t(c))) : QString(units, 2);
+            const QString shown = c <= 0xffff ? u"\\u"_s + QString::number(c, 16).rightJustified(4, u'0')
+                                              : u"\\U"_s + QString::number(c, 16).rightJustified(8, u'0');
+            QTest::newRow(name) << u"a"_s + character + u"b.txt"_s << u"a"_s + shown + u"b.txt"_s;
+        };
+        invisible("soft hyphen", 0x00ad);
+        invisible("combining grapheme joiner", 0x034f);
+        invisible("arabic letter mark", 0x061c);
+        invisible("arabic number sign (format)", 0x0600);
+        invisible("hangul choseong filler", 0x115f);
+        invisible("hangul jungseong filler", 0x1160);
+        invisible("khmer inherent vowel", 0x17b4);
+        invisible("mongolian free variation selector", 0x180b);
+        invisible("mongolian vowel separator", 0x180e);
+        invisible("zero-width space", 0x200b);
+        invisible("left-to-right mark", 0x200e);
+        invisible("right-to-left mark", 0x200f);
+        invisible("word joiner", 0x2060);
+        invisible("invisible times", 0x2062);
+        invisible("unassigned in the invisible operators", 0x2065);
+        invisible("nominal digit shapes", 0x206f);
+        invisible("hangul filler", 0x3164);
+        invisible("variation selector 16", 0xfe0f);
+        invisible("byte order mark", 0xfeff);
+        invisible("halfwidth hangul filler", 0xffa0);
+        invisible("unassigned specials", 0xfff0);
+        invisible("interlinear annotation anchor", 0xfff9);
+        invisible("shorthand format letter overlap", 0x1bca0);
+        invisible("musical symbol begin beam", 0x1d173);
+        invisible("language tag", 0xe0001);
+        invisible("tag latin capital a", 0xe0041);
+        invisible("variation selector 17", 0xe0100);
+        invisible("last default ignorable", 0xe0fff);
+        // Joiners shape letters only between them.
+        QTest::newRow("joiner before a dot") << u"a\u200d.txt"_s << u"a\\u200d.txt"_s;
+        QTest::newRow("non-joiner starting a name") << u"\u200cab.txt"_s << u"\\u200cab.txt"_s;
+        QTest::newRow("non-joiner ending a name") << u"ab.txt\u200c"_s << u"ab.txt\\u200c"_s;
+        QTest::newRow("joiner between digits") << u"1\u200d2.txt"_s << u"1\\u200d2.txt"_s;
+        // A name ending in blanks shows as the name without them.
+        QTest::newRow("trailing space") << u"a.txt "_s << u"a.txt\\x20"_s;
+        QTest::newRow("trailing spaces") << u"a.txt  "_s << u"a.txt\\x20\\x20"_s;
+        QTest::newRow("only spaces") << u"   "_s << u"\\x20\\x20\\x20"_s;
+        QTest::newRow("trailing no-break space") << u"a.txt\u00a0"_s << u"a.txt\\u00a0"_s;
+        QTest::newRow("trailing ideographic space") << u"a\u3000"_s << u"a\\u3000"_s;
     }
     void hiddenCharactersAreRefused()
     {
@@ -103,9 +152,28 @@ private slots:
         QCOMPARE(PathGuard::judgeAnywhere(at(QStringLiteral("elsewhere/")) + name), Verdict::hiddenCharacter);
         QVERIFY(!PathGuard::isPlainAbsolute(at(QStringLiteral("project/")) + name));
         QCOMPARE(PathGuard::visible(QStringLiteral("/p/") + name), QStringLiteral("/p/") + shown);
-        // Neighbours that show what they are pass.
-        QCOMPARE(PathGuard::judge(at(QStringLiteral("project/src/a\u00a0\u200f\u2070 b~.txt")), projects),
-                 Verdict::allowed);
+    }
+
+    // Names in any script pass, and so do the joiners their words hold and blanks inside a name.
+    void namesThatShowWhatTheyAreAreAllowed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("arabic") << u"\u0645\u0644\u0641.txt"_s;
+        QTest::newRow("persian non-joiner between letters") << u"\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645.txt"_s;
+        QTest::newRow("devanagari") << u"\u092b\u093c\u093e\u0907\u0932.txt"_s;
+        QTest::newRow("devanagari joiner after a virama") << u"\u0915\u094d\u200d\u0937.txt"_s;
+        QTest::newRow("han") << u"\u6587\u4ef6.txt"_s;
+        QTest::newRow("han beyond the basic plane") << u"\U00020000.txt"_s;
+        QTest::newRow("blanks inside") << u"a\u00a0b c\u2003d.txt"_s;
+        QTest::newRow("space before a folder name") << u" a/b.txt"_s;
+        QTest::newRow("superscript and tilde") << u"a\u2070b~.txt"_s;
+    }
+    void namesThatShowWhatTheyAreAreAllowed()
+    {
+        QFETCH(QString, name);
+        const PathGuard::Scope projects{false, {at(u"project"_s)}, {}};
+        QCOMPARE(PathGuard::judge(at(u"project/src/"_s) + name, projects), Verdict::allowed);
+        QCOMPARE(PathGuard::visible(u"/p/"_s + name), u"/p/"_s + name);
     }
 
     // With no folders to keep to, only the data folder is out of bounds, even when a project is

@@ -4,9 +4,11 @@
 #include "backup/ui/BackupUiKit.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/KitButtons.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,6 +33,9 @@ SearchBackupsDialog::SearchBackupsDialog(BackupSearchButton *button)
     column->setSpacing(UiMetrics::px(8));
     m_field = new QPlainTextEdit(*button->searchText(), body);
     m_field->setPlaceholderText(QStringLiteral("Search...")); // untranslated
+    m_field->setAccessibleName(translate(QStringLiteral("Search Backups")));
+    // A search text holds no tabs: Tab moves on to the choices, as from any field.
+    m_field->setTabChangesFocus(true);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         *m_button->searchText() = m_field->toPlainText();
         fitFieldHeight();
@@ -54,9 +59,11 @@ SearchBackupsDialog::SearchBackupsDialog(BackupSearchButton *button)
     m_scroll->setWidget(body);
     m_scroll->setMaximumHeight(int(0.7 * window.height()));
     content()->addWidget(m_scroll);
-    // The chips' outline and padding come with their style: measured after it, or the last row is cut.
     refresh();
     fitFieldHeight();
+    // What the body holds grows once styles and fonts reach it (as the window is shown, the chips'
+    // outline and padding, the headings' font): the height follows, or the last row is cut.
+    body->installEventFilter(this);
 
     if (button->isSearchApplied())
         addButton(translate(QStringLiteral("Clear Search")), ButtonKind::plain, [this] { clearSearch(); });
@@ -71,16 +78,18 @@ QWidget *SearchBackupsDialog::choiceRow(const QList<QPair<QString, QString>> &wo
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(UiMetrics::px(8));
-    const qsizetype first = m_choices.size();
+    // One chosen in each row, and a screen reader hears which.
+    auto *group = new QButtonGroup(row);
+    group->setExclusive(true);
     for (int i = 0; i < words.size(); ++i) {
-        auto *choice = new QPushButton(words.at(i).first, row);
+        auto *choice = new KitSwitchButton(words.at(i).first, row);
         choice->setAutoDefault(false);
-        choice->setProperty("selected", i == selected);
+        choice->setCheckable(true);
+        choice->setChecked(i == selected);
+        group->addButton(choice);
         UiKit::withStyledTooltip(choice, translate(words.at(i).second));
-        connect(choice, &QPushButton::clicked, this, [this, first, i, count = words.size(), onSelect] {
+        connect(choice, &QPushButton::clicked, this, [this, i, onSelect] {
             onSelect(i);
-            for (qsizetype k = 0; k < count; ++k)
-                m_choices.at(first + k)->setProperty("selected", k == i);
             refresh();
         });
         m_choices.append(choice);
@@ -94,7 +103,7 @@ void SearchBackupsDialog::refresh()
 {
     const QString outline = Theme::css(Theme::current().primary);
     for (QPushButton *choice : std::as_const(m_choices)) {
-        choice->setStyleSheet(choice->property("selected").toBool()
+        choice->setStyleSheet(choice->isChecked()
                                   ? QStringLiteral("QPushButton { border: 2px solid %1; border-radius: 6px;"
                                                    " padding: 4px 12px; }")
                                         .arg(outline)
@@ -110,10 +119,22 @@ void SearchBackupsDialog::fitFieldHeight()
     const QMargins margins = m_field->contentsMargins();
     m_field->setFixedHeight(m_field->fontMetrics().lineSpacing() * lines + margins.top() + margins.bottom() +
                             2 * int(m_field->document()->documentMargin()) + UiMetrics::px(8));
+    fitBodyHeight();
+}
+
+void SearchBackupsDialog::fitBodyHeight()
+{
     // The content takes the height it needs, up to its limit; beyond that it scrolls.
     QWidget *body = m_scroll->widget();
     body->adjustSize();
     m_scroll->setMinimumHeight(qMin(body->sizeHint().height(), m_scroll->maximumHeight()));
+}
+
+bool SearchBackupsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest)
+        fitBodyHeight();
+    return BackupDialog::eventFilter(watched, event);
 }
 
 void SearchBackupsDialog::search()

@@ -27,10 +27,14 @@ public:
     void search();
     void clearSearch();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *choiceRow(const QList<QPair<QString, QString>> &words, int selected, std::function<void(int)> onSelect);
     void refresh();
     void fitFieldHeight();
+    void fitBodyHeight();
 
     BackupSearchButton *m_button;
     SearchMode m_mode;

@@ -8,6 +8,7 @@
 class AnswerHandlers;
 class BrowserTabManager;
 class FavouritesStore;
+class PageIconDecoder;
 class QWidget;
 class WebViewPage;
 
@@ -20,6 +21,8 @@ struct BrowserAreaServices
     // Where each web view's page bridge hands answers and the page's block buttons; a page gets
     // no bridge without it.
     AnswerHandlers *answerHandlers = nullptr;
+    // Decodes the icons pages name for their tab headers; none: the default icon.
+    PageIconDecoder *pageIcons = nullptr;
     // The backups an answer starts and waits for before its blocks are handed over.
     AnswerBackups answerBackups;
     // The tab model's start-up work (drive watcher, page script).

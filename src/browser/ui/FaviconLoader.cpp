@@ -1,6 +1,7 @@
 #include "browser/ui/FaviconLoader.h"
 
 #include "browser/FaviconRules.h"
+#include "browser/ui/PageIconDecoder.h"
 #include "browser/ui/PageIcons.h"
 #include "common/BoundedReply.h"
 #include "common/HttpNetworkAccessManager.h"
@@ -10,29 +11,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
-#include <mutex>
+#include <memory>
 
 namespace {
 int s_timeLimitMs = 0;
 int s_decodeTimeLimitMs = 0;
-std::mutex s_recordLock;
 FaviconLoader::DecodeRecord s_lastDecode;
-
-QThreadPool *decodePool()
-{
-    // Threads of its own, so a decode that runs past its bound holds up no other work. Never
-    // deleted: the program's exit does not wait for such a decode.
-    static QThreadPool *s_pool = [] {
-        auto *pool = new QThreadPool;
-        pool->setMaxThreadCount(2);
-        return pool;
-    }();
-    return s_pool;
-}
 
 QNetworkAccessManager *network()
 {
@@ -77,25 +62,19 @@ void FaviconLoader::setDecodeTimeLimitForTesting(int ms)
 
 FaviconLoader::DecodeRecord FaviconLoader::lastDecodeForTesting()
 {
-    const std::lock_guard lock(s_recordLock);
     return s_lastDecode;
 }
 
-void FaviconLoader::waitForDecodesForTesting()
+void FaviconLoader::load(PageIconDecoder *decoder, const QString &faviconUrl, double size, QObject *context,
+                         std::function<void(QPixmap)> done, qreal ratio)
 {
-    decodePool()->waitForDone();
+    (new FaviconLoader(decoder, faviconUrl, size, context, std::move(done), ratio))->start();
 }
 
-void FaviconLoader::load(const QString &faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done,
-                         qreal ratio)
-{
-    (new FaviconLoader(faviconUrl, size, context, std::move(done), ratio))->start();
-}
-
-FaviconLoader::FaviconLoader(QString faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done,
-                             qreal ratio)
-    : QObject(QCoreApplication::instance()), m_faviconUrl(std::move(faviconUrl)), m_size(size), m_ratio(ratio),
-      m_context(context), m_done(std::move(done))
+FaviconLoader::FaviconLoader(PageIconDecoder *decoder, QString faviconUrl, double size, QObject *context,
+                             std::function<void(QPixmap)> done, qreal ratio)
+    : QObject(QCoreApplication::instance()), m_decoder(decoder), m_faviconUrl(std::move(faviconUrl)), m_size(size),
+      m_ratio(ratio), m_context(context), m_done(std::move(done))
 {
 }
 
@@ -152,8 +131,10 @@ void FaviconLoader::onPageIconFinished(QNetworkReply *reply)
 
 void FaviconLoader::decode(const QByteArray &bytes, bool svg, std::function<void(const QPixmap &)> then)
 {
-    const int side = PageIcons::deviceSide(m_size, m_ratio);
-    QThread *uiThread = QThread::currentThread();
+    if (!m_decoder) {
+        then(QPixmap());
+        return;
+    }
     // One answer per decode: the icon, or none once the time bound has passed.
     auto answered = std::make_shared<bool>(false);
     auto answer = [answered, then](const QPixmap &icon) {
@@ -165,15 +146,11 @@ void FaviconLoader::decode(const QByteArray &bytes, bool svg, std::function<void
                                             QStringLiteral(": the icon takes too long to decode");
         answer(QPixmap());
     });
-    QtConcurrent::run(decodePool(), [bytes, svg, side, uiThread] {
-        DecodeRecord record;
-        const QImage image = PageIcons::decodeOutsideIcon(bytes, svg, side, &record.declared);
-        record.offUiThread = QThread::currentThread() != uiThread;
-        record.decoded = image.size();
-        const std::lock_guard lock(s_recordLock);
-        s_lastDecode = record;
-        return image;
-    }).then(this, [this, answer](const QImage &image) { answer(PageIcons::squareIcon(image, m_size, m_ratio)); });
+    m_decoder->decode(bytes, svg, PageIcons::deviceSide(m_size, m_ratio))
+        .then(this, [this, answer](const PageIconDecoder::Decoded &decoded) {
+            s_lastDecode = {decoded.offUiThread, decoded.declared, decoded.image.size()};
+            answer(PageIcons::squareIcon(decoded.image, m_size, m_ratio));
+        });
 }
 
 void FaviconLoader::startFallback()

@@ -6,23 +6,24 @@
 #include <QSize>
 #include <functional>
 
+class PageIconDecoder;
 class QNetworkReply;
 
 // Downloads a page's favicon for a tab header: the page's own icon first, then the favicon service
 // with the icon's host, then the app's default icon. Every download is http(s) only, capped in bytes
 // as they arrive and bounded in total time. Always ends in a picture; `done` is dropped when
 // `context` is gone. The picture is drawn for `ratio` device pixels per logical one (0: the
-// highest of the screens').
+// highest of the screens'), by `decoder` (none: the default icon for a downloaded one).
 class FaviconLoader : public QObject
 {
     Q_OBJECT
 public:
-    static void load(const QString &faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done,
-                     qreal ratio = 0);
+    static void load(PageIconDecoder *decoder, const QString &faviconUrl, double size, QObject *context,
+                     std::function<void(QPixmap)> done, qreal ratio = 0);
     static void setTimeLimitForTesting(int ms); // 0 restores the default
 
-    // A downloaded icon is decoded on a pool of its own, asked at the size it is shown; one that
-    // takes longer than this is given up (the default icon shows; its late result is dropped).
+    // A downloaded icon is decoded by the decoder, asked at the size it is shown; one that takes
+    // longer than this is given up (the default icon shows; its late result is dropped).
     static constexpr int kDecodeTimeLimitMs = 2000;
     static void setDecodeTimeLimitForTesting(int ms); // 0 restores the default
     // What the last decode saw, for tests: whether it ran off the UI thread, the size the picture
@@ -34,10 +35,10 @@ public:
         QSize decoded;
     };
     static DecodeRecord lastDecodeForTesting();
-    static void waitForDecodesForTesting();
 
 private:
-    FaviconLoader(QString faviconUrl, double size, QObject *context, std::function<void(QPixmap)> done, qreal ratio);
+    FaviconLoader(PageIconDecoder *decoder, QString faviconUrl, double size, QObject *context,
+                  std::function<void(QPixmap)> done, qreal ratio);
     void start();
     void onPageIconFinished(QNetworkReply *reply);
     void startFallback();
@@ -47,6 +48,7 @@ private:
     void finish(const QPixmap &icon);
     static QNetworkReply *get(const QUrl &url, bool withHeaders);
 
+    QPointer<PageIconDecoder> m_decoder;
     QString m_faviconUrl;
     double m_size;
     qreal m_ratio;

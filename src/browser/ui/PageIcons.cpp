@@ -2,6 +2,7 @@
 
 #include "browser/AiPlatforms.h"
 #include "browser/SiteLabel.h"
+#include "browser/SvgIconBounds.h"
 #include "shell/ui/MaterialIcon.h"
 #include "shell/ui/Theme.h"
 
@@ -60,6 +61,9 @@ int deviceSide(double size, qreal ratio)
 QImage decodeOutsideIcon(const QByteArray &bytes, bool svg, int side, QSize *declared)
 {
     const auto drawSvg = [&bytes, side, declared] {
+        // Drawing cannot be stopped part-way: what it may hold is bounded before it starts.
+        if (!SvgIconBounds::fits(bytes))
+            return QImage();
         QSvgRenderer renderer(bytes);
         if (!renderer.isValid())
             return QImage();

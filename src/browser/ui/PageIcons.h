@@ -17,9 +17,9 @@ inline constexpr qint64 kMaxOutsidePixels = 2048 * 2048;
 int deviceSide(double size, qreal ratio = 0);
 // Bytes from outside (an SVG, or raster bytes of any format the reader finds, SVG included) as an
 // image that fits a square of `side` device pixels: the reader is told that size before it reads
-// and an SVG is drawn at it. Null when they cannot be drawn, are past kMaxOutsidePixels or are a
-// compressed SVG (which unpacks without a bound). Safe on
-// any thread; `declared` (optional) gets the size the picture declared.
+// and an SVG is drawn at it. Null when they cannot be drawn, are past kMaxOutsidePixels, are an
+// SVG past `SvgIconBounds` or a compressed SVG (which unpacks without a bound). Safe on any
+// thread; `declared` (optional) gets the size the picture declared.
 QImage decodeOutsideIcon(const QByteArray &bytes, bool svg, int side, QSize *declared = nullptr);
 // A decoded icon centred in a square; null for a null image.
 QPixmap squareIcon(const QImage &image, double size, qreal ratio = 0);

@@ -247,7 +247,7 @@ void TabHeader::resolveHeaderIcon(double size)
             state->isLoadingFavicon = true;
             state->loadedFaviconUrl = faviconUrl;
             FaviconLoader::load(
-                faviconUrl, size, this,
+                m_manager ? m_manager->services().pageIcons : nullptr, faviconUrl, size, this,
                 [this, faviconUrl](const QPixmap &icon) {
                     TabHeaderState *now = m_model ? m_model->tabHeaderStateById(m_id) : nullptr;
                     // A page that moved on to another icon meanwhile keeps the newer one.
