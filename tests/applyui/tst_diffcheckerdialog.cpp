@@ -225,15 +225,56 @@ private slots:
         QCOMPARE(outcome.text, std::optional<QString>(QStringLiteral("same\nkept\nsame\n")));
     }
 
-    void rowsSkipEmptyLinesAndMarkBreaks()
+    void everyLineIsARowOnBothSides_data()
+    {
+        QTest::addColumn<QString>("oldText");
+        QTest::addColumn<QString>("newText");
+        QTest::addColumn<int>("rowCount");
+        QTest::newRow("blank lines unchanged") << QStringLiteral("# Title\n\nbody\n\nmore\nend\n")
+                                               << QStringLiteral("# Title\n\nbody\n\nmore\nEND\n") << 6;
+        QTest::newRow("two blank lines in a row, CRLF")
+            << QStringLiteral("1\r\n2\r\n3\r\n4\r\n\r\n\r\n7\r\n8\r\n")
+            << QStringLiteral("1\r\n2\r\nthree\r\n4\r\n\r\n\r\n7\r\n8\r\n") << 8;
+        QTest::newRow("starts with a blank line") << QStringLiteral("\nx\ny\n") << QStringLiteral("\nx\nz\n") << 3;
+        QTest::newRow("blank line added") << QStringLiteral("a\nb\n") << QStringLiteral("a\n\nb\n") << 3;
+        // The break added at the end makes a last row: its mark on the right, nothing on the left.
+        QTest::newRow("break added at the end")
+            << QStringLiteral("1\n2\n3\n4\n\n\n7\n8") << QStringLiteral("1\n2\n3\n4\n\n\n7\n8\n") << 9;
+    }
+
+    void everyLineIsARowOnBothSides()
+    {
+        QFETCH(QString, oldText);
+        QFETCH(QString, newText);
+        QFETCH(int, rowCount);
+        Host host;
+        Outcome outcome;
+        DiffCheckerDialog *dialog = open(host, oldText, newText, &outcome);
+        QList<int> expected;
+        for (int n = 1; n <= rowCount; ++n)
+            expected.append(n);
+        QCOMPARE(rowNumbers(dialog->leftColumn()), expected);
+        QCOMPARE(rowNumbers(dialog->rightColumn()), expected);
+        // Blank rows shift nothing: each piece sits on its own line's row.
+        for (const DiffScrollPane *pane : {dialog->leftColumn(), dialog->rightColumn()}) {
+            const DiffPaneRows &rows = pane->rows();
+            for (int i = 0; i < rows.elements().size(); ++i) {
+                const DiffSegment &segment = dialog->model().segments()[rows.elements()[i].segment];
+                QCOMPARE(rows.rows()[rows.rowOfElement(i)].number, segment.lineNumber + 1);
+            }
+        }
+        QCOMPARE(dialog->model().rebuildTextFromSelection(), newText);
+        dialog->toggleOldCode();
+        dialog->toggleNewCode();
+        dialog->confirm();
+        QCOMPARE(outcome.text, std::optional<QString>(oldText));
+    }
+
+    void marksAndCodeColumns()
     {
         Host host;
         DiffCheckerDialog *dialog =
             open(host, QStringLiteral("1\n2\n3\n4\n\n\n7\n8"), QStringLiteral("1\n2\n3\n4\n\n\n7\n8\n"));
-        // Two empty unchanged lines give no rows; the break added at the end makes a last row on
-        // both sides, with the same number: its mark on the right, nothing on the left.
-        QCOMPARE(rowNumbers(dialog->leftColumn()), (QList<int>{1, 2, 3, 4, 7, 8, 9}));
-        QCOMPARE(rowNumbers(dialog->rightColumn()), rowNumbers(dialog->leftColumn()));
         const DiffPaneRows &right = dialog->rightColumn()->rows();
         const DiffPaneRows::Row last = right.rows().last();
         QCOMPARE(last.elementCount, 1);

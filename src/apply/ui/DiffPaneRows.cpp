@@ -50,10 +50,9 @@ DiffPaneRows DiffPaneRows::buildDiffPaneRows(const DiffLineModel &model, Side si
         out.m_elements.append(element);
         return int(out.m_elements.size() - 1);
     };
+    // Every line is a row, a blank one too, so the numbers run on as the file's lines do.
     auto closeRow = [&](int number, ColorsOnLine rowColours) {
         const int count = int(out.m_elements.size()) - rowStart;
-        if (count == 0)
-            return;
         out.m_rows.append({number, rowColours, rowStart, count});
         out.m_rowOfElement.resize(out.m_elements.size(), int(out.m_rows.size() - 1));
         out.m_contentWidth = qMax(out.m_contentWidth, x);
@@ -87,7 +86,8 @@ DiffPaneRows DiffPaneRows::buildDiffPaneRows(const DiffLineModel &model, Side si
             break;
         }
     }
-    if (!segments.isEmpty())
+    // What follows the last line break is a line only when it holds something.
+    if (!segments.isEmpty() && int(out.m_elements.size()) > rowStart)
         closeRow(segments.constLast().lineNumber + 1, colours.isEmpty() ? ColorsOnLine::allWhite : colours.constLast());
     out.m_contentWidth = qMax(out.m_contentWidth, gutterWidth);
     return out;
