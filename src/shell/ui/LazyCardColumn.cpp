@@ -10,8 +10,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -146,6 +146,15 @@ void LazyCardColumn::remeasure(int index)
         return;
     forgetHeight(m_entries[size_t(index)]);
     place();
+}
+
+QWidget *LazyCardColumn::showEntry(int index)
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    ensureBuilt(index);
+    scrollIntoView(index, false);
+    return m_entries[size_t(index)].card;
 }
 
 void LazyCardColumn::takeScrollKeysFrom(QWidget *page)

@@ -39,6 +39,8 @@ public:
     void rebuildCard(int index);
     // The entry's card changed its content in place: measured again.
     void remeasure(int index);
+    // Builds the entry's card and scrolls it into view; null past the end.
+    QWidget *showEntry(int index);
 
     void setMargins(int margin) { m_margin = margin; }
     void setSpacing(int spacing) { m_spacing = spacing; }
