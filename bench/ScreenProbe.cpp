@@ -30,6 +30,7 @@
 #include "workspace/ProjectTreeModel.h"
 #include "workspace/ProjectsPanelState.h"
 #include "workspace/WorkspaceStore.h"
+#include "workspace/ui/EditWorkspacesScreen.h"
 #include "workspace/ui/ProjectTreeDelegate.h"
 #include "workspace/ui/ProjectsPanel.h"
 
@@ -575,6 +576,65 @@ int probeTree(Report &report, qint64 projects)
     const bool whole = view && view->model()->rowCount() == projects && shells == projects;
     panel.reset(); // ends the shells
     return report.finish(ran && whole);
+}
+
+int probeWorkspaces(Report &report, qint64 count)
+{
+    report.text("while", QStringLiteral("Edit Workspaces with ") + QString::number(count) +
+                             QStringLiteral(" workspaces of 3 projects each is opened, one used, one renamed to the "
+                                            "list's other end, one expanded, one deleted and one added"));
+    report.count("workspaces", count);
+    OrderedJson list = OrderedJson::array();
+    for (qint64 i = 0; i < count; ++i) {
+        Workspace w;
+        w.datetimeID = QStringLiteral("2024-01-01T00:00:00.") + QString::number(i).rightJustified(6, QLatin1Char('0'));
+        w.userCurrentlyUsingThisOne = i == 0;
+        w.label = QStringLiteral("workspace ") + QString::number(i).rightJustified(4, QLatin1Char('0'));
+        for (int p = 0; p < 3; ++p)
+            w.importedProjectFolderPaths.append(QStringLiteral("/home/me/work") + QString::number(i) +
+                                                QStringLiteral("/project") + QString::number(p));
+        w.monitoredFolderPaths = w.importedProjectFolderPaths;
+        list.push_back(w.toJson());
+    }
+    OrderedJson top = OrderedJson::object();
+    top["workspaces"] = list;
+    QString error;
+    if (!JsonFile::write(DataFolder::file(QStringLiteral("workspaces.json")), top).succeeded(&error))
+        return report.fail(error);
+    WorkspaceStore::loadWorkspaces();
+    if (WorkspaceStore::userWorkspaces().size() != count)
+        return report.fail(QStringLiteral("the workspaces were not read back"));
+    const auto idOf = [](qint64 i) -> QString {
+        return QStringLiteral("2024-01-01T00:00:00.") + QString::number(i).rightJustified(6, QLatin1Char('0'));
+    };
+
+    QWidget window;
+    QVBoxLayout *column = showProbeWindow(window, 1000, 800);
+    QPointer<EditWorkspacesScreen> screen;
+    // Each action as a click leaves it, then a moment for the screen to settle.
+    const std::pair<QString, std::function<void()>> actions[] = {
+        {QStringLiteral("open"),
+         [&] {
+             screen = new EditWorkspacesScreen({});
+             column->addWidget(screen);
+         }},
+        {QStringLiteral("use"), [&] { screen->activateWorkspace(idOf(2)); }},
+        {QStringLiteral("rename"), [&] { screen->renameWorkspace(idOf(1), QStringLiteral("zz last")); }},
+        {QStringLiteral("expand"), [&] { screen->setExpanded(idOf(0), true); }},
+        {QStringLiteral("delete"), [&] { screen->deleteWorkspace(idOf(3)); }},
+        {QStringLiteral("add"), [&] { screen->addWorkspace(); }},
+    };
+    QList<Step> steps;
+    for (const auto &[name, action] : actions) {
+        steps.append({name, [action](std::function<void()> done) {
+                          action();
+                          QTimer::singleShot(200, done);
+                      }});
+    }
+    const bool ran = runSteps(report, steps);
+    const qsizetype tiles = screen ? screen->findChildren<QWidget *>(QStringLiteral("workspaceTile")).size() : 0;
+    report.count("tiles_built", tiles);
+    return report.finish(ran && screen && WorkspaceStore::userWorkspaces().size() == count);
 }
 
 } // namespace ScreenProbe

@@ -15,4 +15,6 @@ int probeTabs(Report &report, qint64 count);
 // The projects panel starting with `projects` project folders and their shells, then its tree
 // scrolled from top to end.
 int probeTree(Report &report, qint64 projects);
+// Edit Workspaces with `count` workspaces: open, "Use", rename, expand, delete, add.
+int probeWorkspaces(Report &report, qint64 count);
 } // namespace ScreenProbe

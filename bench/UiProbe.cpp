@@ -454,6 +454,8 @@ int BenchCommands::uiProbe(Args &args)
         return ScreenProbe::probeTabs(report, count);
     if (rest.size() == 1 && rest[0] == QLatin1String("tree"))
         return ScreenProbe::probeTree(report, projects);
+    if (rest.size() == 1 && rest[0] == QLatin1String("workspaces"))
+        return ScreenProbe::probeWorkspaces(report, count);
     if (rest.size() == 1 && rest[0] == QLatin1String("icons"))
         return IconProbe::probeIcons(report, rects, icons, textKb);
     if (rest.size() == 1 && rest[0] == QLatin1String("replies"))
@@ -463,6 +465,6 @@ int BenchCommands::uiProbe(Args &args)
         "| ui-probe apply [--files N] [--file-kb K] [--history N] [--prompt-kb K] | ui-probe answer --page "
         "[--files N] [--file-kb K] | ui-probe history [--entries N] [--prompt-kb K] [--cards N] | ui-probe "
         "workday [--answers N] | ui-probe backup-history [--records N] | ui-probe options [--entries N] "
-        "| ui-probe tabs [--count N] [--pinned] | ui-probe tree [--projects N] | ui-probe icons [--rects N] "
-        "[--text-kb K] [--icons N] | ui-probe replies [--mb N]"));
+        "| ui-probe tabs [--count N] [--pinned] | ui-probe tree [--projects N] | ui-probe workspaces [--count N] "
+        "| ui-probe icons [--rects N] [--text-kb K] [--icons N] | ui-probe replies [--mb N]"));
 }

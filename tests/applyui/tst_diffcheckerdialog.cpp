@@ -11,6 +11,7 @@
 #include "shell/ui/UiKit.h"
 #include "workspace/WorkspaceStore.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -225,15 +226,56 @@ private slots:
         QCOMPARE(outcome.text, std::optional<QString>(QStringLiteral("same\nkept\nsame\n")));
     }
 
-    void rowsSkipEmptyLinesAndMarkBreaks()
+    void everyLineIsARowOnBothSides_data()
+    {
+        QTest::addColumn<QString>("oldText");
+        QTest::addColumn<QString>("newText");
+        QTest::addColumn<int>("rowCount");
+        QTest::newRow("blank lines unchanged") << QStringLiteral("# Title\n\nbody\n\nmore\nend\n")
+                                               << QStringLiteral("# Title\n\nbody\n\nmore\nEND\n") << 6;
+        QTest::newRow("two blank lines in a row, CRLF")
+            << QStringLiteral("1\r\n2\r\n3\r\n4\r\n\r\n\r\n7\r\n8\r\n")
+            << QStringLiteral("1\r\n2\r\nthree\r\n4\r\n\r\n\r\n7\r\n8\r\n") << 8;
+        QTest::newRow("starts with a blank line") << QStringLiteral("\nx\ny\n") << QStringLiteral("\nx\nz\n") << 3;
+        QTest::newRow("blank line added") << QStringLiteral("a\nb\n") << QStringLiteral("a\n\nb\n") << 3;
+        // The break added at the end makes a last row: its mark on the right, nothing on the left.
+        QTest::newRow("break added at the end")
+            << QStringLiteral("1\n2\n3\n4\n\n\n7\n8") << QStringLiteral("1\n2\n3\n4\n\n\n7\n8\n") << 9;
+    }
+
+    void everyLineIsARowOnBothSides()
+    {
+        QFETCH(QString, oldText);
+        QFETCH(QString, newText);
+        QFETCH(int, rowCount);
+        Host host;
+        Outcome outcome;
+        DiffCheckerDialog *dialog = open(host, oldText, newText, &outcome);
+        QList<int> expected;
+        for (int n = 1; n <= rowCount; ++n)
+            expected.append(n);
+        QCOMPARE(rowNumbers(dialog->leftColumn()), expected);
+        QCOMPARE(rowNumbers(dialog->rightColumn()), expected);
+        // Blank rows shift nothing: each piece sits on its own line's row.
+        for (const DiffScrollPane *pane : {dialog->leftColumn(), dialog->rightColumn()}) {
+            const DiffPaneRows &rows = pane->rows();
+            for (int i = 0; i < rows.elements().size(); ++i) {
+                const DiffSegment &segment = dialog->model().segments()[rows.elements()[i].segment];
+                QCOMPARE(rows.rows()[rows.rowOfElement(i)].number, segment.lineNumber + 1);
+            }
+        }
+        QCOMPARE(dialog->model().rebuildTextFromSelection(), newText);
+        dialog->toggleOldCode();
+        dialog->toggleNewCode();
+        dialog->confirm();
+        QCOMPARE(outcome.text, std::optional<QString>(oldText));
+    }
+
+    void marksAndCodeColumns()
     {
         Host host;
         DiffCheckerDialog *dialog =
             open(host, QStringLiteral("1\n2\n3\n4\n\n\n7\n8"), QStringLiteral("1\n2\n3\n4\n\n\n7\n8\n"));
-        // Two empty unchanged lines give no rows; the break added at the end makes a last row on
-        // both sides, with the same number: its mark on the right, nothing on the left.
-        QCOMPARE(rowNumbers(dialog->leftColumn()), (QList<int>{1, 2, 3, 4, 7, 8, 9}));
-        QCOMPARE(rowNumbers(dialog->rightColumn()), rowNumbers(dialog->leftColumn()));
         const DiffPaneRows &right = dialog->rightColumn()->rows();
         const DiffPaneRows::Row last = right.rows().last();
         QCOMPARE(last.elementCount, 1);
@@ -248,6 +290,76 @@ private slots:
             for (const char *line : {"iiiiiiiiii", "          ", "..........", "{}[]()|;:,", "mmmmmmmmmm"})
                 QCOMPARE(metrics.horizontalAdvance(QLatin1String(line)), wide);
         }
+    }
+
+    void keysActOnTheCurrentChangeAndAScreenReaderHearsIt()
+    {
+        Host host;
+        QApplication::setActiveWindow(&host.window);
+        const QString oldText = QStringLiteral("alpha line\nXXXX\nbravo line\n\nYYYY\ncharlie line\n");
+        const QString newText = QStringLiteral("alpha line\nbravo line\n\ncharlie line\nZZZZ\n");
+        Outcome outcome;
+        DiffCheckerDialog *dialog = open(host, oldText, newText, &outcome);
+        DiffScrollPane *left = dialog->leftColumn();
+        DiffScrollPane *right = dialog->rightColumn();
+        const QList<int> deleted = segmentsOf(dialog, DiffSegmentKind::deletedText);
+        const QList<int> inserted = segmentsOf(dialog, DiffSegmentKind::insertedText);
+        QCOMPARE(deleted.size(), 2);
+        QCOMPARE(inserted.size(), 1);
+        // The navigator's first stop is the change the keys start on.
+        QTRY_COMPARE(dialog->currentChange(), deleted[0]);
+
+        QAccessibleInterface *column = QAccessible::queryAccessibleInterface(left);
+        QCOMPARE(column->role(), QAccessible::List);
+        QCOMPARE(column->text(QAccessible::Name), QStringLiteral("Old Text"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(right)->text(QAccessible::Name), QStringLiteral("New Text"));
+        QCOMPARE(column->childCount(), left->rows().rows().size());
+        QCOMPARE(column->child(3)->text(QAccessible::Name), QStringLiteral("4"));
+        const auto heard = [&] {
+            return column->focusChild() ? column->focusChild()->text(QAccessible::Name) : QString();
+        };
+
+        left->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(left->hasFocus());
+        QCOMPARE(heard(), QStringLiteral("2 XXXX (Dropped)"));
+        QTest::keyClick(left, Qt::Key_Space);
+        QVERIFY(dialog->model().segments()[deleted[0]].selected);
+        QCOMPARE(heard(), QStringLiteral("2 XXXX (Kept)"));
+        QTest::keyClick(left, Qt::Key_Down);
+        QCOMPARE(dialog->currentChange(), deleted[1]);
+        QCOMPARE(heard(), QStringLiteral("5 YYYY (Dropped)"));
+        QTest::keyClick(left, Qt::Key_Down); // the last of this column: it stays
+        QCOMPARE(dialog->currentChange(), deleted[1]);
+        QTest::keyClick(left, Qt::Key_Up);
+        QTest::keyClick(left, Qt::Key_Return);
+        QVERIFY(!dialog->model().segments()[deleted[0]].selected);
+        QVERIFY(!dialog->model().segments()[deleted[1]].selected);
+
+        // The new text's column steps through the insertions.
+        right->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(right->hasFocus());
+        QCOMPARE(dialog->currentChange(), inserted[0]);
+        QTest::keyClick(right, Qt::Key_Space);
+        QCOMPARE(QAccessible::queryAccessibleInterface(right)->focusChild()->text(QAccessible::Name),
+                 QStringLiteral("7 ZZZZ (Rejected)"));
+        QTest::keyClick(right, Qt::Key_N);
+        QCOMPARE(dialog->currentChange(), inserted[0]);
+
+        // The bulk buttons keep their names and say their state.
+        QAccessibleInterface *keepAll = QAccessible::queryAccessibleInterface(dialog->oldCodeButton());
+        QAccessibleInterface *acceptAll = QAccessible::queryAccessibleInterface(dialog->newCodeButton());
+        QCOMPARE(keepAll->text(QAccessible::Name), QStringLiteral("Keep All Old Code"));
+        QCOMPARE(acceptAll->text(QAccessible::Name), QStringLiteral("Accept All New Code"));
+        QVERIFY(!keepAll->state().checked);
+        QVERIFY(acceptAll->state().checked);
+        dialog->oldCodeButton()->click();
+        QCOMPARE(keepAll->text(QAccessible::Name), QStringLiteral("Keep All Old Code"));
+        QVERIFY(keepAll->state().checked);
+        // The date only tells: no focus stop.
+        QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("diffDate"))->focusPolicy(), Qt::NoFocus);
+
+        dialog->confirm();
+        QCOMPARE(outcome.text, std::optional<QString>(oldText));
     }
 
     void navigatorStopsAtChangesFarApartAndLandsBelowTheTop()

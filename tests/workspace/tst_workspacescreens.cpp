@@ -14,11 +14,13 @@
 #include "workspace/ui/ProjectOrderScreen.h"
 #include "workspace/ui/ProjectsPanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -304,6 +306,56 @@ private slots:
         }
         WorkspaceStore::loadWorkspaces();
         QCOMPARE(labels(WorkspaceStore::userWorkspaces()), QStringList{QStringLiteral("Two")});
+    }
+
+    void aChangeRemakesOnlyItsTilesAndKeepsTheKeys()
+    {
+        QList<Spec> specs;
+        for (int i = 0; i < 40; ++i)
+            specs.append({QString::number(i),
+                          QStringLiteral("ws %1").arg(i, 2, 10, QLatin1Char('0')),
+                          i == 0,
+                          {QStringLiteral("/p/%1").arg(i)}});
+        showHome(specs);
+        QApplication::setActiveWindow(m_nav.get());
+        auto *screen = openFromPanel<EditWorkspacesScreen>("editWorkspacesButton");
+        QTRY_VERIFY(tileButton(screen, QStringLiteral("3"), "activateButton"));
+        // Only what the view shows is made.
+        QVERIFY(screen->findChildren<QWidget *>(QStringLiteral("workspaceTile")).size() < 40);
+        const auto tile = [&](const QString &id) {
+            QToolButton *b = tileButton(screen, id, "activateButton");
+            return b ? b->parentWidget() : nullptr;
+        };
+        QPointer<QWidget> untouched = tile(QStringLiteral("1"));
+
+        // "Use" remakes the tiles it changes; the keys stay on its button.
+        QToolButton *use = tileButton(screen, QStringLiteral("3"), "activateButton");
+        use->setFocus();
+        use->click();
+        QTRY_VERIFY(!tileButton(screen, QStringLiteral("0"), "activateButton")->isChecked());
+        QVERIFY(tileButton(screen, QStringLiteral("3"), "activateButton")->property("active").toBool());
+        QCOMPARE(QApplication::focusWidget(), tileButton(screen, QStringLiteral("3"), "activateButton"));
+        QCOMPARE(tile(QStringLiteral("1")), untouched.data());
+
+        // Opening a tile keeps the keys on its arrow.
+        QToolButton *arrow = tileButton(screen, QStringLiteral("2"), "expandButton");
+        arrow->setFocus();
+        arrow->click();
+        QTRY_VERIFY(tileButton(screen, QStringLiteral("2"), "expandButton") != arrow);
+        QVERIFY(tileButton(screen, QStringLiteral("2"), "expandButton")->isChecked());
+        QCOMPARE(QApplication::focusWidget(), tileButton(screen, QStringLiteral("2"), "expandButton"));
+        QCOMPARE(tile(QStringLiteral("1")), untouched.data());
+
+        // A rename to the other end of the list: the tile moves there and the keys follow it.
+        screen->renameWorkspace(QStringLiteral("4"), QStringLiteral("zz last"));
+        QTRY_VERIFY(tileButton(screen, QStringLiteral("4"), "renameButton") &&
+                    QApplication::focusWidget() == tileButton(screen, QStringLiteral("4"), "renameButton"));
+        QCOMPARE(labels(EditWorkspacesScreen::sortedWorkspaces()).constLast(), QStringLiteral("zz last"));
+
+        // After a delete the keys go on to the next tile's delete button.
+        screen->deleteWorkspace(QStringLiteral("5"));
+        QTRY_VERIFY(QApplication::focusWidget() == tileButton(screen, QStringLiteral("6"), "deleteButton"));
+        QVERIFY(!tileButton(screen, QStringLiteral("5"), "deleteButton"));
     }
 
     void activatingSwitchesTreesWatcherAndConsoles()

@@ -9,25 +9,19 @@
 namespace {
 // Made as soon as the list is: a small card is whole at the click, and Tab always finds a first
 // row to go to.
-constexpr qsizetype kFirstRows = 8;
+constexpr int kFirstRows = 8;
 // Rows beyond the view made in one step of the sliced work.
 constexpr int kAheadPerStep = 2;
 
-QList<QWidget *> focusStops(const QWidget *row)
-{
-    QList<QWidget *> stops;
-    for (QWidget *widget : row->findChildren<QWidget *>()) {
-        if (widget->focusPolicy() & Qt::TabFocus)
-            stops.append(widget);
-    }
-    return stops;
-}
 } // namespace
 
 ChangeRowList::ChangeRowList(qsizetype count, QWidget *focusBefore, SlicedWork &work, QWidget *parent)
-    : QWidget(parent), m_count(count), m_focusBefore(focusBefore), m_work(work)
+    : LazyColumn(int(count), {}, parent), m_work(work)
 {
     setObjectName(QStringLiteral("changeRows"));
+    setFocusBefore(focusBefore);
+    // Dropped rows keep their parent until deleted: there may be thousands.
+    setDroppedLeaveAtOnce(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && isAncestorOf(now))
@@ -37,21 +31,15 @@ ChangeRowList::ChangeRowList(qsizetype count, QWidget *focusBefore, SlicedWork &
 
 void ChangeRowList::start(Factory factory)
 {
-    if (m_factory || m_stopped)
+    if (hasFactory() || m_stopped)
         return;
-    m_factory = std::move(factory);
+    setFactory(std::move(factory));
     place();
-}
-
-QWidget *ChangeRowList::rowAt(qsizetype index) const
-{
-    const auto it = m_built.find(index);
-    return it == m_built.end() ? nullptr : it->second.data();
 }
 
 QSize ChangeRowList::sizeHint() const
 {
-    return {m_rowWidth, int(qMin<qint64>(qint64(m_rowHeight) * m_count, QWIDGETSIZE_MAX))};
+    return {m_rowWidth, int(qMin<qint64>(qint64(m_rowHeight) * count(), QWIDGETSIZE_MAX))};
 }
 
 QSize ChangeRowList::minimumSizeHint() const
@@ -67,12 +55,10 @@ void ChangeRowList::stop()
 bool ChangeRowList::takeApartSome()
 {
     stop();
-    if (m_built.empty())
+    if (built().empty())
         return false;
-    for (int i = 0; i < 16 && !m_built.empty(); ++i) {
-        delete m_built.rbegin()->second.data();
-        m_built.erase(std::prev(m_built.end()));
-    }
+    for (int i = 0; i < 16 && !built().empty(); ++i)
+        delete takeItem(built().rbegin()->first);
     return true;
 }
 
@@ -135,93 +121,25 @@ QRect ChangeRowList::viewRect() const
     return view;
 }
 
-qsizetype ChangeRowList::focusedRow() const
+int ChangeRowList::focusedRow() const
 {
-    QWidget *focused = QApplication::focusWidget();
-    if (!focused || !isAncestorOf(focused))
-        return -1;
-    while (focused->parentWidget() != this)
-        focused = focused->parentWidget();
-    for (const auto &[index, row] : m_built) {
-        if (row == focused)
-            return index;
-    }
-    return -1;
+    return itemHolding(QApplication::focusWidget());
 }
 
-bool ChangeRowList::alwaysBuilt(qsizetype index, qsizetype focused) const
+bool ChangeRowList::alwaysBuilt(int index, int focused) const
 {
-    return index < kFirstRows || index == m_count - 1 || (focused >= 0 && qAbs(index - focused) <= 1);
+    return index < kFirstRows || index == count() - 1 || (focused >= 0 && qAbs(index - focused) <= 1);
 }
 
-QWidget *ChangeRowList::build(qsizetype index)
+void ChangeRowList::itemMade(int index, QWidget *row)
 {
-    if (QWidget *row = rowAt(index))
-        return row;
-    QWidget *row = m_factory(index);
-    row->setParent(this);
-    m_built[index] = row;
-    chainFocus(index);
     if (m_rowHeight > 0)
-        row->setGeometry(0, int(index * m_rowHeight), width(), m_rowHeight);
-    row->show();
-    return row;
-}
-
-void ChangeRowList::drop(qsizetype index)
-{
-    const auto it = m_built.find(index);
-    if (it == m_built.end())
-        return;
-    QPointer<QWidget> row = it->second;
-    m_built.erase(it);
-    if (!row)
-        return;
-    // Deleted on a later turn, as it may be handling an event of its own. It keeps its parent
-    // until then: taking it out of the window walks the window's whole focus chain.
-    row->hide();
-    row->deleteLater();
-}
-
-void ChangeRowList::chainFocus(qsizetype index)
-{
-    // A widget given a parent joins the end of its window's focus chain.
-    const QList<QWidget *> own = focusStops(m_built[index]);
-    QWidget *after = m_focusBefore;
-    for (auto it = std::make_reverse_iterator(m_built.find(index)); it != m_built.rend(); ++it) {
-        if (!it->second)
-            continue;
-        const QList<QWidget *> before = focusStops(it->second);
-        if (!before.isEmpty()) {
-            after = before.last();
-            break;
-        }
-    }
-    if (!after)
-        return;
-    for (QWidget *widget : own) {
-        QWidget::setTabOrder(after, widget);
-        after = widget;
-    }
-}
-
-void ChangeRowList::schedulePlace()
-{
-    if (m_placePending)
-        return;
-    m_placePending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_placePending = false;
-            place();
-        },
-        Qt::QueuedConnection);
+        row->setGeometry(0, index * m_rowHeight, width(), m_rowHeight);
 }
 
 void ChangeRowList::place()
 {
-    if (!m_factory || m_stopped || m_count == 0)
+    if (!hasFactory() || m_stopped || count() == 0)
         return;
     if (m_placing) {
         schedulePlace();
@@ -231,49 +149,51 @@ void ChangeRowList::place()
     if (m_rowHeight <= 0) {
         // Rows differ only in their texts and buttons, not in height: the first one's is every
         // row's.
-        QWidget *first = build(0);
+        QWidget *first = buildItem(0);
         m_rowHeight = qMax(1, qMax(first->sizeHint().height(), first->minimumSizeHint().height()));
         m_rowWidth = first->sizeHint().width();
         updateGeometry();
     }
     const int height = m_rowHeight;
-    const qsizetype focused = focusedRow();
+    const int focused = focusedRow();
+    const int last = count() - 1;
     // The rows in view, those made around it, and those kept before they are let go.
-    qsizetype viewFirst = 0, viewLast = -1;
-    qsizetype keepFirst = 0, keepLast = -1;
+    int viewFirst = 0, viewLast = -1;
+    int keepFirst = 0, keepLast = -1;
     m_wantFirst = 0;
     m_wantLast = -1;
     if (const QRect view = viewRect(); !view.isEmpty()) {
-        const qsizetype screen = view.height() / height + 1;
-        const qsizetype top = qsizetype(view.top() >= 0 ? view.top() / height : -1);
-        const qsizetype bottom = qsizetype(view.bottom() >= 0 ? view.bottom() / height : -1);
-        viewFirst = qMax<qsizetype>(0, top);
-        viewLast = qMin(m_count - 1, bottom);
-        m_wantFirst = qMax<qsizetype>(0, top - screen / 2);
-        m_wantLast = qMin(m_count - 1, bottom + screen / 2);
+        const int screen = view.height() / height + 1;
+        const int top = view.top() >= 0 ? view.top() / height : -1;
+        const int bottom = view.bottom() >= 0 ? view.bottom() / height : -1;
+        viewFirst = qMax(0, top);
+        viewLast = qMin(last, bottom);
+        m_wantFirst = qMax(0, top - screen / 2);
+        m_wantLast = qMin(last, bottom + screen / 2);
         keepFirst = top - 2 * screen;
         keepLast = bottom + 2 * screen;
     }
-    for (auto it = m_built.begin(); it != m_built.end();) {
-        const qsizetype index = (it++)->first;
+    QList<int> far;
+    for (const auto &[index, row] : built()) {
         if ((index < keepFirst || index > keepLast) && !alwaysBuilt(index, focused))
-            drop(index);
+            far.append(index);
     }
-    for (qsizetype index = 0; index < qMin(kFirstRows, m_count); ++index)
-        build(index);
-    for (qsizetype index = viewFirst; index <= viewLast; ++index)
-        build(index);
-    for (qsizetype index = qMax<qsizetype>(0, focused - 1); focused >= 0 && index <= qMin(m_count - 1, focused + 1);
-         ++index)
-        build(index);
-    build(m_count - 1);
-    for (const auto &[index, row] : m_built) {
+    for (int index : std::as_const(far))
+        dropItem(index);
+    for (int index = 0; index < qMin(kFirstRows, count()); ++index)
+        buildItem(index);
+    for (int index = viewFirst; index <= viewLast; ++index)
+        buildItem(index);
+    for (int index = qMax(0, focused - 1); focused >= 0 && index <= qMin(last, focused + 1); ++index)
+        buildItem(index);
+    buildItem(last);
+    for (const auto &[index, row] : built()) {
         if (row)
-            row->setGeometry(0, int(index * height), width(), height);
+            row->setGeometry(0, index * height, width(), height);
     }
     m_placing = false;
     if (!m_aheadQueued) {
-        for (qsizetype index = m_wantFirst; index <= m_wantLast; ++index) {
+        for (int index = m_wantFirst; index <= m_wantLast; ++index) {
             if (!rowAt(index)) {
                 m_aheadQueued = true;
                 m_work.add(this, [this] { return buildAhead(); });
@@ -286,12 +206,12 @@ void ChangeRowList::place()
 bool ChangeRowList::buildAhead()
 {
     int made = 0;
-    for (qsizetype index = m_wantFirst; index <= m_wantLast && !m_stopped; ++index) {
+    for (int index = m_wantFirst; index <= m_wantLast && !m_stopped; ++index) {
         if (rowAt(index))
             continue;
         if (made++ == kAheadPerStep)
             return true;
-        build(index);
+        buildItem(index);
     }
     m_aheadQueued = false;
     return false;

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "shell/ui/LazyColumn.h"
+
 #include <QPointer>
-#include <QWidget>
-#include <functional>
-#include <map>
 
 class SlicedWork;
 
@@ -13,13 +12,10 @@ class SlicedWork;
 // the cost of a screen of rows. It still reads as one list: the first rows and the last one
 // always exist, and so do the rows beside the focused one, so Tab goes from row to row in order
 // and into and out of the list wherever it has been scrolled.
-class ChangeRowList : public QWidget
+class ChangeRowList : public LazyColumn
 {
     Q_OBJECT
 public:
-    // Makes the widget of one row; the list places it and deletes it when it is far out of view.
-    using Factory = std::function<QWidget *(qsizetype index)>;
-
     // `focusBefore` is the last control above the list, which Tab leaves for the first row;
     // `work` makes the rows just beyond the view on later turns.
     ChangeRowList(qsizetype count, QWidget *focusBefore, SlicedWork &work, QWidget *parent = nullptr);
@@ -31,10 +27,8 @@ public:
     void stop();
     bool takeApartSome();
 
-    qsizetype count() const { return m_count; }
     // The row's widget while it exists, else null.
-    QWidget *rowAt(qsizetype index) const;
-    qsizetype builtCount() const { return qsizetype(m_built.size()); }
+    QWidget *rowAt(qsizetype index) const { return itemAt(int(index)); }
     int rowHeight() const { return m_rowHeight; }
 
     QSize sizeHint() const override;
@@ -43,6 +37,8 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void place() override;
+    void itemMade(int index, QWidget *row) override;
 
 private:
     // The part of the window the list can be seen through, in its own coordinates: what every
@@ -51,31 +47,19 @@ private:
     // Watches the ancestors whose moves and sizes change what is shown (a scroll moves the scroll
     // area's widget; a card opening above moves this one).
     void watchAncestors();
-    void place();
-    void schedulePlace();
     // Makes the rows beyond the view, a few a step; false once they are all there.
     bool buildAhead();
-    QWidget *build(qsizetype index);
-    void drop(qsizetype index);
-    // Puts a new row's controls in the focus chain after those of the row before it (or the
-    // card's controls above the list), so Tab meets the rows in their order.
-    void chainFocus(qsizetype index);
-    qsizetype focusedRow() const;
+    int focusedRow() const;
     // The rows that always exist: the first few, the last, and the neighbours of the focused one.
-    bool alwaysBuilt(qsizetype index, qsizetype focused) const;
+    bool alwaysBuilt(int index, int focused) const;
 
-    const qsizetype m_count;
-    QPointer<QWidget> m_focusBefore;
     SlicedWork &m_work;
-    Factory m_factory;
-    std::map<qsizetype, QPointer<QWidget>> m_built;
     int m_rowHeight = 0;
     int m_rowWidth = 0;
     // The rows wanted around the view, and those kept before they are let go.
-    qsizetype m_wantFirst = 0, m_wantLast = -1;
+    int m_wantFirst = 0, m_wantLast = -1;
     bool m_stopped = false;
     bool m_placing = false;
-    bool m_placePending = false;
     bool m_aheadQueued = false;
     QList<QPointer<QWidget>> m_watched;
 };

@@ -135,6 +135,16 @@ void DiffChangeNavigator::scrollToDiffText(int index)
     animateTo(m_right, clamped);
     m_current = index;
     redraw();
+    emit landed(m_stops[index]);
+}
+
+void DiffChangeNavigator::follow(int segment)
+{
+    int at = 0;
+    for (int i = 0; i < m_stops.size() && m_stops[i] <= segment; ++i)
+        at = i;
+    m_current = at;
+    redraw();
 }
 
 void DiffChangeNavigator::animateTo(DiffScrollPane *pane, int target)

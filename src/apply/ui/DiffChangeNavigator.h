@@ -33,6 +33,12 @@ public:
     void next();
     void previous();
     void redraw();
+    // The keys moved to another change: the position shows the last stop at or before it.
+    void follow(int segment);
+
+signals:
+    // A stop became current: its segment.
+    void landed(int segment);
 
 private:
     void animateTo(DiffScrollPane *pane, int target);

@@ -64,6 +64,26 @@ DiffCheckerDialog::DiffCheckerDialog(const QString &filePath, const LocalTime &t
         connect(pane, &DiffScrollPane::dragFinished, this, &DiffCheckerDialog::finishDrag);
     }
     m_navigator = new DiffChangeNavigator(&m_model, m_left, m_right);
+    connect(m_navigator, &DiffChangeNavigator::landed, this, [this](int segment) {
+        setCurrentChange(m_changeOfDiff.value(m_model.segments()[segment].diffIndex, -1), false, false);
+    });
+    m_left->setAccessibleName(translate(QStringLiteral("Old Text")));
+    m_right->setAccessibleName(translate(QStringLiteral("New Text")));
+    for (DiffScrollPane *pane : {m_left, m_right}) {
+        connect(pane, &DiffScrollPane::stepRequested, this, [this, pane](int delta) { stepChange(pane, delta); });
+        connect(pane, &DiffScrollPane::toggleRequested, this, [this, pane] { toggleCurrentChange(pane); });
+        connect(pane, &DiffScrollPane::focusMoved, this,
+                [this, pane](bool in, bool byKeys) { columnFocusMoved(pane, in, byKeys); });
+    }
+    // Every change the keys can reach, a blank one too: each by its first piece.
+    const QList<DiffSegment> &segments = m_model.segments();
+    for (int i = 0; i < segments.size(); ++i) {
+        const DiffSegment &segment = segments[i];
+        if ((segment.isDeletion() || segment.isInsertion()) && !m_changeOfDiff.contains(segment.diffIndex)) {
+            m_changeOfDiff.insert(segment.diffIndex, int(m_changes.size()));
+            m_changes.append(i);
+        }
+    }
 
     QToolButton *back = headerButton(
         QStringLiteral("arrow_back"), QString(), [this] { dismiss(); }, "diffBack");
@@ -91,21 +111,28 @@ DiffCheckerDialog::DiffCheckerDialog(const QString &filePath, const LocalTime &t
     fileName->setMinimumWidth(fileName->sizeHint().width());
     UiKit::withStyledTooltip(fileName, filePath);
     connect(fileName, &QAbstractButton::clicked, this, [filePath] { openWithDefaultApp(filePath); });
-    QToolButton *date = headerButton(
-        QStringLiteral("calendar_today"),
-        translateWith(QStringLiteral("Date: %d Date Format: Year/Month/Day"),
-                      {{QStringLiteral("%d"), dateText(time.toDateTime().date())}}),
-        [] {}, "diffDate");
+    // Only tells the date: a label, not a button that does nothing.
+    QLabel *date = UiKit::themedIcon(QStringLiteral("calendar_today"));
+    date->setObjectName(QStringLiteral("diffDate"));
+    const QString dateTip = translateWith(QStringLiteral("Date: %d Date Format: Year/Month/Day"),
+                                          {{QStringLiteral("%d"), dateText(time.toDateTime().date())}});
+    UiKit::withStyledTooltip(date, dateTip);
+    date->setAccessibleName(dateTip);
 
     QList<QWidget *> actions{counts, gap, fileName, m_navigator, date};
     if (m_model.hasDeletion()) {
         m_oldCodeButton = headerButton(
             QStringLiteral("remove_circle_outline"), QString(), [this] { toggleOldCode(); }, "oldCodeButton");
+        // Named for what it does; checked while every deletion is kept.
+        m_oldCodeButton->setCheckable(true);
+        UiKit::setShortName(m_oldCodeButton, translate(QStringLiteral("Keep All Old Code")));
         actions.append(m_oldCodeButton);
     }
     if (m_model.hasInsertion()) {
         m_newCodeButton = headerButton(
             QStringLiteral("add_circle_outline"), QString(), [this] { toggleNewCode(); }, "newCodeButton");
+        m_newCodeButton->setCheckable(true);
+        UiKit::setShortName(m_newCodeButton, translate(QStringLiteral("Accept All New Code")));
         actions.append(m_newCodeButton);
     }
     m_confirmButton = headerButton(
@@ -137,6 +164,10 @@ DiffCheckerDialog::DiffCheckerDialog(const QString &filePath, const LocalTime &t
 
 DiffCheckerDialog::~DiffCheckerDialog()
 {
+    // The columns outlive this part of the page a moment, and lose the focus as they go.
+    m_left->disconnect(this);
+    m_right->disconnect(this);
+    m_navigator->disconnect(this);
     removeDragSelection();
     if (!m_closed) {
         m_closed = true;
@@ -168,10 +199,12 @@ void DiffCheckerDialog::showEvent(QShowEvent *event)
 void DiffCheckerDialog::updateBulkButtons()
 {
     if (m_oldCodeButton) {
+        m_oldCodeButton->setChecked(m_oldCode);
         UiKit::withStyledTooltip(m_oldCodeButton, m_oldCode ? translate(QStringLiteral("Delete All Old (Orange) Code"))
                                                             : translate(QStringLiteral("Keep All Old (Red) Code")));
     }
     if (m_newCodeButton) {
+        m_newCodeButton->setChecked(m_newCode);
         UiKit::withStyledTooltip(m_newCodeButton, m_newCode ? translate(QStringLiteral("Delete All New (Green) Code"))
                                                             : translate(QStringLiteral("Accept All New (Blue) Code")));
     }
@@ -190,6 +223,7 @@ void DiffCheckerDialog::toggleOldCode()
     m_oldCode = !m_oldCode;
     updateBulkButtons();
     redraw();
+    tellChoices();
 }
 
 void DiffCheckerDialog::toggleNewCode()
@@ -198,6 +232,7 @@ void DiffCheckerDialog::toggleNewCode()
     m_newCode = !m_newCode;
     updateBulkButtons();
     redraw();
+    tellChoices();
 }
 
 void DiffCheckerDialog::toggleSegment(int segment)
@@ -205,7 +240,79 @@ void DiffCheckerDialog::toggleSegment(int segment)
     if (segment < 0 || segment >= m_model.segments().size())
         return;
     m_model.toggleChange(m_model.segments()[segment]);
+    // The change switched last is the one the keys go on from.
+    setCurrentChange(m_changeOfDiff.value(m_model.segments()[segment].diffIndex, m_current), false);
     redraw();
+    tellChoices();
+}
+
+bool DiffCheckerDialog::showsChange(const DiffScrollPane *pane, int change) const
+{
+    const DiffSegment &segment = m_model.segments()[m_changes[change]];
+    return pane == m_left ? segment.isDeletion() : segment.isInsertion();
+}
+
+int DiffCheckerDialog::nextShownChange(const DiffScrollPane *pane, int from, int delta) const
+{
+    // Each column steps through the changes it shows: deletions on the left, insertions on the right.
+    for (int i = from + delta; i >= 0 && i < m_changes.size(); i += delta) {
+        if (showsChange(pane, i))
+            return i;
+    }
+    return -1;
+}
+
+void DiffCheckerDialog::stepChange(DiffScrollPane *pane, int delta)
+{
+    const int from = m_current >= 0 ? m_current : (delta > 0 ? -1 : int(m_changes.size()));
+    if (const int next = nextShownChange(pane, from, delta); next >= 0)
+        setCurrentChange(next, true);
+}
+
+void DiffCheckerDialog::toggleCurrentChange(DiffScrollPane *pane)
+{
+    if (m_current >= 0 && showsChange(pane, m_current))
+        toggleSegment(m_changes[m_current]);
+}
+
+void DiffCheckerDialog::columnFocusMoved(DiffScrollPane *pane, bool in, bool byKeys)
+{
+    int change = m_current;
+    if (in && (change < 0 || !showsChange(pane, change))) {
+        // The nearest change this column shows, the next one first.
+        const int after = nextShownChange(pane, change, 1);
+        change = after >= 0 ? after : nextShownChange(pane, change < 0 ? int(m_changes.size()) : change, -1);
+        if (change < 0)
+            change = m_current;
+    }
+    setCurrentChange(change, in && byKeys);
+}
+
+void DiffCheckerDialog::setCurrentChange(int change, bool reveal, bool followedByNavigator)
+{
+    m_current = change;
+    const int segment = currentChange();
+    const bool ringed = m_left->hasFocus() || m_right->hasFocus();
+    m_left->setCurrentChange(segment, ringed);
+    m_right->setCurrentChange(segment, ringed);
+    if (segment < 0)
+        return;
+    if (reveal)
+        (showsChange(m_left, change) ? m_left : m_right)->revealSegment(segment);
+    if (followedByNavigator)
+        m_navigator->follow(segment);
+    for (DiffScrollPane *pane : {m_left, m_right}) {
+        if (pane->hasFocus())
+            pane->tellCurrentRow(true);
+    }
+}
+
+void DiffCheckerDialog::tellChoices()
+{
+    for (DiffScrollPane *pane : {m_left, m_right}) {
+        if (pane->hasFocus())
+            pane->tellCurrentRow(false);
+    }
 }
 
 void DiffCheckerDialog::startDrag(const QPointF &start)

@@ -5,6 +5,7 @@
 #include "apply/ui/DiffCheckerResult.h"
 #include "common/LocalTime.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -44,6 +45,8 @@ public:
     void dismiss();
     // A tap on a changed piece.
     void toggleSegment(int segment);
+    // The change the keys act on, by its first segment; -1 before the first.
+    int currentChange() const { return m_current < 0 ? -1 : m_changes[m_current]; }
     // A drag in window coordinates: every change under the rectangle switches once.
     void startDrag(const QPointF &start);
     void moveDrag(const QPointF &current);
@@ -61,6 +64,15 @@ private:
     void redraw();
     void updateBulkButtons();
     void removeDragSelection();
+    bool showsChange(const DiffScrollPane *pane, int change) const;
+    // The first change the column shows past `from` going by `delta`, -1 for none.
+    int nextShownChange(const DiffScrollPane *pane, int from, int delta) const;
+    // Keys in a column: its next or previous change, a switch of the current one.
+    void stepChange(DiffScrollPane *pane, int delta);
+    void toggleCurrentChange(DiffScrollPane *pane);
+    void columnFocusMoved(DiffScrollPane *pane, bool in, bool byKeys);
+    void setCurrentChange(int change, bool reveal, bool followedByNavigator = true);
+    void tellChoices();
 
     QString m_filePath;
     DiffLineModel m_model;
@@ -74,6 +86,9 @@ private:
     QToolButton *m_oldCodeButton = nullptr;
     QToolButton *m_newCodeButton = nullptr;
     QToolButton *m_confirmButton = nullptr;
+    QList<int> m_changes;           // the first segment of each change, in order
+    QHash<int, int> m_changeOfDiff; // diff index -> index into m_changes
+    int m_current = -1;
     QPointF m_dragStart;
     QPointer<DragSelectionPainter> m_dragPainter;
 };

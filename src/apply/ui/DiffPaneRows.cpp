@@ -1,5 +1,6 @@
 #include "apply/ui/DiffPaneRows.h"
 
+#include "common/ShownText.h"
 #include "shell/UiMetrics.h"
 
 #include <QFontMetricsF>
@@ -33,6 +34,7 @@ DiffPaneRows DiffPaneRows::buildDiffPaneRows(const DiffLineModel &model, Side si
     const QList<DiffSegment> &segments = model.segments();
     const QList<ColorsOnLine> &colours = model.lineColours();
     out.m_elementOfSegment.fill(-1, segments.size());
+    out.m_pieceOfSegment.fill(-1, segments.size());
 
     const bool left = side == Side::left;
     double x = gutterWidth;
@@ -48,12 +50,12 @@ DiffPaneRows DiffPaneRows::buildDiffPaneRows(const DiffLineModel &model, Side si
         }
         x += element.width;
         out.m_elements.append(element);
+        out.m_pieceOfSegment[segment] = int(out.m_elements.size() - 1);
         return int(out.m_elements.size() - 1);
     };
+    // Every line is a row, a blank one too, so the numbers run on as the file's lines do.
     auto closeRow = [&](int number, ColorsOnLine rowColours) {
         const int count = int(out.m_elements.size()) - rowStart;
-        if (count == 0)
-            return;
         out.m_rows.append({number, rowColours, rowStart, count});
         out.m_rowOfElement.resize(out.m_elements.size(), int(out.m_rows.size() - 1));
         out.m_contentWidth = qMax(out.m_contentWidth, x);
@@ -87,10 +89,23 @@ DiffPaneRows DiffPaneRows::buildDiffPaneRows(const DiffLineModel &model, Side si
             break;
         }
     }
-    if (!segments.isEmpty())
+    // What follows the last line break is a line only when it holds something.
+    if (!segments.isEmpty() && int(out.m_elements.size()) > rowStart)
         closeRow(segments.constLast().lineNumber + 1, colours.isEmpty() ? ColorsOnLine::allWhite : colours.constLast());
     out.m_contentWidth = qMax(out.m_contentWidth, gutterWidth);
     return out;
+}
+
+QString DiffPaneRows::rowText(int row) const
+{
+    QString text;
+    if (row < 0 || row >= m_rows.size())
+        return text;
+    const Row &r = m_rows[row];
+    // A line of megabytes is read out by its start only.
+    for (int i = r.firstElement; i < r.firstElement + r.elementCount && text.size() <= kShownTextChars; ++i)
+        text += m_elements[i].shown;
+    return shownText(text);
 }
 
 QRectF DiffPaneRows::elementBox(int element) const

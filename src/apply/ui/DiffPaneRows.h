@@ -45,6 +45,10 @@ public:
 
     // The element of a text segment (its position handle); -1 for line breaks.
     int elementOfSegment(int segment) const { return m_elementOfSegment.value(segment, -1); }
+    // The element drawn for any segment but an unchanged line break, marks and empty ones too.
+    int pieceOfSegment(int segment) const { return m_pieceOfSegment.value(segment, -1); }
+    // What the row shows after its number: its pieces' texts and marks, left to right.
+    QString rowText(int row) const;
     int rowOfElement(int element) const { return m_rowOfElement.value(element, -1); }
     // An element's box; one of no size sits at the middle of its row.
     QRectF elementBox(int element) const;
@@ -56,6 +60,7 @@ private:
     QList<Row> m_rows;
     QList<Element> m_elements;
     QList<int> m_elementOfSegment;
+    QList<int> m_pieceOfSegment;
     QList<int> m_rowOfElement;
     double m_rowHeight = 0;
     double m_gutterWidth = 0;

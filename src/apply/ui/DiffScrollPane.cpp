@@ -1,14 +1,19 @@
 #include "apply/ui/DiffScrollPane.h"
 
 #include "apply/ui/DiffHorizontalThumb.h"
+#include "apply/ui/DiffPaneAccessible.h"
+#include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/Theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 
 namespace {
 
@@ -61,6 +66,9 @@ DiffScrollPane::DiffScrollPane(const DiffLineModel *model, DiffPaneRows rows, QW
     viewport()->setAutoFillBackground(false);
     setFont(codeFont());
     m_thumb = new DiffHorizontalThumb(horizontalScrollBar(), this);
+    // A focus stop whose keys step through the changes; read as a list of its rows.
+    setFocusPolicy(Qt::StrongFocus);
+    installDiffPaneAccessible();
 }
 
 namespace {
@@ -186,6 +194,7 @@ void DiffScrollPane::paintEvent(QPaintEvent *event)
     const double ascent = QFontMetricsF(font()).ascent();
     const double baselineOffset = (rowHeight - QFontMetricsF(font()).height()) / 2 + ascent;
 
+    const int ringedChange = m_ringed && m_currentSegment >= 0 ? segments[m_currentSegment].diffIndex : -1;
     m_paintedRows = 0;
     if (rowHeight <= 0)
         return;
@@ -215,6 +224,10 @@ void DiffScrollPane::paintEvent(QPaintEvent *event)
                 p.setPen(t.textColor);
             }
             p.drawText(QPointF(x, baseline), e.shown);
+            if (segment.diffIndex == ringedChange) {
+                p.setPen(QPen(t.primary, 2));
+                p.drawRect(QRectF(x + 1, top + 1, qMax(2.0, e.width - 2), rowHeight - 2));
+            }
         }
         ++m_paintedRows;
     }
@@ -275,4 +288,121 @@ void DiffScrollPane::mouseReleaseEvent(QMouseEvent *event)
     const int segment = changeAt(event->position());
     if (segment >= 0)
         emit tapped(segment);
+}
+
+void DiffScrollPane::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_P:
+            emit stepRequested(-1);
+            return;
+        case Qt::Key_Down:
+        case Qt::Key_N:
+            emit stepRequested(1);
+            return;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            emit toggleRequested();
+            return;
+        default:
+            break;
+        }
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void DiffScrollPane::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    // A click comes to act where it points: only keys bring the current change into view.
+    emit focusMoved(true, event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason);
+}
+
+void DiffScrollPane::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    emit focusMoved(false, false);
+}
+
+void DiffScrollPane::setCurrentChange(int segment, bool ringed)
+{
+    if (segment == m_currentSegment && ringed == m_ringed)
+        return;
+    m_currentSegment = segment;
+    m_ringed = ringed;
+    viewport()->update();
+}
+
+int DiffScrollPane::rowOfSegment(int segment) const
+{
+    if (segment < 0)
+        return -1;
+    return m_rows.rowOfElement(m_rows.pieceOfSegment(segment));
+}
+
+void DiffScrollPane::revealSegment(int segment)
+{
+    const int piece = m_rows.pieceOfSegment(segment);
+    const int row = m_rows.rowOfElement(piece);
+    if (row < 0)
+        return;
+    const double rowHeight = m_rows.rowHeight();
+    const double top = row * rowHeight;
+    QScrollBar *vertical = verticalScrollBar();
+    const int visible = viewport()->height() - DiffHorizontalThumb::thickness;
+    if (top < vertical->value() || top + rowHeight > vertical->value() + visible)
+        vertical->setValue(qBound(0, int(top) - visible / 3, vertical->maximum()));
+    const DiffPaneRows::Element &e = m_rows.elements()[piece];
+    QScrollBar *horizontal = horizontalScrollBar();
+    if (e.x < horizontal->value() || e.x + e.width > horizontal->value() + viewport()->width())
+        horizontal->setValue(qBound(0, int(e.x - m_rows.gutterWidth()), horizontal->maximum()));
+}
+
+QString DiffScrollPane::rowAccessibleText(int row) const
+{
+    if (row < 0 || row >= m_rows.rows().size())
+        return {};
+    const DiffPaneRows::Row &r = m_rows.rows()[row];
+    QString text = QString::number(r.number);
+    if (const QString shown = m_rows.rowText(row); !shown.isEmpty())
+        text += QLatin1Char(' ') + shown;
+    // The choice of each change the row shows, once per change.
+    QStringList choices;
+    QSet<int> told;
+    for (int i = r.firstElement; i < r.firstElement + r.elementCount; ++i) {
+        const DiffPaneRows::Element &e = m_rows.elements()[i];
+        const DiffSegment &segment = m_model->segments()[e.segment];
+        if (e.kind == DiffPaneRows::ElementKind::empty || !(segment.isDeletion() || segment.isInsertion()) ||
+            told.contains(segment.diffIndex))
+            continue;
+        told.insert(segment.diffIndex);
+        if (segment.isDeletion())
+            choices.append(segment.selected ? translate(QStringLiteral("Kept")) : translate(QStringLiteral("Dropped")));
+        else
+            choices.append(segment.selected ? translate(QStringLiteral("Accepted"))
+                                            : translate(QStringLiteral("Rejected")));
+    }
+    if (!choices.isEmpty())
+        text += QStringLiteral(" (") + choices.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return text;
+}
+
+QRect DiffScrollPane::rowRectInViewport(int row) const
+{
+    const double rowHeight = m_rows.rowHeight();
+    return QRect(0, int(row * rowHeight) - verticalScrollBar()->value(), viewport()->width(), int(rowHeight));
+}
+
+void DiffScrollPane::tellCurrentRow(bool focusMoved)
+{
+    const int row = currentRow();
+    if (row < 0 || !QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *item = diffRowAccessible(this, row)) {
+        QAccessibleEvent event(item, focusMoved ? QAccessible::Focus : QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }

@@ -33,6 +33,22 @@ public:
     // How many rows the last paint drew.
     int paintedRowCount() const { return m_paintedRows; }
 
+    // The change the keys act on, by its first segment (-1 for none); ringed while a column has
+    // the focus.
+    void setCurrentChange(int segment, bool ringed);
+    int currentChange() const { return m_currentSegment; }
+    // The row holding the segment's piece on this side, -1 for none.
+    int rowOfSegment(int segment) const;
+    // The row of the current change, -1 for none.
+    int currentRow() const { return rowOfSegment(m_currentSegment); }
+    // Scrolls both columns so the segment's piece is in view.
+    void revealSegment(int segment);
+    // A row as a screen reader hears it: its number, its text and the choice of each change on it.
+    QString rowAccessibleText(int row) const;
+    QRect rowRectInViewport(int row) const;
+    // Tells a screen reader that the current row's words changed, or that it now has the focus.
+    void tellCurrentRow(bool focusMoved);
+
 signals:
     // A changed piece of this side was tapped.
     void tapped(int segment);
@@ -40,6 +56,10 @@ signals:
     void dragStarted(const QPointF &start);
     void dragMoved(const QPointF &current);
     void dragFinished();
+    // Keys: step to the next (1) or previous (-1) change of this side, or switch the current one.
+    void stepRequested(int delta);
+    void toggleRequested();
+    void focusMoved(bool in, bool byKeys);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -48,6 +68,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void updateRanges();
@@ -63,4 +86,6 @@ private:
     int m_paintedRows = 0;
     std::optional<QPointF> m_pressAt; // viewport coordinates
     bool m_dragging = false;
+    int m_currentSegment = -1;
+    bool m_ringed = false;
 };

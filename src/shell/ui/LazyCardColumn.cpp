@@ -10,8 +10,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -26,52 +26,10 @@ constexpr int kTabSearch = 8;
 // held entry's place.
 constexpr int kFromStart = -(1 << 28);
 
-bool takesFocus(const QWidget *widget)
-{
-    return widget->focusPolicy() != Qt::NoFocus;
-}
-
-// The card's widgets that take focus, in the window's focus chain from the card on. A widget whose
-// focus goes to a proxy inside it moves with that proxy, so the proxy is left to it.
-QList<QWidget *> focusablesOf(QWidget *card)
-{
-    QList<QWidget *> found;
-    const auto add = [&](QWidget *widget) {
-        if (!takesFocus(widget))
-            return;
-        for (QWidget *up = widget->parentWidget(); up && up != card->parentWidget(); up = up->parentWidget()) {
-            if (up->focusProxy() && up->isAncestorOf(up->focusProxy()))
-                return;
-        }
-        found.append(widget);
-    };
-    add(card);
-    for (QWidget *w = card->nextInFocusChain(); w && w != card; w = w->nextInFocusChain()) {
-        if (card->isAncestorOf(w))
-            add(w);
-    }
-    return found;
-}
-
-bool takesTab(const QWidget *widget)
-{
-    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled() && !widget->focusProxy();
-}
-
-// What Tab stops at inside a card, in order.
-QList<QWidget *> tabStopsOf(QWidget *card)
-{
-    QList<QWidget *> stops;
-    for (QWidget *widget : focusablesOf(card)) {
-        if (takesTab(widget) && widget->isVisibleTo(card))
-            stops.append(widget);
-    }
-    return stops;
-}
 } // namespace
 
 LazyCardColumn::LazyCardColumn(QScrollArea *scroll, Factory factory, int count, QWidget *parent)
-    : QWidget(parent), m_scroll(scroll), m_factory(std::move(factory)), m_entries(size_t(std::max(0, count))),
+    : LazyColumn(count, std::move(factory), parent), m_scroll(scroll), m_heights(size_t(std::max(0, count)), -1),
       m_heldOffset(kFromStart)
 {
     setObjectName(QStringLiteral("lazyCardColumn"));
@@ -85,19 +43,12 @@ LazyCardColumn::LazyCardColumn(QScrollArea *scroll, Factory factory, int count, 
     schedulePlace();
 }
 
-QWidget *LazyCardColumn::cardAt(int index) const
-{
-    if (index < 0 || size_t(index) >= m_entries.size())
-        return nullptr;
-    return m_entries[size_t(index)].card;
-}
-
 QList<QWidget *> LazyCardColumn::builtCards() const
 {
     QList<QWidget *> cards;
-    for (const Entry &entry : m_entries) {
-        if (entry.card)
-            cards.append(entry.card);
+    for (const auto &[index, card] : built()) {
+        if (card)
+            cards.append(card);
     }
     return cards;
 }
@@ -105,7 +56,8 @@ QList<QWidget *> LazyCardColumn::builtCards() const
 void LazyCardColumn::insertAt(int index)
 {
     index = std::clamp(index, 0, count());
-    m_entries.insert(m_entries.begin() + index, Entry{});
+    insertItem(index);
+    m_heights.insert(m_heights.begin() + index, -1);
     // What the view shows stays; at the very top, the new first entry shows.
     if (index <= m_held && !(m_held == 0 && m_heldOffset == kFromStart))
         ++m_held;
@@ -116,9 +68,9 @@ void LazyCardColumn::removeAt(int index)
 {
     if (index < 0 || index >= count())
         return;
-    dropCard(m_entries[size_t(index)]);
-    forgetHeight(m_entries[size_t(index)]);
-    m_entries.erase(m_entries.begin() + index);
+    forgetHeight(index);
+    removeItem(index);
+    m_heights.erase(m_heights.begin() + index);
     if (index < m_held)
         --m_held;
     else if (index == m_held && m_heldOffset > 0)
@@ -129,23 +81,32 @@ void LazyCardColumn::removeAt(int index)
 
 void LazyCardColumn::rebuildCard(int index)
 {
-    if (index < 0 || index >= count() || !m_entries[size_t(index)].card)
+    if (index < 0 || index >= count() || !itemAt(index))
         return;
     // The pressed control may be in it: focus goes to the same control of the new card, not on
     // to the next entry's first one.
-    const UiKit::FocusSpot spot = UiKit::focusSpotIn(m_entries[size_t(index)].card);
-    dropCard(m_entries[size_t(index)]);
-    forgetHeight(m_entries[size_t(index)]);
+    const UiKit::FocusSpot spot = UiKit::focusSpotIn(itemAt(index));
+    dropItem(index);
+    forgetHeight(index);
     place();
-    UiKit::restoreFocus(spot, m_entries[size_t(index)].card);
+    UiKit::restoreFocus(spot, itemAt(index));
 }
 
 void LazyCardColumn::remeasure(int index)
 {
     if (index < 0 || index >= count())
         return;
-    forgetHeight(m_entries[size_t(index)]);
+    forgetHeight(index);
     place();
+}
+
+QWidget *LazyCardColumn::showEntry(int index)
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    ensureBuilt(index);
+    scrollIntoView(index, false);
+    return itemAt(index);
 }
 
 void LazyCardColumn::takeScrollKeysFrom(QWidget *page)
@@ -203,10 +164,10 @@ bool LazyCardColumn::eventFilter(QObject *watched, QEvent *event)
 bool LazyCardColumn::focusNextPrevChild(bool next)
 {
     QWidget *focus = QApplication::focusWidget();
-    const int at = entryHolding(focus);
+    const int at = itemHolding(focus);
     if (at < 0)
         return QWidget::focusNextPrevChild(next);
-    const QList<QWidget *> stops = tabStopsOf(m_entries[size_t(at)].card);
+    const QList<QWidget *> stops = tabStopsOf(itemAt(at));
     // Inside the card the window's focus chain has its controls in order.
     if (stops.isEmpty() || focus != (next ? stops.last() : stops.first()))
         return QWidget::focusNextPrevChild(next);
@@ -240,20 +201,6 @@ bool LazyCardColumn::leaveList(QWidget *from, bool next)
     return QWidget::focusNextPrevChild(next);
 }
 
-int LazyCardColumn::entryHolding(QWidget *widget) const
-{
-    QWidget *card = widget;
-    while (card && card->parentWidget() != this)
-        card = card->parentWidget();
-    if (!card)
-        return -1;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].card == card)
-            return int(i);
-    }
-    return -1;
-}
-
 void LazyCardColumn::scheduleRemeasure()
 {
     if (m_remeasurePending)
@@ -273,27 +220,11 @@ void LazyCardColumn::remeasureBuilt()
 {
     // Only the cards that laid themselves out again.
     const QSet<QWidget *> relaidOut = std::exchange(m_relaidOut, {});
-    for (Entry &entry : m_entries) {
-        if (entry.card && entry.height >= 0 && relaidOut.contains(entry.card))
-            setHeight(entry, measure(entry.card));
+    for (const auto &[index, card] : built()) {
+        if (card && m_heights[size_t(index)] >= 0 && relaidOut.contains(card))
+            setHeight(index, measure(card));
     }
     place();
-}
-
-void LazyCardColumn::schedulePlace()
-{
-    if (m_placePending)
-        return;
-    m_placePending = true;
-    // Posted events come before the window's repaint, which Qt posts at a lower priority: the
-    // frame after a scroll already has its cards, and a burst of scrolls places once.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_placePending = false;
-            place();
-        },
-        Qt::QueuedConnection);
 }
 
 void LazyCardColumn::onScrolled(int value)
@@ -311,7 +242,7 @@ void LazyCardColumn::holdEntryAt(int value)
     layOutTops();
     const int maximum = m_scroll->verticalScrollBar()->maximum();
     m_atEnd = maximum > 0 && value >= maximum;
-    if (m_atEnd || m_entries.empty())
+    if (m_atEnd || count() == 0)
         return;
     if (value <= 0) {
         m_held = 0;
@@ -322,10 +253,14 @@ void LazyCardColumn::holdEntryAt(int value)
     m_heldOffset = value - m_tops[size_t(m_held)];
 }
 
-int LazyCardColumn::heightOf(const Entry &entry) const
+int LazyCardColumn::heightOf(int index) const
 {
-    if (entry.height >= 0)
-        return entry.height;
+    const int height = m_heights[size_t(index)];
+    return height >= 0 ? height : estimatedHeight();
+}
+
+int LazyCardColumn::estimatedHeight() const
+{
     return m_measuredCount > 0 ? int(m_measuredSum / m_measuredCount) : UiMetrics::px(200);
 }
 
@@ -336,72 +271,58 @@ int LazyCardColumn::measure(QWidget *card) const
     return std::max(forWidth >= 0 ? forWidth : card->sizeHint().height(), card->minimumSizeHint().height());
 }
 
-void LazyCardColumn::setHeight(Entry &entry, int height)
+void LazyCardColumn::setHeight(int index, int height)
 {
-    forgetHeight(entry);
-    entry.height = height;
+    forgetHeight(index);
+    m_heights[size_t(index)] = height;
     m_measuredSum += height;
     ++m_measuredCount;
 }
 
-void LazyCardColumn::forgetHeight(Entry &entry)
+void LazyCardColumn::forgetHeight(int index)
 {
-    if (entry.height < 0)
+    int &height = m_heights[size_t(index)];
+    if (height < 0)
         return;
-    m_measuredSum -= entry.height;
+    m_measuredSum -= height;
     --m_measuredCount;
-    entry.height = -1;
-}
-
-void LazyCardColumn::dropCard(Entry &entry)
-{
-    // Its height is kept: the list's length stays as measured.
-    if (QWidget *card = entry.card) {
-        entry.card = nullptr;
-        card->removeEventFilter(this);
-        card->hide();
-        // It may hold the button whose press led here; it leaves the column at once, so a search
-        // among the column's children finds only the cards that stay.
-        card->setParent(nullptr);
-        card->deleteLater();
-    }
+    height = -1;
 }
 
 QWidget *LazyCardColumn::ensureBuilt(int index)
 {
-    Entry &entry = m_entries[size_t(index)];
-    if (!entry.card) {
-        QWidget *card = m_factory(index);
-        entry.card = card;
-        card->setParent(this);
-        chainFocus(size_t(index));
-        card->installEventFilter(this);
-        setHeight(entry, measure(card));
-        const int top = size_t(index) < m_tops.size() ? m_tops[size_t(index)] : m_margin;
-        card->setGeometry(m_margin, top, std::max(0, m_width), entry.height);
-        card->show();
-    } else if (entry.height < 0) {
-        setHeight(entry, measure(entry.card));
+    if (QWidget *card = itemAt(index)) {
+        if (m_heights[size_t(index)] < 0)
+            setHeight(index, measure(card));
+        return card;
     }
-    return entry.card;
+    return buildItem(index);
+}
+
+void LazyCardColumn::itemMade(int index, QWidget *card)
+{
+    card->installEventFilter(this);
+    setHeight(index, measure(card));
+    const int top = size_t(index) < m_tops.size() ? m_tops[size_t(index)] : m_margin;
+    card->setGeometry(m_margin, top, std::max(0, m_width), m_heights[size_t(index)]);
 }
 
 void LazyCardColumn::layOutTops()
 {
-    const size_t n = m_entries.size();
+    const size_t n = m_heights.size();
     m_tops.resize(n + 1);
-    const int estimate = heightOf(Entry{});
+    const int estimate = estimatedHeight();
     int y = m_margin;
     for (size_t i = 0; i < n; ++i) {
         m_tops[i] = y;
-        y += (m_entries[i].height >= 0 ? m_entries[i].height : estimate) + m_spacing;
+        y += (m_heights[i] >= 0 ? m_heights[i] : estimate) + m_spacing;
     }
     m_tops[n] = (n == 0 ? y : y - m_spacing) + m_margin;
 }
 
 int LazyCardColumn::entryAt(int y) const
 {
-    if (m_entries.empty())
+    if (count() == 0)
         return 0;
     const auto after = std::upper_bound(m_tops.begin(), m_tops.end() - 1, y);
     return std::clamp(int(after - m_tops.begin()) - 1, 0, count() - 1);
@@ -414,7 +335,7 @@ int LazyCardColumn::viewHeight() const
 
 int LazyCardColumn::wantedTop() const
 {
-    if (m_entries.empty() || m_tops.size() != m_entries.size() + 1)
+    if (count() == 0 || m_tops.size() != m_heights.size() + 1)
         return 0;
     const int maximum = std::max(0, m_tops.back() - viewHeight());
     if (m_atEnd)
@@ -429,12 +350,11 @@ bool LazyCardColumn::fillView()
     const int bottom = top + viewHeight();
     bool moved = false;
     for (int i = entryAt(top); i < count() && m_tops[size_t(i)] < bottom; ++i) {
-        Entry &entry = m_entries[size_t(i)];
-        if (entry.card && entry.height >= 0)
+        if (itemAt(i) && m_heights[size_t(i)] >= 0)
             continue;
-        const int estimated = heightOf(entry);
+        const int estimated = heightOf(i);
         ensureBuilt(i);
-        moved = moved || entry.height != estimated;
+        moved = moved || m_heights[size_t(i)] != estimated;
     }
     return moved;
 }
@@ -443,7 +363,7 @@ void LazyCardColumn::scrollIntoView(int index, bool fromAbove)
 {
     layOutTops();
     const int top = m_tops[size_t(index)];
-    const int height = heightOf(m_entries[size_t(index)]);
+    const int height = heightOf(index);
     const int viewTop = wantedTop();
     const int view = viewHeight();
     if (top < viewTop || top + height > viewTop + view) {
@@ -474,8 +394,7 @@ void LazyCardColumn::place()
     const int width = std::max(0, this->width() - 2 * m_margin);
     if (width != m_width) {
         m_width = width;
-        for (Entry &entry : m_entries)
-            entry.height = -1;
+        std::fill(m_heights.begin(), m_heights.end(), -1);
         m_measuredSum = 0;
         m_measuredCount = 0;
     }
@@ -492,7 +411,7 @@ void LazyCardColumn::place()
     // A few cards beyond the view each turn, so a short scroll finds them built.
     int ahead = 0;
     for (int i = entryAt(top - view / 2); i < count() && m_tops[size_t(i)] < top + view + view / 2; ++i) {
-        if (m_entries[size_t(i)].card)
+        if (itemAt(i))
             continue;
         if (ahead == kAheadPerPass) {
             more = true;
@@ -506,18 +425,20 @@ void LazyCardColumn::place()
     const int keepTop = top - 2 * view;
     const int keepBottom = top + 3 * view;
     QWidget *focus = QApplication::focusWidget();
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        Entry &entry = m_entries[i];
-        if (!entry.card)
+    QList<int> far;
+    for (const auto &[i, card] : built()) {
+        if (!card)
             continue;
-        const int y = m_tops[i];
-        const int height = heightOf(entry);
-        const bool holdsFocus = focus && (entry.card == focus || entry.card->isAncestorOf(focus));
+        const int y = m_tops[size_t(i)];
+        const int height = heightOf(i);
+        const bool holdsFocus = focus && (card == focus || card->isAncestorOf(focus));
         if ((y + height < keepTop || y > keepBottom) && !holdsFocus)
-            dropCard(entry);
-        else if (entry.card->geometry() != QRect(m_margin, y, width, height))
-            entry.card->setGeometry(m_margin, y, width, height);
+            far.append(i);
+        else if (card->geometry() != QRect(m_margin, y, width, height))
+            card->setGeometry(m_margin, y, width, height);
     }
+    for (int i : std::as_const(far))
+        dropItem(i);
     const int total = m_tops.back();
     if (minimumHeight() != total) {
         setMinimumHeight(total);
@@ -530,46 +451,4 @@ void LazyCardColumn::place()
     m_placing = false;
     if (more)
         schedulePlace();
-}
-
-void LazyCardColumn::chainFocus(size_t index)
-{
-    // A widget given a parent joins the end of its window's focus chain; Tab goes through the cards
-    // in list order only when each card's widgets follow those of the built card before it.
-    const QList<QWidget *> own = focusablesOf(m_entries[index].card);
-    if (own.isEmpty())
-        return;
-    QWidget *after = nullptr;
-    for (size_t j = index; j-- > 0 && !after;) {
-        if (m_entries[j].card) {
-            const QList<QWidget *> before = focusablesOf(m_entries[j].card);
-            if (!before.isEmpty())
-                after = before.last();
-        }
-    }
-    if (!after) {
-        // The first built card: before the card that follows, after what precedes the column.
-        QWidget *next = nullptr;
-        for (size_t j = index + 1; j < m_entries.size() && !next; ++j) {
-            if (m_entries[j].card) {
-                const QList<QWidget *> following = focusablesOf(m_entries[j].card);
-                if (!following.isEmpty())
-                    next = following.first();
-            }
-        }
-        if (!next)
-            return; // the only card: the end of the chain is its place
-        for (QWidget *w = next->previousInFocusChain(); w && w != next; w = w->previousInFocusChain()) {
-            if (takesFocus(w) && !isAncestorOf(w)) {
-                after = w;
-                break;
-            }
-        }
-        if (!after)
-            return;
-    }
-    for (QWidget *widget : own) {
-        QWidget::setTabOrder(after, widget);
-        after = widget;
-    }
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "shell/ui/LazyColumn.h"
+
 #include <QPointer>
 #include <QSet>
-#include <QWidget>
-#include <functional>
 #include <vector>
 
 class QScrollArea;
@@ -19,17 +19,14 @@ class QScrollArea;
 // in view stays put and the scroll bar's end is the last card. Tab and Shift+Tab go on to the next
 // and previous entry wherever the view was scrolled, building that entry's card and scrolling it
 // in; PageUp, PageDown, Home and End scroll the list from anywhere on the page that takes them.
-class LazyCardColumn : public QWidget
+class LazyCardColumn : public LazyColumn
 {
     Q_OBJECT
 public:
-    using Factory = std::function<QWidget *(int index)>;
-
     LazyCardColumn(QScrollArea *scroll, Factory factory, int count, QWidget *parent = nullptr);
 
-    int count() const { return int(m_entries.size()); }
     // The card of an entry when it is built, else null.
-    QWidget *cardAt(int index) const;
+    QWidget *cardAt(int index) const { return itemAt(index); }
     QList<QWidget *> builtCards() const;
 
     // Entries joined or left at these places; the other cards stay as they are.
@@ -39,6 +36,8 @@ public:
     void rebuildCard(int index);
     // The entry's card changed its content in place: measured again.
     void remeasure(int index);
+    // Builds the entry's card and scrolls it into view; null past the end.
+    QWidget *showEntry(int index);
 
     void setMargins(int margin) { m_margin = margin; }
     void setSpacing(int spacing) { m_spacing = spacing; }
@@ -55,23 +54,18 @@ protected:
     // Tab past a card's last control goes to the next entry's card, built if it is not.
     bool focusNextPrevChild(bool next) override;
 
-private:
-    struct Entry
-    {
-        QPointer<QWidget> card;
-        int height = -1; // measured at m_width, -1 while unknown
-    };
+    void place() override;
+    void itemMade(int index, QWidget *card) override;
 
-    void schedulePlace();
+private:
     void scheduleRemeasure();
     void remeasureBuilt();
-    void place();
     void onScrolled(int value);
-    int heightOf(const Entry &entry) const;
+    int heightOf(int index) const;
+    int estimatedHeight() const;
     int measure(QWidget *card) const;
-    void setHeight(Entry &entry, int height);
-    void forgetHeight(Entry &entry);
-    void dropCard(Entry &entry);
+    void setHeight(int index, int height);
+    void forgetHeight(int index);
     QWidget *ensureBuilt(int index);
     // Builds and measures the cards the view shows; true when any height changed.
     bool fillView();
@@ -83,14 +77,10 @@ private:
     void holdEntryAt(int value);
     void scrollIntoView(int index, bool fromAbove);
     bool leaveList(QWidget *from, bool next);
-    int entryHolding(QWidget *widget) const;
-    // Puts a new card's widgets in the focus chain after those of the built card before it.
-    void chainFocus(size_t index);
 
     QScrollArea *m_scroll;
-    Factory m_factory;
-    std::vector<Entry> m_entries;
-    std::vector<int> m_tops; // each entry's top in the column, then the column's height
+    std::vector<int> m_heights; // each entry's, measured at m_width; -1 while unknown
+    std::vector<int> m_tops;    // each entry's top in the column, then the column's height
     QPointer<QWidget> m_keysFrom;
     QSet<QWidget *> m_relaidOut; // cards to measure again
     int m_margin = 0;
@@ -103,6 +93,5 @@ private:
     int m_heldOffset = 0;
     bool m_atEnd = false;
     bool m_placing = false;
-    bool m_placePending = false;
     bool m_remeasurePending = false;
 };

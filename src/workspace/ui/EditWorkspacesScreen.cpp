@@ -7,6 +7,7 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/HomeMessageDialog.h"
+#include "shell/ui/LazyCardColumn.h"
 #include "shell/ui/LiveAppearance.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/Theme.h"
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -134,6 +136,8 @@ void EditWorkspacesScreen::renameWorkspace(const QString &id, const QString &tex
     if (w->userCurrentlyUsingThisOne)
         m_chosen = w;
     WorkspaceScreenKit::saveWorkspaces();
+    // The tile may move to its new place in the list: the keys follow it.
+    focusAfterRebuild(id, "renameButton");
     m_rebuild->schedule();
 }
 
@@ -166,6 +170,13 @@ BackupDialog *EditWorkspacesScreen::requestDelete(const QString &id)
 
 void EditWorkspacesScreen::deleteWorkspace(const QString &id)
 {
+    // The keys go on to the next tile's delete button, or the one before at the end.
+    const auto at =
+        std::find_if(m_shown.cbegin(), m_shown.cend(), [&](const WorkspacePtr &w) { return w->datetimeID == id; });
+    if (at != m_shown.cend()) {
+        const auto next = at + 1 != m_shown.cend() ? at + 1 : (at != m_shown.cbegin() ? at - 1 : m_shown.cend());
+        focusAfterRebuild(next != m_shown.cend() ? (*next)->datetimeID : QString(), "deleteButton");
+    }
     WorkspaceStore::userWorkspaces().removeIf([&](const WorkspacePtr &w) { return w->datetimeID == id; });
     m_rebuild->schedule();
     WorkspaceScreenKit::saveWorkspaces();
@@ -205,9 +216,9 @@ QWidget *EditWorkspacesScreen::buildTile(const WorkspacePtr &w)
     const QString id = w->datetimeID;
     const bool canExpand = !w->importedProjectFolderPaths.isEmpty();
     const bool expanded = canExpand && isExpanded(id);
-    QToolButton *expand = UiKit::compactIconButton(expanded ? QStringLiteral("expand_less")
-                                                            : QStringLiteral("expand_more"),
-                                                   [this, id, expanded] { setExpanded(id, !expanded); });
+    QToolButton *expand =
+        UiKit::compactIconButton(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                 [this, id, expanded] { setExpanded(id, !expanded); });
     expand->setObjectName(QStringLiteral("expandButton"));
     nameControl(expand, "Show paths", w->label);
     expand->setCheckable(true);
@@ -261,19 +272,83 @@ QWidget *EditWorkspacesScreen::buildTile(const WorkspacePtr &w)
             column->addLayout(entry);
         }
     }
-    return UiKit::appCard(tile, false);
+    QWidget *card = UiKit::appCard(tile, false);
+    card->setProperty("state", stateOf(w));
+    return card;
+}
+
+QString EditWorkspacesScreen::stateOf(const WorkspacePtr &w) const
+{
+    const QString id = w->datetimeID;
+    return w->label + QLatin1Char('\n') + (w->userCurrentlyUsingThisOne ? QLatin1Char('a') : QLatin1Char('-')) +
+           (isExpanded(id) ? QLatin1Char('e') : QLatin1Char('-')) + QLatin1Char('\n') +
+           w->importedProjectFolderPaths.join(QLatin1Char('\n'));
+}
+
+void EditWorkspacesScreen::focusAfterRebuild(const QString &id, const char *control)
+{
+    m_focusId = id;
+    m_focusControl = control;
 }
 
 void EditWorkspacesScreen::rebuild()
 {
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("workspacesBody"));
-    auto *list = new QVBoxLayout(body);
-    const int gap = UiMetrics::px(UiMetrics::size16);
-    list->setContentsMargins(gap, gap, gap, gap);
-    list->setSpacing(gap);
-    for (const WorkspacePtr &w : sortedWorkspaces())
-        list->addWidget(buildTile(w));
-    list->addStretch(1);
-    BackupUi::replaceBody(m_scroll, body);
+    const QList<WorkspacePtr> sorted = sortedWorkspaces();
+    if (!m_column) {
+        m_shown = sorted;
+        m_column = new LazyCardColumn(
+            m_scroll, [this](int index) { return buildTile(m_shown.at(index)); }, int(m_shown.size()));
+        m_column->setObjectName(QStringLiteral("workspacesBody"));
+        const int gap = UiMetrics::px(UiMetrics::size16);
+        m_column->setMargins(gap);
+        m_column->setSpacing(gap);
+        m_column->takeScrollKeysFrom(this);
+        BackupUi::replaceBody(m_scroll, m_column);
+        return;
+    }
+    // Tiles that went, came or moved; a rename moves one tile, never the ones between.
+    QSet<const Workspace *> now;
+    for (const WorkspacePtr &w : sorted)
+        now.insert(w.get());
+    int i = 0;
+    while (i < sorted.size() || i < m_shown.size()) {
+        if (i >= sorted.size() ||
+            (i < m_shown.size() && m_shown[i] != sorted[i] &&
+             (!now.contains(m_shown[i].get()) || (i + 1 < m_shown.size() && m_shown[i + 1] == sorted[i])))) {
+            m_shown.removeAt(i);
+            m_column->removeAt(i);
+            continue;
+        }
+        if (i < m_shown.size() && m_shown[i] == sorted[i]) {
+            ++i;
+            continue;
+        }
+        if (const qsizetype from = m_shown.indexOf(sorted[i], i + 1); from >= 0) {
+            m_shown.removeAt(from);
+            m_column->removeAt(int(from));
+        }
+        m_shown.insert(i, sorted[i]);
+        m_column->insertAt(i);
+        ++i;
+    }
+    // Tiles whose workspace changed (made active or not, renamed in place, opened or closed).
+    for (int j = 0; j < m_shown.size(); ++j) {
+        if (QWidget *tile = m_column->cardAt(j); tile && tile->property("state").toString() != stateOf(m_shown[j]))
+            m_column->rebuildCard(j);
+    }
+    if (m_focusControl) {
+        const char *control = std::exchange(m_focusControl, nullptr);
+        const QString id = std::exchange(m_focusId, QString());
+        const auto at =
+            std::find_if(m_shown.cbegin(), m_shown.cend(), [&](const WorkspacePtr &w) { return w->datetimeID == id; });
+        QWidget *target = nullptr;
+        if (at != m_shown.cend()) {
+            if (QWidget *tile = m_column->showEntry(int(at - m_shown.cbegin())))
+                target = tile->findChild<QToolButton *>(QString::fromLatin1(control));
+        }
+        if (!target)
+            target = findChild<QToolButton *>(QStringLiteral("addWorkspaceButton"));
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
+    }
 }

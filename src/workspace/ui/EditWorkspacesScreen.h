@@ -8,6 +8,7 @@
 
 class BackupDialog;
 class DeferredCall;
+class LazyCardColumn;
 class QScrollArea;
 
 // A page listing every workspace: add, activate, rename and delete them. Each change is saved at
@@ -38,12 +39,21 @@ public:
     void setExpanded(const QString &id, bool expanded);
 
 private:
+    // Brings the list up to the store: tiles that came, went or moved, and those whose workspace
+    // changed, are made again; the others stay.
     void rebuild();
     QWidget *buildTile(const WorkspacePtr &workspace);
+    QString stateOf(const WorkspacePtr &workspace) const;
+    // After the next rebuild, focus goes to this control of this workspace's tile.
+    void focusAfterRebuild(const QString &id, const char *control);
 
     std::function<void(WorkspacePtr)> m_onLeft;
     WorkspacePtr m_chosen;
     QSet<QString> m_expanded;
     QScrollArea *m_scroll;
+    LazyCardColumn *m_column = nullptr;
+    QList<WorkspacePtr> m_shown; // the tiles' workspaces, in the column's order
+    QString m_focusId;
+    const char *m_focusControl = nullptr;
     DeferredCall *m_rebuild;
 };
