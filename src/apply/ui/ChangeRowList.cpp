@@ -198,7 +198,7 @@ void ChangeRowList::chainFocus(qsizetype index)
         }
     }
     if (!after)
-        return;
+        after = this; // the list's own place in the chain, not the chain's end
     for (QWidget *widget : own) {
         QWidget::setTabOrder(after, widget);
         after = widget;

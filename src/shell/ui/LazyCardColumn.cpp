@@ -233,7 +233,9 @@ bool LazyCardColumn::leaveList(QWidget *from, bool next)
         if (w == this || isAncestorOf(w))
             continue;
         if (takesTab(w) && w->isVisible() && w->window() == window()) {
-            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            // A screen of regions may send the keys to its next region instead.
+            if (!UiKit::tabAcrossRegions(from, w, next))
+                w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
     }
@@ -557,16 +559,19 @@ void LazyCardColumn::chainFocus(size_t index)
                     next = following.first();
             }
         }
+        // The only card: right after the column's own place in the chain, never at the chain's end
+        // (behind whatever the window made after the column).
         if (!next)
-            return; // the only card: the end of the chain is its place
-        for (QWidget *w = next->previousInFocusChain(); w && w != next; w = w->previousInFocusChain()) {
+            after = this;
+        for (QWidget *w = next ? next->previousInFocusChain() : nullptr; w && w != next;
+             w = w->previousInFocusChain()) {
             if (takesFocus(w) && !isAncestorOf(w)) {
                 after = w;
                 break;
             }
         }
         if (!after)
-            return;
+            after = this;
     }
     for (QWidget *widget : own) {
         QWidget::setTabOrder(after, widget);
