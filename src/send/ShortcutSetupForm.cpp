@@ -75,46 +75,59 @@ bool ShortcutSetupForm::editorKeysMerged() const
 
 QList<ShortcutSetupForm::Row> ShortcutSetupForm::rows() const
 {
+    // The names are those a conflict uses for the row.
     QList<Row> rows{
         {&ShortcutPickerSet::editorFilePicker, kEntityPath,
-         QStringLiteral("Please input the shortcut key used by your code editor to copy a file path.")},
+         QStringLiteral("Please input the shortcut key used by your code editor to copy a file path."),
+         QStringLiteral("Copy File Path (Editor)")},
         {&ShortcutPickerSet::editorFolderPicker, kEntityPath,
-         QStringLiteral("Please input the shortcut key used by your code editor to copy a folder path.")},
+         QStringLiteral("Please input the shortcut key used by your code editor to copy a folder path."),
+         QStringLiteral("Copy Folder Path (Editor)")},
     };
     const bool e1 = editorFileValid();
     const bool e2 = editorFolderValid();
-    const Row structure{&ShortcutPickerSet::folderStructurePicker, kFolderTree, kStructure};
+    const Row structure{&ShortcutPickerSet::folderStructurePicker, kFolderTree, kStructure,
+                        QStringLiteral("Folder Structure")};
+    const QString singleFile = QStringLiteral("Single File");
+    const QString filePath = QStringLiteral("File Path");
+    const QString folderFiles = QStringLiteral("All Files in Folder");
+    const QString folderPath = QStringLiteral("Folder Path");
     if (e1 && !e2) {
-        rows.append({{&ShortcutPickerSet::fileContentPicker, kFileContent, kSingleFile},
-                     {&ShortcutPickerSet::filePathPicker, kEntityPath, kFilePath}});
+        rows.append({{&ShortcutPickerSet::fileContentPicker, kFileContent, kSingleFile, singleFile},
+                     {&ShortcutPickerSet::filePathPicker, kEntityPath, kFilePath, filePath}});
     } else if (e1 && e2 && editorKeysMerged()) {
         rows.append({{&ShortcutPickerSet::fileContentPicker, kCtrl3,
                       QStringLiteral("Please input your preferred shortcut key to send 'single file' or 'all files in "
-                                     "a folder' to AI.")},
+                                     "a folder' to AI."),
+                      QStringLiteral("Single/All Files")},
                      {&ShortcutPickerSet::filePathPicker, kEntityPath,
                       QStringLiteral("Please input your preferred shortcut key to send 'a file path' or 'a folder "
-                                     "path' to AI.")},
+                                     "path' to AI."),
+                      QStringLiteral("File/Folder Path")},
                      structure});
     } else if (e1 && e2) {
-        rows.append({{&ShortcutPickerSet::fileContentPicker, kFileContent, kSingleFile},
-                     {&ShortcutPickerSet::filePathPicker, kEntityPath, kFilePath},
-                     {&ShortcutPickerSet::folderContentPicker, kFileContent, kFolderFiles},
-                     {&ShortcutPickerSet::folderPathPicker, kEntityPath, kFolderPath},
+        rows.append({{&ShortcutPickerSet::fileContentPicker, kFileContent, kSingleFile, singleFile},
+                     {&ShortcutPickerSet::filePathPicker, kEntityPath, kFilePath, filePath},
+                     {&ShortcutPickerSet::folderContentPicker, kFileContent, kFolderFiles, folderFiles},
+                     {&ShortcutPickerSet::folderPathPicker, kEntityPath, kFolderPath, folderPath},
                      structure});
     } else if (e2) {
         // Only folders can be copied: the file pickers carry the folder keys.
-        rows.append({{&ShortcutPickerSet::fileContentPicker, kCtrl3, kFolderFiles},
-                     {&ShortcutPickerSet::filePathPicker, kEntityPath, kFolderPath},
+        rows.append({{&ShortcutPickerSet::fileContentPicker, kCtrl3, kFolderFiles, folderFiles},
+                     {&ShortcutPickerSet::filePathPicker, kEntityPath, kFolderPath, folderPath},
                      structure});
     }
     rows.append({
         {&ShortcutPickerSet::snippetPicker, kCtrl3,
-         QStringLiteral("Please input your preferred shortcut key to send snippet content to AI.")},
+         QStringLiteral("Please input your preferred shortcut key to send snippet content to AI."),
+         QStringLiteral("Snippet Content")},
         {&ShortcutPickerSet::allCodePicker, QStringLiteral("assets/tutorial/ctrl4.jpg"),
-         QStringLiteral("Please input your preferred shortcut key to send all content of a file to AI.")},
+         QStringLiteral("Please input your preferred shortcut key to send all content of a file to AI."),
+         QStringLiteral("All Content")},
         {&ShortcutPickerSet::selectedAndAllPicker, QStringLiteral("assets/tutorial/ctrl5.jpg"),
          QStringLiteral("Please input your preferred shortcut key to send 'selected content' and 'all content' of a "
-                        "file to AI.")},
+                        "file to AI."),
+         QStringLiteral("Selected & All Content")},
     });
     return rows;
 }

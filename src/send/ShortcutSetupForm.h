@@ -19,6 +19,7 @@ public:
         PickerField picker = nullptr;
         QString picture; // "assets/tutorial/..."
         QString label;   // English, translated when shown
+        QString name;    // English, a few words that tell the row's controls apart
     };
 
     struct SaveCheck

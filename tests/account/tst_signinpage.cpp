@@ -12,10 +12,13 @@
 #include "account/ui/SignInPanel.h"
 #include "common/AppConfig.h"
 #include "shell/Translate.h"
+#include "shell/ui/EnterKey.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/SnackBar.h"
+#include "shell/ui/UiKit.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -344,6 +347,44 @@ private slots:
         QCOMPARE(m_nav->depth(), 2);
         QCOMPARE(m_standin->counters.triedGuidanceReports, 1);
         QVERIFY(currentSession().user->triedGuidance.newUserSetup);
+    }
+
+    // Each page starts on its first control once it shows one; the account page on "Continue",
+    // however it is reached, so that Enter on arrival never signs out.
+    void pagesStartOnTheirFirstControl()
+    {
+        EnterKey::install(qApp); // as the program does
+        m_nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_nav.get()));
+        const auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+        auto *home = new QWidget;
+        auto *user = new QPushButton(QStringLiteral("User"), home);
+        user->setObjectName(QStringLiteral("userButton"));
+        m_nav->push(home);
+        user->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(focused(), QStringLiteral("userButton"));
+
+        // From the sidebar's user entry; Sign Out stays first in Tab order.
+        m_nav->push(AccountRoutes::accountPageFromHome(m_pages));
+        QTRY_COMPARE(focused(), QStringLiteral("continueButton"));
+        QWidget *account = m_nav->top();
+        QCOMPARE(UiKit::firstFocusStop(account)->accessibleName(), QStringLiteral("Sign Out"));
+        m_nav->pop();
+        QTRY_COMPARE(focused(), QStringLiteral("userButton"));
+
+        // The sign-in page: its Google button once the check of a stored sign-in is over, never
+        // the page itself; after the sign-in, the account page's Continue, which Enter presses.
+        m_standin->userSetupDone = true;
+        auto *page = new SignInPage(m_pages);
+        m_nav->push(page);
+        QTRY_VERIFY(!page->panel()->isBusy());
+        QTRY_COMPARE(focused(), QStringLiteral("googleSignInButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("AccountPage"));
+        QTRY_COMPARE(focused(), QStringLiteral("continueButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(m_nav->top()->objectName(), QStringLiteral("Home"));
+        QCOMPARE(signInStatus(), kSignedIn);
     }
 
     void accountPageWithoutUserAndItsContinue()

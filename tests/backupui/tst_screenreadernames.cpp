@@ -17,6 +17,7 @@
 #include "backup/ui/DeleteBackupHistoryDialog.h"
 #include "browser/AiPlatforms.h"
 #include "browser/FavouritesStore.h"
+#include "browser/ui/BrowserNavBar.h"
 #include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/ContainedDialogsPage.h"
 #include "browser/ui/PageDialogSheet.h"
@@ -26,12 +27,16 @@
 #include "browser/ui/UrlEntryDialog.h"
 #include "browser/ui/UrlTextController.h"
 #include "common/JsonFile.h"
+#include "send/NativeChannel.h"
 #include "send/SendActions.h"
+#include "send/ui/ShortcutSetupPage.h"
 #include "shell/LayoutRepository.h"
 #include "shell/ui/HomePage.h"
 #include "shell/ui/HomeSidebar.h"
 #include "shell/ui/KitButtons.h"
 #include "shell/ui/SettingsPage.h"
+#include "shell/ui/SnackBar.h"
+#include "shell/ui/SummaryPanelToggle.h"
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 #include "workspace/DriveWatcher.h"
@@ -43,7 +48,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QScrollArea>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +140,20 @@ QStringList faults(QWidget *root, bool perGroup = false)
     return out;
 }
 
+// The alerts in the window's accessible tree, as a screen reader walking it finds them: their
+// texts, in tree order.
+QStringList alertsIn(QAccessibleInterface *node)
+{
+    QStringList out;
+    if (!node)
+        return out;
+    if (node->role() == QAccessible::AlertMessage && !node->state().invisible)
+        out << node->text(QAccessible::Name);
+    for (int i = 0; i < node->childCount(); ++i)
+        out << alertsIn(node->child(i));
+    return out;
+}
+
 QWidget *fakePage(const BrowserTab &tab, BrowserTabManager *)
 {
     return new QLabel(tab.initialUrl);
@@ -163,6 +184,7 @@ class TestScreenReaderNames : public QObject
     DriveWatcher m_watcher{m_send};
     ApplyUi m_applyUi;
     QWebEngineProfile m_profile;
+    NativeChannel m_channel;
 
 private slots:
     void initTestCase() { Theme::applyScaleAndThemes(); }
@@ -201,6 +223,36 @@ private slots:
         }
     }
 
+    // A snack bar paints its text in a window of its own: to a screen reader it is an alert in the
+    // window's tree, with its text as its name, one at a time, errors included. (Qt hands the
+    // alert event itself to an update handler only while a screen reader's bridge is active.)
+    void aSnackBarIsAnAlertInTheTree()
+    {
+        Host host;
+        QTRY_VERIFY(host.window.isVisible());
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&host.window);
+        QCOMPARE(alertsIn(window), QStringList());
+        showErrorSnackBar(QStringLiteral("Failed to clear all cookies."));
+        QCOMPARE(alertsIn(window), QStringList{QStringLiteral("Failed to clear all cookies.")});
+        showSuccessSnackBar(QStringLiteral("Cookies Cleared Successfully"));
+        QCOMPARE(alertsIn(window), QStringList{QStringLiteral("Cookies Cleared Successfully")});
+    }
+
+    // The summary toggle keeps one name; whether the panel shows is its checked state alone.
+    void theSummaryToggleSaysItsStateOnce()
+    {
+        SummaryPanelToggle toggle;
+        auto *button = toggle.findChild<QToolButton *>();
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(button);
+        const QString name = a->text(QAccessible::Name);
+        const bool shown = a->state().checked;
+        button->click();
+        QCOMPARE(a->text(QAccessible::Name), name);
+        QCOMPARE(bool(a->state().checked), !shown);
+        QVERIFY(!name.contains(QStringLiteral("Show")) && !name.contains(QStringLiteral("Hide")));
+        button->click();
+    }
+
     void cleanup()
     {
         ActionHistory::actionBlocksHistory().clear();
@@ -214,7 +266,7 @@ private slots:
         for (const char *screen :
              {"home", "start page", "address overlay", "page question", "settings", "backup paths",
               "backup path editor", "backup history", "delete backup history", "insert settings", "edit workspaces",
-              "extension manager", "projects panel", "history panel", "history panel, one file in two answers"})
+              "extension manager", "shortcut setup", "projects panel", "history panel", "history panel, one file in two answers"})
             QTest::newRow(screen) << QString::fromLatin1(screen);
     }
     void everyControlIsNamed()
@@ -253,6 +305,9 @@ private slots:
             auto *overlay = new UrlEntryDialog(&host.window, text, {});
             overlay->open();
             QCOMPARE(QAccessible::queryAccessibleInterface(overlay)->role(), QAccessible::Dialog);
+            // The tab's own address, behind the overlay, is named as the start page's field is.
+            auto *bar = new BrowserNavBar(text, nullptr, true, {}, &host.window);
+            QCOMPARE(bar->addressBox()->accessibleName(), QStringLiteral("Address"));
             root = overlay;
         } else if (screen == QLatin1String("page question")) {
             // A prompt, then an alert waiting behind it: the second message brings the block button.
@@ -275,6 +330,10 @@ private slots:
         } else if (screen == QLatin1String("settings")) {
             root = new SettingsPage({});
             host.navigator->push(root);
+            // A button is named for the setting it acts on, not only by its value.
+            QVERIFY(root->findChild<QPushButton *>(QStringLiteral("clearCookies"))
+                        ->accessibleName()
+                        .contains(QStringLiteral("Browser Cookies")));
         } else if (screen.startsWith(QLatin1String("backup path"))) {
             BackupPathStore::resetForTesting();
             QVERIFY(BackupPathStore::loadBackupPathSettings());
@@ -350,6 +409,14 @@ private slots:
         } else if (screen == QLatin1String("delete backup history")) {
             auto *dialog = new DeleteBackupHistoryDialog(&host.window, m_backups->store, 0, {});
             dialog->open();
+            // Its two tabs: a tab list whose current tab says it is the selected one.
+            QAccessibleInterface *tabs = QAccessible::queryAccessibleInterface(dialog->tabBar());
+            QCOMPARE(tabs->role(), QAccessible::PageTabList);
+            QCOMPARE(tabs->childCount(), 2);
+            for (int i = 0; i < 2; ++i) {
+                QCOMPARE(tabs->child(i)->role(), QAccessible::PageTab);
+                QCOMPARE(bool(tabs->child(i)->state().selected), i == dialog->tabBar()->currentIndex());
+            }
             root = dialog;
         } else if (screen == QLatin1String("projects panel")) {
             const QString project = TestSupport::dataPath(QStringLiteral("project"));
@@ -418,6 +485,15 @@ private slots:
         } else if (screen == QLatin1String("extension manager")) {
             root = new ExtensionManagerScreen;
             host.navigator->push(root);
+        } else if (screen == QLatin1String("shortcut setup")) {
+            // Eight rows of the same controls, each told apart by its row; no scroll area is a stop.
+            root = new ShortcutSetupPage(m_pages, m_channel.app(), true);
+            host.navigator->push(root);
+            QTRY_VERIFY(root->findChildren<QCheckBox *>(QStringLiteral("notApplicable")).size() >= 8);
+            for (QAbstractScrollArea *area : root->findChildren<QAbstractScrollArea *>())
+                QVERIFY2(!area->isVisible() || !(area->focusPolicy() & Qt::TabFocus) ||
+                             !area->accessibleName().isEmpty(),
+                         area->metaObject()->className());
         }
         QVERIFY(root);
         QTRY_VERIFY(root->isVisible());

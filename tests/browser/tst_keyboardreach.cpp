@@ -49,6 +49,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -104,6 +105,23 @@ void writeWorkspaces(const QStringList &labels, const QStringList &projects = {}
     top["workspaces"] = list;
     QVERIFY(writeFile(dataPath(QStringLiteral("workspaces.json")), JsonFile::dump(top)));
 }
+
+// The home's areas, each a button or two; more can be made later, as a rebuilt part is.
+struct RegionPages : StandInPages
+{
+    static QWidget *area(const QString &name, QWidget *parent)
+    {
+        QWidget *panel = tintedPanel(name, parent);
+        auto *column = new QVBoxLayout(panel);
+        auto *button = new QPushButton(name, panel);
+        button->setObjectName(name);
+        column->addWidget(button);
+        return panel;
+    }
+    QWidget *createProjectsPanel(QWidget *parent) override { return area(QStringLiteral("projects"), parent); }
+    QWidget *createHistoryPanel(QWidget *parent) override { return area(QStringLiteral("history"), parent); }
+    QWidget *createBrowserArea(QWidget *parent) override { return area(QStringLiteral("browser"), parent); }
+};
 
 // A home stand-in: a first button, as the sidebar's, then the projects panel.
 struct PanelWindow
@@ -659,6 +677,88 @@ private slots:
         QTRY_VERIFY(home->sidebar());
         QTRY_VERIFY(QApplication::focusWidget() &&
                     QApplication::focusWidget() == UiKit::firstFocusStop(home->sidebar()));
+    }
+
+    // Tab takes the home's areas in reading order, each once, also after parts of them were made
+    // again (and so joined the window's focus chain at its end); Shift+Tab the other way round.
+    void tabTakesTheHomesAreasInReadingOrder_data()
+    {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void tabTakesTheHomesAreasInReadingOrder()
+    {
+        QFETCH(bool, rightToLeft);
+        clearDataFolder();
+        LayoutRepository::current() = {};
+        RegionPages pages;
+        QWidget window;
+        window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        auto *column = new QVBoxLayout(&window);
+        auto *navigator = new Navigator;
+        column->addWidget(navigator);
+        GlobalKeys::set(GlobalKeys::navigator, navigator);
+        auto *home = qobject_cast<HomePage *>(pages.createHomePage());
+        navigator->push(home);
+        window.resize(1400, 800);
+        QVERIFY(activate(&window));
+        QTRY_VERIFY(home->sidebar());
+        LayoutRepository::updateLayout({.showLeft = true, .showHistory = true});
+        home->relayoutHome();
+        QTRY_VERIFY(home->projectsPanel()->isVisible() && home->historyPanel()->isVisible());
+        // Made after every area: last in the focus chain, though not last on the screen.
+        for (QWidget *area : {home->projectsPanel(), home->historyPanel()}) {
+            auto *late = new QPushButton(QStringLiteral("late"), area);
+            late->setObjectName(area->findChild<QPushButton *>()->objectName() + QStringLiteral(" late"));
+            area->layout()->addWidget(late);
+            late->show();
+        }
+        const QMap<QWidget *, QString> areas{{home->sidebar(), QStringLiteral("sidebar")},
+                                             {home->projectsPanel(), QStringLiteral("projects")},
+                                             {home->historyPanel(), QStringLiteral("history")},
+                                             {home->browserArea(), QStringLiteral("browser")}};
+        const auto areaOf = [&areas](QWidget *w) {
+            for (auto it = areas.constBegin(); it != areas.constEnd(); ++it) {
+                if (it.key()->isAncestorOf(w))
+                    return it.value();
+            }
+            return QStringLiteral("elsewhere");
+        };
+        // Reading order: by the side a reader starts from, then top to bottom.
+        QList<QWidget *> byPlace = areas.keys();
+        std::sort(byPlace.begin(), byPlace.end(), [rightToLeft](QWidget *a, QWidget *b) {
+            const int ax = rightToLeft ? -a->geometry().right() : a->geometry().left();
+            const int bx = rightToLeft ? -b->geometry().right() : b->geometry().left();
+            return ax != bx ? ax < bx : a->geometry().top() < b->geometry().top();
+        });
+        QStringList expected;
+        for (QWidget *area : byPlace)
+            expected << areas.value(area);
+
+        QWidget *first = UiKit::firstFocusStop(home->sidebar());
+        for (const bool forward : {true, false}) {
+            first->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), first);
+            QStringList visited{QStringLiteral("sidebar")};
+            QStringList lateOnes;
+            for (int presses = 0; presses < 60; ++presses) {
+                QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+                QWidget *focus = QApplication::focusWidget();
+                if (focus == first)
+                    break;
+                if (focus->objectName().endsWith(QLatin1String(" late")))
+                    lateOnes << focus->objectName();
+                if (visited.constLast() != areaOf(focus))
+                    visited << areaOf(focus);
+            }
+            QStringList order = expected;
+            if (!forward) // back round from the sidebar: the last area first
+                order = QStringList{expected.constFirst()} + QStringList(expected.crbegin(), expected.crend() - 1) +
+                        QStringList{expected.constFirst()};
+            QCOMPARE(visited, order);
+            QCOMPARE(lateOnes.size(), 2);
+        }
     }
 
     // While a message is open in a tab, Tab goes round its own controls and Escape answers it

@@ -328,6 +328,21 @@ private slots:
         for (TutorialPicture *picture : guide->findChildren<TutorialPicture *>())
             QVERIFY2(picture->isLoaded(), qPrintable(picture->objectName()));
 
+        // The text is taller than the window: once its body has the keys, they move it.
+        auto *body = guide->findChild<QScrollArea *>(QStringLiteral("guideScroll"));
+        QVERIFY(body->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!body->accessibleName().isEmpty());
+        QScrollBar *bar = body->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTest::keyClick(body, Qt::Key_PageDown);
+        QVERIFY(bar->value() > 0);
+        QTest::keyClick(body, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(body, Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(body, Qt::Key_Down);
+        QVERIFY(bar->value() > 0);
+
         guide->findChild<QAbstractButton *>(QStringLiteral("clickGuideButton"))->click();
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://tavrelune.app/en/tutorials.html"))});
         QVERIFY(s_log.contains(QStringLiteral("Could not launch https://tavrelune.app/en/tutorials.html")));

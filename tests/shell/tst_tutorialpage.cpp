@@ -9,6 +9,8 @@
 #include "shell/ui/Navigator.h"
 #include "shell/ui/TutorialPage.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -100,6 +102,32 @@ private slots:
         QCOMPARE(m_nav->depth(), 2);
         QVERIFY(m_nav->top() != m_page);
         QTRY_VERIFY(!m_page->reminder());
+    }
+
+    // The reminder is a dialog: Tab stays on its card, Escape closes it and the keys go back to
+    // the page's Continue.
+    void theReminderHoldsTheKeysAndGivesThemBack()
+    {
+        unlock();
+        m_nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_nav.get()));
+        QPushButton *next = m_page->continueButton();
+        next->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), next);
+        QTest::keyClick(next, Qt::Key_Space);
+        QTRY_VERIFY(m_page->reminder());
+        QCOMPARE(QAccessible::queryAccessibleInterface(m_page->reminder())->role(), QAccessible::Dialog);
+        QVERIFY(!m_page->reminder()->accessibleName().isEmpty());
+        auto *onCard = m_page->reminder()->findChild<QPushButton *>(QStringLiteral("reminderContinue"));
+        QTRY_COMPARE(QApplication::focusWidget(), onCard);
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCOMPARE(QApplication::focusWidget(), onCard);
+        }
+        QTest::keyClick(onCard, Qt::Key_Escape);
+        QTRY_VERIFY(!m_page->reminder());
+        QTRY_COMPARE(QApplication::focusWidget(), next);
+        QCOMPARE(m_nav->top(), m_page);
     }
 
     void continueAfterTheWebSiteGoesStraightOn()

@@ -14,6 +14,7 @@
 #include "workspace/ui/ProjectOrderScreen.h"
 #include "workspace/ui/ProjectsPanel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -213,6 +214,57 @@ private slots:
         const WorkspacePtr stored = WorkspaceStore::activeWorkspace();
         QCOMPARE(stored->importedProjectFolderPaths, (QStringList{b, c, a}));
         QCOMPARE(stored->monitoredFolderPaths, (QStringList{a, b, c}));
+    }
+
+    // The same order by keys alone: the list is one stop whose entries a screen reader reads,
+    // Alt+Down moves one, Space picks one up and the arrows carry it, Escape puts it back.
+    void projectOrderIsMovedByKeysAndStored()
+    {
+        const QString a = folder(QStringLiteral("A")), b = folder(QStringLiteral("B")), c = folder(QStringLiteral("C"));
+        showHome({{QStringLiteral("1"), QStringLiteral("Work"), true, {a, b, c}}});
+        m_nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_nav.get()));
+        auto *screen = openFromPanel<ProjectOrderScreen>("reorderButton");
+        QVERIFY(screen);
+        ProjectOrderList *list = screen->list();
+        QVERIFY(list->focusPolicy() & Qt::TabFocus);
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+
+        QAccessibleInterface *named = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(named->role(), QAccessible::List);
+        QVERIFY(!named->text(QAccessible::Name).isEmpty());
+        const auto shown = [named] {
+            QStringList out;
+            for (int i = 0; i < named->childCount(); ++i) {
+                QAccessibleInterface *item = named->child(i);
+                out << item->text(QAccessible::Name) + (item->state().focused ? QStringLiteral("*") : QString());
+            }
+            return out;
+        };
+        QCOMPARE(shown(), (QStringList{QStringLiteral("A*"), QStringLiteral("B"), QStringLiteral("C")}));
+        QCOMPARE(named->child(0)->role(), QAccessible::ListItem);
+
+        QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier); // A below B
+        QCOMPARE(shown(), (QStringList{QStringLiteral("B"), QStringLiteral("A*"), QStringLiteral("C")}));
+        QTest::keyClick(list, Qt::Key_Space); // picked up: carried to the end, then put down
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(screen->paths(), (QStringList{b, c, a}));
+        QTest::keyClick(list, Qt::Key_Home); // to B, without moving it
+        QCOMPARE(shown(), (QStringList{QStringLiteral("B*"), QStringLiteral("C"), QStringLiteral("A")}));
+        QTest::keyClick(list, Qt::Key_Space); // carried below C, then put back
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Escape);
+        QCOMPARE(screen->paths(), (QStringList{b, c, a}));
+        QCOMPARE(m_nav->top(), screen); // Escape put the entry back; the page stays
+
+        // Saved as a drag is: on leaving, by the page's back key.
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_COMPARE(m_nav->top(), m_home);
+        QCOMPARE(treeRoots(), (QStringList{b, c, a}));
+        WorkspaceStore::loadWorkspaces();
+        QCOMPARE(WorkspaceStore::activeWorkspace()->importedProjectFolderPaths, (QStringList{b, c, a}));
     }
 
     void editWorkspacesSortsAddsAndRenames()
@@ -449,6 +501,39 @@ private slots:
         QVERIFY(chips->isEnabled() && !chips->graphicsEffect());
         chips->findChild<QToolButton *>(QStringLiteral("removeChip"))->click();
         QCOMPARE(screen.bannedList(), QStringList{});
+    }
+
+    // Each delete button says its chip; after a delete the keys go on to the chip in its place
+    // (the one before, for the last chip; the add button, for the list's last one).
+    void aDeletedChipHandsTheKeysToTheNextOne()
+    {
+        ExtensionFilter::apply(
+            {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {}, ScrollToFileExtensionMode::onlyAllow});
+        ExtensionManagerScreen screen;
+        screen.resize(500, 500);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        const auto removers = [&] {
+            return shownList(&screen, "allowedList")->findChildren<QToolButton *>(QStringLiteral("removeChip"));
+        };
+        QCOMPARE(removers().at(1)->accessibleName(), QStringLiteral("Delete b"));
+        const auto deleteFocused = [&](int index) {
+            QToolButton *button = removers().at(index);
+            button->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(button->hasFocus());
+            QTest::keyClick(button, Qt::Key_Space);
+        };
+        const auto focusedName = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName() : QString();
+        };
+        deleteFocused(1);
+        QTRY_COMPARE(focusedName(), QStringLiteral("Delete c"));
+        deleteFocused(1);
+        QTRY_COMPARE(focusedName(), QStringLiteral("Delete a"));
+        deleteFocused(0);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("addExtensionButton"));
+        QCOMPARE(screen.allowedList(), QStringList{});
     }
 
     void restoreDefaultsWritesAtOnce()

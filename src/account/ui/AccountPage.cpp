@@ -25,6 +25,7 @@ AccountPage::AccountPage(Pages &pages, std::optional<QString> username, std::opt
 
 void AccountPage::rebuild()
 {
+    const UiKit::FocusSpot spot = UiKit::focusSpotIn(this);
     delete m_content;
     auto *row = new QWidget;
     auto *rowLayout = new QHBoxLayout(row);
@@ -36,4 +37,5 @@ void AccountPage::rebuild()
     noHeader->setFixedHeight(0);
     m_content = UiKit::dialogFrame(noHeader, row);
     layout()->addWidget(m_content);
+    UiKit::restoreFocus(spot, this);
 }

@@ -71,6 +71,8 @@ AccountPanel::AccountPanel(Pages &pages, std::optional<QString> username, std::o
 
     QPushButton *next = UiKit::filledButton(translate(QStringLiteral("Continue")), this);
     next->setObjectName(QStringLiteral("continueButton"));
+    // Sign Out comes first in the Tab order, but Enter on arrival must never sign out.
+    UiKit::markStartFocus(next);
     next->setIcon(UiKit::themedIconSet(QStringLiteral("arrow_forward"), {}, t.onPrimary));
     connect(next, &QPushButton::clicked, this, [this] {
         QWidget *page = this;

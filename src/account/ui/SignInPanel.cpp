@@ -14,6 +14,7 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -154,7 +155,17 @@ void SignInPanel::setBusy(bool busy, bool checking)
 {
     m_busy = busy;
     m_checking = checking;
-    m_states->setCurrentWidget(!busy ? m_idle : checking ? m_checkingView : m_signingInView);
+    QWidget *shown = !busy ? m_idle : checking ? m_checkingView : m_signingInView;
+    m_states->setCurrentWidget(shown);
+    // The page arrived while nothing on it took the keys (the check of a stored sign-in): they
+    // sat on the page itself. Its first control has them once it shows one.
+    QWidget *focus = QApplication::focusWidget();
+    const bool keysOnPage = focus && (focus == this || focus->isAncestorOf(this) || isAncestorOf(focus)) &&
+                            !shown->isAncestorOf(focus) && navigatorOf(this) != focus;
+    if (keysOnPage && isVisible()) {
+        if (QWidget *first = UiKit::firstFocusStop(shown))
+            first->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void SignInPanel::showEvent(QShowEvent *)

@@ -4,6 +4,7 @@
 #include "backup/ui/BackupUiKit.h"
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
+#include "shell/ui/AccessibleItems.h"
 #include "shell/ui/KitButtons.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/Theme.h"
@@ -51,6 +52,22 @@ DeleteBackupHistoryDialog::DeleteBackupHistoryDialog(QWidget *parent, BackupStor
     m_tabs->addTab(QStringLiteral("Keep Latest"));
     m_tabs->setExpanding(true);
     content()->addWidget(m_tabs);
+    // Qt's tab bar does not say which of its tabs is the current one.
+    AccessibleItems tabs;
+    tabs.role = QAccessible::PageTabList;
+    tabs.itemRole = QAccessible::PageTab;
+    tabs.count = [this] { return m_tabs->count(); };
+    tabs.name = [this](int i) { return m_tabs->tabText(i); };
+    tabs.rect = [this](int i) { return m_tabs->tabRect(i); };
+    tabs.state = [this](int i) {
+        QAccessible::State s;
+        s.selectable = true;
+        s.selected = i == m_tabs->currentIndex();
+        return s;
+    };
+    tabs.current = [this] { return m_tabs->currentIndex(); };
+    setAccessibleItems(m_tabs, std::move(tabs));
+    connect(m_tabs, &QTabBar::currentChanged, m_tabs, [this](int index) { tellItemFocus(m_tabs, index); });
 
     m_pages = new QStackedWidget(this);
     const QSize window = parent ? parent->window()->size() : QSize(800, 600);

@@ -16,8 +16,11 @@ EditLabelDialog::EditLabelDialog(QWidget *host, BackupStore &store, const Backup
       m_onRenamed(std::move(onRenamed))
 {
     setObjectName(QStringLiteral("editLabelDialog"));
-    content()->addWidget(BackupUi::fieldLabel(translate(QStringLiteral("Label"))));
+    QLabel *label = BackupUi::fieldLabel(translate(QStringLiteral("Label")));
+    content()->addWidget(label);
     m_field = new QLineEdit(record->user_label, this);
+    label->setBuddy(m_field);
+    m_field->setAccessibleName(label->text());
     m_field->setMinimumWidth(UiMetrics::px(360));
     content()->addWidget(m_field);
     addCloseButton(translate(QStringLiteral("Cancel")));

@@ -52,6 +52,7 @@ BrowserNavBar::BrowserNavBar(UrlTextController *text, QWebEnginePage *page, bool
 
     m_address = new QLineEdit(this);
     m_address->setObjectName(QStringLiteral("addressBox"));
+    m_address->setAccessibleName(translate(QStringLiteral("Address")));
     m_address->setLayoutDirection(Qt::LeftToRight); // an address reads left to right in every language
     m_address->setReadOnly(true);
     m_address->setFocusPolicy(Qt::NoFocus);
@@ -119,6 +120,7 @@ void BrowserNavBar::changeEvent(QEvent *event)
         UiKit::withStyledTooltip(m_back, translate(QStringLiteral("Go Back")));
         UiKit::withStyledTooltip(m_forward, translate(QStringLiteral("Go Forward")));
         UiKit::withStyledTooltip(m_refresh, translate(QStringLiteral("Refresh Page")));
+        m_address->setAccessibleName(translate(QStringLiteral("Address")));
     }
     QWidget::changeEvent(event);
 }

@@ -19,6 +19,7 @@ LabelDialog::LabelDialog(const QString &label, QWidget *parent) : QDialog(parent
     m_field = new QLineEdit(label, this);
     m_field->setMaxLength(kMaxLength);
     m_field->setPlaceholderText(translate(QStringLiteral("Label")));
+    m_field->setAccessibleName(translate(QStringLiteral("Label"))); // the placeholder goes once typing starts
     column->addWidget(m_field);
     m_counter = new QLabel(this);
     m_counter->setAlignment(Qt::AlignRight);

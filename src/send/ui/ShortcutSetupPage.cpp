@@ -8,6 +8,7 @@
 #include "shell/Translate.h"
 #include "shell/UiMetrics.h"
 #include "shell/ui/KitButtons.h"
+#include "shell/ui/LabelledComboBox.h"
 #include "shell/ui/Navigator.h"
 #include "shell/ui/Pages.h"
 #include "shell/ui/SnackBar.h"
@@ -61,7 +62,7 @@ QWidget *errorLine(QLabel **message, QHBoxLayout **row)
 // A choice list with "Select" (none) first; it shows the hint when the key is not one of its own.
 QComboBox *keyList(const QStringList &keys, const QString &hint, int maxWidth)
 {
-    auto *list = new QComboBox;
+    auto *list = new LabelledComboBox; // named by its row, not by the key it shows
     list->addItem(translate(QStringLiteral("Select")));
     list->addItems(keys); // key names stand as they are in every language
     list->setPlaceholderText(hint);
@@ -131,6 +132,14 @@ public:
     void setRow(const ShortcutSetupForm::Row &row)
     {
         m_label->setText(translate(row.label));
+        // Every row has the same controls: each is named with its row, which its value never tells.
+        const QString rowName = translate(row.name);
+        const auto withRow = [&rowName](const QString &control) -> QString { return control + QStringLiteral(": ") + rowName; };
+        m_notApplicable->setAccessibleName(withRow(m_notApplicable->text()));
+        for (QToolButton *modifier : m_modifiers)
+            modifier->setAccessibleName(withRow(modifier->text()));
+        m_symbol->setAccessibleName(withRow(m_symbol->placeholderText()));
+        m_function->setAccessibleName(withRow(m_function->placeholderText()));
         if (m_picture && m_picture->objectName() == row.picture)
             return;
         delete m_picture;
@@ -227,6 +236,7 @@ private:
         lineLayout->addWidget(m_symbol);
         lineLayout->addStretch(1);
         auto *lineScroll = new QScrollArea;
+        lineScroll->setFocusPolicy(Qt::NoFocus); // its controls are the stops; focus on one scrolls to it
         lineScroll->setWidget(line);
         // The line sits on the card's own colour.
         line->setAutoFillBackground(false);

@@ -83,8 +83,8 @@ TutorialGuide::TutorialGuide(Pages &pages, const ShortcutKeySettings &keys, bool
         connect(next, &QPushButton::clicked, this, [this, walkThrough = &pages] { walkThrough->finishTutorial(this); });
         actions.append(next);
     }
-    QWidget *header = UiKit::dialogHeaderBar(
-        leading, UiKit::themedText(translate(QStringLiteral("How to Use Shortcuts")), titleStyle), actions);
+    const QString title = translate(QStringLiteral("How to Use Shortcuts"));
+    QWidget *header = UiKit::dialogHeaderBar(leading, UiKit::themedText(title, titleStyle), actions);
 
     auto *cards = new QWidget;
     auto *column = new QVBoxLayout(cards);
@@ -97,6 +97,7 @@ TutorialGuide::TutorialGuide(Pages &pages, const ShortcutKeySettings &keys, bool
     QScrollArea *scroll = BackupUi::bodyScroll();
     scroll->setObjectName(QStringLiteral("guideScroll"));
     scroll->setWidget(cards);
+    UiKit::makeReadingScroll(scroll, title);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

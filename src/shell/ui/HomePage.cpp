@@ -12,6 +12,7 @@
 #include "shell/ui/Spinner.h"
 #include "shell/ui/UiKit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -209,6 +210,70 @@ void HomePage::createAreas()
     m_handles[HomeDragHandle::rightWidthHandle] = new HomeDragHandle(HomeDragHandle::rightWidthHandle, dragEnded, this);
     m_browserArea = m_pages.createBrowserArea(this);
     GlobalKeys::set(GlobalKeys::browserTabs, m_browserArea);
+    UiKit::setRegionTab(this, [this](QWidget *from, QWidget *chainNext, bool next) {
+        return tabToRegion(from, chainNext, next);
+    });
+}
+
+QList<QWidget *> HomePage::regionsInReadingOrder() const
+{
+    QList<QWidget *> regions;
+    for (QWidget *area : {static_cast<QWidget *>(m_sidebar), m_projectsPanel, m_historyPanel, m_browserArea}) {
+        if (area && !area->isHidden())
+            regions.append(area);
+    }
+    // By where a reader meets them: the column first (its start side first), then top to bottom.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    std::stable_sort(regions.begin(), regions.end(), [rtl](const QWidget *a, const QWidget *b) {
+        const int ax = rtl ? -a->geometry().right() : a->geometry().left();
+        const int bx = rtl ? -b->geometry().right() : b->geometry().left();
+        return ax != bx ? ax < bx : a->geometry().top() < b->geometry().top();
+    });
+    return regions;
+}
+
+bool HomePage::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus) && tabToRegion(focus, UiKit::chainFocusStop(focus, next), next))
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool HomePage::tabToRegion(QWidget *from, QWidget *chainNext, bool next)
+{
+    const QList<QWidget *> regions = regionsInReadingOrder();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < regions.size(); ++i) {
+        if (regions.at(i) == from || regions.at(i)->isAncestorOf(from))
+            at = i;
+    }
+    // Inside its region the focus chain leads; leaving it, the next region in reading order
+    // follows, whatever order the areas and their rebuilt parts joined the chain in.
+    if (at < 0 || (chainNext && regions.at(at)->isAncestorOf(chainNext)))
+        return false;
+    // A part of the region made later joined the chain at its end: it is still the region's.
+    const QList<QWidget *> own = UiKit::focusStopsIn(regions.at(at));
+    qsizetype mine = -1;
+    for (qsizetype i = 0; i < own.size(); ++i) {
+        if (own.at(i) == from || own.at(i)->isAncestorOf(from))
+            mine = i;
+    }
+    const qsizetype after = mine + (next ? 1 : -1);
+    if (mine >= 0 && after >= 0 && after < own.size()) {
+        own.at(after)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    for (qsizetype step = 1; step <= regions.size(); ++step) {
+        const qsizetype to = (at + (next ? step : -step) % regions.size() + regions.size()) % regions.size();
+        const QList<QWidget *> stops = UiKit::focusStopsIn(regions.at(to));
+        if (stops.isEmpty())
+            continue;
+        QWidget *target = next ? stops.constFirst() : stops.constLast();
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
 }
 
 void HomePage::placeAreas()

@@ -48,8 +48,12 @@ public:
     QWidget *browserArea() const { return m_browserArea; }
     HomeDragHandle *dragHandle(HomeDragHandle::Kind kind) const { return m_handles[kind]; }
 
+    // The areas in reading order (mirrored in a right-to-left window): the order Tab takes them in.
+    QList<QWidget *> regionsInReadingOrder() const;
+
 protected:
     bool event(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -59,6 +63,7 @@ private:
     void createAreas();
     void placeAreas();
     void endDrag(HomeDragHandle::Kind kind, double start, double pointer);
+    bool tabToRegion(QWidget *from, QWidget *chainNext, bool next);
 
     Pages &m_pages;
     const HomeLoaders m_loaders;

@@ -2,6 +2,7 @@
 
 #include "shell/UiMetrics.h"
 #include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
 
 #include <QPainter>
 
@@ -10,6 +11,8 @@ LanguageTile::LanguageTile(const QString &nativeName, QWidget *parent) : QAbstra
     setText(nativeName);
     setObjectName(nativeName);
     setCheckable(true);
+    // One language of six: a radio button that says whether it is the chosen one.
+    UiKit::setAccessibleRole(this, QAccessible::RadioButton);
     setCursor(Qt::PointingHandCursor);
     setFont(Theme::current().bodyMedium);
     m_animation.setDuration(200);

@@ -194,7 +194,9 @@ bool LazyCardColumn::leaveList(QWidget *from, bool next)
         if (w == this || isAncestorOf(w))
             continue;
         if (takesTab(w) && w->isVisible() && w->window() == window()) {
-            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            // A screen of regions may send the keys to its next region instead.
+            if (!UiKit::tabAcrossRegions(from, w, next))
+                w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
     }

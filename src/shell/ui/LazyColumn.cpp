@@ -176,16 +176,19 @@ void LazyColumn::chainFocus(int index)
                     next = following.first();
             }
         }
+        // The only item: right after the list's own place in the chain, never at the chain's end
+        // (behind whatever the window made after the list).
         if (!next)
-            return; // the only item: the end of the chain is its place
-        for (QWidget *w = next->previousInFocusChain(); w && w != next; w = w->previousInFocusChain()) {
+            after = this;
+        for (QWidget *w = next ? next->previousInFocusChain() : nullptr; w && w != next;
+             w = w->previousInFocusChain()) {
             if (takesFocus(w) && !isAncestorOf(w)) {
                 after = w;
                 break;
             }
         }
         if (!after)
-            return;
+            after = this;
     }
     for (QWidget *widget : own) {
         QWidget::setTabOrder(after, widget);

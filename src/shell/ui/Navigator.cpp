@@ -1,6 +1,7 @@
 #include "shell/ui/Navigator.h"
 
 #include "shell/ui/GlobalKeys.h"
+#include "shell/ui/UiKit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,8 +43,16 @@ void Navigator::push(QWidget *page)
     page->setProperty("openedFrom", QVariant::fromValue(QPointer<QWidget>(opener)));
     // A rebuild meanwhile may replace the opener: its like is found by this name.
     page->setProperty("openedFromName", opener ? opener->objectName() : QString());
+    QWidget *old = top();
+    const bool keysWereHere = !opener || (old && (opener == old || old->isAncestorOf(opener))) || opener == this;
     addWidget(page);
     setCurrentWidget(page);
+    // A page appears with the keys on its first control (or the one it names), not on whatever
+    // the focus chain reaches first, nor on the page itself.
+    if (keysWereHere) {
+        if (QWidget *start = UiKit::startFocusOf(page))
+            start->setFocus(Qt::OtherFocusReason);
+    }
     emit topChanged(page);
 }
 

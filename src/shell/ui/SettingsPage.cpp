@@ -132,14 +132,16 @@ void SettingsPage::changeEvent(QEvent *event)
 void SettingsPage::retranslate()
 {
     m_title->setText(translate(QStringLiteral("Settings")));
-    for (const auto &[label, english] : std::as_const(m_rowTitles)) {
-        label->setText(translate(QString::fromLatin1(english)));
-        // Named by its row, not by its value.
-        if (auto *choice = qobject_cast<QComboBox *>(label->buddy()))
-            choice->setAccessibleName(label->text());
-    }
     for (const auto &[button, english] : std::as_const(m_buttons))
         button->setText(translate(QString::fromLatin1(english)));
+    for (const auto &[label, english] : std::as_const(m_rowTitles)) {
+        label->setText(translate(QString::fromLatin1(english)));
+        // Named by its row, not by its value: four buttons read "Open", "Setup", "View", "Clear All".
+        if (auto *choice = qobject_cast<QComboBox *>(label->buddy()))
+            choice->setAccessibleName(label->text());
+        else if (auto *button = qobject_cast<QPushButton *>(label->buddy()))
+            button->setAccessibleName(button->text() + QStringLiteral(": ") + label->text());
+    }
     for (int i = 0; i < m_fontSize->count(); ++i)
         m_fontSize->setItemText(i, translate(QString::fromLatin1(kFontSizeNames[i])));
 }

@@ -4,7 +4,9 @@
 #include "shell/UiMetrics.h"
 #include "shell/ui/GlobalKeys.h"
 #include "shell/ui/Theme.h"
+#include "shell/ui/UiKit.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -70,10 +72,16 @@ public:
         m_container->setObjectName(QStringLiteral("snackBar"));
         m_container->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_container->setFocusPolicy(Qt::NoFocus);
+        // Painted in a window of its own, the text reaches no screen reader: the bar is an alert
+        // in the window's tree, named by its message, and says it once as it appears.
+        UiKit::setAccessibleRole(m_container, QAccessible::AlertMessage);
+        m_container->setAccessibleName(m_label.text());
         host->installEventFilter(this);
         place();
         m_container->show();
         raise();
+        QAccessibleEvent alert(m_container.data(), QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
         QTimer::singleShot(durationMs, this, [this] { deleteLater(); });
     }
     ~SnackBarWidget() override { delete m_container; }

@@ -63,6 +63,9 @@ void SummaryPanelToggle::rebuild()
     UiKit::withStyledTooltip(
         m_button,
         shown ? translate(QStringLiteral("Hide Summary Panel")) : translate(QStringLiteral("Show Summary Panel")), 500);
+    // One name whatever the state: whether the panel shows is said by the checked state alone.
+    UiKit::setShortName(m_button, translate(QStringLiteral("Summary Panel")));
+    m_button->setAccessibleDescription(QString());
     // The button has already taken the new scale's size (deeper widgets hear a change first).
     setFixedSize(m_button->size());
     const int diameter = qMax(1, UiMetrics::px(4));

@@ -7,7 +7,9 @@
 #include "shell/ui/Theme.h"
 #include "shell/ui/UiKit.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,15 +17,18 @@
 
 namespace {
 
-// The reminder: a card over a dimmed page. A click beside the card, or Escape, closes it and
-// leaves the user on the page.
+// The reminder: a card over a dimmed page, a dialog to a screen reader. A click beside the card,
+// or Escape, closes it and leaves the user on the page, the keys where they were; while it is
+// open Tab stays on its card.
 class ReminderOverlay : public QWidget
 {
 public:
-    ReminderOverlay(std::function<void()> onContinue, QWidget *parent) : QWidget(parent)
+    ReminderOverlay(std::function<void()> onContinue, QWidget *parent)
+        : QWidget(parent), m_returnFocus(QApplication::focusWidget())
     {
         setObjectName(QStringLiteral("reminderDialog"));
-        setFocusPolicy(Qt::StrongFocus);
+        UiKit::setAccessibleRole(this, QAccessible::Dialog);
+        setAccessibleName(translate(QStringLiteral("Reminder")));
         auto *outer = new QVBoxLayout(this);
         outer->setAlignment(Qt::AlignCenter);
 
@@ -44,8 +49,7 @@ public:
         next->setObjectName(QStringLiteral("reminderContinue"));
         next->setDefault(true);
         connect(next, &QPushButton::clicked, this, [this, onContinue] {
-            close();
-            deleteLater();
+            dismiss(); // the page that follows gives the keys back to the page's own Continue
             onContinue();
         });
         column->addWidget(next, 0, Qt::AlignRight);
@@ -69,14 +73,30 @@ protected:
         else
             QWidget::keyPressEvent(event);
     }
+    bool focusNextPrevChild(bool next) override
+    {
+        // The page behind is out of reach while the reminder is open.
+        const QList<QWidget *> stops = UiKit::focusStopsIn(m_card);
+        if (stops.isEmpty())
+            return true;
+        const int at = int(stops.indexOf(QApplication::focusWidget()));
+        const int count = int(stops.size());
+        const int to = at < 0 ? 0 : (at + (next ? 1 : count - 1)) % count;
+        stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
 
 private:
     void dismiss()
     {
+        QPointer<QWidget> back = m_returnFocus;
         close();
         deleteLater();
+        if (back && back->isVisible() && back->isEnabled())
+            back->setFocus(Qt::OtherFocusReason);
     }
     QWidget *m_card = nullptr;
+    QPointer<QWidget> m_returnFocus;
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -837,6 +838,37 @@ QLabel *fieldLabel(const QString &text)
     return themedText(text, style);
 }
 
+namespace {
+// Home and End, with or without Ctrl, move a scrolled body to its start and end; the arrows and
+// PageUp/PageDown are the scroll area's own. Keys that a focused control inside did not take
+// reach the body too.
+class EndKeysScroll : public QObject
+{
+public:
+    explicit EndKeysScroll(QScrollArea *scroll) : QObject(scroll), m_scroll(scroll) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_scroll || event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)
+            return false;
+        if (key->key() != Qt::Key_Home && key->key() != Qt::Key_End)
+            return false;
+        m_scroll->verticalScrollBar()->triggerAction(key->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
+                                                                                 : QAbstractSlider::SliderToMaximum);
+        key->accept();
+        return true;
+    }
+
+private:
+    QScrollArea *m_scroll;
+};
+} // namespace
+
 QScrollArea *bodyScroll()
 {
     auto *scroll = new QScrollArea;
@@ -845,7 +877,18 @@ QScrollArea *bodyScroll()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Only the controls inside are stops; focus moving to one scrolls it into view.
     scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->installEventFilter(new EndKeysScroll(scroll));
     return scroll;
+}
+
+void makeReadingScroll(QScrollArea *scroll, const QString &name)
+{
+    // Nothing inside takes the keys: the body itself does, so a keyboard user can read it all.
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(scroll, QAccessible::Document);
+    scroll->setAccessibleName(name);
+    if (!scroll->findChild<EndKeysScroll *>(QString(), Qt::FindDirectChildrenOnly))
+        scroll->installEventFilter(new EndKeysScroll(scroll));
 }
 
 void replaceBody(QScrollArea *scroll, QWidget *body)
@@ -1017,9 +1060,67 @@ FocusSpot focusSpotIn(const QWidget *container)
     return {std::max(0, int(stops.indexOf(focus))), focusKey(focus)};
 }
 
+QList<QWidget *> focusStopsIn(const QWidget *area)
+{
+    return focusStops(area);
+}
+
 QWidget *firstFocusStop(const QWidget *area)
 {
     const QList<QWidget *> stops = focusStops(area);
+    return stops.isEmpty() ? nullptr : stops.constFirst();
+}
+
+namespace {
+class RegionTabHook : public QObject
+{
+public:
+    RegionTabHook(QWidget *screen, RegionTab decide) : QObject(screen), decide(std::move(decide))
+    {
+        setObjectName(QStringLiteral("regionTab"));
+    }
+    RegionTab decide;
+};
+} // namespace
+
+void setRegionTab(QWidget *screen, RegionTab decide)
+{
+    delete screen->findChild<RegionTabHook *>(QStringLiteral("regionTab"), Qt::FindDirectChildrenOnly);
+    new RegionTabHook(screen, std::move(decide));
+}
+
+bool tabAcrossRegions(QWidget *from, QWidget *chainNext, bool next)
+{
+    for (QWidget *w = from; w; w = w->parentWidget()) {
+        if (auto *hook = w->findChild<RegionTabHook *>(QStringLiteral("regionTab"), Qt::FindDirectChildrenOnly))
+            return hook->decide(from, chainNext, next);
+    }
+    return false;
+}
+
+QWidget *chainFocusStop(QWidget *from, bool next)
+{
+    for (QWidget *w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible() && w->isEnabled() &&
+            w->window() == from->window())
+            return w;
+    }
+    return nullptr;
+}
+
+void markStartFocus(QWidget *control)
+{
+    control->setProperty("startsPage", true);
+}
+
+QWidget *startFocusOf(const QWidget *page)
+{
+    const QList<QWidget *> stops = focusStops(page);
+    for (QWidget *w : stops) {
+        if (w->property("startsPage").toBool())
+            return w;
+    }
     return stops.isEmpty() ? nullptr : stops.constFirst();
 }
 

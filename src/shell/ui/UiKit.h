@@ -93,6 +93,8 @@ QLabel *pathText(const QString &path);
 // The scrolling body of a page, and its contents replaced on a rebuild (keeping the scroll offset).
 QScrollArea *bodyScroll();
 void replaceBody(QScrollArea *scroll, QWidget *body);
+// A body of text to read with no control inside: it is a named stop and scrolls by keys.
+void makeReadingScroll(QScrollArea *scroll, const QString &name);
 
 // What a custom painted widget is to a screen reader (a tab, a tab list, a dialog). Where the
 // widget has a bool property "accessibleSelected", it is reported as selectable and selected; with
@@ -112,8 +114,23 @@ struct FocusSpot
     QString key;
 };
 FocusSpot focusSpotIn(const QWidget *container);
+// The controls inside `area` that Tab reaches, in the order it reaches them.
+QList<QWidget *> focusStopsIn(const QWidget *area);
 // The first control inside `area` that Tab reaches, or null.
 QWidget *firstFocusStop(const QWidget *area);
+// A screen made of regions (the home: sidebar, projects, browser, history) decides where Tab goes
+// when it would leave one: `decide` gets the focused control and the one the focus chain would
+// reach, and returns true when it moved the keys itself.
+using RegionTab = std::function<bool(QWidget *from, QWidget *chainNext, bool next)>;
+void setRegionTab(QWidget *screen, RegionTab decide);
+// Asks the region screen above `from`, if any; false leaves the move to the caller.
+bool tabAcrossRegions(QWidget *from, QWidget *chainNext, bool next);
+// The control Tab (or Shift+Tab) reaches from `from` along the window's focus chain, or null.
+QWidget *chainFocusStop(QWidget *from, bool next);
+// Where a page starts when it appears: the control marked with markStartFocus (a page whose first
+// stop would act at once, such as signing out, starts on the safe one), else its first stop.
+void markStartFocus(QWidget *control);
+QWidget *startFocusOf(const QWidget *page);
 // Puts focus on the same control inside the replacement, else on the one that took its place, else
 // on the last stop; nothing when focus was not inside.
 void restoreFocus(const FocusSpot &spot, QWidget *container);

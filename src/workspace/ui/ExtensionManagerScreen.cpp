@@ -12,6 +12,7 @@
 #include "workspace/ExtensionFilter.h"
 #include "workspace/ui/WorkspaceScreenKit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -65,7 +66,12 @@ QWidget *extensionChip(const QString &entry, bool highlighted, std::function<voi
     QToolButton *close =
         UiKit::compactIconButton(QStringLiteral("close"), std::move(onRemove), {}, nullptr, foreground);
     close->setObjectName(QStringLiteral("removeChip"));
-    nameControl(close, "Delete");
+    // A hundred chips: each delete button says which entry it deletes.
+    const auto name = [close, entry] {
+        close->setAccessibleName(translateWith(QStringLiteral("Delete %s"), {{QStringLiteral("%s"), entry}}));
+    };
+    name();
+    LiveAppearance::onLanguageChange(close, name);
     close->setIconSize(QSize(UiMetrics::px(14), UiMetrics::px(14)));
     close->setFixedSize(UiMetrics::px(22), UiMetrics::px(22));
     row->addWidget(close);
@@ -194,8 +200,23 @@ void ExtensionManagerScreen::removeEntry(bool allowedList, const QString &entry)
     // Only the list in use takes input.
     if (allowedList != (m_mode == ScrollToFileExtensionMode::onlyAllow))
         return;
-    (allowedList ? m_allowed : m_banned).removeAll(entry);
+    QStringList &list = allowedList ? m_allowed : m_banned;
+    const int at = int(list.indexOf(entry));
+    QWidget *focus = QApplication::focusWidget();
+    const bool focusOnChip = focus && m_listsBox && m_listsBox->isAncestorOf(focus);
+    list.removeAll(entry);
     rebuild();
+    if (!focusOnChip)
+        return;
+    // The keys go on to the chip now in its place (or the one before it when it was the last),
+    // else to the list's add button, never back to the page's start.
+    QWidget *box = m_listsBox->findChild<QWidget *>(allowedList ? QStringLiteral("allowedList")
+                                                                : QStringLiteral("bannedList"));
+    const QList<QToolButton *> removers = box->findChildren<QToolButton *>(QStringLiteral("removeChip"));
+    QWidget *next = removers.isEmpty() ? box->findChild<QToolButton *>(QStringLiteral("addExtensionButton"))
+                                       : removers.at(std::clamp(at, 0, int(removers.size()) - 1));
+    if (next)
+        next->setFocus(Qt::OtherFocusReason);
 }
 
 QStringList ExtensionManagerScreen::withAddedEntries(QStringList list, const QString &text)

@@ -25,7 +25,9 @@ private:
     ProjectOrderList *m_list;
 };
 
-// The entries, one row each, dragged by the pointer from anywhere on the row.
+// The entries, one row each, dragged by the pointer from anywhere on the row. By keys it is one
+// list: Up/Down choose an entry, Alt+Up/Down move it (or Space picks it up, the arrows carry it and
+// Space or Enter put it down; Escape puts it back). A screen reader reads each entry as a list item.
 class ProjectOrderList : public QWidget
 {
     Q_OBJECT
@@ -33,8 +35,11 @@ public:
     explicit ProjectOrderList(QWidget *parent = nullptr);
 
     void setEntries(const QStringList &names);
+    QStringList entries() const { return m_names; }
     QRect entryRect(int index) const;
     int rowHeight() const;
+    int currentEntry() const { return m_current; }
+    bool isCarrying() const { return m_carried >= 0; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -46,13 +51,22 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     int slotAt(int y) const;
+    void setCurrent(int index);
+    // Moves the current entry to `index`; the current entry goes with it.
+    void moveCurrentTo(int index);
+    void tellCurrent();
 
     QStringList m_names;
     int m_pressed = -1;
     QPoint m_pressPos;
     bool m_dragging = false;
     int m_dragY = 0;
+    int m_current = -1;
+    int m_carried = -1; // where the entry picked up by Space was, -1 when none is
 };
