@@ -319,14 +319,14 @@ int probeBackupHistory(Report &report, qint64 records)
             !JsonFile::write(folder + QStringLiteral("/backup.json"), record.toJson()).succeeded(nullptr))
             return report.fail(QStringLiteral("cannot write ") + folder);
     }
-    BackupStore store;
-    store.loadBackups();
-    QEventLoop loading;
-    whenReady([&] { return !store.isLoadingBackups(); }, [&] { loading.quit(); });
-    loading.exec();
-    if (store.backupList().size() != records)
-        return report.fail(QStringLiteral("the backups did not all load"));
+    // What a crash leaves besides: folders of backups that never got a record, which the first
+    // load removes.
+    const qint64 leftovers = records / 10;
+    for (qint64 i = 0; i < leftovers; ++i)
+        QDir().mkpath(root + QStringLiteral("/v") + QString::number(records + i) + QStringLiteral(" cut short"));
+    report.count("unfinished_folders", leftovers);
 
+    BackupStore store;
     QWidget window;
     QVBoxLayout *column = showProbeWindow(window, 1000, 800);
     // The page comes and goes on the app's page stack, as from the Backup History button.
@@ -338,6 +338,12 @@ int probeBackupHistory(Report &report, qint64 records)
     qsizetype shown = 0;
     qsizetype built = 0;
     QList<Step> steps{
+        // The load a start makes at "Continue": the unfinished folders removed, the records read.
+        {QStringLiteral("start"),
+         [&](std::function<void()> done) {
+             store.loadBackups();
+             whenReady([&] { return !store.isLoadingBackups(); }, done);
+         }},
         {QStringLiteral("open"),
          [&](std::function<void()> done) {
              page = new BackupHistoryPage(store);
@@ -376,7 +382,8 @@ int probeBackupHistory(Report &report, qint64 records)
     };
     const bool ran = runSteps(report, steps);
     report.count("cards_built", built);
-    return report.finish(ran && !page && !store.isWatchingBackupsFolder() && shown == records);
+    const qsizetype left = QDir(root).entryList({QStringLiteral("* cut short")}, QDir::Dirs).size();
+    return report.finish(ran && !page && !store.isWatchingBackupsFolder() && shown == records && left == 0);
 }
 
 int probeOptions(Report &report, qint64 entries)

@@ -17,12 +17,15 @@
 #include "common/DataFolder.h"
 #include "common/DebugLog.h"
 #include "common/InstanceLock.h"
+#include "common/JsonFile.h"
 #include "common/LogCategories.h"
+#include "common/StoreNotices.h"
 #include "shell/Translate.h"
 #include "shell/UserPreferences.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <memory>
 
 namespace {
@@ -49,6 +52,11 @@ int runTavrelune(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAVRELUNE_VERSION));
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setFont(Theme::font(16));
+    // What the stores could not use is gathered from here on, before any of them is read, and
+    // told once the window is there.
+    StoreNotices storeNotices;
+    JsonFile::tellNoticesTo(&storeNotices);
+    const auto untell = qScopeGuard([] { JsonFile::tellNoticesTo(nullptr); });
 
     // Before any store is read: a second program on the same data folder hands over and leaves.
     InstanceLock instanceLock(DataFolder::root());
@@ -87,7 +95,7 @@ int runTavrelune(int argc, char *argv[])
     bringToFront();
     if (lockOutcome == InstanceLock::Outcome::Unavailable)
         StartMessages::openRunningWithoutLock(instanceLock.error(), &window);
-    StartMessages::tellStoreNotices(&window);
+    StartMessages::tellStoreNotices(&window, storeNotices);
     QObject::connect(&instanceLock, &InstanceLock::showRequested, &window, bringToFront);
     return app.exec();
 }

@@ -61,12 +61,13 @@ QString StartMessages::storeNoticeText(const StoreNotice &notice)
     QString what;
     switch (notice.kind) {
     case StoreNotice::Kind::partial:
-        if (notice.leftOut == 0)
+        if (notice.atLeast)
+            what =
+                translate(QStringLiteral("Part of %f could not be read. How many records were left out is not known."));
+        else if (notice.leftOut == 0)
             what = translate(QStringLiteral("%f was damaged, but all of its records could be read."));
         else
-            what = translate(notice.atLeast
-                                 ? QStringLiteral("Part of %f could not be read. Records left out: at least %n.")
-                                 : QStringLiteral("Part of %f could not be read. Records left out: %n."));
+            what = translate(QStringLiteral("Part of %f could not be read. Records left out: %n."));
         break;
     case StoreNotice::Kind::unreadable:
         what = translate(QStringLiteral("%f could not be read."));
@@ -112,9 +113,9 @@ QString noticeBoxText(const NoticeBox &shown)
     return text;
 }
 
-void showNotices(const QPointer<QWidget> &parent)
+void showNotices(const QPointer<QWidget> &parent, StoreNotices &told)
 {
-    const QList<StoreNotice> notices = StoreNotices::take();
+    const QList<StoreNotice> notices = told.take();
     if (notices.isEmpty())
         return;
     NoticeBox &shown = noticeBox();
@@ -135,13 +136,13 @@ void showNotices(const QPointer<QWidget> &parent)
 }
 } // namespace
 
-void StartMessages::tellStoreNotices(QWidget *parent)
+void StartMessages::tellStoreNotices(QWidget *parent, StoreNotices &notices)
 {
     const QPointer<QWidget> window(parent);
+    StoreNotices *told = &notices;
     QObject::connect(
-        &StoreNotices::instance(), &StoreNotices::reported, parent, [window] { showNotices(window); },
-        Qt::QueuedConnection);
+        told, &StoreNotices::reported, parent, [window, told] { showNotices(window, *told); }, Qt::QueuedConnection);
     // The ones found before the window was there.
     QMetaObject::invokeMethod(
-        parent, [window] { showNotices(window); }, Qt::QueuedConnection);
+        parent, [window, told] { showNotices(window, *told); }, Qt::QueuedConnection);
 }

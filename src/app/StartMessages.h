@@ -15,8 +15,9 @@ QMessageBox *openAlreadyRunning(QWidget *parent = nullptr);
 // goes on, but a second one on the same folder would overwrite its changes.
 QMessageBox *openRunningWithoutLock(const QString &reason, QWidget *parent = nullptr);
 // From now on, the stored files the stores could not use are told as they are found: one box
-// lists them (those found while it is open are added to it), each file once per run.
-void tellStoreNotices(QWidget *parent);
+// lists them (those found while it is open are added to it), each file once per run. `notices`
+// outlives `parent`.
+void tellStoreNotices(QWidget *parent, StoreNotices &notices);
 // What the box says of one file.
 QString storeNoticeText(const StoreNotice &notice);
 } // namespace StartMessages

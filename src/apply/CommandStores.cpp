@@ -31,11 +31,12 @@ QFuture<void> loadList(const QString &fileName, const QString &name, std::option
     auto useDefault = [&] {
         QString writeError;
         if (!JsonFile::replaceWithDefaults(file, QByteArrayLiteral("[]")).succeeded(&writeError))
-            qCWarning(lcApply).noquote() << QStringLiteral("Error creating default ") + name + QStringLiteral(": ") + writeError;
+            qCWarning(lcApply).noquote() << QStringLiteral("Error creating default ") + name + QStringLiteral(": ") +
+                                                writeError;
         target = QList<Record>();
         return QtFuture::makeReadyFuture();
     };
-    const JsonFile::ReadResult read = JsonFile::read(file);
+    const JsonFile::ReadResult read = JsonFile::read(file, JsonFile::kListBytes);
     if (read.status == JsonFile::Status::Missing || read.status == JsonFile::Status::Blank)
         return useDefault();
     try {

@@ -46,7 +46,7 @@ InsertSettings InsertSettingsStore::readInsertSettings()
         qCWarning(lcApply).noquote() << QStringLiteral("Error reading settings: ") + error;
         return createDefaultInsertSettings(insertSettingsFile());
     }
-    const JsonFile::ReadResult read = JsonFile::read(file);
+    const JsonFile::ReadResult read = JsonFile::read(file, JsonFile::kListBytes);
     if (read.status == JsonFile::Status::Missing || read.status == JsonFile::Status::Blank)
         return createDefaultInsertSettings(file);
     if (read.status == JsonFile::Status::Parsed) {

@@ -24,7 +24,7 @@ OrderedJson storedJson(const QString &name)
     const QString path = DataFolder::file(name);
     if (path.isEmpty())
         return {};
-    JsonFile::ReadResult read = JsonFile::read(path);
+    JsonFile::ReadResult read = JsonFile::read(path, JsonFile::kListBytes);
     return read.status == JsonFile::Status::Parsed ? std::move(read.json) : OrderedJson();
 }
 

@@ -39,24 +39,10 @@ QString checkPaths(const BackupPathOption &option)
     return {};
 }
 
-// "v" + N + " " + title, where N starts at the number of records and moves on past folders that
-// exist already, so a new backup never writes into another's folder.
-QString makeBackupFolder(const QString &root, const QString &title, qsizetype records, QString *error)
-{
-    for (qsizetype n = records;; ++n) {
-        const QString folder = PathRules::join(root, QLatin1Char('v') + QString::number(n) + QLatin1Char(' ') + title);
-        if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink())
-            continue;
-        if (QDir().mkpath(folder))
-            return folder;
-        *error = QStringLiteral("Cannot create the folder ") + folder;
-        return {};
-    }
-}
 // "" when the record at `path` parses back as `record`, else what is wrong with it.
 QString readBackRecordFile(const BackupZip &record, const QString &path)
 {
-    const JsonFile::ReadResult read = JsonFile::read(path);
+    const JsonFile::ReadResult read = JsonFile::read(path, JsonFile::kBackupRecordBytes);
     BackupZip back;
     QString error = read.error;
     if (read.status == JsonFile::Status::Parsed && BackupZip::fromJson(read.json, &back, &error) &&
@@ -100,7 +86,7 @@ void BackupCreator::createBackup(const BackupPathOption &option, const QString &
         root = BackupStore::backupsRootFolder(&failure);
     const QString title = BackupPathGuard::safeTitle(option.title);
     if (failure.isEmpty())
-        folder = makeBackupFolder(root, title, store.backupList().size(), &failure);
+        folder = store.makeBackupFolder(root, title, &failure);
     if (!failure.isEmpty()) {
         // Outcomes always arrive later, never inside the caller's own call.
         QMetaObject::invokeMethod(

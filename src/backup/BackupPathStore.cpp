@@ -58,7 +58,7 @@ bool BackupPathStore::loadBackupPathSettings(QString *error)
             *error = err;
         return false;
     }
-    const JsonFile::ReadResult read = JsonFile::read(path);
+    const JsonFile::ReadResult read = JsonFile::read(path, JsonFile::kListBytes);
     BackupPathSettings settings;
     bool useDefaults = true;
     bool keepOld = false;

@@ -23,6 +23,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <quazip/quazip.h>
@@ -137,25 +138,62 @@ private:
     bool m_empty;
 };
 
-// Reads an entry to its end: closing it then checks the CRC. Errors name `place`, the entry's file.
-bool verifyEntry(const QString &place, QuaZipFile &file, FileResult *error)
+// What reading an entry found: its bytes up to the size the archive records for it, and whether
+// it holds more than that.
+struct EntryBytes
 {
     qint64 read = 0;
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(1 << 20);
+    bool longer = false;
+    bool stopped = false; // `take` said stop
+};
+
+// Reads an entry no further than the size its archive records for it, plus one byte that tells an
+// entry longer than recorded: a small archive may inflate far past what it claims.
+EntryBytes readAsRecorded(QuaZipFile &entry, qint64 recorded, const std::function<bool(const QByteArray &)> &take)
+{
+    EntryBytes got;
+    while (got.read <= recorded) {
+        const QByteArray chunk = entry.read(std::min<qint64>(1 << 20, recorded - got.read + 1));
         if (chunk.isEmpty())
             break;
-        read += chunk.size();
+        if (got.read + chunk.size() > recorded) {
+            got.longer = true;
+            break;
+        }
+        got.read += chunk.size();
+        if (!take(chunk)) {
+            got.stopped = true;
+            break;
+        }
     }
-    const qint64 expected = file.usize();
+    return got;
+}
+
+// Why an entry does not hold the size recorded for it; "" when it does.
+QString sizeMismatch(const EntryBytes &got, qint64 recorded)
+{
+    if (got.longer)
+        return QStringLiteral("it holds more than the ") + QString::number(recorded) +
+               QStringLiteral(" bytes recorded for it");
+    if (got.read != recorded)
+        return QStringLiteral("it holds ") + QString::number(got.read) + QStringLiteral(" of ") +
+               QString::number(recorded) + QStringLiteral(" bytes");
+    return {};
+}
+
+// Reads an entry to its recorded end: closing it then checks the CRC. Errors name `place`, the
+// entry's file.
+bool verifyEntry(const QString &place, QuaZipFile &file, qint64 recorded, FileResult *error)
+{
+    const EntryBytes got = readAsRecorded(file, recorded, [](const QByteArray &) { return true; });
     file.close();
-    if (file.getZipError() != UNZ_OK) {
-        *error = damagedAt(place, BackupZipErrors::reason(file.getZipError()));
-        return false;
-    }
-    if (read != expected) {
-        *error = damagedAt(place, QStringLiteral("it holds ") + QString::number(read) + QStringLiteral(" of ") +
-                                      QString::number(expected) + QStringLiteral(" bytes"));
+    QString why = got.longer ? sizeMismatch(got, recorded) : QString();
+    if (why.isEmpty() && file.getZipError() != UNZ_OK)
+        why = BackupZipErrors::reason(file.getZipError());
+    if (why.isEmpty())
+        why = sizeMismatch(got, recorded);
+    if (!why.isEmpty()) {
+        *error = damagedAt(place, why);
         return false;
     }
     return true;
@@ -384,22 +422,21 @@ bool makeStaging(const Targets &targets, const QStringList &protectedFolders, co
     return true;
 }
 
-// Copies the rest of the entry into `out`; closing the entry checks its CRC.
-bool copyEntry(QuaZipFile &entry, QFileDevice &out, OsError *error)
+// Copies the entry into `out`, no further than its recorded size; closing the entry checks its CRC.
+bool copyEntry(QuaZipFile &entry, qint64 recorded, QFileDevice &out, OsError *error)
 {
-    while (!entry.atEnd()) {
-        const QByteArray chunk = entry.read(1 << 20);
-        if (chunk.isEmpty())
-            break;
+    const EntryBytes got = readAsRecorded(entry, recorded, [&out, error](const QByteArray &chunk) {
         errno = 0;
-        if (out.write(chunk) != chunk.size()) {
-            // The system's reason (a full disk, a file size limit), which the device does not keep.
-            *error = errno != 0 ? OsError::fromErrno(errno, QFileDevice::WriteError) : OsError::fromFile(out, 0);
-            return false;
-        }
-    }
+        if (out.write(chunk) == chunk.size())
+            return true;
+        // The system's reason (a full disk, a file size limit), which the device does not keep.
+        *error = errno != 0 ? OsError::fromErrno(errno, QFileDevice::WriteError) : OsError::fromFile(out, 0);
+        return false;
+    });
+    if (got.stopped)
+        return false;
     entry.close();
-    if (entry.getZipError() != UNZ_OK) {
+    if (entry.getZipError() != UNZ_OK || got.longer || got.read != recorded) {
         *error = {0, QFileDevice::ReadError, QStringLiteral("the backup archive is damaged")};
         return false;
     }
@@ -422,14 +459,14 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
     const QByteArray native = NativeName::encode(staged);
     if (isLinkEntry(info)) {
         QByteArray linkText;
-        while (!entry.atEnd()) {
-            const QByteArray chunk = entry.read(1 << 16);
-            if (chunk.isEmpty())
-                break;
-            linkText += chunk;
-        }
+        const EntryBytes got = readAsRecorded(entry, std::min<qint64>(info.uncompressedSize, PATH_MAX),
+                                              [&linkText](const QByteArray &chunk) {
+                                                  linkText += chunk;
+                                                  return true;
+                                              });
         entry.close();
-        if (entry.getZipError() != UNZ_OK || linkText.isEmpty() || linkText.contains('\0')) {
+        if (entry.getZipError() != UNZ_OK || got.longer || got.read != qint64(info.uncompressedSize) ||
+            linkText.isEmpty() || linkText.contains('\0')) {
             *error = FileResult::failure(QStringLiteral("The backup archive is damaged at ") + target);
             return false;
         }
@@ -453,7 +490,7 @@ bool stageEntry(QuaZipFile &entry, const QuaZipFileInfo64 &info, const QString &
         *error = FileResult::failure(cannotWrite, code, QFileDevice::OpenError);
         return false;
     }
-    if (!copyEntry(entry, out, &why) || !out.flush()) {
+    if (!copyEntry(entry, qint64(info.uncompressedSize), out, &why) || !out.flush()) {
         if (why.text.isEmpty())
             why = OsError::fromFile(out, errno);
         *error = FileResult::failure(cannotWrite + QStringLiteral(": ") + why.text, why);
@@ -598,7 +635,7 @@ BackupRestoreResult BackupRestore::restoreArchive(const BackupRestoreRequest &re
             part.found.insert(key);
             if (isLinkEntry(info))
                 part.links.insert(PathRules::normalize(map.value(key)));
-            return verifyEntry(map.value(key), file, &part.error);
+            return verifyEntry(map.value(key), file, qint64(info.uncompressedSize), &part.error);
         });
     error = firstError(checked);
     if (!error)

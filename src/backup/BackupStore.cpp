@@ -69,6 +69,16 @@ struct OwnRecordWrites
     QHash<QString, quint64> sequence;
 };
 
+// The folders of backups this process made. The cleanup at a load's start, in a worker, removes
+// what a crash left in the backups folder; a folder named here is never such a leftover. A folder
+// is named before it is made, and the cleanup judges and removes one under the same lock, so a
+// backup started while the cleanup runs keeps its folder.
+struct MadeBackupFolders
+{
+    QMutex mutex;
+    QSet<QString> folders;
+};
+
 namespace {
 struct LoadResult
 {
@@ -101,7 +111,7 @@ bool readRecordFile(const QString &path, const JsonFile::ReadResult &read, Backu
 bool isRecordOf(const QString &path, const BackupZip &record)
 {
     BackupZip stored;
-    return readRecordFile(path, JsonFile::read(path), &stored) &&
+    return readRecordFile(path, JsonFile::read(path, JsonFile::kBackupRecordBytes), &stored) &&
            PathRules::normalize(stored.file_path) == PathRules::normalize(record.file_path);
 }
 
@@ -119,7 +129,7 @@ LoadResult readRecords(const QString &root)
     for (const QFileInfo &folder : folders) {
         BackupZip record;
         const QString path = PathRules::join(folder.filePath(), recordFileName());
-        const JsonFile::ReadResult read = JsonFile::read(path);
+        const JsonFile::ReadResult read = JsonFile::read(path, JsonFile::kBackupRecordBytes);
         if (readRecordFile(path, read, &record))
             result.records.append(record);
         else if (read.status != JsonFile::Status::Missing && read.status != JsonFile::Status::Blank)
@@ -130,7 +140,8 @@ LoadResult readRecords(const QString &root)
 } // namespace
 
 BackupStore::BackupStore(QObject *parent)
-    : QObject(parent), m_watcher(new BackupFolderWatcher(this)), m_ownWrites(std::make_shared<OwnRecordWrites>())
+    : QObject(parent), m_watcher(new BackupFolderWatcher(this)), m_ownWrites(std::make_shared<OwnRecordWrites>()),
+      m_madeFolders(std::make_shared<MadeBackupFolders>())
 {
     m_recordWriter.setMaxThreadCount(1);
     connect(m_watcher, &BackupFolderWatcher::recordWritten, this, &BackupStore::reloadBackupRecord);
@@ -157,7 +168,10 @@ QList<BackupZip> BackupStore::readStoredRecords()
     return readRecords(backupsRootFolder(&error)).records;
 }
 
-void BackupStore::removeUnfinishedBackupFolders(const QString &root)
+namespace {
+// Backup folders without a record that hold nothing or only a half-written zip: what a backup
+// that a crash interrupted leaves. Runs in a worker.
+void removeUnfinishedBackupFolders(const QString &root, MadeBackupFolders &made)
 {
     static const QRegularExpression s_backupFolder(QStringLiteral("^v[0-9]+ "));
     // What an interrupted zip write leaves: the save file's temporary twin of the zip.
@@ -165,11 +179,10 @@ void BackupStore::removeUnfinishedBackupFolders(const QString &root)
     const QFileInfoList folders = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo &folder : folders) {
         const QString path = folder.filePath();
-        if (folder.isSymLink() || !s_backupFolder.match(folder.fileName()).hasMatch() ||
-            QFileInfo::exists(PathRules::join(path, recordFileName())))
+        if (folder.isSymLink() || !s_backupFolder.match(folder.fileName()).hasMatch())
             continue;
-        if (std::any_of(m_running.cbegin(), m_running.cend(),
-                        [&](const BackupZipPtr &r) { return PathRules::dirName(r->file_path) == path; }))
+        const QMutexLocker lock(&made.mutex);
+        if (made.folders.contains(path) || QFileInfo::exists(PathRules::join(path, recordFileName())))
             continue;
         const QFileInfoList inside =
             QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -179,6 +192,35 @@ void BackupStore::removeUnfinishedBackupFolders(const QString &root)
         QString error;
         if (leftover && !BackupPathGuard::removeBackupFolder(path, root, &error))
             qCWarning(lcBackup).noquote() << QStringLiteral("Error deleting backup folder: ") + error;
+    }
+}
+
+// Which of these zips are gone. Runs in a worker.
+QList<bool> zipsGone(const QStringList &zipPaths)
+{
+    QList<bool> gone;
+    gone.reserve(zipPaths.size());
+    for (const QString &zip : zipPaths)
+        gone.append(!QFileInfo(zip).isFile());
+    return gone;
+}
+} // namespace
+
+QString BackupStore::makeBackupFolder(const QString &root, const QString &title, QString *error)
+{
+    // "v" + N + " " + title, where N starts at the number of records and moves on past folders
+    // that exist already, so a new backup never writes into another's folder.
+    const QMutexLocker lock(&m_madeFolders->mutex);
+    for (qsizetype n = m_backupList.size();; ++n) {
+        const QString folder = PathRules::join(root, QLatin1Char('v') + QString::number(n) + QLatin1Char(' ') + title);
+        if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink())
+            continue;
+        m_madeFolders->folders.insert(folder);
+        if (QDir().mkpath(folder))
+            return folder;
+        m_madeFolders->folders.remove(folder);
+        *error = QStringLiteral("Cannot create the folder ") + folder;
+        return {};
     }
 }
 
@@ -194,12 +236,30 @@ void BackupStore::loadBackups()
     if (root.isEmpty())
         qCWarning(lcBackup).noquote() << QStringLiteral("Error loading backups: ") + error;
     // A backup that a crash interrupted left its folder without a record; the first load of this
-    // process removes such folders, passing over those of backups running now.
-    if (!root.isEmpty() && !m_leftoversRemoved) {
-        m_leftoversRemoved = true;
-        removeUnfinishedBackupFolders(root);
-    }
-    QtConcurrent::run(readRecords, root).then(this, [this, generation](const LoadResult &result) {
+    // process removes such folders before it reads the records, passing over those of backups this
+    // process makes. The list stays as it was, and loading, until the worker is done; records
+    // whose zip is gone are left out there too.
+    const bool removeLeftovers = !root.isEmpty() && !m_leftoversRemoved;
+    m_leftoversRemoved = m_leftoversRemoved || removeLeftovers;
+    const std::shared_ptr<MadeBackupFolders> made = m_madeFolders;
+    QtConcurrent::run([root, removeLeftovers, made] {
+        if (removeLeftovers)
+            removeUnfinishedBackupFolders(root, *made);
+        LoadResult result = readRecords(root);
+        QStringList zips;
+        zips.reserve(result.records.size());
+        for (const BackupZip &record : std::as_const(result.records))
+            zips.append(record.file_path);
+        const QList<bool> gone = zipsGone(zips);
+        QList<BackupZip> kept;
+        kept.reserve(result.records.size());
+        for (qsizetype i = 0; i < result.records.size(); ++i) {
+            if (!gone[i])
+                kept.append(std::move(result.records[i]));
+        }
+        result.records = std::move(kept);
+        return result;
+    }).then(this, [this, generation](const LoadResult &result) {
         // Only the latest load decides the list.
         if (generation != m_loadGeneration)
             return;
@@ -208,7 +268,6 @@ void BackupStore::loadBackups()
             adoptLoaded({});
         } else {
             adoptLoaded(result.records);
-            pruneBackupsWithoutZip();
             // A restore that was killed while staging left its staging beside the backed-up folders.
             if (!m_stagingSwept) {
                 m_stagingSwept = true;
@@ -256,15 +315,27 @@ void BackupStore::adoptLoaded(const QList<BackupZip> &loaded)
 
 void BackupStore::pruneBackupsWithoutZip()
 {
-    QList<BackupZipPtr> kept;
-    for (const BackupZipPtr &record : m_backupList) {
-        if (isRunning(record.get()) || QFileInfo(record->file_path).isFile())
-            kept.append(record);
+    // The zips are looked at in a worker, over a copy; only the records found without one leave,
+    // whatever joined or left the list meanwhile.
+    QList<BackupZipPtr> looked;
+    QStringList zips;
+    for (const BackupZipPtr &record : std::as_const(m_backupList)) {
+        if (!isRunning(record.get())) {
+            looked.append(record);
+            zips.append(record->file_path);
+        }
     }
-    if (kept.size() != m_backupList.size()) {
-        m_backupList = kept;
-        emit backupListChanged();
-    }
+    QtConcurrent::run(zipsGone, zips).then(this, [this, looked](const QList<bool> &gone) {
+        QSet<const BackupZip *> drop;
+        for (qsizetype i = 0; i < looked.size(); ++i) {
+            if (gone[i] && !isRunning(looked[i].get()))
+                drop.insert(looked[i].get());
+        }
+        const qsizetype before = m_backupList.size();
+        m_backupList.removeIf([&drop](const BackupZipPtr &record) { return drop.contains(record.get()); });
+        if (m_backupList.size() != before)
+            emit backupListChanged();
+    });
 }
 
 void BackupStore::watchBackupsFolder()
@@ -298,7 +369,7 @@ void BackupStore::reloadBackupRecord(const QString &jsonPath)
     const QString key = PathRules::normalize(jsonPath);
     QtConcurrent::run([jsonPath, key, own] {
         const quint64 before = own->writeSequence(key);
-        const JsonFile::ReadResult read = JsonFile::read(jsonPath);
+        const JsonFile::ReadResult read = JsonFile::read(jsonPath, JsonFile::kBackupRecordBytes);
         // The program's own save, or a read that overlapped one: nothing changed from outside.
         if ((before & 1) != 0 || own->writeSequence(key) != before ||
             (read.status == JsonFile::Status::Parsed && own->isOwn(key, read.bytes)))

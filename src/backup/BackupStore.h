@@ -12,6 +12,7 @@
 
 class BackupFolderWatcher;
 struct OwnRecordWrites;
+struct MadeBackupFolders;
 
 // The backups folder (<Documents>/tavrelune/backups) and the list of its records. The program
 // keeps one; it lives on the UI thread and folder reads for a load run in a worker.
@@ -30,9 +31,14 @@ public:
     bool isLoadingBackups() const { return m_loading; }
 
     // Refills the list from disk in a worker; unusable records are skipped. A record left as
-    // "processing" by a crash is not running here, so it loads as finished.
+    // "processing" by a crash is not running here, so it loads as finished. The first load of a
+    // process first removes, in that worker, the folders a crash left unfinished.
     void loadBackups();
+    // Drops the records whose zip is gone; the disk is looked at in a worker.
     void pruneBackupsWithoutZip();
+    // Makes a new backup's folder under `root`, named for `title`; the cleanup of a load never
+    // takes it. "" with `error` set when it cannot be made.
+    QString makeBackupFolder(const QString &root, const QString &title, QString *error);
 
     void watchBackupsFolder();
     void stopWatchingBackupsFolder();
@@ -97,8 +103,6 @@ private:
     void adoptLoaded(const QList<BackupZip> &loaded);
     void adoptReloaded(BackupZip record);
     static QString writeRecord(const BackupZip &record, const QString &path, OwnRecordWrites *own);
-    // Backup folders without a record that hold nothing or only a half-written zip.
-    void removeUnfinishedBackupFolders(const QString &root);
 
     QList<BackupZipPtr> m_backupList;
     bool m_loading = false;
@@ -114,4 +118,5 @@ private:
     bool m_stagingSwept = false;
     QThreadPool m_recordWriter;                   // one thread: record saves land in the order asked
     std::shared_ptr<OwnRecordWrites> m_ownWrites; // what this store wrote, for the watcher's reads
+    std::shared_ptr<MadeBackupFolders> m_madeFolders;
 };

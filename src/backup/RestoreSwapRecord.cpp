@@ -264,7 +264,7 @@ QString RestoreSwapRecord::disproveStage(const RestoreStage &stage, const Known 
 RestoreSwapRecord::Read RestoreSwapRecord::read(const QString &path, const Known &known)
 {
     Read out;
-    const JsonFile::ReadResult read = JsonFile::read(path);
+    const JsonFile::ReadResult read = JsonFile::read(path, JsonFile::kBackupRecordBytes);
     const auto stages = read.json.find("stages");
     if (read.status != JsonFile::Status::Parsed || !read.json.is_object() || stages == read.json.end() ||
         !stages->is_array()) {

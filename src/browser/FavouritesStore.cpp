@@ -25,7 +25,7 @@ QStringList FavouritesStore::loadFavourites()
         JsonFile::writeBytes(path, QByteArrayLiteral("[]"));
         return {};
     }
-    const JsonFile::ReadResult read = JsonFile::read(path);
+    const JsonFile::ReadResult read = JsonFile::read(path, JsonFile::kListBytes);
     if (read.status == JsonFile::Status::Blank || read.status == JsonFile::Status::Missing)
         return {};
     s_fileWasUnreadable = true;

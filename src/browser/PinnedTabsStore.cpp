@@ -74,7 +74,7 @@ void PinnedTabsStore::loadPinnedTabs()
         return;
     }
     s_fileWasUnreadable = false;
-    const JsonFile::ReadResult read = JsonFile::read(path);
+    const JsonFile::ReadResult read = JsonFile::read(path, JsonFile::kListBytes);
     bool clean = false;
     std::optional<JsonFile::Loss> loss;
     list() = parseFile(read, &clean, &loss);

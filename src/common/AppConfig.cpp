@@ -94,6 +94,11 @@ void AppConfig::load()
     const auto warn = [&path](const QString &fault) {
         qCWarning(lcCommon).noquote() << QStringLiteral("Settings file ") + path + QStringLiteral(": ") + fault;
     };
+    // A file no settings file can be (past the bound, a pipe, a device) is told on screen too: the
+    // program then runs on its defaults, and the user should know why. It is the user's file: it
+    // stays where it is.
+    if (file.refusal != JsonFile::Refusal::none)
+        JsonFile::tellLeftAsItIs(path, file);
     if (file.status == JsonFile::Status::Unreadable)
         warn(QStringLiteral("skipped, it is not valid JSON or cannot be read (") + file.error + QLatin1Char(')'));
     else if (file.status == JsonFile::Status::Blank)

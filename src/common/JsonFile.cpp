@@ -2,11 +2,13 @@
 
 #include "common/AtomicFileDevice.h"
 #include "common/FileText.h"
+#include "common/LogCategories.h"
 #include "common/StoreNotices.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <algorithm>
@@ -22,29 +24,49 @@
 #include <vector>
 
 namespace {
-// Files that were read as unreadable and have not been kept yet: whichever store writes one next,
-// the original is kept first. Stores read and write from workers too, hence the lock.
+// Files that were read as unreadable and have not been kept yet, with the bound they were read
+// with: whichever store writes one next, the original is kept first. Stores read and write from
+// workers too, hence the lock.
 QMutex s_unkeptLock;
-QSet<QString> &unkeptFiles()
+QHash<QString, qint64> &unkeptFiles()
 {
-    static QSet<QString> s_files;
+    static QHash<QString, qint64> s_files;
     return s_files;
 }
 
-void markUnkept(const QString &path, bool unkept)
+void markUnkept(const QString &path, bool unkept, qint64 maxBytes = 0)
 {
     const QMutexLocker locker(&s_unkeptLock);
     if (unkept)
-        unkeptFiles().insert(path);
+        unkeptFiles().insert(path, maxBytes);
     else
         unkeptFiles().remove(path);
 }
 
-bool isUnkept(const QString &path)
+std::optional<qint64> unkeptBound(const QString &path)
 {
     const QMutexLocker locker(&s_unkeptLock);
-    return unkeptFiles().contains(path);
+    const auto it = unkeptFiles().constFind(path);
+    return it == unkeptFiles().cend() ? std::nullopt : std::optional<qint64>(*it);
 }
+
+QMutex s_noticesLock;
+StoreNotices *s_notices = nullptr;
+
+void tell(const StoreNotice &notice)
+{
+    qCWarning(lcCommon).noquote() << QStringLiteral("Stored file could not be used: ") + notice.file +
+                                         (notice.copy.isEmpty()
+                                              ? QStringLiteral(" (left as it is)")
+                                              : QStringLiteral(" (kept as ") + notice.copy + QLatin1Char(')'));
+    const QMutexLocker locker(&s_noticesLock);
+    if (s_notices)
+        s_notices->report(notice);
+}
+
+// A file kept aside is copied when it is no larger than this and its store's bound, else moved
+// aside whole: holding a huge file only to copy it would cost what the bound spares.
+constexpr qint64 kCopyBytes = qint64(1) << 30;
 
 // Builds the same document as the library's own parser. The library finds each key of an object
 // by comparing it with every key before it, which is quadratic: reading a backup record of 20000
@@ -214,8 +236,14 @@ bool readRawBytes(const QString &path, qint64 maxBytes, JsonFile::ReadResult &re
 bool JsonFile::readBytes(const QString &path, qint64 maxBytes, ReadResult &result)
 {
     const bool had = readRawBytes(path, maxBytes, result);
-    markUnkept(path, result.status == Status::Unreadable);
+    markUnkept(path, result.status == Status::Unreadable, maxBytes);
     return had;
+}
+
+void JsonFile::tellNoticesTo(StoreNotices *notices)
+{
+    const QMutexLocker locker(&s_noticesLock);
+    s_notices = notices;
 }
 
 JsonFile::ReadResult JsonFile::read(const QString &path, qint64 maxBytes)
@@ -226,7 +254,7 @@ JsonFile::ReadResult JsonFile::read(const QString &path, qint64 maxBytes)
         result.json = parse(result.bytes, &result.error, &ok);
         result.status = ok ? Status::Parsed : Status::Unreadable;
     }
-    markUnkept(path, result.status == Status::Unreadable);
+    markUnkept(path, result.status == Status::Unreadable, maxBytes);
     return result;
 }
 
@@ -352,13 +380,25 @@ qsizetype objectEnd(QByteArrayView text, qsizetype from, qsizetype to)
     return -1;
 }
 
-// What may stand before the first record: nothing, "[", or an object's one key opening the list.
+// Stray brackets and commas between records (a "[" too many) can hold no record: every record
+// is an object, and a record whose start was damaged still leaves its other bytes behind.
+bool strayOnly(QByteArrayView part)
+{
+    return std::all_of(part.begin(), part.end(),
+                       [](char c) { return isJsonSpace(c) || c == '[' || c == ']' || c == ','; });
+}
+
+// What may stand before the first record: nothing, "[", or an object's one key opening the list,
+// with stray brackets or commas.
 bool cleanLead(QByteArrayView lead)
 {
     const QByteArray bare = withoutSpace(lead);
-    if (bare.isEmpty() || bare == "[")
+    if (strayOnly(bare))
         return true;
-    return bare.startsWith("{\"") && bare.endsWith("\":[") && bare.count('"') == 2 && bare.size() > 5;
+    if (!bare.startsWith("{\"") || bare.count('"') != 2)
+        return false;
+    const qsizetype colon = bare.indexOf("\":");
+    return colon > 2 && strayOnly(QByteArrayView(bare).sliced(colon + 2)) && bare.indexOf('[', colon) > colon;
 }
 } // namespace
 
@@ -378,32 +418,37 @@ JsonFile::Salvage JsonFile::salvageRecords(QByteArrayView text, QByteArrayView f
         if (open >= 0 && text[open] == '{' && colon < text.size() && text[colon] == ':')
             starts.append(open);
     }
-    const auto lose = [&salvage](QByteArrayView part, bool unknown) {
+    // A record whose start was found is one record lost. Damage outside any record, or zeros,
+    // may have taken records whose number nothing tells: that is said as not known.
+    const auto lose = [&salvage](QByteArrayView part) {
         ++salvage.loss.leftOut;
-        // Bytes wiped out (zeros) or damage outside any record may have taken whole records along.
-        salvage.loss.atLeast = salvage.loss.atLeast || unknown || part.contains('\0');
+        if (part.contains('\0'))
+            salvage.loss.atLeast = true;
     };
+    const auto unknown = [&salvage] { salvage.loss.atLeast = true; };
     if (starts.isEmpty())
         return salvage;
-    if (const QByteArrayView lead = text.first(starts.first()); !cleanLead(lead))
-        lose(lead, true);
+    if (!cleanLead(text.first(starts.first())))
+        unknown();
     for (qsizetype i = 0; i < starts.size(); ++i) {
         const bool last = i + 1 == starts.size();
         const qsizetype from = starts[i];
         const qsizetype to = last ? text.size() : starts[i + 1];
         const qsizetype end = objectEnd(text, from, to);
-        // After a record only its comma, or the list's end after the last one (what follows the
-        // end is no record); anything else may be this record's own remainder.
         const QByteArray rest = end < 0 ? QByteArray() : withoutSpace(text.sliced(end, to - end));
-        const bool ends = last && (rest.isEmpty() || rest.startsWith(']'));
-        if (end < 0 || (!ends && !rest.startsWith(','))) {
-            lose(text.sliced(from, to - from), false);
+        // After a record only its comma (stray brackets aside), or the list's end after the last
+        // one (what follows the end is no record); anything else may be this record's own remainder.
+        const bool stray = strayOnly(rest);
+        const bool closes = last && (rest.isEmpty() || rest.startsWith(']') || (stray && rest.contains(']')));
+        if (end < 0 || (!closes && !stray && !rest.startsWith(','))) {
+            lose(text.sliced(from, to - from));
             continue;
         }
         salvage.records.append(text.sliced(from, end - from));
-        // Damage between this record and the next start took any record that stood there.
-        if (!ends && rest.size() > 1)
-            lose(text.sliced(end, to - end), true);
+        // Damage between this record and the next start took any record that stood there; a list
+        // cut off after a comma lost whatever followed.
+        if (!closes && (!stray || last))
+            unknown();
     }
     return salvage;
 }
@@ -434,7 +479,7 @@ JsonFile::StoredList JsonFile::storedList(const ReadResult &read, const char *li
     if (read.status != Status::Unreadable || read.bytes.isEmpty())
         return out;
     const Salvage salvage = salvageRecords(read.bytes, firstKey);
-    if (salvage.records.isEmpty() && salvage.loss.leftOut == 0)
+    if (salvage.records.isEmpty() && salvage.loss.leftOut == 0 && !salvage.loss.atLeast)
         return out;
     out.loss = salvage.loss;
     for (const QByteArrayView record : salvage.records) {
@@ -473,7 +518,8 @@ FileResult JsonFile::writeBytes(const QString &path, const QByteArray &bytes)
 
 FileResult JsonFile::writeStreamed(const QString &path, const Producer &produce)
 {
-    if (isUnkept(path) && read(path).status == Status::Unreadable) {
+    if (const std::optional<qint64> bound = unkeptBound(path);
+        bound && read(path, *bound).status == Status::Unreadable) {
         if (FileResult kept = keepUnreadableCopy(path); !kept)
             return kept;
     }
@@ -487,7 +533,8 @@ FileResult JsonFile::writePieces(const QString &path, const QList<QByteArrayView
 
 FileResult JsonFile::writeProduced(const QString &path, const AtomicFileWriter::Producer &produce)
 {
-    if (isUnkept(path) && read(path).status == Status::Unreadable) {
+    if (const std::optional<qint64> bound = unkeptBound(path);
+        bound && read(path, *bound).status == Status::Unreadable) {
         if (FileResult kept = keepUnreadableCopy(path); !kept)
             return kept;
     }
@@ -543,7 +590,7 @@ FileResult JsonFile::keepUnreadableCopy(const QString &path, QString *copyPath, 
         notice.atLeast = loss->atLeast;
     }
     ReadResult read;
-    const bool had = readRawBytes(path, kMaxFileBytes, read);
+    const bool had = readRawBytes(path, std::min(unkeptBound(path).value_or(kMaxFileBytes), kCopyBytes), read);
     notice.kind = noticeKind(read.refusal, loss);
     if (read.status == Status::Missing || read.status == Status::Blank) {
         markUnkept(path, false);
@@ -563,14 +610,14 @@ FileResult JsonFile::keepUnreadableCopy(const QString &path, QString *copyPath, 
         kept = writeBytes(copy, read.bytes);
     }
     if (!kept) {
-        StoreNotices::report(notice); // left as it is
+        tell(notice); // left as it is
         return kept;
     }
     markUnkept(path, false);
     if (copyPath)
         *copyPath = copy;
     notice.copy = copy;
-    StoreNotices::report(notice);
+    tell(notice);
     return FileResult::success();
 }
 
@@ -588,7 +635,7 @@ void JsonFile::tellLeftAsItIs(const QString &path, const ReadResult &read)
     StoreNotice notice;
     notice.file = path;
     notice.kind = noticeKind(read.refusal, std::nullopt);
-    StoreNotices::report(notice);
+    tell(notice);
 }
 
 FileResult JsonFile::replaceWithDefaults(const QString &path, const QByteArray &defaults)

@@ -13,6 +13,8 @@
 
 using OrderedJson = nlohmann::ordered_json;
 
+class StoreNotices;
+
 // Reads and writes the program's JSON files. Writes are atomic (the file is either the old or the
 // new content, never half), and a file that could not be used is kept beside itself before a
 // store replaces it with defaults, so the user's data is never lost.
@@ -45,8 +47,18 @@ public:
     // Deeper documents are refused as unreadable: every recursive walk of a JSON value (copy,
     // dump, comparison) would otherwise run out of stack on a hostile or damaged file.
     static constexpr int kMaxDepth = 512;
-    // Far above any store the program writes; a bigger file is refused rather than held.
-    static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+    // What each kind of store can hold, with room to spare: a bigger file is none the program
+    // wrote, and is refused before it is read rather than held (and told, as damage is).
+    static constexpr qint64 kSettingsBytes = qint64(1) << 20;       // a few keys and short values
+    static constexpr qint64 kListBytes = qint64(16) << 20;          // a list the user grows by hand
+    static constexpr qint64 kBackupRecordBytes = qint64(256) << 20; // a path for each file a backup holds
+    // A read that names no bound is one of a settings file.
+    static constexpr qint64 kMaxFileBytes = kSettingsBytes;
+
+    // Where what the stores could not use is told (see keepUnreadableCopy); the program hands its
+    // one StoreNotices here at its start and takes it back (nullptr) before it goes. Without one
+    // only the log says it.
+    static void tellNoticesTo(StoreNotices *notices);
 
     // Opens without blocking and reads only a regular file of at most `maxBytes`.
     static ReadResult read(const QString &path, qint64 maxBytes = kMaxFileBytes);
@@ -80,7 +92,8 @@ public:
     // first as above and nothing is written when that fails. `*keepFirst` is cleared once kept.
     static FileResult writeKeeping(const QString &path, const OrderedJson &json, bool *keepFirst);
 
-    // Records a store read only in part left out; `atLeast` when the damage may have hidden more.
+    // Records a store read only in part left out: `leftOut` records found but not read whole;
+    // `atLeast` when the damage may also have taken records whose number cannot be known.
     struct Loss
     {
         int leftOut = 0;
@@ -110,7 +123,9 @@ public:
     // The records of a damaged store text, found again after any damage: each record is an object
     // the program writes with `firstKey` first, so a record starts wherever `{"firstKey":` stands
     // outside a string, which no string can hold unescaped. Only records that end cleanly before
-    // the next one starts are given; `loss` counts the others and stretches of damage between them.
+    // the next one starts are given; `loss` counts the others, and says the number is not known
+    // where damage between them (or zeros) may have taken records. Stray brackets and commas
+    // between whole records cost nothing.
     struct Salvage
     {
         QList<QByteArrayView> records;

@@ -114,7 +114,7 @@ QList<WorkspacePtr> WorkspaceStore::readWorkspaces()
         qCWarning(lcWorkspace).noquote() << QStringLiteral("Error reading workspaces: ") + error;
         return defaultList();
     }
-    const JsonFile::ReadResult read = JsonFile::read(path);
+    const JsonFile::ReadResult read = JsonFile::read(path, JsonFile::kListBytes);
     if (read.status == JsonFile::Status::Missing || read.status == JsonFile::Status::Blank) {
         writeDefaultWorkspaces(path);
         return defaultList();

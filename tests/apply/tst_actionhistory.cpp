@@ -1,7 +1,7 @@
 #include "ApplyTestSupport.h"
 #include "TestSupport.h"
+#include "ToldNotices.h"
 #include "apply/ActionHistory.h"
-#include "common/StoreNotices.h"
 
 #include <QDir>
 #include <QtTest>
@@ -68,11 +68,13 @@ OrderedJson storedHistory()
 class TestActionHistory : public QObject
 {
     Q_OBJECT
+    ToldNotices m_told;
+
 private slots:
     void init()
     {
         ActionHistory::resetForTesting();
-        StoreNotices::resetForTesting();
+        m_told.reset();
         clearDataFolder();
     }
     void cleanup() { LocalTime::setClockForTesting(nullptr); }
@@ -225,7 +227,7 @@ private slots:
         QCOMPARE(readFile(historyPath()), QByteArray("[]"));
         const QStringList kept = QDir(dataFolder()).entryList({QStringLiteral("*.unreadable-*")});
         QCOMPARE(kept.size(), keptAside ? 1 : 0);
-        QCOMPARE(StoreNotices::all().size(), keptAside ? 1 : 0); // the user is told
+        QCOMPARE(m_told.all().size(), keptAside ? 1 : 0); // the user is told
     }
 
     // Damage in the middle of a long history costs only the entries it touched: reading picks up
@@ -329,7 +331,7 @@ private slots:
 
         const QStringList kept = QDir(dataFolder()).entryList({QStringLiteral("*.unreadable-*")});
         QCOMPARE(kept.size(), 1);
-        const QList<StoreNotice> told = StoreNotices::all();
+        const QList<StoreNotice> told = m_told.all();
         QCOMPARE(told.size(), 1);
         QCOMPARE(told.first().kind, StoreNotice::Kind::partial);
         const QString copy = told.first().copy;

@@ -785,6 +785,43 @@ private slots:
                  (QStringList{QStringLiteral("mine"), QStringLiteral("v2 Whole")}));
     }
 
+    // The first load removes what crashes left in a worker. Until it is done the list stays as it
+    // was and says it is loading; a backup started meanwhile keeps its folder, whenever the
+    // cleanup comes to it; a record whose zip is gone is not listed.
+    void aBackupStartedDuringTheFirstLoadKeepsItsFolder()
+    {
+        const QString root = BackupTestSupport::root();
+        BackupTestSupport::seedBackup(QStringLiteral("v0 Kept"), {});
+        const BackupZipPtr zipless = BackupTestSupport::seedBackup(QStringLiteral("v1 Zipless"), {});
+        QVERIFY(QFile::remove(zipless->file_path));
+        for (int i = 2; i < 2000; ++i)
+            QVERIFY(QDir().mkpath(root + QStringLiteral("/v") + QString::number(i) + QStringLiteral(" Gone")));
+        const QString folder = QDir::homePath() + QStringLiteral("/work/project");
+        TestSupport::writeFile(folder + QStringLiteral("/large.bin"), noise(4000000));
+
+        BackupStore &store = m_backups->store;
+        store.loadBackups();
+        QVERIFY(store.isLoadingBackups());
+        QVERIFY(store.backupList().isEmpty());
+        bool finished = false;
+        QString failure;
+        // Named to come early in the cleanup's order, while it is still being written.
+        m_backups->creator.createBackup(option(1, QStringLiteral("A"), {folder}), QStringLiteral("p"),
+                                        [&](const QString &f) {
+                                            finished = true;
+                                            failure = f;
+                                        });
+        QVERIFY(QTest::qWaitFor([&] { return finished && !store.isLoadingBackups(); }, 60000));
+        QCOMPARE(failure, QString());
+        QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("v0 A"), QStringLiteral("v0 Kept"), QStringLiteral("v1 Zipless")}));
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/v0 A/A.zip")));
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/v0 A/backup.json")));
+        QStringList listed = BackupTestSupport::labels(store.backupList());
+        listed.sort();
+        QCOMPARE(listed, (QStringList{QStringLiteral("A.zip"), QStringLiteral("v0 Kept.zip")}));
+    }
+
     // Applying an answer waits for the backup its tab's "answering" started; a failed backup is
     // reported first and the answer applied after.
     void anAnswerIsAppliedAfterItsBackup()
@@ -1646,6 +1683,10 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("directory cut off") << 0 << "@: it is not a complete zip archive";
         QTest::newRow("content changed") << 1 << "$: the stored checksum does not match the content";
+        // A small archive may inflate far past what it records: reading stops at the recorded
+        // size, where the checksum of the whole cannot match.
+        QTest::newRow("an entry longer than recorded") << 2 << "$: the stored checksum does not match the content";
+        QTest::newRow("an entry shorter than recorded") << 3 << "$: it holds 1048576 of 2097152 bytes";
     }
     void aDamagedArchiveSaysWhereAndWhy()
     {
@@ -1653,14 +1694,29 @@ private slots:
         QFETCH(QString, expected);
         const QString folder = QDir::homePath() + QStringLiteral("/work/project");
         const QString file = folder + QStringLiteral("/a.txt");
-        // Stored as it is (it does not compress), so a changed byte is a changed byte of the file.
-        const QByteArray content = noise(4000);
+        // Stored as it is (it does not compress), so a changed byte is a changed byte of the file;
+        // the sizes are told on a file that deflates well.
+        const QByteArray content = damage < 2 ? noise(4000) : QByteArray(1 << 20, 'a');
         TestSupport::writeFile(file, content);
         QCOMPARE(backUp(option(1, QStringLiteral("P"), {folder})), QString());
         const BackupZipPtr record = lastRecord();
         QByteArray zip = TestSupport::readFile(record->file_path);
         if (damage == 0) {
             zip.chop(30);
+        } else if (damage >= 2) {
+            // The size the archive records for the entry, in its local header (unless it defers
+            // to its 64-bit field there) and in the central directory.
+            const quint32 recorded = damage == 2 ? 1000 : 2 << 20;
+            const auto put32 = [&zip](qsizetype at, quint32 v) {
+                for (int i = 0; i < 4; ++i)
+                    zip[at + i] = char((v >> (8 * i)) & 0xff);
+            };
+            const qsizetype local = zip.indexOf("a.txt_") - 30;
+            const qsizetype central = zip.indexOf("a.txt_", local + 31) - 46;
+            QVERIFY(zip.mid(local, 4) == "PK\x03\x04" && zip.mid(central, 4) == "PK\x01\x02");
+            if (zip.mid(local + 22, 4) != QByteArray(4, char(0xff)))
+                put32(local + 22, recorded);
+            put32(central + 24, recorded);
         } else {
             const qsizetype at = zip.indexOf(content.first(64));
             QVERIFY(at > 0);

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
+#include "ToldNotices.h"
 #include "browser/DefaultUrlStore.h"
 #include "browser/FavouritesStore.h"
 #include "browser/PinnedTabsStore.h"
-#include "common/StoreNotices.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -40,6 +40,8 @@ QStringList keptCopies(const QString &name)
 class TestBrowserStores : public QObject
 {
     Q_OBJECT
+    ToldNotices m_told;
+
     FavouritesStore m_favourites;
 
 private slots:
@@ -95,12 +97,12 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QList<int>, ids);
         QFETCH(bool, damaged);
-        StoreNotices::resetForTesting();
+        m_told.reset();
         QVERIFY(writeFile(pinnedPath(), file));
         PinnedTabsStore::loadPinnedTabs();
         QCOMPARE(pinnedIds(), ids);
         const QStringList copies = keptCopies(QStringLiteral("pinned_tabs.json"));
-        QCOMPARE(StoreNotices::all().size(), damaged ? 1 : 0);
+        QCOMPARE(m_told.all().size(), damaged ? 1 : 0);
         if (!damaged) {
             QCOMPARE(readFile(pinnedPath()), file);
             QVERIFY(copies.isEmpty());
@@ -108,7 +110,7 @@ private slots:
         }
         QCOMPARE(copies.size(), 1);
         QCOMPARE(readFile(dataPath(copies.constFirst())), file);
-        QCOMPARE(StoreNotices::all().constFirst().copy, dataPath(copies.constFirst()));
+        QCOMPARE(m_told.all().constFirst().copy, dataPath(copies.constFirst()));
         PinnedTabsStore::loadPinnedTabs(); // what was read is what the file now holds
         QCOMPARE(pinnedIds(), ids);
         QCOMPARE(keptCopies(QStringLiteral("pinned_tabs.json")).size(), 1);

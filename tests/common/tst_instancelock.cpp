@@ -1,8 +1,8 @@
 #include "TestSupport.h"
+#include "ToldNotices.h"
 #include "app/StartMessages.h"
 #include "common/DataFolder.h"
 #include "common/InstanceLock.h"
-#include "common/StoreNotices.h"
 #include "shell/UserPreferences.h"
 
 #include <QAbstractButton>
@@ -136,6 +136,8 @@ private:
 class TestInstanceLock : public QObject
 {
     Q_OBJECT
+    ToldNotices m_told;
+
 private slots:
     void laterStartAsksTheRunningOneToShowItself()
     {
@@ -315,23 +317,24 @@ private slots:
     // it is open joins it, and a file already told is not told again.
     void storeNoticesAreToldInOneBox()
     {
-        StoreNotices::resetForTesting();
+        m_told.reset();
         UserPreferences::language = LocaleCode::ar;
         QWidget window;
         window.show();
-        StartMessages::tellStoreNotices(&window);
+        StartMessages::tellStoreNotices(&window, *m_told.notices);
         const QString history = QStringLiteral("/d/action_blocks_history.json");
-        StoreNotices::report({history, StoreNotice::Kind::partial, 7, true, history + QStringLiteral(".unreadable-1")});
+        m_told.notices->report(
+            {history, StoreNotice::Kind::partial, 7, true, history + QStringLiteral(".unreadable-1")});
         QPointer<QMessageBox> box;
         QTRY_VERIFY((box = window.findChild<QMessageBox *>()));
         const auto shownText = [&box] { return box->text().remove(QChar(0x200B)); };
-        QVERIFY2(shownText().contains(QStringLiteral("7 على الأقل")), qPrintable(box->text()));
+        QVERIFY2(shownText().contains(QStringLiteral("عدد السجلات المتروكة غير معروف")), qPrintable(box->text()));
         QVERIFY(shownText().contains(history + QStringLiteral(".unreadable-1")));
         QCOMPARE(box->layoutDirection(), Qt::RightToLeft);
 
         const QString pinned = QStringLiteral("/d/pinned_tabs.json");
-        StoreNotices::report({pinned, StoreNotice::Kind::notRegular, 0, false, QString()});
-        StoreNotices::report({history, StoreNotice::Kind::unreadable, 0, false, QString()});
+        m_told.notices->report({pinned, StoreNotice::Kind::notRegular, 0, false, QString()});
+        m_told.notices->report({history, StoreNotice::Kind::unreadable, 0, false, QString()});
         QTRY_VERIFY(shownText().contains(pinned));
         QCOMPARE(shownText().count(history), 2); // the file and its copy, once
         QCOMPARE(window.findChildren<QMessageBox *>().size(), 1);
@@ -340,7 +343,7 @@ private slots:
 
         // A path far wider than a narrow screen wraps inside the box.
         const QString deep = QStringLiteral("/home/a_user/.local/share/tavrelune/action_blocks_history.json");
-        StoreNotices::report({deep, StoreNotice::Kind::partial, 1, false, deep + QStringLiteral(".unreadable-12")});
+        m_told.notices->report({deep, StoreNotice::Kind::partial, 1, false, deep + QStringLiteral(".unreadable-12")});
         QTRY_VERIFY((box = window.findChild<QMessageBox *>()));
         auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
         QVERIFY(label);

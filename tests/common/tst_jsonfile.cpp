@@ -128,6 +128,53 @@ private slots:
             QCOMPARE(QString::fromStdString(parts.dump()), QString::fromStdString(whole.dump()));
     }
 
+    // A damaged list keeps its whole records and counts what it could not read: stray bytes
+    // between whole records cost nothing, a damaged record is one, and damage that may have
+    // taken records says their number is not known.
+    void salvageCountsWhatWasLost_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<int>("leftOut");
+        QTest::addColumn<bool>("unknown");
+        const QByteArray a = "{\"k\":\"a\",\"v\":[1,{\"w\":\"}\"}]}";
+        const QByteArray b = "{\"k\":\"b\"}";
+        const QByteArray c = "{ \"k\" : \"c\"}";
+        const QStringList abc{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        const QStringList ac{QStringLiteral("a"), QStringLiteral("c")};
+        QTest::newRow("whole") << "[" + a + "," + b + "," + c + "]" << abc << 0 << false;
+        QTest::newRow("a stray [ between records") << "[" + a + ",[" + b + "," + c + "]" << abc << 0 << false;
+        QTest::newRow("stray brackets and commas") << "[[" + a + "],," + b + " ] ," + c + "]]" << abc << 0 << false;
+        QTest::newRow("inside an object's list") << "{\"list\":[[" + a + "," + b + "," + c + "]}" << abc << 0 << false;
+        QTest::newRow("a record damaged") << "[" + a + ",{\"k\":\"b\",\"x\":[}," + c + "]" << ac << 1 << false;
+        QTest::newRow("two records damaged")
+            << "[" + a + ",{\"k\":\"b\"," + ",{\"k\":\"x\"]," + c + "]" << ac << 2 << false;
+        QTest::newRow("bytes that may have held records")
+            << "[" + a + ",\"k\":\"x\"}," + b + "," + c + "]" << abc << 0 << true;
+        QTest::newRow("zeros over a record's end")
+            << "[" + a + ",{\"k\":\"b" + QByteArray(8, '\0') + c + "]" << ac << 1 << true;
+        QTest::newRow("damage before the first") << "xyz}," + a + "," + b + "," + c + "]" << abc << 0 << true;
+        QTest::newRow("cut after a comma") << "[" + a + "," + b + "," + c + "," << abc << 0 << true;
+    }
+    void salvageCountsWhatWasLost()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, kept);
+        QFETCH(int, leftOut);
+        QFETCH(bool, unknown);
+        const JsonFile::Salvage salvage = JsonFile::salvageRecords(text, "k");
+        QStringList read;
+        for (const QByteArrayView record : salvage.records) {
+            bool ok = false;
+            const OrderedJson json = JsonFile::parse(record.toByteArray(), nullptr, &ok);
+            QVERIFY2(ok, record.data());
+            read.append(QString::fromStdString(json["k"].get<std::string>()));
+        }
+        QCOMPARE(read, kept);
+        QCOMPARE(salvage.loss.leftOut, leftOut);
+        QCOMPARE(salvage.loss.atLeast, unknown);
+    }
+
     void writeKeepsKeyOrderDoublesAndIsCompact()
     {
         QTemporaryDir dir;

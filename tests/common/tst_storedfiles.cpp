@@ -1,9 +1,10 @@
 #include "TestSupport.h"
+#include "ToldNotices.h"
 #include "apply/ActionHistory.h"
 #include "backup/BackupStore.h"
 #include "browser/PinnedTabsStore.h"
 #include "common/AppConfig.h"
-#include "common/StoreNotices.h"
+#include "shell/UserPreferences.h"
 #include "workspace/WorkspaceStore.h"
 
 #include <QtTest>
@@ -121,11 +122,13 @@ Store store(const QString &name)
 class TestStoredFiles : public QObject
 {
     Q_OBJECT
+    ToldNotices m_told;
+
 private slots:
     void init()
     {
         clearDataFolder();
-        StoreNotices::resetForTesting();
+        m_told.reset();
         PinnedTabsStore::resetForTesting();
     }
 
@@ -174,15 +177,13 @@ private slots:
 
         QCOMPARE(s.load(), kept);
 
-        const QList<StoreNotice> notices = StoreNotices::all();
+        const QList<StoreNotice> notices = m_told.all();
         QCOMPARE(notices.size(), 1);
         const StoreNotice &notice = notices.first();
         QCOMPARE(notice.file, s.path);
         QCOMPARE(int(notice.kind), kind);
-        if (notice.kind == StoreNotice::Kind::partial) {
-            QCOMPARE(notice.leftOut, 1);
-            QVERIFY(notice.atLeast); // the zeros may have held more
-        }
+        if (notice.kind == StoreNotice::Kind::partial)
+            QVERIFY(notice.atLeast); // the zeros may have held any number of records
         QCOMPARE(!notice.copy.isEmpty(), keptAside);
         const QString aside = keptAside ? notice.copy : s.path;
         QVERIFY(aside.startsWith(s.path));
@@ -198,10 +199,63 @@ private slots:
         // A store kept aside is a plain file again, and the next start reads it without a word.
         if (keptAside) {
             QTRY_VERIFY(QFileInfo(s.path).isFile() && !QFileInfo(s.path).isSymLink() && readFile(s.path) != before);
-            StoreNotices::resetForTesting();
+            m_told.reset();
             QCOMPARE(s.load(), kept);
-            QCOMPARE(StoreNotices::all().size(), 0);
+            QCOMPARE(m_told.all().size(), 0);
         }
+    }
+
+    // A stored file past what its store can hold is refused before it is read (it costs no more
+    // than a small one) and told: a store's file is kept aside whole, a backup record and the
+    // settings file stay where they are.
+    void aFilePastItsStoresBoundIsRefusedAndTold_data()
+    {
+        QTest::addColumn<QString>("storeName");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("keptAside");
+        const qint64 huge = qint64(300) << 20;
+        QTest::newRow("pinned tabs") << "pinned tabs" << huge << true;
+        QTest::newRow("workspaces") << "workspaces" << huge << true;
+        QTest::newRow("backup record") << "backup record" << huge << false;
+        QTest::newRow("settings file") << "settings" << huge << false;
+        QTest::newRow("preferences of some megabytes") << "preferences" << (qint64(3) << 20) << true;
+    }
+    void aFilePastItsStoresBoundIsRefusedAndTold()
+    {
+        QFETCH(QString, storeName);
+        QFETCH(qint64, size);
+        QFETCH(bool, keptAside);
+        const QString configFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                   QStringLiteral("/tavrelune/config.json");
+        std::function<void()> load;
+        QString path;
+        if (storeName == QLatin1String("settings")) {
+            path = configFile;
+            load = [] {
+                AppConfig::reload();
+                QCOMPARE(AppConfig::value(QStringLiteral("webSiteUrl")), QStringLiteral("https://tavrelune.app"));
+            };
+        } else if (storeName == QLatin1String("preferences")) {
+            path = dataPath(QString::fromLatin1(UserPreferences::kFileName));
+            load = [] { UserPreferences::load(); };
+        } else {
+            const Store s = store(storeName);
+            path = s.path;
+            load = [s] { QCOMPARE(s.load(), 0); };
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        {
+            QFile file(path); // sparse: only its size is large
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{\"") == 2 && file.resize(size));
+        }
+        load();
+        const QList<StoreNotice> notices = m_told.all();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().file, path);
+        QCOMPARE(int(notices.first().kind), int(StoreNotice::Kind::tooLarge));
+        QCOMPARE(!notices.first().copy.isEmpty(), keptAside);
+        QCOMPARE(QFileInfo(keptAside ? notices.first().copy : path).size(), size); // nothing of it lost
+        QFile::remove(configFile);
     }
 
     // The settings file is read before anything else: a pipe or an endless device in its place is

@@ -1,7 +1,7 @@
 #include "TestLog.h"
 #include "TestSupport.h"
+#include "ToldNotices.h"
 #include "common/LocalTime.h"
-#include "common/StoreNotices.h"
 #include "workspace/WorkspaceStore.h"
 
 #include <QDir>
@@ -18,6 +18,8 @@ void captureLog(const QString &line)
 class TestWorkspaceStore : public QObject
 {
     Q_OBJECT
+    ToldNotices m_told;
+
 private slots:
     void init()
     {
@@ -142,7 +144,7 @@ private slots:
     void damagedFileIsKeptWhenRead()
     {
         QFETCH(QByteArray, content);
-        StoreNotices::resetForTesting();
+        m_told.reset();
         const QString path = TestSupport::dataPath(QStringLiteral("workspaces.json"));
         QVERIFY(TestSupport::writeFile(path, content));
         WorkspaceStore::loadWorkspaces();
@@ -151,7 +153,7 @@ private slots:
         QCOMPARE(kept.size(), 1);
         QCOMPARE(TestSupport::readFile(TestSupport::dataFolder() + QLatin1Char('/') + kept.first()), content);
         QVERIFY(TestSupport::readFile(path).startsWith("{\"workspaces\":[{\"datetimeID\""));
-        QCOMPARE(StoreNotices::all().size(), 1);
+        QCOMPARE(m_told.all().size(), 1);
 
         // Only once: the file is sound now.
         WorkspaceStore::loadWorkspaces();
