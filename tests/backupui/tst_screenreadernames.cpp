@@ -295,6 +295,15 @@ private slots:
                 return ids;
             };
             QTRY_COMPARE(selected(), QList<int>{tabs->model()->currentTabId()});
+            // Each close button names its tab; "+" is not named as a tab is.
+            for (TabHeader *header : tabs->tabStrip()->headers()) {
+                for (QToolButton *close : header->findChildren<QToolButton *>()) {
+                    if (close->isVisibleTo(header))
+                        QVERIFY2(close->accessibleName().contains(header->accessibleName()),
+                                 qPrintable(close->accessibleName()));
+                }
+                QVERIFY(tabs->tabStrip()->addButton()->accessibleName() != header->accessibleName());
+            }
             root = home;
         } else if (screen == QLatin1String("start page")) {
             AiPlatforms::load();

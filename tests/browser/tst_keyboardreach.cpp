@@ -267,11 +267,17 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), before);
 
         UrlTextController text;
+        const QString current = QStringLiteral("https://chat.test/prompts/new_chat");
+        text.setText(current);
         QString submitted;
         auto *overlay = new UrlEntryDialog(&window, &text, [&submitted](const QString &t) { submitted = t; });
         QPointer<UrlEntryDialog> guard(overlay);
         overlay->open();
         QTRY_COMPARE(QApplication::focusWidget(), overlay->field());
+        // The current address is selected: what is typed replaces it.
+        QCOMPARE(overlay->field()->selectedText(), current);
+        QTest::keyClicks(overlay->field(), QStringLiteral("other.test"));
+        QCOMPARE(overlay->field()->text(), QStringLiteral("other.test"));
         QCOMPARE(UrlEntryDialog::shownOver(&window), overlay);
         QCOMPARE(QAccessible::queryAccessibleInterface(overlay)->role(), QAccessible::Dialog);
         QVERIFY(!overlay->field()->accessibleName().isEmpty());
@@ -586,7 +592,7 @@ private slots:
         WorkspaceStore::userWorkspaces().clear();
     }
 
-    // "+" opens a tab and its page has the keys.
+    // "+" opens a tab and its page has the keys; so does Ctrl+Tab.
     void aNewTabsPageTakesTheKeys()
     {
         clearDataFolder();
@@ -611,6 +617,15 @@ private slots:
         QTRY_COMPARE(int(manager.tabs().size()), before + 1);
         const int id = manager.tabs().constLast().id;
         QTRY_COMPARE(manager.currentTabId(), id);
+        QTRY_COMPARE(QApplication::focusWidget(), manager.pageOfTab(id)->findChild<QLineEdit *>());
+
+        // Ctrl+Tab from inside a page: the page switched to has the keys, not what lies after the
+        // hidden one.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        const int first = manager.tabs().constFirst().id;
+        QTRY_COMPARE(manager.currentTabId(), first);
+        QTRY_COMPARE(QApplication::focusWidget(), manager.pageOfTab(first)->findChild<QLineEdit *>());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_COMPARE(QApplication::focusWidget(), manager.pageOfTab(id)->findChild<QLineEdit *>());
     }
 

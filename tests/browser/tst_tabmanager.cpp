@@ -8,6 +8,8 @@
 #include "shell/ui/LiveAppearance.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 #include <memory>
 
@@ -435,6 +437,36 @@ private slots:
         QCOMPARE(plain->ringColour().alpha(), 0);
         QCOMPARE(pinned->shownText(), QString()); // pinned and not current: the ring only
         QCOMPARE(pinned->targetOpacity(), 0.5);
+    }
+
+    // The strip's thumb shows over a tab and while the strip scrolls, and fades off a tab after.
+    void theStripsThumbShowsOverATabAndWhileScrolling()
+    {
+        QCursor::setPos(2000, 2000); // off the window
+        BrowserTabModel *model = start({});
+        QVERIFY(model);
+        for (int i = 0; i < 12; ++i)
+            model->openNewTab();
+        TabStrip *strip = m_manager->tabStrip();
+        QTRY_COMPARE(strip->headers().size(), 13);
+        QScrollBar *bar = strip->scrollArea()->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum()); // scrolled to the new tab
+        QTRY_VERIFY(!strip->thumbShown());
+
+        QWheelEvent wheel(QPointF(10, 10), strip->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip->scrollArea()->viewport(), &wheel);
+        QVERIFY(bar->value() < bar->maximum());
+        QVERIFY(strip->thumbShown());
+        QTRY_VERIFY(!strip->thumbShown());
+
+        TabHeader *header = strip->headers().constLast();
+        QTest::mouseMove(header, QPoint(5, 5));
+        QTRY_VERIFY(header->underMouse());
+        QVERIFY(strip->thumbShown());
+        QTest::mouseMove(m_manager.get(), QPoint(450, 400));
+        QTRY_VERIFY(!header->underMouse());
+        QVERIFY(!strip->thumbShown());
     }
 };
 

@@ -140,6 +140,7 @@ void BrowserNavBar::openUrlEntryDialog()
     // One overlay at a time: a second Ctrl+L goes back to it, keeping what was typed there.
     if (UrlEntryDialog *open = window() ? UrlEntryDialog::shownOver(window()) : nullptr) {
         open->field()->setFocus(Qt::ShortcutFocusReason);
+        open->field()->selectAll();
         return;
     }
     if (m_page && m_text && !m_page->url().isEmpty())

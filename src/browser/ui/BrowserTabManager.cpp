@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 BrowserTabManager::BrowserTabManager(const BrowserAreaServices &services, QWidget *parent, PageFactory pageFactory)
     : QWidget(parent), m_services(services), m_model(new BrowserTabModel(services.favourites, services.startUp, this)),
@@ -93,11 +94,7 @@ BrowserTabManager::BrowserTabManager(const BrowserAreaServices &services, QWidge
             return;
         if (std::exchange(m_keysToTab, -1) != id)
             return;
-        QWidget *page = m_pages.value(id);
-        if (QWidget *first = page ? UiKit::firstFocusStop(page) : nullptr)
-            first->setFocus(Qt::OtherFocusReason);
-        else if (page && (page->focusPolicy() & Qt::TabFocus))
-            page->setFocus(Qt::OtherFocusReason);
+        givePageTheKeys(id);
     });
 
     // A page and a run of pinned headers each take a turn of their own at start.
@@ -258,13 +255,33 @@ void BrowserTabManager::selectNeighbourTab(int step)
         return;
     const int at = std::max(0, m_model->indexOf(currentTabId()));
     const int to = int((at + step + all.size()) % all.size());
+    QWidget *focus = QApplication::focusWidget();
+    const bool onHeader = focus && focus->inherits("TabHeader") && m_strip->isAncestorOf(focus);
     m_model->selectTab(all.at(to).id);
-    // Focus on a tab header follows the tab it switched to.
-    if (QWidget *focus = QApplication::focusWidget();
-        focus && focus->inherits("TabHeader") && m_strip->isAncestorOf(focus)) {
+    // Focus on a tab header follows the tab it switched to; from anywhere else the keys go into
+    // the page now shown, as in every browser.
+    if (onHeader) {
         if (QWidget *header = m_strip->header(all.at(to).id))
             header->setFocus(Qt::OtherFocusReason);
+    } else {
+        givePageTheKeys(all.at(to).id);
     }
+}
+
+void BrowserTabManager::givePageTheKeys(int id)
+{
+    QWidget *page = m_pages.value(id);
+    if (!page)
+        return;
+    TabPage *tabPage = qobject_cast<TabPage *>(page);
+    if (WebViewPage *web = tabPage ? tabPage->webViewPage() : nullptr) {
+        web->view()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QWidget *first = UiKit::firstFocusStop(page))
+        first->setFocus(Qt::OtherFocusReason);
+    else if (page->focusPolicy() & Qt::TabFocus)
+        page->setFocus(Qt::OtherFocusReason);
 }
 
 WebViewPage *BrowserTabManager::webViewStateOfTab(int id)

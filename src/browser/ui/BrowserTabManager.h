@@ -74,6 +74,8 @@ private:
     void endFirstLoad(int id);
     void removePage(int id);
     void showCurrentPage();
+    // The tab's page takes the keys: its web view, else its first stop.
+    void givePageTheKeys(int id);
     TabPage *tabPageOf(int id) const;
 
     BrowserAreaServices m_services;

@@ -174,12 +174,15 @@ void TabHeader::refresh()
     applyOpacity(m_shownOpacity);
     UiKit::withStyledTooltip(m_title, text);
     m_close->setVisible(!state->pinned);
-    m_close->setAccessibleName(translate(QStringLiteral("Close Tab")));
     const QString name = !text.isEmpty()           ? text
                          : !state->title.isEmpty() ? state->title
                                                    : translate(QStringLiteral("New Tab"));
     if (accessibleName() != name)
         setAccessibleName(name);
+    // Each close button says which tab it closes.
+    const QString closeName = translateWith(QStringLiteral("Close Tab: %s"), {{QStringLiteral("%s"), name}});
+    if (m_close->accessibleName() != closeName)
+        m_close->setAccessibleName(closeName);
     if (property("accessibleSelected").toBool() != state->isActive) {
         setProperty("accessibleSelected", state->isActive);
         QAccessible::State changed;

@@ -9,6 +9,7 @@
 #include "shell/ui/UiKit.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -51,15 +52,26 @@ TabStrip::TabStrip(BrowserTabModel *model, BrowserTabManager *manager, QWidget *
         },
         QString(), m_row);
     m_add->setFixedSize(kHeight, kHeight);
-    LiveAppearance::onLanguageChange(m_add, [this] { m_add->setAccessibleName(translate(QStringLiteral("New Tab"))); });
-    m_add->setAccessibleName(translate(QStringLiteral("New Tab")));
+    // Named for what it does: "New Tab" is what a new tab itself is called.
+    const auto nameAdd = [this] { m_add->setAccessibleName(translate(QStringLiteral("Open New Tab"))); };
+    LiveAppearance::onLanguageChange(m_add, nameAdd);
+    nameAdd();
     m_rowLayout->addWidget(m_add);
     m_rowLayout->addStretch(1);
     m_scroll->setWidget(m_row);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);
-    setHoveringTab(false);
+    // The thumb shows while the strip scrolls and fades a moment after; over a tab it stays.
+    m_thumbFade = new QTimer(this);
+    m_thumbFade->setSingleShot(true);
+    m_thumbFade->setInterval(kThumbFadeMs);
+    connect(m_thumbFade, &QTimer::timeout, this, [this] { showThumb(m_isHoveringTab); });
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        showThumb(true);
+        m_thumbFade->start();
+    });
+    showThumb(false);
 
     connect(model, &BrowserTabModel::tabOpened, this, &TabStrip::syncHeaders);
     connect(model, &BrowserTabModel::tabClosed, this, &TabStrip::syncHeaders);
@@ -87,7 +99,8 @@ QList<TabHeader *> TabStrip::headers() const
 void TabStrip::rebuild()
 {
     setStyleSheet(QStringLiteral("#tabStrip { background: %1; }").arg(Theme::css(Theme::current().surfaceContainer)));
-    setHoveringTab(m_isHoveringTab);
+    m_thumbColour = QColor(); // the theme may have changed it
+    showThumb(m_thumbShown);
     for (TabHeader *h : std::as_const(m_headers))
         h->refresh();
 }
@@ -161,10 +174,31 @@ void TabStrip::scrollStripToEnd()
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+bool TabStrip::pointerOverTab() const
+{
+    const QPoint global = QCursor::pos();
+    if (!m_scroll->viewport()->rect().contains(m_scroll->viewport()->mapFromGlobal(global)))
+        return false;
+    const QPoint inRow = m_row->mapFromGlobal(global);
+    return std::any_of(m_headers.cbegin(), m_headers.cend(),
+                       [&](const TabHeader *header) { return header->geometry().contains(inRow); });
+}
+
 void TabStrip::setHoveringTab(bool hovering)
 {
     m_isHoveringTab = hovering;
-    const QColor thumb = hovering ? Theme::current().outline : QColor(0, 0, 0, 0);
+    if (hovering || !m_thumbFade->isActive())
+        showThumb(hovering);
+}
+
+void TabStrip::showThumb(bool shown)
+{
+    m_thumbShown = shown;
+    const QColor thumb = shown ? Theme::current().outline : QColor(0, 0, 0, 0);
+    // A style sheet costs a polish of the bar: set only when the colour changes.
+    if (thumb == m_thumbColour)
+        return;
+    m_thumbColour = thumb;
     m_scroll->horizontalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:horizontal { height: 2px; background: transparent; border: none; }"
                        "QScrollBar::handle:horizontal { background: %1; min-width: 20px; }"
@@ -192,10 +226,10 @@ bool TabStrip::eventFilter(QObject *watched, QEvent *event)
             return true;
         break;
     case QEvent::Enter:
-        setHoveringTab(true);
-        break;
     case QEvent::Leave:
-        setHoveringTab(false);
+        // Where the pointer is, not which event came last: moving between two headers may bring
+        // the new one's Enter before the old one's Leave.
+        setHoveringTab(pointerOverTab());
         break;
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);

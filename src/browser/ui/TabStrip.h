@@ -9,6 +9,7 @@ class BrowserTabModel;
 class QHBoxLayout;
 class QKeyEvent;
 class QScrollArea;
+class QTimer;
 class QToolButton;
 class TabHeader;
 
@@ -28,6 +29,8 @@ public:
     TabHeader *header(int id) const { return m_headers.value(id); }
     QToolButton *addButton() const { return m_add; }
     QScrollArea *scrollArea() const { return m_scroll; }
+    // Whether the scroll bar's thumb is drawn: over a tab, and while the strip scrolls.
+    bool thumbShown() const { return m_thumbShown; }
 
     // Redraws every header.
     void rebuild();
@@ -38,7 +41,9 @@ protected:
 private:
     void syncHeaders();
     void scrollStripToEnd();
+    bool pointerOverTab() const;
     void setHoveringTab(bool hovering);
+    void showThumb(bool shown);
     void dropDraggedHeader();
     void orderTabStops();
     // Enter / Space select the tab; the arrows, Home and End move among the headers.
@@ -53,6 +58,10 @@ private:
     QHash<int, TabHeader *> m_headers;
     int m_lastTabCount = 0;
     bool m_isHoveringTab = false;
+    static constexpr int kThumbFadeMs = 600;
+    QTimer *m_thumbFade = nullptr;
+    bool m_thumbShown = false;
+    QColor m_thumbColour;
 
     QPointer<TabHeader> m_pressed;
     QPoint m_pressPos;

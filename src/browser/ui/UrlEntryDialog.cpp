@@ -110,6 +110,8 @@ void UrlEntryDialog::open()
     show();
     raise();
     m_field->setFocus();
+    // Typing replaces the address, as in every browser.
+    m_field->selectAll();
     m_scaleIn->start();
 }
 
