@@ -112,7 +112,8 @@ int BenchCommands::restore(Args &args)
     const std::optional<QStringList> rest = positionals(args, 1, report);
     if (!rest)
         return Report::failed;
-    const JsonFile::ReadResult read = JsonFile::read(absolutePath((*rest)[0]) + QLatin1Char('/') + kRecordName);
+    const JsonFile::ReadResult read =
+        JsonFile::read(absolutePath((*rest)[0]) + QLatin1Char('/') + kRecordName, JsonFile::kBackupRecordBytes);
     if (read.status != JsonFile::Status::Parsed)
         return report.fail(QStringLiteral("no backup made by \"backup\" in ") + (*rest)[0]);
     Backup backup;
