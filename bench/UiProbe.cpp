@@ -416,8 +416,10 @@ int BenchCommands::uiProbe(Args &args)
                                                     {QStringLiteral("--rects"), &rects},
                                                     {QStringLiteral("--icons"), &icons},
                                                     {QStringLiteral("--mb"), &mb}};
+    bool countGiven = false;
     for (const auto &[name, value] : numbers) {
         if (const std::optional<QString> text = args.option(name)) {
+            countGiven = countGiven || value == &count;
             bool ok = false;
             *value = text->toLongLong(&ok);
             if (!ok || *value < (value == &historyEntries || value == &promptKb ? 0 : 1))
@@ -447,6 +449,8 @@ int BenchCommands::uiProbe(Args &args)
         return ScreenProbe::probeBackupHistory(report, records);
     if (rest.size() == 1 && rest[0] == QLatin1String("options"))
         return ScreenProbe::probeOptions(report, entries ? entries : 500);
+    if (rest.size() == 1 && rest[0] == QLatin1String("tabs") && page)
+        return PageProbe::probeTabPages(report, countGiven ? count : 20); // each a real web view
     if (rest.size() == 1 && rest[0] == QLatin1String("tabs") && pinned)
         return PageProbe::probePinnedStart(report, count);
     if (rest.size() == 1 && rest[0] == QLatin1String("tabs"))
@@ -462,6 +466,6 @@ int BenchCommands::uiProbe(Args &args)
         "| ui-probe apply [--files N] [--file-kb K] [--history N] [--prompt-kb K] | ui-probe answer --page "
         "[--files N] [--file-kb K] | ui-probe history [--entries N] [--prompt-kb K] [--cards N] | ui-probe "
         "workday [--answers N] | ui-probe backup-history [--records N] | ui-probe options [--entries N] "
-        "| ui-probe tabs [--count N] [--pinned] | ui-probe tree [--projects N] | ui-probe icons [--rects N] "
+        "| ui-probe tabs [--count N] [--pinned|--page] | ui-probe tree [--projects N] | ui-probe icons [--rects N] "
         "[--icons N] | ui-probe replies [--mb N]"));
 }
