@@ -4,6 +4,7 @@
 #include "StandinServer.h"
 #include "TickProbe.h"
 #include "browser/BrowserTabModel.h"
+#include "browser/DefaultUrlStore.h"
 #include "browser/FavouritesStore.h"
 #include "browser/PageScript.h"
 #include "browser/PageScriptInjector.h"
@@ -11,6 +12,7 @@
 #include "browser/ui/BrowserTabManager.h"
 #include "browser/ui/PageBridge.h"
 #include "browser/ui/TabPage.h"
+#include "browser/ui/TabStrip.h"
 #include "browser/ui/WebProfile.h"
 #include "browser/ui/WebViewPage.h"
 #include "common/AppConfig.h"
@@ -33,6 +35,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QWebEnginePage>
@@ -462,6 +465,36 @@ qint64 childProcessesPssKb()
     }
     return total;
 }
+
+// The stand-in service with its demo chat page and the page script it serves, as the program's
+// settings name them.
+bool serveDemoChat(StandinServer &standin)
+{
+    if (!standin.listen(0))
+        return false;
+    for (const auto &[name, value] : standin.programSettings())
+        AppConfig::setOverride(name, value);
+    PageScript::setGenericJSForTesting(QString::fromUtf8(DemoChatRoutes::pageScript()));
+    return true;
+}
+
+// A window of the program's size, shown, for the tab area to go in; null when it never shows.
+QVBoxLayout *showTabWindow(QWidget &window)
+{
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    window.resize(1280, 800);
+    window.show();
+    if (!waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000))
+        return nullptr;
+    return column;
+}
+
+WebViewPage *webViewOfTab(const BrowserTabManager &manager, int id)
+{
+    auto *page = qobject_cast<TabPage *>(manager.pageOfTab(id));
+    return page ? page->webViewPage() : nullptr;
+}
 } // namespace
 
 int PageProbe::probePinnedStart(Report &report, qint64 count)
@@ -471,11 +504,8 @@ int PageProbe::probePinnedStart(Report &report, qint64 count)
                                             "until every tab's page has loaded"));
     report.count("tabs", count);
     StandinServer standin;
-    if (!standin.listen(0))
+    if (!serveDemoChat(standin))
         return report.fail(QStringLiteral("cannot start the stand-in service"));
-    for (const auto &[name, value] : standin.programSettings())
-        AppConfig::setOverride(name, value);
-    PageScript::setGenericJSForTesting(QString::fromUtf8(DemoChatRoutes::pageScript()));
     QByteArray records;
     for (qint64 i = 1; i <= count; ++i) {
         if (!records.isEmpty())
@@ -516,11 +546,8 @@ int PageProbe::probePinnedStart(Report &report, qint64 count)
     qint64 pagesAtFirst = 0;
     // As in the program, the window is up (the account page showed) when the home's tabs come.
     QWidget window;
-    auto *column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    window.resize(1280, 800);
-    window.show();
-    if (!waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000))
+    QVBoxLayout *column = showTabWindow(window);
+    if (!column)
         return report.fail(QStringLiteral("the window was never shown"));
     waitUntil([] { return false; }, 200); // its first paint
     probe.start();
@@ -528,10 +555,7 @@ int PageProbe::probePinnedStart(Report &report, qint64 count)
     manager = std::make_unique<BrowserTabManager>(services);
     column->addWidget(manager.get());
     BrowserTabModel *model = manager->model();
-    const auto webViewOf = [&](int id) {
-        auto *page = qobject_cast<TabPage *>(manager->pageOfTab(id));
-        return page ? page->webViewPage() : nullptr;
-    };
+    const auto webViewOf = [&](int id) { return webViewOfTab(*manager, id); };
     const auto loadedTabs = [&] {
         qint64 loaded = 0;
         for (const BrowserTab &tab : model->tabs()) {
@@ -599,6 +623,134 @@ int PageProbe::probePinnedStart(Report &report, qint64 count)
     report.number("engine_start_max_busy_ms", engineStartBusyMs, QStringLiteral("ms"));
     report.number("after_first_page_max_busy_ms", afterStartBusyMs, QStringLiteral("ms"));
     const bool whole = started && model->tabs().size() == count + 1;
+    manager.reset();
+    return report.finish(whole);
+}
+
+namespace {
+double largest(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.cbegin(), values.cend());
+}
+
+qint64 mainRssKb()
+{
+    return processStatusKb(::getpid(), "VmRSS");
+}
+} // namespace
+
+int PageProbe::probeTabPages(Report &report, qint64 count)
+{
+    report.text("while", QStringLiteral("\"+\" opens ") + QString::number(count) +
+                             QStringLiteral(" tabs, each showing the demo chat page in a real web view; then every tab "
+                                            "is shown again by Ctrl+Tab; then the opened tabs are closed"));
+    report.count("tabs", count);
+    StandinServer standin;
+    if (!serveDemoChat(standin))
+        return report.fail(QStringLiteral("cannot start the stand-in service"));
+    // New tabs open the chat page, as for a user who set it as the default address.
+    if (!DefaultUrlStore::setDefaultUrl(standin.baseUrl() + QStringLiteral("/demo/chat")))
+        return report.fail(QStringLiteral("cannot set the default address"));
+    WebProfile::shared();
+    PageBridge::prepare();
+
+    FavouritesStore favourites;
+    AnswerHandlers handlers;
+    BrowserAreaServices services{favourites};
+    services.answerHandlers = &handlers;
+    QWidget window;
+    QVBoxLayout *column = showTabWindow(window);
+    if (!column)
+        return report.fail(QStringLiteral("the window was never shown"));
+    auto manager = std::make_unique<BrowserTabManager>(services);
+    column->addWidget(manager.get());
+    BrowserTabModel *model = manager->model();
+    const auto webViewOf = [&](int id) { return webViewOfTab(*manager, id); };
+    // The spare's page has loaded: the next "+" takes a page that is ready, as a user's does.
+    const auto spareReady = [&] {
+        if (model->isLoading() || !model->spareTab())
+            return false;
+        WebViewPage *web = webViewOf(model->spareTab()->id);
+        return web && web->progress() >= 1.0;
+    };
+    if (!waitUntil(spareReady, 60000))
+        return report.fail(QStringLiteral("the first tabs did not come"));
+    waitUntil([] { return false; }, 1000);
+    const QList<int> startIds = model->tabIds();
+    const qint64 beforeKb = mainRssKb();
+
+    TickProbe probe;
+    probe.start();
+    QElapsedTimer clock;
+    std::vector<double> openBusy, openGap, openShownMs, spareBusy, switchBusy, switchGap;
+    bool opened = true;
+    for (qint64 i = 0; i < count && opened; ++i) {
+        probe.takeStepBusyMs();
+        probe.takeStepGapMs();
+        clock.start();
+        manager->tabStrip()->addButton()->click();
+        const int id = model->tabs().constLast().id;
+        opened = waitUntil(
+            [&] {
+                WebViewPage *web = webViewOf(id);
+                return model->currentTabId() == id && manager->shownPage() == manager->pageOfTab(id) && web &&
+                       web->progress() >= 1.0 && web->view()->isVisible();
+            },
+            30000);
+        openShownMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        waitUntil([] { return false; }, 300); // the page's first frames on screen
+        openBusy.push_back(probe.takeStepBusyMs());
+        openGap.push_back(probe.takeStepGapMs());
+        // The next spare is built a moment later: its own cost, apart from the click's.
+        opened = opened && waitUntil(spareReady, 30000);
+        waitUntil([] { return false; }, 200);
+        spareBusy.push_back(probe.takeStepBusyMs());
+    }
+    const qint64 openedKb = mainRssKb();
+    // Every tab is shown once more, as Ctrl+Tab does.
+    for (qsizetype i = 0; i < model->tabs().size() && opened; ++i) {
+        probe.takeStepBusyMs();
+        probe.takeStepGapMs();
+        manager->selectNeighbourTab(1);
+        waitUntil([] { return false; }, 250);
+        switchBusy.push_back(probe.takeStepBusyMs());
+        switchGap.push_back(probe.takeStepGapMs());
+    }
+    const qint64 shownKb = mainRssKb();
+    // What the tabs keep once they have stayed hidden a while.
+    waitUntil([] { return false; }, 15000);
+    const qint64 hiddenKb = mainRssKb();
+    probe.takeStepBusyMs();
+    for (const int id : model->tabIds()) {
+        if (!startIds.contains(id))
+            model->closeTab(id);
+    }
+    waitUntil([] { return false; }, 3000);
+    const double closeBusy = probe.takeStepBusyMs();
+    probe.stop();
+    const qint64 closedKb = mainRssKb();
+
+    const qint64 n = std::max<qint64>(1, qint64(openBusy.size()));
+    report.number("open_max_busy_ms", largest(openBusy), QStringLiteral("ms"));
+    report.number("open_median_busy_ms", median(openBusy), QStringLiteral("ms"));
+    report.number("open_max_gap_ms", largest(openGap), QStringLiteral("ms"));
+    report.number("open_median_gap_ms", median(openGap), QStringLiteral("ms"));
+    report.number("open_shown_median_ms", median(openShownMs), QStringLiteral("ms"));
+    report.number("spare_max_busy_ms", largest(spareBusy), QStringLiteral("ms"));
+    report.number("switch_max_busy_ms", largest(switchBusy), QStringLiteral("ms"));
+    report.number("switch_median_busy_ms", median(switchBusy), QStringLiteral("ms"));
+    report.number("switch_max_gap_ms", largest(switchGap), QStringLiteral("ms"));
+    report.number("close_max_busy_ms", closeBusy, QStringLiteral("ms"));
+    report.count("main_rss_before_kb", beforeKb, QStringLiteral("KiB"));
+    report.count("main_rss_opened_kb", openedKb, QStringLiteral("KiB"));
+    report.count("main_rss_all_shown_kb", shownKb, QStringLiteral("KiB"));
+    report.count("main_rss_hidden_kb", hiddenKb, QStringLiteral("KiB"));
+    report.count("main_rss_closed_kb", closedKb, QStringLiteral("KiB"));
+    report.count("main_kb_per_shown_tab", (shownKb - beforeKb) / n, QStringLiteral("KiB"));
+    report.count("main_kb_per_hidden_tab", (hiddenKb - beforeKb) / n, QStringLiteral("KiB"));
+    report.count("main_kb_given_back_per_closed_tab", (hiddenKb - closedKb) / n, QStringLiteral("KiB"));
+    probe.report(report);
+    const bool whole = opened && qint64(openBusy.size()) == count;
     manager.reset();
     return report.finish(whole);
 }

@@ -14,4 +14,7 @@ int probeAnswerOnPage(Report &report, qint64 files, qint64 fileKb);
 // thread until every page has loaded, and the memory each tab adds to this process and to the
 // engine's page processes.
 int probePinnedStart(Report &report, qint64 count);
+// "+" opens `count` tabs of the demo chat page, each shown; Ctrl+Tab shows each again; then they
+// are closed: the UI thread at each, and this process's memory per shown tab and after closing.
+int probeTabPages(Report &report, qint64 count);
 } // namespace PageProbe

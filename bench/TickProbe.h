@@ -84,6 +84,7 @@ private:
             m_longest = gap;
             m_longestCpu = cpu >= 0 && m_lastCpu >= 0 ? cpu - m_lastCpu : -1;
         }
+        m_stepLongest = std::max(m_stepLongest, gap);
         if (cpu >= 0 && m_lastCpu >= 0) {
             m_busiest = std::max(m_busiest, cpu - m_lastCpu);
             m_stepBusiest = std::max(m_stepBusiest, cpu - m_lastCpu);
@@ -104,6 +105,14 @@ public:
         return ms;
     }
 
+    // The longest gap between two ticks since the last call, in ms: work and waits alike.
+    double takeStepGapMs()
+    {
+        const double ms = double(m_stepLongest) / 1e6;
+        m_stepLongest = 0;
+        return ms;
+    }
+
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
@@ -113,5 +122,6 @@ private:
     qint64 m_longestCpu = -1;
     qint64 m_busiest = 0;
     qint64 m_stepBusiest = 0;
+    qint64 m_stepLongest = 0;
     std::vector<qint64> m_gaps;
 };

@@ -417,8 +417,10 @@ int BenchCommands::uiProbe(Args &args)
                                                     {QStringLiteral("--icons"), &icons},
                                                     {QStringLiteral("--text-kb"), &textKb},
                                                     {QStringLiteral("--mb"), &mb}};
+    bool countGiven = false;
     for (const auto &[name, value] : numbers) {
         if (const std::optional<QString> text = args.option(name)) {
+            countGiven = countGiven || value == &count;
             bool ok = false;
             *value = text->toLongLong(&ok);
             if (!ok || *value < (value == &historyEntries || value == &promptKb ? 0 : 1))
@@ -448,6 +450,8 @@ int BenchCommands::uiProbe(Args &args)
         return ScreenProbe::probeBackupHistory(report, records);
     if (rest.size() == 1 && rest[0] == QLatin1String("options"))
         return ScreenProbe::probeOptions(report, entries ? entries : 500);
+    if (rest.size() == 1 && rest[0] == QLatin1String("tabs") && page)
+        return PageProbe::probeTabPages(report, countGiven ? count : 20); // each a real web view
     if (rest.size() == 1 && rest[0] == QLatin1String("tabs") && pinned)
         return PageProbe::probePinnedStart(report, count);
     if (rest.size() == 1 && rest[0] == QLatin1String("tabs"))
@@ -465,6 +469,6 @@ int BenchCommands::uiProbe(Args &args)
         "| ui-probe apply [--files N] [--file-kb K] [--history N] [--prompt-kb K] | ui-probe answer --page "
         "[--files N] [--file-kb K] | ui-probe history [--entries N] [--prompt-kb K] [--cards N] | ui-probe "
         "workday [--answers N] | ui-probe backup-history [--records N] | ui-probe options [--entries N] "
-        "| ui-probe tabs [--count N] [--pinned] | ui-probe tree [--projects N] | ui-probe workspaces [--count N] "
-        "| ui-probe icons [--rects N] [--text-kb K] [--icons N] | ui-probe replies [--mb N]"));
+        "| ui-probe tabs [--count N] [--pinned|--page] | ui-probe tree [--projects N] | ui-probe workspaces "
+        "[--count N] | ui-probe icons [--rects N] [--text-kb K] [--icons N] | ui-probe replies [--mb N]"));
 }

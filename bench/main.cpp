@@ -35,7 +35,7 @@ const Command kCommands[] = {
      "8] [--history 999] [--prompt-kb 0]\n"
      "  ui-probe history [--entries 1000] [--prompt-kb 0] [--cards 200] | ui-probe workday [--answers 60]\n"
      "  ui-probe answer --page [--files 50] [--file-kb 8]   (the demo chat page posts one answer of that many blocks)\n"
-     "  ui-probe backup-history [--records 2000] | options [--entries 500] | tabs [--count 100] [--pinned] "
+     "  ui-probe backup-history [--records 2000] | options [--entries 500] | tabs [--count 100] [--pinned|--page] "
      "| tree [--projects 1000]\n"
      "  ui-probe icons [--rects 1000 | --text-kb K] [--icons 1]   (page icons served as a heavy SVG at a .png "
      "address)",

@@ -5,6 +5,7 @@
 #include "browser/ui/TabPage.h"
 #include "browser/ui/TabStrip.h"
 #include "browser/ui/UrlBar.h"
+#include "browser/ui/UrlEntryDialog.h"
 #include "browser/ui/WebViewPage.h"
 #include "common/LogCategories.h"
 #include "shell/ui/GlobalKeys.h"
@@ -96,6 +97,11 @@ BrowserTabManager::BrowserTabManager(const BrowserAreaServices &services, QWidge
             return;
         givePageTheKeys(id);
     });
+
+    m_trimTimer = new QTimer(this);
+    m_trimTimer->setSingleShot(true);
+    m_trimTimer->setInterval(WebViewPage::kTrimAfterMs);
+    connect(m_trimTimer, &QTimer::timeout, this, &WebViewPage::giveBackFreedMemory);
 
     // A page and a run of pinned headers each take a turn of their own at start.
     m_model->setPinnedTabsWaitWhile([this] { return m_pageTurnScheduled || m_pageMadeThisTurn; });
@@ -196,6 +202,8 @@ void BrowserTabManager::removePage(int id)
     m_pageArea->removeWidget(page);
     page->hide();
     page->deleteLater();
+    // One trim for a run of closes, once the engine has let go of the pages too.
+    m_trimTimer->start();
 }
 
 QWidget *BrowserTabManager::shownPage() const
@@ -263,7 +271,7 @@ void BrowserTabManager::selectNeighbourTab(int step)
     if (onHeader) {
         if (QWidget *header = m_strip->header(all.at(to).id))
             header->setFocus(Qt::OtherFocusReason);
-    } else {
+    } else if (!window() || !UrlEntryDialog::shownOver(window())) { // the address overlay keeps them
         givePageTheKeys(all.at(to).id);
     }
 }
@@ -274,7 +282,7 @@ void BrowserTabManager::givePageTheKeys(int id)
     if (!page)
         return;
     TabPage *tabPage = qobject_cast<TabPage *>(page);
-    if (WebViewPage *web = tabPage ? tabPage->webViewPage() : nullptr) {
+    if (WebViewPage *web = tabPage ? tabPage->webViewPage() : nullptr; web && web->view()) {
         web->view()->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -12,6 +12,7 @@
 
 class QStackedLayout;
 class QStackedWidget;
+class QTimer;
 class Spinner;
 class TabPage;
 class TabStrip;
@@ -99,4 +100,5 @@ private:
     // The new tab whose page takes the keys when it becomes current, and the one current before.
     int m_keysToTab = -1;
     int m_keysFromTab = -1;
+    QTimer *m_trimTimer = nullptr;
 };

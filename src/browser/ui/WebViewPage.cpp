@@ -16,6 +16,7 @@
 #include "shell/UiMetrics.h"
 
 #include <QProgressBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineFullScreenRequest>
@@ -25,6 +26,9 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QtConcurrent>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 constexpr int kAnsweredHighlightMs = 5000;
@@ -118,6 +122,15 @@ WebViewPage::~WebViewPage()
     m_page->disconnect(this);
     delete m_view;
     delete m_page;
+}
+
+void WebViewPage::giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    // A closed page's frames stay in the allocator's heap, which grew to hold them, until it is
+    // trimmed; the trim walks the whole heap, so it runs off this thread.
+    QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
+#endif
 }
 
 QWebEnginePage *WebViewPage::page() const

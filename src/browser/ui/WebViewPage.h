@@ -86,6 +86,11 @@ public:
     // Redraws in the current language and theme.
     void refresh();
 
+    // Hands the memory freed by closed pages back to the system, off the UI thread; called a
+    // moment after a close, once the engine has let go of the page too.
+    static void giveBackFreedMemory();
+    static constexpr int kTrimAfterMs = 1000;
+
 signals:
     // A load ended (ok false for an error page); the page script is injected here.
     void loadStopped(const QUrl &url, bool ok);
