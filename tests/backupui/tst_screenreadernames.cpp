@@ -34,6 +34,7 @@
 #include "shell/ui/HomePage.h"
 #include "shell/ui/HomeSidebar.h"
 #include "shell/ui/KitButtons.h"
+#include "shell/ui/LanguageTile.h"
 #include "shell/ui/SettingsPage.h"
 #include "shell/ui/SnackBar.h"
 #include "shell/ui/SummaryPanelToggle.h"
@@ -251,6 +252,18 @@ private slots:
         QCOMPARE(bool(a->state().checked), !shown);
         QVERIFY(!name.contains(QStringLiteral("Show")) && !name.contains(QStringLiteral("Hide")));
         button->click();
+    }
+
+    // A language tile is one choice of six: a radio button that says whether it is the chosen one.
+    void aLanguageTileIsARadioButton()
+    {
+        LanguageTile tile(QStringLiteral("English"));
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&tile);
+        QCOMPARE(a->role(), QAccessible::RadioButton);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("English"));
+        QVERIFY(a->state().checkable && !a->state().checked);
+        tile.setSelected(true);
+        QVERIFY(a->state().checked);
     }
 
     void cleanup()

@@ -218,6 +218,20 @@ private slots:
         in<QPushButton>(page, fileContent, "goToButton")->click();
         QTRY_VERIFY(rowInView(page, folderContent));
 
+        // Tab goes down the rows as they stand, not in the order their cards were made.
+        QList<Field> tabbed;
+        QWidget *from = in<QCheckBox>(page, editorFile, "notApplicable");
+        for (int presses = 0; presses < 200 && from; ++presses) {
+            for (Field field : page->shownRows()) {
+                if (from == in<QCheckBox>(page, field, "notApplicable") && !tabbed.contains(field))
+                    tabbed.append(field);
+            }
+            from = from->nextInFocusChain();
+            while (from && !((from->focusPolicy() & Qt::TabFocus) && from->isVisible() && from->isEnabled()))
+                from = from->nextInFocusChain();
+        }
+        QCOMPARE(tabbed, page->shownRows());
+
         // Saving stops at the conflict with the error snack bar.
         const QByteArray before = TestSupport::readFile(ShortcutKeySettingsStore::shortcutSettingsFile());
         page->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();

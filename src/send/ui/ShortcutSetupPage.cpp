@@ -372,6 +372,17 @@ void ShortcutSetupPage::rebuild()
         for (PickerField field : ShortcutSetupForm::allFields())
             card(field)->setVisible(shown.contains(field));
         m_shown = shown;
+        // Tab follows the rows as they now stand, not the order the cards were made in.
+        QWidget *previous = nullptr;
+        for (const ShortcutSetupForm::Row &row : rows) {
+            for (QWidget *control : card(row.picker)->findChildren<QWidget *>()) {
+                if (!(control->focusPolicy() & Qt::TabFocus))
+                    continue;
+                if (previous)
+                    QWidget::setTabOrder(previous, control);
+                previous = control;
+            }
+        }
     }
     for (const ShortcutSetupForm::Row &row : rows) {
         ShortcutRowCard *c = card(row.picker);
