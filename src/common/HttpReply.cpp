@@ -230,6 +230,7 @@ bool HttpReply::startTransfer()
     m_blockStarted = false;
     m_headTaken = false;
     m_headTold = false;
+    m_unpacking = false;
     m_stop = Stop::None;
     if (m_idle)
         m_idle->start(m_transferTimeoutMs);
@@ -400,8 +401,9 @@ bool HttpReply::takeHead(long status)
         setAttribute(QNetworkRequest::RedirectionTargetAttribute, QUrl::fromEncoded(location));
     curl_off_t total = -1;
     curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    m_unpacking = m_unpacks && !field("Content-Encoding").isEmpty();
     // A packed body's length says nothing of what it unpacks to.
-    m_total = m_unpacks && !field("Content-Encoding").isEmpty() ? -1 : qint64(total);
+    m_total = m_unpacking ? -1 : qint64(total);
     return m_stop == Stop::None;
 }
 
@@ -412,6 +414,14 @@ size_t HttpReply::bodyPiece(const char *data, size_t size)
     if (m_bodyLimit >= 0 && m_received + qint64(size) > m_bodyLimit) {
         m_stop = Stop::TooLarge;
         return 0;
+    }
+    // The reader has not made room: libcurl keeps this piece and reads no more until it does. An
+    // unpacked body is not paused here, as libcurl would unpack the rest of its read unbounded
+    // into its own keeping; it is paused once libcurl has returned.
+    const qsizetype held = m_out.size() - m_outPos;
+    if (!m_unpacking && readBufferSize() > 0 && held >= readBufferSize()) {
+        m_paused = true;
+        return CURL_WRITEFUNC_PAUSE;
     }
     if (m_outPos > 0 && m_outPos == m_out.size()) {
         m_out.clear();
@@ -452,7 +462,7 @@ void HttpReply::afterCurl()
     }
     if (result >= 0)
         return finish(result);
-    // The reader has not made room: the rest waits in the system until it does.
+    // The reader has not made room (for an unpacked body): the rest waits in the system until it does.
     const qsizetype held = m_out.size() - m_outPos;
     if (!m_paused && readBufferSize() > 0 && held >= readBufferSize()) {
         m_paused = true;

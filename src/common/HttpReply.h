@@ -113,7 +113,8 @@ private:
     QString m_refusalText;
     QUrl m_target; // where a redirect that is followed leads
     bool m_leftOrigin = false;
-    bool m_unpacks = false; // the body is unpacked here, not by the caller
+    bool m_unpacks = false;   // a packed body is unpacked here, not by the caller
+    bool m_unpacking = false; // and this one is packed
     int m_redirectStatus = 0;
 
     QByteArray m_out; // body bytes ready to read, from m_outPos

@@ -356,6 +356,30 @@ private slots:
             QCOMPARE(outcome.body, "secure"_ba);
     }
 
+    // A reader that leaves the body unread holds one bufferful; the rest waits until it reads on.
+    void aSlowReaderHoldsOneBufferful()
+    {
+        const QByteArray body(4 * 1024 * 1024, 'x');
+        RawReplyServer server("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n",
+                              body, Pace::Once);
+        HttpNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(server.baseUrl()))));
+        constexpr qint64 kBuffer = 64 * 1024;
+        reply->setReadBufferSize(kBuffer);
+        QTRY_VERIFY(reply->bytesAvailable() >= kBuffer);
+        // A whole other call later, still no more than the buffer and one read.
+        RawReplyServer witness("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", QByteArray(), Pace::Once);
+        std::unique_ptr<QNetworkReply> other(network.get(QNetworkRequest(QUrl(witness.baseUrl()))));
+        QTRY_VERIFY(other->isFinished());
+        QVERIFY2(reply->bytesAvailable() <= 2 * kBuffer, qPrintable(QString::number(reply->bytesAvailable())));
+        QVERIFY(!reply->isFinished());
+        QByteArray got = reply->readAll();
+        connect(reply.get(), &QNetworkReply::readyRead, this, [&got, &reply] { got += reply->readAll(); });
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(got.size(), body.size());
+    }
+
     // A reader may be done with the reply in any of its signals: deleting it there is safe.
     void deletedFromItsOwnSignal_data()
     {
