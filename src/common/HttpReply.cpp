@@ -10,8 +10,11 @@
 #include <mutex>
 
 namespace {
-// What libcurl reads from the socket at once.
-constexpr long kReadPieceBytes = 64 * 1024;
+// What libcurl reads from the socket at once: its least. A packed piece is unpacked whole, even
+// once the reader has said it takes no more, so this bounds what one piece unpacks to (a MB).
+constexpr long kReadPieceBytes = 1024;
+// What the reader is handed in one turn of the event loop; the rest comes a turn later.
+constexpr qsizetype kTurnBytes = 64 * 1024;
 
 QByteArray &testAuthority()
 {
@@ -230,7 +233,6 @@ bool HttpReply::startTransfer()
     m_blockStarted = false;
     m_headTaken = false;
     m_headTold = false;
-    m_unpacking = false;
     m_stop = Stop::None;
     if (m_idle)
         m_idle->start(m_transferTimeoutMs);
@@ -305,6 +307,7 @@ void HttpReply::drive(int socket, int events)
     if (!m_easy)
         return;
     int running = 0;
+    m_turnBytes = 0;
     curl_multi_socket_action(static_cast<CURLM *>(m_multi), socket, events, &running);
     afterCurl();
 }
@@ -401,9 +404,8 @@ bool HttpReply::takeHead(long status)
         setAttribute(QNetworkRequest::RedirectionTargetAttribute, QUrl::fromEncoded(location));
     curl_off_t total = -1;
     curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-    m_unpacking = m_unpacks && !field("Content-Encoding").isEmpty();
     // A packed body's length says nothing of what it unpacks to.
-    m_total = m_unpacking ? -1 : qint64(total);
+    m_total = m_unpacks && !field("Content-Encoding").isEmpty() ? -1 : qint64(total);
     return m_stop == Stop::None;
 }
 
@@ -415,14 +417,14 @@ size_t HttpReply::bodyPiece(const char *data, size_t size)
         m_stop = Stop::TooLarge;
         return 0;
     }
-    // The reader has not made room: libcurl keeps this piece and reads no more until it does. An
-    // unpacked body is not paused here, as libcurl would unpack the rest of its read unbounded
-    // into its own keeping; it is paused once libcurl has returned.
+    // A turn's share handed over, or the reader has not made room: libcurl keeps this piece and
+    // reads no more until it is asked to go on.
     const qsizetype held = m_out.size() - m_outPos;
-    if (!m_unpacking && readBufferSize() > 0 && held >= readBufferSize()) {
+    if (m_turnBytes >= kTurnBytes || (readBufferSize() > 0 && held >= readBufferSize())) {
         m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
+    m_turnBytes += qsizetype(size);
     if (m_outPos > 0 && m_outPos == m_out.size()) {
         m_out.clear();
         m_outPos = 0;
@@ -462,12 +464,7 @@ void HttpReply::afterCurl()
     }
     if (result >= 0)
         return finish(result);
-    // The reader has not made room (for an unpacked body): the rest waits in the system until it does.
-    const qsizetype held = m_out.size() - m_outPos;
-    if (!m_paused && readBufferSize() > 0 && held >= readBufferSize()) {
-        m_paused = true;
-        curl_easy_pause(static_cast<CURL *>(m_easy), CURLPAUSE_RECV);
-    }
+    resumeLater();
 }
 
 void HttpReply::resume()
@@ -476,6 +473,7 @@ void HttpReply::resume()
     if (!m_paused || !m_easy || isFinished())
         return;
     m_paused = false;
+    m_turnBytes = 0;
     curl_easy_pause(static_cast<CURL *>(m_easy), CURLPAUSE_CONT);
     afterCurl();
 }

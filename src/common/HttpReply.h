@@ -114,7 +114,7 @@ private:
     QUrl m_target; // where a redirect that is followed leads
     bool m_leftOrigin = false;
     bool m_unpacks = false;   // a packed body is unpacked here, not by the caller
-    bool m_unpacking = false; // and this one is packed
+    qsizetype m_turnBytes = 0; // handed over in this turn of the event loop
     int m_redirectStatus = 0;
 
     QByteArray m_out; // body bytes ready to read, from m_outPos
