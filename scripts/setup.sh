@@ -10,6 +10,7 @@ packages=(
     qt6-networkauth-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
     qt6-image-formats-plugins qt6-translations-l10n
     nlohmann-json3-dev libquazip1-qt6-dev zlib1g-dev libssl-dev qtkeychain-qt6-dev libgumbo-dev
+    libcurl4-openssl-dev
     libx11-dev libxtst-dev
     fonts-noto-core fonts-noto-cjk fonts-material-design-icons-iconfont fonts-roboto-unhinted
     xvfb xauth xdotool openbox xclip dbus-x11 gnome-keyring libsecret-tools xdg-utils

@@ -30,13 +30,6 @@ BoundedReply::BoundedReply(QNetworkReply *reply, qint64 maxBytes, int timeLimitM
     QTimer::singleShot(0, this, [reply] { reply->setReadBufferSize(kReadPieceBytes); });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         reply->setReadBufferSize(kReadPieceBytes);
-        if (reply->attribute(HttpReply::HeadTooLargeAttribute).toBool())
-            return abortAs(Stop::TooLarge);
-        // Qt's own reply drops a header block past its bounds (100 fields, 100 KB a field) and
-        // reads on as if none had come. No server answers with a status and not one header field,
-        // so such a reply is one too large.
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && reply->rawHeaderList().isEmpty())
-            return abortAs(Stop::TooLarge);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > m_maxBytes)
             abortAs(Stop::TooLarge);
@@ -48,9 +41,17 @@ BoundedReply::BoundedReply(QNetworkReply *reply, qint64 maxBytes, int timeLimitM
             abortAs(Stop::TooLarge);
     });
     // Before anyone else hears of the end: what is left is taken, or the reply is refused.
-    connect(reply, &QNetworkReply::finished, this, [this] {
-        if (m_stop == Stop::None)
-            take();
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (m_stop != Stop::None)
+            return;
+        // The reply itself stopped at its bounds (a header block, or the body as unpacked).
+        if (reply->attribute(HttpReply::TooLargeAttribute).toBool()) {
+            m_stop = Stop::TooLarge;
+            m_body.clear();
+            m_body.squeeze();
+            return;
+        }
+        take();
     });
     auto *limit = new QTimer(this);
     limit->setSingleShot(true);
@@ -61,6 +62,9 @@ BoundedReply::BoundedReply(QNetworkReply *reply, qint64 maxBytes, int timeLimitM
 
 BoundedReply *BoundedReply::attach(QNetworkReply *reply, qint64 maxBytes, int timeLimitMs)
 {
+    // Counted where the body is unpacked, so a packed bomb stops there.
+    if (auto *http = qobject_cast<HttpReply *>(reply))
+        http->setBodyLimit(maxBytes);
     return new BoundedReply(reply, maxBytes, timeLimitMs);
 }
 

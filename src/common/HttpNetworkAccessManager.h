@@ -3,7 +3,7 @@
 #include <QNetworkAccessManager>
 
 // The manager of the program's own calls (the web service, the sign-in, page icons): their GETs
-// and POSTs over http and https are HttpReplies, whose header block is bounded as it arrives.
+// and POSTs over http and https are HttpReplies, spoken by libcurl within the program's bounds.
 // Anything else is Qt's.
 class HttpNetworkAccessManager : public QNetworkAccessManager
 {

@@ -2,19 +2,33 @@
 
 #include <QLocale>
 #include <QPointer>
-#include <QSslSocket>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
 #include <cstring>
-#include <zlib.h>
+#include <curl/curl.h>
+#include <mutex>
 
 namespace {
-// What is taken from the socket, framed or unpacked in one step; the socket itself holds no more.
-constexpr qsizetype kPieceBytes = 64 * 1024;
-// A chunk's size line: a number, perhaps with extensions.
-constexpr qsizetype kMaxChunkLineBytes = 1024;
+// What libcurl reads from the socket at once: its least. A packed piece is unpacked whole, even
+// once the reader has said it takes no more, so this bounds what one piece unpacks to (a MB).
+constexpr long kReadPieceBytes = 1024;
+// What the reader is handed in one turn of the event loop; the rest comes a turn later.
+constexpr qsizetype kTurnBytes = 64 * 1024;
 
-bool isRedirect(int status)
+QByteArray &testAuthority()
+{
+    static QByteArray s_pem;
+    return s_pem;
+}
+
+void initCurl()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isRedirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
 }
@@ -29,14 +43,9 @@ int portOf(const QUrl &url)
     return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-QByteArray hostField(const QUrl &url)
+bool sameOrigin(const QUrl &a, const QUrl &b)
 {
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    if (url.port() != -1 && url.port() != portOf(url.adjusted(QUrl::RemovePort)))
-        host += ':' + QByteArray::number(url.port());
-    return host;
+    return a.scheme() == b.scheme() && a.host() == b.host() && portOf(a) == portOf(b);
 }
 
 // As Qt's own HTTP code asks.
@@ -50,44 +59,60 @@ QByteArray acceptLanguage()
     return locale.toLatin1() + ",en,*";
 }
 
-// The first blank line's end in `head` from `from` on (a line may end in "\n" or "\r\n"), or -1.
-qsizetype headEnd(const QByteArray &head, qsizetype from)
+bool breaksLine(const QByteArray &text)
 {
-    for (qsizetype i = head.indexOf('\n', from); i >= 0; i = head.indexOf('\n', i + 1)) {
-        if (i + 1 < head.size() && head.at(i + 1) == '\n')
-            return i + 2;
-        if (i + 2 < head.size() && head.at(i + 1) == '\r' && head.at(i + 2) == '\n')
-            return i + 3;
-    }
-    return -1;
+    return text.contains('\r') || text.contains('\n') || text.contains('\0');
 }
 
-QByteArray chopCr(QByteArray line)
+template <typename Option, typename Value>
+void set(void *easy, Option option, Value value)
 {
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
+    curl_easy_setopt(static_cast<CURL *>(easy), option, value);
 }
 } // namespace
+
+// libcurl's callbacks: each only notes what happened; the reader is told once libcurl has returned.
+struct HttpReplyCallbacks
+{
+    static size_t header(char *data, size_t size, size_t count, void *self)
+    {
+        return static_cast<HttpReply *>(self)->headerLine(data, size * count);
+    }
+    static size_t body(char *data, size_t size, size_t count, void *self)
+    {
+        return static_cast<HttpReply *>(self)->bodyPiece(data, size * count);
+    }
+    static int socket(CURL *, curl_socket_t socket, int what, void *self, void *)
+    {
+        static_cast<HttpReply *>(self)->watchSocket(socket, what);
+        return 0;
+    }
+    static int timer(CURLM *, long timeoutMs, void *self)
+    {
+        static_cast<HttpReply *>(self)->setCurlTimer(timeoutMs);
+        return 0;
+    }
+};
 
 bool HttpReply::takes(QNetworkAccessManager::Operation op, const QNetworkRequest &request,
                       QNetworkRequest::RedirectPolicy policy)
 {
-    const QUrl url = request.url();
     if (op != QNetworkAccessManager::GetOperation && op != QNetworkAccessManager::PostOperation)
         return false;
     // Asking the program before each redirect is Qt's to do.
     if (policy == QNetworkRequest::UserVerifiedRedirectPolicy)
         return false;
-    if (!isWeb(url) || url.host().isEmpty())
-        return false;
-    return url.scheme() == QLatin1String("http") || QSslSocket::supportsSsl();
+    return isWeb(request.url()) && !request.url().host().isEmpty();
+}
+
+void HttpReply::trustAuthorityForTesting(const QByteArray &pem)
+{
+    testAuthority() = pem;
 }
 
 HttpReply::HttpReply(QNetworkAccessManager::Operation op, const QNetworkRequest &request, QByteArray body,
                      QNetworkRequest::RedirectPolicy policy, int transferTimeoutMs, QObject *parent)
-    : QNetworkReply(parent), m_body(std::move(body)),
-      m_verb(op == QNetworkAccessManager::PostOperation ? "POST" : "GET"), m_policy(policy),
+    : QNetworkReply(parent), m_body(std::move(body)), m_policy(policy),
       m_redirectsLeft(request.maximumRedirectsAllowed()), m_transferTimeoutMs(transferTimeoutMs)
 {
     setRequest(request);
@@ -100,239 +125,245 @@ HttpReply::HttpReply(QNetworkAccessManager::Operation op, const QNetworkRequest 
         m_idle->setSingleShot(true);
         connect(m_idle, &QTimer::timeout, this, &HttpReply::abort);
     }
+    m_curlTimer = new QTimer(this);
+    m_curlTimer->setSingleShot(true);
+    connect(m_curlTimer, &QTimer::timeout, this, [this] { drive(CURL_SOCKET_TIMEOUT, 0); });
     // Nothing is told before the caller has had the reply.
     QTimer::singleShot(0, this, [this] {
         if (!isFinished())
-            connectTo(url());
+            start();
     });
 }
 
 HttpReply::~HttpReply()
 {
-    if (m_zip)
-        inflateEnd(m_zip.get());
+    endTransfer();
+    if (m_multi)
+        curl_multi_cleanup(static_cast<CURLM *>(m_multi));
 }
 
-void HttpReply::connectTo(const QUrl &target)
+void HttpReply::start()
 {
-    const bool secure = target.scheme() == QLatin1String("https");
-    QSslSocket *tls = secure ? new QSslSocket(this) : nullptr;
-    m_socket = tls ? tls : new QTcpSocket(this);
-    // The socket holds a piece at most; the rest waits in the system until it is asked for.
-    m_socket->setReadBufferSize(kPieceBytes);
-    connect(m_socket, &QTcpSocket::readyRead, this, &HttpReply::pump);
-    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
-        m_remoteClosed = true;
-        pump();
-    });
-    connect(m_socket, &QAbstractSocket::errorOccurred, this, &HttpReply::onSocketError);
-    if (m_idle)
-        m_idle->start(m_transferTimeoutMs);
-    if (tls) {
-        // The system's authorities, the host name checked: QSslSocket's defaults, as Qt's own reply.
-        connect(tls, &QSslSocket::encrypted, this, &HttpReply::sendRequest);
-        tls->connectToHostEncrypted(target.host(), quint16(portOf(target)));
-    } else {
-        connect(m_socket, &QTcpSocket::connected, this, &HttpReply::sendRequest);
-        m_socket->connectToHost(target.host(), quint16(portOf(target)));
-    }
-}
-
-void HttpReply::sendRequest()
-{
-    const QUrl target = url();
-    QByteArray path = target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (!path.startsWith('/'))
-        path.prepend('/');
-    QByteArray head = m_verb + ' ' + path + " HTTP/1.1\r\nHost: " + hostField(target) + "\r\n";
+    // A value taken from a reply (a token) must not end the line and add fields of its own.
     const QNetworkRequest asked = request();
     for (const QByteArray &name : asked.rawHeaderList()) {
-        const QByteArray lower = name.toLower();
-        if (lower == "host" || lower == "content-length" || lower == "connection")
-            continue;
-        // A value taken from a reply (a token) must not end the line and add fields of its own.
-        const QByteArray value = asked.rawHeader(name);
-        if (name.contains('\r') || name.contains('\n') || value.contains('\r') || value.contains('\n'))
+        if (name.isEmpty() || name.contains(':') || breaksLine(name) || breaksLine(asked.rawHeader(name)))
             return fail(ProtocolInvalidOperationError, QStringLiteral("A request header holds a line break"));
-        head += name + ": " + value + "\r\n";
     }
-    if (!asked.hasRawHeader("User-Agent"))
-        head += "User-Agent: Mozilla/5.0\r\n";
-    if (!asked.hasRawHeader("Accept-Language"))
-        head += "Accept-Language: " + acceptLanguage() + "\r\n";
-    m_unpack = !asked.hasRawHeader("Accept-Encoding");
-    if (m_unpack)
-        head += "Accept-Encoding: gzip, deflate\r\n";
-    if (m_verb == "POST")
-        head += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
+    initCurl();
+    CURLM *multi = curl_multi_init();
+    m_multi = multi;
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &HttpReplyCallbacks::socket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &HttpReplyCallbacks::timer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    if (!startTransfer())
+        fail(UnknownNetworkError, QStringLiteral("The request could not be made"));
+}
+
+bool HttpReply::startTransfer()
+{
+    CURL *easy = curl_easy_init();
+    if (!easy)
+        return false;
+    m_easy = easy;
+    m_errorText = QByteArray(CURL_ERROR_SIZE, '\0');
+    set(easy, CURLOPT_ERRORBUFFER, m_errorText.data());
+    set(easy, CURLOPT_URL, url().toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo).constData());
+    set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Redirects are judged here, each by its caller's policy.
+    set(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    set(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    set(easy, CURLOPT_HTTP09_ALLOWED, 0L);
+    set(easy, CURLOPT_NOSIGNAL, 1L);
+    set(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!testAuthority().isEmpty()) {
+        curl_blob blob{testAuthority().data(), size_t(testAuthority().size()), CURL_BLOB_COPY};
+        set(easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    // A proxy's own answer to CONNECT is not the reply's head.
+    set(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // One request a connection: nothing is left open between calls.
-    head += "Connection: close\r\n\r\n";
-    m_socket->write(head + (m_verb == "POST" ? m_body : QByteArray()));
-}
+    set(easy, CURLOPT_FORBID_REUSE, 1L);
+    set(easy, CURLOPT_BUFFERSIZE, kReadPieceBytes);
+    set(easy, CURLOPT_HEADERFUNCTION, &HttpReplyCallbacks::header);
+    set(easy, CURLOPT_HEADERDATA, this);
+    set(easy, CURLOPT_WRITEFUNCTION, &HttpReplyCallbacks::body);
+    set(easy, CURLOPT_WRITEDATA, this);
 
-void HttpReply::onSocketError()
-{
-    if (!m_socket)
-        return;
-    const QAbstractSocket::SocketError error = m_socket->error();
-    const QString why = m_socket->errorString();
-    switch (error) {
-    case QAbstractSocket::RemoteHostClosedError:
-        // What is still to come is read first; whether the close ended the reply is judged then.
-        m_remoteClosed = true;
-        return pump();
-    case QAbstractSocket::ConnectionRefusedError:
-        return fail(ConnectionRefusedError, QStringLiteral("Connection refused"));
-    case QAbstractSocket::HostNotFoundError:
-        return fail(HostNotFoundError, QStringLiteral("Host ") + url().host() + QStringLiteral(" not found"));
-    case QAbstractSocket::SocketTimeoutError:
-        return fail(TimeoutError, why);
-    case QAbstractSocket::SslHandshakeFailedError:
-        return fail(SslHandshakeFailedError, QStringLiteral("SSL handshake failed: ") + why);
-    default:
-        return fail(UnknownNetworkError, why);
+    const QNetworkRequest asked = request();
+    curl_slist *fields = nullptr;
+    for (const QByteArray &name : asked.rawHeaderList()) {
+        const QByteArray lower = name.toLower();
+        if (lower == "host" || lower == "content-length" || lower == "connection" || lower == "expect")
+            continue;
+        // Once a redirect has left the first origin, its credentials stay behind.
+        if (m_leftOrigin && (lower == "authorization" || lower == "cookie"))
+            continue;
+        const QByteArray value = asked.rawHeader(name);
+        // "Name;" is libcurl's form for a field sent empty.
+        const QByteArray line = value.isEmpty() ? QByteArray(name + ';') : QByteArray(name + ": " + value);
+        fields = curl_slist_append(fields, line.constData());
     }
-}
-
-void HttpReply::pumpLater()
-{
-    if (m_pumpQueued || isFinished())
-        return;
-    m_pumpQueued = true;
-    QMetaObject::invokeMethod(this, &HttpReply::pump, Qt::QueuedConnection);
-}
-
-void HttpReply::pump()
-{
-    m_pumpQueued = false;
-    if (m_pumping || isFinished() || !m_socket)
-        return;
-    m_pumping = true;
-    const QPointer<HttpReply> alive(this);
-    const qint64 receivedBefore = m_received;
-    bool moved = true;
-    while (moved && !isFinished()) {
-        moved = m_phase == Phase::Head ? headStep() : bodyStep();
-        if (!alive)
-            return;
-        if (m_unannounced && !isFinished()) {
-            m_unannounced = false;
-            emit downloadProgress(m_received, m_total);
-            if (!alive)
-                return;
-            emit readyRead();
-            if (!alive)
-                return;
-        }
-        // A piece a turn: a packed body unpacks far faster than it comes, and the thread has other work.
-        if (moved && m_received - receivedBefore >= kPieceBytes) {
-            pumpLater();
-            break;
-        }
+    if (!asked.hasRawHeader("Accept-Language"))
+        fields = curl_slist_append(fields, QByteArray("Accept-Language: " + acceptLanguage()).constData());
+    // The body goes at once, without waiting for the server's leave.
+    fields = curl_slist_append(fields, "Expect:");
+    m_headerList = fields;
+    set(easy, CURLOPT_HTTPHEADER, fields);
+    if (!asked.hasRawHeader("User-Agent"))
+        set(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
+    // When the caller asks for an encoding, the body is theirs to unpack.
+    m_unpacks = !asked.hasRawHeader("Accept-Encoding");
+    if (m_unpacks)
+        set(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    if (operation() == QNetworkAccessManager::PostOperation) {
+        set(easy, CURLOPT_POST, 1L);
+        set(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
+        set(easy, CURLOPT_POSTFIELDS, m_body.constData());
+    } else {
+        set(easy, CURLOPT_HTTPGET, 1L);
     }
-    m_pumping = false;
-}
 
-bool HttpReply::readSocket(qsizetype most)
-{
-    const qint64 want = qMin<qint64>(most, m_socket ? m_socket->bytesAvailable() : 0);
-    if (want <= 0)
-        return false;
-    if (m_inPos > 0) {
-        m_in.remove(0, m_inPos);
-        m_inPos = 0;
-    }
-    const qsizetype had = m_in.size();
-    m_in.resize(had + want);
-    const qint64 got = m_socket->read(m_in.data() + had, want);
-    m_in.resize(had + qMax<qint64>(got, 0));
-    if (got > 0 && m_idle)
+    m_blockBytes = 0;
+    m_blockFields = 0;
+    m_blockStarted = false;
+    m_headTaken = false;
+    m_headTold = false;
+    m_stop = Stop::None;
+    if (m_idle)
         m_idle->start(m_transferTimeoutMs);
-    return got > 0;
+    return curl_multi_add_handle(static_cast<CURLM *>(m_multi), easy) == CURLM_OK;
 }
 
-bool HttpReply::remoteDone() const
+void HttpReply::endTransfer()
 {
-    return m_remoteClosed && (!m_socket || m_socket->bytesAvailable() == 0);
+    if (m_idle)
+        m_idle->stop();
+    if (m_easy) {
+        curl_multi_remove_handle(static_cast<CURLM *>(m_multi), static_cast<CURL *>(m_easy));
+        curl_easy_cleanup(static_cast<CURL *>(m_easy));
+        m_easy = nullptr;
+    }
+    curl_slist_free_all(static_cast<curl_slist *>(m_headerList));
+    m_headerList = nullptr;
+    for (auto it = m_notifiers.begin(); it != m_notifiers.end(); ++it)
+        dropNotifiers(it.value());
+    m_notifiers.clear();
+    if (m_curlTimer)
+        m_curlTimer->stop();
+    m_paused = false;
 }
 
-void HttpReply::endIfCut()
+void HttpReply::dropNotifiers(Notifiers &notifiers)
 {
-    if (remoteDone())
-        fail(RemoteHostClosedError, QStringLiteral("Connection closed"));
+    // Either may be the one whose signal runs now: it goes once that is over.
+    for (QSocketNotifier *notifier : {notifiers.read, notifiers.write}) {
+        if (!notifier)
+            continue;
+        notifier->setEnabled(false);
+        notifier->disconnect(this);
+        notifier->deleteLater();
+    }
+    notifiers = {};
 }
 
-bool HttpReply::readMore(qsizetype most)
+void HttpReply::watchSocket(int socket, int what)
 {
-    if (readSocket(most))
-        return true;
-    endIfCut();
-    return false;
-}
-
-bool HttpReply::headStep()
-{
-    for (;;) {
-        const qsizetype end = headEnd(m_in, qMax<qsizetype>(m_inPos, m_headSearched - 2));
-        if (end >= 0)
-            return takeHead(end);
-        m_headSearched = m_in.size();
-        if (inSize() > kMaxHeadBytes) {
-            headTooLarge();
-            return false;
+    if (what == CURL_POLL_REMOVE) {
+        auto it = m_notifiers.find(socket);
+        if (it != m_notifiers.end()) {
+            dropNotifiers(it.value());
+            m_notifiers.erase(it);
         }
-        if (!readMore(kMaxHeadBytes + 1 - inSize()))
-            return false;
+        return;
     }
+    Notifiers &notifiers = m_notifiers[socket];
+    const auto watch = [this, socket](QSocketNotifier *&notifier, QSocketNotifier::Type type, int event, bool on) {
+        if (!notifier && on) {
+            notifier = new QSocketNotifier(socket, type);
+            connect(notifier, &QSocketNotifier::activated, this, [this, socket, event] { drive(socket, event); });
+        }
+        if (notifier)
+            notifier->setEnabled(on);
+    };
+    watch(notifiers.read, QSocketNotifier::Read, CURL_CSELECT_IN, what & CURL_POLL_IN);
+    watch(notifiers.write, QSocketNotifier::Write, CURL_CSELECT_OUT, what & CURL_POLL_OUT);
 }
 
-void HttpReply::headTooLarge()
+void HttpReply::setCurlTimer(long timeoutMs)
 {
-    setAttribute(HeadTooLargeAttribute, true);
-    const QPointer<HttpReply> alive(this);
-    emit metaDataChanged();
-    if (alive)
-        fail(ProtocolFailure, QStringLiteral("The reply's header block is too large"));
+    if (timeoutMs < 0)
+        m_curlTimer->stop();
+    else
+        m_curlTimer->start(int(qMin<long>(timeoutMs, 24L * 3600 * 1000)));
 }
 
-bool HttpReply::takeHead(qsizetype end)
+void HttpReply::drive(int socket, int events)
 {
-    const QList<QByteArray> lines = m_in.mid(m_inPos, end - m_inPos).split('\n');
-    m_inPos = end;
-    m_headSearched = 0;
-    const QByteArray statusLine = chopCr(lines.first());
-    const qsizetype space = statusLine.indexOf(' ');
-    bool numeric = false;
-    const int status = space > 0 ? statusLine.mid(space + 1, 3).toInt(&numeric) : 0;
-    if (!statusLine.startsWith("HTTP/") || !numeric || status < 100 || status > 999) {
-        fail(ProtocolFailure, QStringLiteral("The server's reply is not HTTP"));
-        return false;
+    if (!m_easy)
+        return;
+    int running = 0;
+    m_turnBytes = 0;
+    curl_multi_socket_action(static_cast<CURLM *>(m_multi), socket, events, &running);
+    afterCurl();
+}
+
+size_t HttpReply::headerLine(const char *data, size_t size)
+{
+    m_progressed = true;
+    const bool blank = size == 0 || data[0] == '\r' || data[0] == '\n';
+    m_blockBytes += qsizetype(size);
+    if (!blank && !m_blockStarted && !m_headTaken)
+        m_blockStarted = true; // the status line
+    else if (!blank)
+        ++m_blockFields;
+    if (m_blockBytes > kMaxHeadBytes || m_blockFields > kMaxHeaderFields) {
+        m_stop = Stop::TooLarge;
+        return 0;
     }
+    if (!blank)
+        return size;
+    m_blockBytes = 0;
+    m_blockFields = 0;
+    m_blockStarted = false;
+    if (m_headTaken)
+        return size; // the trailers' end
+    long status = 0;
+    curl_easy_getinfo(static_cast<CURL *>(m_easy), CURLINFO_RESPONSE_CODE, &status);
+    // An interim answer (100 Continue, 103 Early Hints): the real one follows.
+    if (status < 200)
+        return size;
+    return takeHead(status) ? size : 0;
+}
+
+bool HttpReply::takeHead(long status)
+{
+    m_headTaken = true;
+    CURL *easy = static_cast<CURL *>(m_easy);
     QList<QPair<QByteArray, QByteArray>> fields;
-    int count = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = chopCr(lines.at(i));
-        if (line.isEmpty())
-            continue;
-        if ((line.startsWith(' ') || line.startsWith('\t')) && !fields.isEmpty()) {
-            fields.last().second += ' ' + line.trimmed();
-            continue;
+    QByteArray length;
+    for (curl_header *field = nullptr; (field = curl_easy_nextheader(easy, CURLH_HEADER, -1, field));) {
+        const QByteArray name(field->name);
+        const QByteArray value(field->value);
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            // libcurl frames the body by the last; lengths that differ make the framing a guess.
+            if (!length.isNull() && length != value) {
+                m_stop = Stop::Malformed;
+                m_refusalText = QStringLiteral("The server's reply has two different lengths");
+                return false;
+            }
+            length = value;
         }
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        if (++count > kMaxHeaderFields) {
-            headTooLarge();
-            return false;
-        }
-        const QByteArray name = line.left(colon).trimmed();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        auto same = std::find_if(fields.begin(), fields.end(), [&name](const auto &field) {
-            return field.first.compare(name, Qt::CaseInsensitive) == 0;
+        auto same = std::find_if(fields.begin(), fields.end(), [&name](const auto &known) {
+            return known.first.compare(name, Qt::CaseInsensitive) == 0;
         });
         if (same == fields.end())
             fields.append({name, value});
-        else
+        else if (same->second != value || name.compare("Content-Length", Qt::CaseInsensitive) != 0)
             same->second += (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0 ? "\n" : ", ") + value;
     }
     const auto field = [&fields](const char *name) {
@@ -342,290 +373,209 @@ bool HttpReply::takeHead(qsizetype end)
         }
         return QByteArray();
     };
-    // An interim answer (100 Continue): the real one follows on the same connection.
-    if (status < 200 && status != 101)
-        return true;
 
     const QByteArray location = field("Location");
-    const bool redirect = isRedirect(status) && !location.isEmpty();
-    NetworkError refusal = NoError;
-    QString refusalText;
-    if (redirect && m_policy != QNetworkRequest::ManualRedirectPolicy) {
+    if (isRedirect(status) && !location.isEmpty() && m_policy != QNetworkRequest::ManualRedirectPolicy) {
         const QUrl target = url().resolved(QUrl::fromEncoded(location));
-        const bool sameOrigin =
-            target.scheme() == url().scheme() && target.host() == url().host() && portOf(target) == portOf(url());
         if (m_redirectsLeft <= 0) {
-            refusal = TooManyRedirectsError;
-            refusalText = QStringLiteral("Too many redirects");
+            m_refusal = TooManyRedirectsError;
+            m_refusalText = QStringLiteral("Too many redirects");
         } else if (!isWeb(target)) {
-            refusal = ProtocolUnknownError;
-            refusalText = QStringLiteral("Unsupported redirect");
+            m_refusal = ProtocolUnknownError;
+            m_refusalText = QStringLiteral("Unsupported redirect");
         } else if ((m_policy == QNetworkRequest::NoLessSafeRedirectPolicy && url().scheme() == QLatin1String("https") &&
                     target.scheme() == QLatin1String("http")) ||
-                   (m_policy == QNetworkRequest::SameOriginRedirectPolicy && !sameOrigin)) {
-            refusal = InsecureRedirectError;
-            refusalText = QStringLiteral("Insecure redirect");
+                   (m_policy == QNetworkRequest::SameOriginRedirectPolicy && !sameOrigin(url(), target))) {
+            m_refusal = InsecureRedirectError;
+            m_refusalText = QStringLiteral("Insecure redirect");
         } else {
-            follow(target, status);
-            return true;
+            m_stop = Stop::Follow;
+            m_target = target;
+            m_redirectStatus = int(status);
+            return false;
         }
+        m_stop = Stop::Refuse;
     }
 
-    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
-    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute,
-                 QString::fromLatin1(space > 0 ? statusLine.mid(space + 5).trimmed() : QByteArray()));
+    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, int(status));
     for (const auto &[name, value] : fields)
         setRawHeader(name, value);
-    if (redirect)
+    if (isRedirect(status) && !location.isEmpty())
         setAttribute(QNetworkRequest::RedirectionTargetAttribute, QUrl::fromEncoded(location));
-
-    const QByteArray length = field("Content-Length");
-    if (status == 204 || status == 304 || status == 101) {
-        m_framing = Framing::None;
-    } else if (field("Transfer-Encoding").toLower().contains("chunked")) {
-        m_framing = Framing::Chunked;
-    } else if (!length.isEmpty()) {
-        bool ok = false;
-        m_left = length.toLongLong(&ok);
-        if (!ok || m_left < 0) {
-            fail(ProtocolFailure, QStringLiteral("The server's reply has an invalid length"));
-            return false;
-        }
-        m_framing = Framing::Length;
-    } else {
-        m_framing = Framing::ToClose;
-    }
-    const QByteArray encoding = field("Content-Encoding").trimmed().toLower();
-    if (m_unpack && (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")) {
-        m_zip = std::make_unique<z_stream>();
-        // Either wrapping (zlib or gzip) is read; a bare deflate stream is tried when that fails.
-        if (inflateInit2(m_zip.get(), MAX_WBITS + 32) != Z_OK) {
-            m_zip.reset();
-            fail(ProtocolFailure, QStringLiteral("Decompression failed"));
-            return false;
-        }
-    } else if (m_framing == Framing::Length) {
-        m_total = m_left;
-    }
-    m_phase = Phase::Body;
-
-    const QPointer<HttpReply> alive(this);
-    emit metaDataChanged();
-    if (!alive || isFinished())
-        return false;
-    if (refusal != NoError) {
-        fail(refusal, refusalText);
-        return false;
-    }
-    return true;
+    curl_off_t total = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    // A packed body's length says nothing of what it unpacks to.
+    m_total = m_unpacks && !field("Content-Encoding").isEmpty() ? -1 : qint64(total);
+    return m_stop == Stop::None;
 }
 
-void HttpReply::follow(const QUrl &target, int status)
+size_t HttpReply::bodyPiece(const char *data, size_t size)
 {
-    --m_redirectsLeft;
-    // As browsers and Qt do: these turn a POST into a GET without its body.
-    if (status == 303 || (m_verb == "POST" && (status == 301 || status == 302))) {
-        m_verb = "GET";
-        m_body.clear();
-        setOperation(QNetworkAccessManager::GetOperation);
+    m_progressed = true;
+    // Counted as unpacked: a small packed body cannot become a large one here.
+    if (m_bodyLimit >= 0 && m_received + qint64(size) > m_bodyLimit) {
+        m_stop = Stop::TooLarge;
+        return 0;
     }
-    dropSocket();
-    m_in.clear();
-    m_inPos = 0;
-    m_remoteClosed = false;
-    setUrl(target);
-    const QPointer<HttpReply> alive(this);
-    emit redirected(target);
-    if (alive && !isFinished())
-        connectTo(target);
-}
-
-qsizetype HttpReply::room() const
-{
+    // A turn's share handed over, or the reader has not made room: libcurl keeps this piece and
+    // reads no more until it is asked to go on.
     const qsizetype held = m_out.size() - m_outPos;
-    return readBufferSize() > 0 ? qsizetype(readBufferSize()) - held : kPieceBytes;
-}
-
-bool HttpReply::takeLine(QByteArray *line, qsizetype most)
-{
-    for (;;) {
-        const qsizetype end = m_in.indexOf('\n', m_inPos);
-        if (end >= 0) {
-            *line = chopCr(m_in.mid(m_inPos, end - m_inPos));
-            m_inPos = end + 1;
-            return true;
-        }
-        if (inSize() > most) {
-            fail(ProtocolFailure, QStringLiteral("The server's reply has an invalid chunk"));
-            return false;
-        }
-        if (!readMore(most + 1 - inSize()))
-            return false;
+    if (m_turnBytes >= kTurnBytes || (readBufferSize() > 0 && held >= readBufferSize())) {
+        m_paused = true;
+        return CURL_WRITEFUNC_PAUSE;
     }
-}
-
-bool HttpReply::bodyStep()
-{
-    if (m_codedPos < m_coded.size() || m_zipPending)
-        return decodeStep();
-    m_coded.clear();
-    m_codedPos = 0;
-    if (m_bodyEnded) {
-        complete();
-        return false;
-    }
-    return frameStep();
-}
-
-// Moves up to a piece of the body, its framing taken off, from what has come to m_coded.
-bool HttpReply::frameStep()
-{
-    bool moved = false;
-    const auto take = [this, &moved](qint64 most) {
-        if (inSize() == 0 && !readSocket(qMin<qint64>(most, kPieceBytes)))
-            return false;
-        const qsizetype n = qsizetype(qMin<qint64>(most, inSize()));
-        m_coded.append(m_in.constData() + m_inPos, n);
-        m_inPos += n;
-        moved = true;
-        return true;
-    };
-    const auto ended = [this, &moved] {
-        m_bodyEnded = true;
-        moved = true;
-    };
-    while (!m_bodyEnded && !isFinished() && m_coded.size() < kPieceBytes) {
-        const qsizetype space = kPieceBytes - m_coded.size();
-        switch (m_framing) {
-        case Framing::None:
-            ended();
-            break;
-        case Framing::ToClose:
-            if (!take(space)) {
-                if (remoteDone())
-                    ended();
-                return moved;
-            }
-            break;
-        case Framing::Length:
-            if (m_left == 0) {
-                ended();
-            } else if (const qsizetype before = m_coded.size(); take(qMin<qint64>(m_left, space))) {
-                m_left -= m_coded.size() - before;
-            } else {
-                endIfCut();
-                return moved;
-            }
-            break;
-        case Framing::Chunked: {
-            QByteArray line;
-            if (m_chunkPart == ChunkPart::Data) {
-                const qsizetype before = m_coded.size();
-                if (!take(qMin<qint64>(m_left, space))) {
-                    endIfCut();
-                    return moved;
-                }
-                m_left -= m_coded.size() - before;
-                if (m_left == 0)
-                    m_chunkPart = ChunkPart::DataEnd;
-            } else if (!takeLine(&line, m_chunkPart == ChunkPart::Trailers ? kMaxHeadBytes : kMaxChunkLineBytes)) {
-                return moved;
-            } else if (m_chunkPart == ChunkPart::DataEnd) {
-                m_chunkPart = ChunkPart::Size;
-            } else if (m_chunkPart == ChunkPart::Trailers) {
-                m_trailerBytes += line.size();
-                if (m_trailerBytes > kMaxHeadBytes) {
-                    headTooLarge();
-                    return false;
-                }
-                if (line.isEmpty())
-                    ended();
-            } else {
-                bool ok = false;
-                const qsizetype semicolon = line.indexOf(';');
-                const QByteArray digits = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
-                m_left = digits.size() <= 15 ? digits.toLongLong(&ok, 16) : 0;
-                if (!ok || m_left < 0) {
-                    fail(ProtocolFailure, QStringLiteral("The server's reply has an invalid chunk"));
-                    return false;
-                }
-                m_chunkPart = m_left == 0 ? ChunkPart::Trailers : ChunkPart::Data;
-                moved = true;
-            }
-            break;
-        }
-        }
-    }
-    return moved;
-}
-
-// Hands over as much of m_coded as the read buffer has room for, unpacked when it was packed.
-bool HttpReply::decodeStep()
-{
-    const qsizetype space = room();
-    if (space <= 0)
-        return false;
-    if (m_zip && m_zipEnded) {
-        // Whatever follows the end of a packed stream is not part of it.
-        m_coded.clear();
-        m_codedPos = 0;
-        return true;
-    }
-    if (m_zip)
-        return unzip(space);
-    const qsizetype n = qMin(space, m_coded.size() - m_codedPos);
-    m_out.append(m_coded.constData() + m_codedPos, n);
-    m_codedPos += n;
-    m_received += n;
-    m_unannounced = m_unannounced || n > 0;
-    return n > 0;
-}
-
-bool HttpReply::unzip(qsizetype space)
-{
-    z_stream &zip = *m_zip;
+    m_turnBytes += qsizetype(size);
     if (m_outPos > 0 && m_outPos == m_out.size()) {
         m_out.clear();
         m_outPos = 0;
     }
-    const qsizetype had = m_out.size();
-    m_out.resize(had + space);
-    zip.next_in = reinterpret_cast<Bytef *>(m_coded.data() + m_codedPos);
-    zip.avail_in = uInt(m_coded.size() - m_codedPos);
-    zip.next_out = reinterpret_cast<Bytef *>(m_out.data() + had);
-    zip.avail_out = uInt(space);
-    int result = inflate(&zip, Z_NO_FLUSH);
-    if (result == Z_DATA_ERROR && !m_zipRawTried && m_received == 0 && zip.total_out == 0) {
-        // "deflate" sent bare, without the zlib wrapping: read it so.
-        m_zipRawTried = true;
-        inflateEnd(&zip);
-        zip = z_stream();
-        if (inflateInit2(&zip, -MAX_WBITS) == Z_OK) {
-            zip.next_in = reinterpret_cast<Bytef *>(m_coded.data() + m_codedPos);
-            zip.avail_in = uInt(m_coded.size() - m_codedPos);
-            zip.next_out = reinterpret_cast<Bytef *>(m_out.data() + had);
-            zip.avail_out = uInt(space);
-            result = inflate(&zip, Z_NO_FLUSH);
-        }
+    m_out.append(data, qsizetype(size));
+    m_received += qint64(size);
+    m_unannounced = m_unannounced || size > 0;
+    return size;
+}
+
+void HttpReply::afterCurl()
+{
+    if (!m_easy || isFinished())
+        return;
+    if (std::exchange(m_progressed, false) && m_idle)
+        m_idle->start(m_transferTimeoutMs);
+    int result = -1;
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(static_cast<CURLM *>(m_multi), &left)) {
+        if (message->msg == CURLMSG_DONE)
+            result = message->data.result;
     }
-    const qsizetype produced = space - qsizetype(zip.avail_out);
-    const qsizetype consumed = (m_coded.size() - m_codedPos) - qsizetype(zip.avail_in);
-    m_out.resize(had + produced);
-    m_codedPos += consumed;
-    m_received += produced;
-    m_unannounced = m_unannounced || produced > 0;
-    // A full output may leave more waiting inside the unpacker, even with no input left.
-    m_zipPending = zip.avail_out == 0 && result == Z_OK;
-    if (result == Z_STREAM_END) {
-        m_zipEnded = true;
-        m_zipPending = false;
-        return true;
+    const QPointer<HttpReply> alive(this);
+    if (m_headTaken && !m_headTold && (m_stop == Stop::None || m_stop == Stop::Refuse)) {
+        m_headTold = true;
+        emit metaDataChanged();
+        if (!alive || isFinished())
+            return;
     }
-    if (result != Z_OK && result != Z_BUF_ERROR) {
-        fail(ProtocolFailure, QStringLiteral("Decompression failed"));
-        return false;
+    if (std::exchange(m_unannounced, false)) {
+        emit downloadProgress(m_received, m_total);
+        if (!alive || isFinished())
+            return;
+        emit readyRead();
+        if (!alive || isFinished())
+            return;
     }
-    return produced > 0 || consumed > 0;
+    if (result >= 0)
+        return finish(result);
+    resumeLater();
+}
+
+void HttpReply::resume()
+{
+    m_resumeQueued = false;
+    if (!m_paused || !m_easy || isFinished())
+        return;
+    m_paused = false;
+    m_turnBytes = 0;
+    curl_easy_pause(static_cast<CURL *>(m_easy), CURLPAUSE_CONT);
+    afterCurl();
+}
+
+void HttpReply::resumeLater()
+{
+    const qsizetype held = m_out.size() - m_outPos;
+    if (!m_paused || m_resumeQueued || (readBufferSize() > 0 && held >= readBufferSize()))
+        return;
+    m_resumeQueued = true;
+    QMetaObject::invokeMethod(this, &HttpReply::resume, Qt::QueuedConnection);
+}
+
+void HttpReply::finish(int result)
+{
+    const auto code = CURLcode(result);
+    long osError = 0;
+    curl_easy_getinfo(static_cast<CURL *>(m_easy), CURLINFO_OS_ERRNO, &osError);
+    const QString said = QString::fromUtf8(m_errorText.constData()).trimmed();
+    const QString why = said.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : said;
+    endTransfer();
+
+    switch (m_stop) {
+    case Stop::Follow:
+        return follow();
+    case Stop::Refuse:
+        return fail(m_refusal, m_refusalText);
+    case Stop::Malformed:
+        return fail(ProtocolFailure, m_refusalText);
+    case Stop::TooLarge:
+        return tooLarge();
+    case Stop::None:
+        break;
+    }
+    switch (code) {
+    case CURLE_OK:
+        return complete();
+    case CURLE_OUT_OF_MEMORY:
+        // A single header line past libcurl's own bound ends so before a line is handed over.
+        if (!m_headTaken)
+            return tooLarge();
+        return fail(UnknownNetworkError, why);
+    case CURLE_COULDNT_CONNECT:
+        if (osError == ECONNREFUSED)
+            return fail(ConnectionRefusedError, QStringLiteral("Connection refused"));
+        return fail(UnknownNetworkError, why);
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return fail(HostNotFoundError, QStringLiteral("Host ") + url().host() + QStringLiteral(" not found"));
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return fail(ProxyNotFoundError, why);
+    case CURLE_OPERATION_TIMEDOUT:
+        return fail(TimeoutError, why);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return fail(SslHandshakeFailedError, QStringLiteral("SSL handshake failed: ") + why);
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SEND_ERROR:
+        return fail(RemoteHostClosedError, why);
+    case CURLE_RECV_ERROR:
+        // The connection failed under it, or what came cannot be framed (a bad chunk).
+        return fail(osError != 0 ? RemoteHostClosedError : ProtocolFailure, why);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return fail(ProtocolFailure, why);
+    default:
+        return fail(UnknownNetworkError, why);
+    }
+}
+
+void HttpReply::follow()
+{
+    --m_redirectsLeft;
+    // As browsers and Qt do: these turn a POST into a GET without its body.
+    if (m_redirectStatus == 303 ||
+        (operation() == QNetworkAccessManager::PostOperation && (m_redirectStatus == 301 || m_redirectStatus == 302))) {
+        m_body.clear();
+        setOperation(QNetworkAccessManager::GetOperation);
+    }
+    if (!sameOrigin(url(), m_target))
+        m_leftOrigin = true;
+    setUrl(m_target);
+    const QPointer<HttpReply> alive(this);
+    emit redirected(m_target);
+    if (!alive || isFinished())
+        return;
+    if (!startTransfer())
+        fail(UnknownNetworkError, QStringLiteral("The request could not be made"));
+}
+
+void HttpReply::tooLarge()
+{
+    setAttribute(TooLargeAttribute, true);
+    fail(ProtocolFailure, QStringLiteral("The reply is too large"));
 }
 
 qint64 HttpReply::bytesAvailable() const
@@ -644,33 +594,22 @@ qint64 HttpReply::readData(char *data, qint64 maxSize)
         m_out.clear();
         m_outPos = 0;
     }
-    // Room was made: what waits in the socket may come on.
-    pumpLater();
+    resumeLater();
     return n;
 }
 
 void HttpReply::setReadBufferSize(qint64 size)
 {
     QNetworkReply::setReadBufferSize(size);
-    pumpLater();
+    resumeLater();
 }
 
 void HttpReply::complete()
 {
     if (isFinished())
         return;
-    const QPointer<HttpReply> alive(this);
-    if (std::exchange(m_unannounced, false)) {
-        emit downloadProgress(m_received, m_total);
-        if (!alive || isFinished())
-            return;
-        emit readyRead();
-        if (!alive || isFinished())
-            return;
-    }
-    m_phase = Phase::Done;
-    dropSocket();
     setFinished(true);
+    const QPointer<HttpReply> alive(this);
     emit downloadProgress(m_received, m_received);
     if (alive)
         emit finished();
@@ -680,8 +619,7 @@ void HttpReply::fail(NetworkError code, const QString &text)
 {
     if (isFinished())
         return;
-    m_phase = Phase::Done;
-    dropSocket();
+    endTransfer();
     setError(code, text);
     setFinished(true);
     const QPointer<HttpReply> alive(this);
@@ -698,16 +636,4 @@ void HttpReply::abort()
     m_outPos = 0;
     QNetworkReply::close();
     fail(OperationCanceledError, QStringLiteral("Operation canceled"));
-}
-
-void HttpReply::dropSocket()
-{
-    if (m_idle)
-        m_idle->stop();
-    if (!m_socket)
-        return;
-    m_socket->disconnect(this);
-    m_socket->abort();
-    m_socket->deleteLater();
-    m_socket = nullptr;
 }

@@ -1,22 +1,25 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <memory>
+#include <QUrl>
 
-class QTcpSocket;
+class QSocketNotifier;
 class QTimer;
-struct z_stream_s;
 
-// One GET or POST over http or https, spoken here over a socket of our own: Qt 6.4 reads a
-// reply's header block of any size on its own thread, byte by byte, with nothing to stop it. Here
-// the header block is bounded as it arrives; past the bound the reply says so (HeadTooLargeAttribute,
-// with metaDataChanged) at once and fails. Otherwise it behaves as Qt's reply does for the
-// program's calls: status, reason, headers and redirect target as attributes, gzip and deflate
-// bodies unpacked as they are read, redirects followed by the given policy, the read buffer size
-// honoured, the same errors (and OperationCanceledError on abort()). HTTP/1.1 only, one request a
-// connection; it works on the thread it lives on, event driven, a piece of 64 KB a turn.
+// One GET or POST over http or https, spoken by libcurl on the thread the reply lives on (its
+// multi interface driven by socket notifiers and a timer, so nothing here waits on the network).
+// Only the program's own policies are kept here, set through libcurl's options and callbacks: a
+// header block of at most 64 KB and 100 fields, ended as too large (TooLargeAttribute) the moment
+// it passes them, as is a body past its limit (counted unpacked); redirects followed by the given
+// policy, over http and https only, a token or cookie never carried to another origin; no header
+// value with a line break is ever sent; the system's authorities with the peer and its name
+// checked; TLS 1.2 at least; the proxy from the environment. Otherwise it behaves as Qt's reply
+// does for the program's calls, and tells its reader in Qt's order, never from inside get() or
+// post(): metaDataChanged, readyRead, then finished (after errorOccurred, also at once inside
+// abort()). A reader may delete it from any of those.
 class HttpReply : public QNetworkReply
 {
     Q_OBJECT
@@ -24,8 +27,8 @@ public:
     // Far above any real service's header block, far below what costs anything to hold.
     static constexpr qsizetype kMaxHeadBytes = 64 * 1024;
     static constexpr int kMaxHeaderFields = 100;
-    // True on a reply whose header block went past the bounds.
-    static constexpr QNetworkRequest::Attribute HeadTooLargeAttribute =
+    // True on a reply that failed as too large: its header block or its body went past the bounds.
+    static constexpr QNetworkRequest::Attribute TooLargeAttribute =
         QNetworkRequest::Attribute(QNetworkRequest::User + 1);
 
     // Whether a reply of this kind takes `op` on `request` (Qt's own takes everything else).
@@ -35,6 +38,13 @@ public:
     HttpReply(QNetworkAccessManager::Operation op, const QNetworkRequest &request, QByteArray body,
               QNetworkRequest::RedirectPolicy policy, int transferTimeoutMs, QObject *parent);
     ~HttpReply() override;
+
+    // The most body bytes (as unpacked) the reply takes; one more and it fails as too large.
+    void setBodyLimit(qint64 bytes) { m_bodyLimit = bytes; }
+
+    // An authority trusted in place of the system's (PEM; empty: the system's again), for tests
+    // that serve https with one of their own.
+    static void trustAuthorityForTesting(const QByteArray &pem);
 
     void abort() override;
     qint64 bytesAvailable() const override;
@@ -46,64 +56,70 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    enum class Phase { Head, Body, Done };
-    enum class Framing { None, Length, Chunked, ToClose };
-    enum class ChunkPart { Size, Data, DataEnd, Trailers };
+    // What stopped a transfer on our side, from inside libcurl's callbacks.
+    enum class Stop { None, Follow, Refuse, TooLarge, Malformed };
+    struct Notifiers
+    {
+        QSocketNotifier *read = nullptr;
+        QSocketNotifier *write = nullptr;
+    };
 
-    void connectTo(const QUrl &url);
-    void sendRequest();
-    void onSocketError();
-    void pumpLater();
-    void pump();
-    bool headStep();
-    bool takeHead(qsizetype end);
-    bool bodyStep();
-    bool frameStep();
-    bool decodeStep();
-    bool unzip(qsizetype space);
-    qsizetype room() const;
-    qsizetype inSize() const { return m_in.size() - m_inPos; }
-    bool readSocket(qsizetype most);
-    bool remoteDone() const;
-    void endIfCut();
-    bool readMore(qsizetype most);
-    bool takeLine(QByteArray *line, qsizetype most);
-    void headTooLarge();
-    void follow(const QUrl &target, int status);
+    friend struct HttpReplyCallbacks; // libcurl's callbacks, in its own types
+
+    void start();
+    bool startTransfer();
+    void endTransfer();
+    void dropNotifiers(Notifiers &notifiers);
+    void watchSocket(int socket, int what);
+    void setCurlTimer(long timeoutMs);
+    void drive(int socket, int events);
+    void afterCurl();
+    void resume();
+    void resumeLater();
+    size_t headerLine(const char *data, size_t size);
+    bool takeHead(long status);
+    size_t bodyPiece(const char *data, size_t size);
+    void finish(int result);
+    void follow();
+    void tooLarge();
     void complete();
     void fail(NetworkError code, const QString &text);
-    void dropSocket();
 
     QByteArray m_body; // what a POST sends
-    QByteArray m_verb;
     QNetworkRequest::RedirectPolicy m_policy;
     int m_redirectsLeft;
     int m_transferTimeoutMs;
+    qint64 m_bodyLimit = -1;
     QTimer *m_idle = nullptr;
-    QTcpSocket *m_socket = nullptr;
-    bool m_remoteClosed = false;
 
-    Phase m_phase = Phase::Head;
-    Framing m_framing = Framing::None;
-    ChunkPart m_chunkPart = ChunkPart::Size;
-    qint64 m_left = 0; // of the body (by length) or of the current chunk
-    QByteArray m_in;   // read from the socket, not yet framed, from m_inPos
-    qsizetype m_inPos = 0;
-    qsizetype m_headSearched = 0;
-    qint64 m_trailerBytes = 0;
-    bool m_bodyEnded = false;
-    QByteArray m_coded; // body bytes not yet unpacked, from m_codedPos
-    qsizetype m_codedPos = 0;
+    void *m_multi = nullptr;
+    void *m_easy = nullptr;
+    void *m_headerList = nullptr;
+    QTimer *m_curlTimer = nullptr;
+    QHash<int, Notifiers> m_notifiers;
+    QByteArray m_errorText; // libcurl's words for its last failure
+    bool m_paused = false;
+    bool m_resumeQueued = false;
+    bool m_progressed = false;
+
+    // The header block being read: every line counted, interim answers' blocks on their own.
+    qsizetype m_blockBytes = 0;
+    int m_blockFields = 0;
+    bool m_blockStarted = false;
+    bool m_headTaken = false;
+    bool m_headTold = false;
+    Stop m_stop = Stop::None;
+    NetworkError m_refusal = NoError;
+    QString m_refusalText;
+    QUrl m_target; // where a redirect that is followed leads
+    bool m_leftOrigin = false;
+    bool m_unpacks = false;   // a packed body is unpacked here, not by the caller
+    qsizetype m_turnBytes = 0; // handed over in this turn of the event loop
+    int m_redirectStatus = 0;
+
     QByteArray m_out; // body bytes ready to read, from m_outPos
     qsizetype m_outPos = 0;
     qint64 m_received = 0;
     qint64 m_total = -1;
-    std::unique_ptr<z_stream_s> m_zip;
-    bool m_unpack = false; // Accept-Encoding was ours to set, so the body is ours to unpack
-    bool m_zipPending = false;
-    bool m_zipRawTried = false;
-    bool m_zipEnded = false;
     bool m_unannounced = false;
-    bool m_pumping = false;
-    bool m_pumpQueued = false;
 };

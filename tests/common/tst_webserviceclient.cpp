@@ -171,6 +171,7 @@ private slots:
             << int(Pace::Trickle) << true;
         QTest::newRow("until close within the cap") << json + "Connection: close\r\n\r\n"
                                                     << script << int(Pace::Once) << true;
+        QTest::newRow("no header fields") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << script << int(Pace::Once) << true;
         QTest::newRow("large but within the cap")
             << json + "Content-Length: " + QByteArray::number(script.size()) + "\r\n\r\n"
             << script << int(Pace::Once) << true;

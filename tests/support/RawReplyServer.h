@@ -12,6 +12,7 @@ enum class Pace {
     Flood,        // the body, then spaces as fast as they go, for ever
     FloodChunked, // the body, then big chunks of a chunked body, for ever
     Trickle,      // the body, then one byte every 50 ms, for ever
+    Apart,        // the head alone, a moment later the body, then the connection closes
 };
 
 // Answers every request with `head` and then `body` at the given pace.
@@ -34,8 +35,17 @@ public:
                     if (socket->property("answered").toBool())
                         return;
                     socket->setProperty("answered", true);
+                    if (m_pace == Pace::Apart) {
+                        // In a packet of its own, as a server that answers early sends it.
+                        socket->write(m_head);
+                        return QTimer::singleShot(100, socket, [this, socket] {
+                            socket->write(m_body);
+                            socket->disconnectFromHost();
+                        });
+                    }
                     socket->write(m_head + m_body);
                     switch (m_pace) {
+                    case Pace::Apart:
                     case Pace::Once:
                         return socket->disconnectFromHost();
                     case Pace::Trickle: {
