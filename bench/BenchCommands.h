@@ -11,6 +11,8 @@ int backup(Args &args);
 int restore(Args &args);
 int backupRestore(Args &args);
 int history(Args &args);
+// One reading of a history file in a process of its own, for `history`.
+int historyPhase(Args &args);
 int uiProbe(Args &args);
 int generate(Args &args);
 int windowPing(Args &args);

@@ -86,7 +86,7 @@ int BenchCommands::diff(Args &args)
         const DiffInfo info = computeDiffInfo(oldText, newText);
         const Sample done = whole.stop();
         report.phase("compute_diff_info", done);
-        describe(report, info.diffs);
+        describe(report, info.toDiffs());
         return report.finish(true);
     }
 

@@ -30,6 +30,8 @@ const Command kCommands[] = {
     {"backup-restore", "backup-restore DIR [--work SCRATCH]   (round trip on a copy of DIR)",
      BenchCommands::backupRestore},
     {"history", "history N [--changes 2] [--file-kb 8]", BenchCommands::history},
+    {"history-phase", "history-phase load|decode|salvage FILE   (one reading of a history file, as `history` runs it)",
+     BenchCommands::historyPhase},
     {"ui-probe",
      "ui-probe backup DIR | ui-probe send DIR | ui-probe send DIR|FILE --page | ui-probe apply [--files 50] [--file-kb "
      "8] [--history 999] [--prompt-kb 0]\n"

@@ -24,9 +24,10 @@ qsizetype ActionBlock::textSize() const
 {
     qsizetype size = prompt.size() + url.size();
     for (const CodeBlockInfoPtr &change : codeBlockInfos) {
-        size += change->filePath.size() + change->targetString.size() + change->url.size() + change->oldContent.size();
-        for (const Diff &diff : std::as_const(change->diffInfo.diffs))
-            size += diff.text.size();
+        size += change->filePath.size() + change->targetString.sizeHint() + change->url.size() +
+                change->oldContent.sizeHint();
+        for (const StoredDiff &diff : std::as_const(change->diffInfo.diffs))
+            size += diff.text.sizeHint();
     }
     return size;
 }

@@ -70,9 +70,67 @@ QList<std::optional<ActionBlock>> decodeEach(const QList<QByteArrayView> &elemen
     });
 }
 
-// A full history is tens of megabytes, so its entries are decoded side by side. A damaged file
-// keeps every entry that still reads whole, wherever the damage lies; one with none is judged as
-// a whole, as every store does.
+// What a history file's bytes hold: every entry when `clean`; otherwise those that still read
+// whole, and `loss` counts the ones left out.
+struct Reading
+{
+    QList<ActionBlock> entries;
+    bool clean = true;
+    JsonFile::Loss loss;
+};
+
+// The entries of a damaged stretch of the file, found by the start of each.
+void salvageInto(Reading &reading, QByteArrayView text)
+{
+    reading.clean = false;
+    const JsonFile::Salvage salvage = JsonFile::salvageRecords(text, "prompt");
+    reading.loss.leftOut += salvage.loss.leftOut;
+    reading.loss.atLeast = reading.loss.atLeast || salvage.loss.atLeast;
+    if (salvage.records.isEmpty() && salvage.loss.leftOut == 0) {
+        // No entry begins there: what stood there may have been one.
+        ++reading.loss.leftOut;
+        reading.loss.atLeast = true;
+    }
+    for (std::optional<ActionBlock> &entry : decodeEach(salvage.records)) {
+        if (entry)
+            reading.entries.append(std::move(*entry));
+        else
+            ++reading.loss.leftOut;
+    }
+}
+
+// A full history is hundreds of megabytes, so its entries are decoded side by side, once: where
+// the list still splits into its elements, only the stretches of elements that do not read are
+// searched again for the entries inside them; otherwise the whole file is.
+Reading readEntries(const QByteArray &bytes)
+{
+    Reading reading;
+    const std::optional<QList<QByteArrayView>> elements = JsonFile::arrayElements(bytes);
+    if (!elements) {
+        salvageInto(reading, bytes);
+        return reading;
+    }
+    QList<std::optional<ActionBlock>> decoded = decodeEach(*elements);
+    reading.entries.reserve(decoded.size());
+    for (qsizetype i = 0; i < decoded.size();) {
+        if (decoded[i]) {
+            reading.entries.append(std::move(*decoded[i]));
+            decoded[i].reset();
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < decoded.size() && !decoded[end])
+            ++end;
+        const QByteArrayView last = (*elements)[end - 1];
+        salvageInto(reading, QByteArrayView((*elements)[i].data(), last.data() + last.size()));
+        i = end;
+    }
+    return reading;
+}
+
+// A damaged file keeps every entry that still reads whole, wherever the damage lies; one with none
+// is judged as a whole, as every store does.
 Decoded decodeHistory(const QString &path)
 {
     Decoded decoded;
@@ -80,16 +138,16 @@ Decoded decodeHistory(const QString &path)
     if (!JsonFile::readBytes(path, kMaxHistoryBytes, read)) {
         decoded.missingOrBlank = read.status == JsonFile::Status::Missing || read.status == JsonFile::Status::Blank;
         decoded.error = read.error;
-    } else if (std::optional<QList<ActionBlock>> entries = ActionHistory::decodeEntries(read.bytes)) {
-        decoded.entries = std::move(*entries);
-        return decoded;
     } else {
-        JsonFile::Loss loss;
-        decoded.entries = ActionHistory::decodeWholeEntries(read.bytes, &loss);
+        Reading reading = readEntries(read.bytes);
+        read.bytes = QByteArray(); // the file's bytes go before the entries are handed on
+        decoded.entries = std::move(reading.entries);
+        if (reading.clean)
+            return decoded;
         if (decoded.entries.isEmpty())
             decoded.error = QStringLiteral("no entry of the history could be read");
         else
-            decoded.damaged = loss;
+            decoded.damaged = reading.loss;
     }
     // The file as it was is kept (and the user told where) here rather than on the UI thread: it
     // may be hundreds of megabytes.
@@ -463,34 +521,17 @@ QByteArray ActionHistory::encodeEntries(const QList<ActionBlock> &entries)
 
 QList<ActionBlock> ActionHistory::decodeWholeEntries(const QByteArray &bytes, JsonFile::Loss *loss)
 {
-    const JsonFile::Salvage salvage = JsonFile::salvageRecords(bytes, "prompt");
-    *loss = salvage.loss;
-    const QList<std::optional<ActionBlock>> decoded = decodeEach(salvage.records);
-    QList<ActionBlock> entries;
-    entries.reserve(decoded.size());
-    for (const std::optional<ActionBlock> &entry : decoded) {
-        if (entry)
-            entries.append(*entry);
-        else
-            ++loss->leftOut;
-    }
-    return entries;
+    Reading reading = readEntries(bytes);
+    *loss = reading.loss;
+    return std::move(reading.entries);
 }
 
 std::optional<QList<ActionBlock>> ActionHistory::decodeEntries(const QByteArray &bytes)
 {
-    const std::optional<QList<QByteArrayView>> elements = JsonFile::arrayElements(bytes);
-    if (!elements)
+    Reading reading = readEntries(bytes);
+    if (!reading.clean)
         return std::nullopt;
-    const QList<std::optional<ActionBlock>> decoded = decodeEach(*elements);
-    QList<ActionBlock> entries;
-    entries.reserve(decoded.size());
-    for (const std::optional<ActionBlock> &entry : decoded) {
-        if (!entry)
-            return std::nullopt;
-        entries.append(*entry);
-    }
-    return entries;
+    return std::move(reading.entries);
 }
 
 bool ActionHistory::claimFailureNotice()

@@ -80,6 +80,10 @@ std::optional<CodeBlockInfo> buildNow(const AnswerCodeBlock &block, const LocalT
     change.buttonOption = ButtonOption::update;
     change.oldContent = *read.text;
     change.diffInfo = computeDiffInfo(change.oldContent, change.targetString);
+    // The diff's pieces are read only when the Difference Checker opens: they wait as UTF-8, half
+    // the memory of a large file's text.
+    for (StoredDiff &diff : change.diffInfo.diffs)
+        diff.text.compact();
     return change;
 }
 

@@ -41,7 +41,7 @@ void CodeBlockInfo::appendJson(QByteArray &out, const Utf8Json::Spill &spill) co
     out += "{\"file_path\":";
     Utf8Json::appendString(out, filePath);
     out += ",\"target_string\":";
-    Utf8Json::appendString(out, targetString, spill);
+    targetString.appendJson(out, spill);
     out += entityPathExist ? ",\"entity_path_exist\":true" : ",\"entity_path_exist\":false";
     out += ",\"url\":";
     Utf8Json::appendString(out, url);
@@ -50,7 +50,7 @@ void CodeBlockInfo::appendJson(QByteArray &out, const Utf8Json::Spill &spill) co
     out += ",\"button_option\":";
     Utf8Json::appendString(out, buttonOptionName(buttonOption));
     out += ",\"old_content\":";
-    Utf8Json::appendString(out, oldContent, spill);
+    oldContent.appendJson(out, spill);
     out += ",\"diff_info\":";
     diffInfo.appendJson(out, spill);
     out += '}';
@@ -64,7 +64,7 @@ CodeBlockInfo CodeBlockInfo::fromJson(const OrderedJson &json)
         return info;
     JsonFields::requireObject(json, "code_block_infos");
     info.filePath = JsonFields::text(json, "file_path");
-    info.targetString = JsonFields::text(json, "target_string");
+    info.targetString = StoredText::fromUtf8(JsonFields::utf8(json, "target_string"));
     info.entityPathExist = JsonFields::boolean(json, "entity_path_exist");
     info.url = JsonFields::text(json, "url");
     // A time that does not parse reads as now; only a non-text value is an error.
@@ -76,7 +76,7 @@ CodeBlockInfo CodeBlockInfo::fromJson(const OrderedJson &json)
     const auto option = json.find("button_option");
     if (option != json.end() && option->is_string())
         info.buttonOption = buttonOptionFromName(JsonFields::textValue(*option, "button_option"));
-    info.oldContent = JsonFields::text(json, "old_content");
+    info.oldContent = StoredText::fromUtf8(JsonFields::utf8(json, "old_content"));
     if (!JsonFields::isAbsent(json, "diff_info"))
         info.diffInfo = DiffInfo::fromJson(json.at("diff_info"));
     return info;

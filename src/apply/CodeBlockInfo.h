@@ -12,12 +12,12 @@
 struct CodeBlockInfo
 {
     QString filePath;             // as the AI gave it
-    QString targetString;         // the complete new content
+    StoredText targetString;      // the complete new content
     bool entityPathExist = false; // the path existed when built or last written
     QString url;
     LocalTime timeGenerated;
     ButtonOption buttonOption = ButtonOption::none;
-    QString oldContent; // "" for a creation
+    StoredText oldContent; // "" for a creation
     DiffInfo diffInfo;
 
     // After a successful write: create becomes created (the file now exists), update updated.

@@ -20,7 +20,7 @@ void DiffInfo::appendJson(QByteArray &out, const Utf8Json::Spill &spill) const
         out += i > 0 ? ",{\"operation\":" : "{\"operation\":";
         out += QByteArray::number(diffs[i].operation);
         out += ",\"text\":";
-        Utf8Json::appendString(out, diffs[i].text, spill);
+        diffs[i].text.appendJson(out, spill);
         out += '}';
     }
     out += "]}";
@@ -36,10 +36,28 @@ DiffInfo DiffInfo::fromJson(const OrderedJson &json)
         if (entry.is_null())
             continue;
         JsonFields::requireObject(entry, "diffs");
-        info.diffs.append(
-            Diff{int(JsonFields::integer(entry, "operation", DIFF_EQUAL)), JsonFields::text(entry, "text")});
+        info.diffs.append(StoredDiff{int(JsonFields::integer(entry, "operation", DIFF_EQUAL)),
+                                     StoredText::fromUtf8(JsonFields::utf8(entry, "text"))});
     }
     return info;
+}
+
+Diffs DiffInfo::toDiffs() const
+{
+    Diffs list;
+    list.reserve(diffs.size());
+    for (const StoredDiff &diff : diffs)
+        list.append(Diff{diff.operation, diff.text.toString()});
+    return list;
+}
+
+StoredDiffs DiffInfo::stored(const Diffs &diffs)
+{
+    StoredDiffs list;
+    list.reserve(diffs.size());
+    for (const Diff &diff : diffs)
+        list.append(StoredDiff{diff.operation, diff.text});
+    return list;
 }
 
 DiffInfo computeDiffInfo(const QString &oldText, const QString &newText)
@@ -55,16 +73,18 @@ DiffInfo computeDiffInfo(const QString &oldText, const QString &newText)
         dmp.diff_cleanupSemantic(diffs);
     }
     DiffInfo info;
-    info.diffs = keepSurrogatePairsWhole(diffs);
-    info.diffNumber = countDiffs(info.diffs);
+    diffs = keepSurrogatePairsWhole(diffs);
+    info.diffNumber = countDiffs(diffs);
+    info.diffs = DiffInfo::stored(diffs);
     return info;
 }
 
-QList<int> countDiffs(const Diffs &diffs)
+namespace {
+template <typename List> QList<int> countEdits(const List &diffs)
 {
     int deleted = 0;
     int inserted = 0;
-    for (const Diff &diff : diffs) {
+    for (const auto &diff : diffs) {
         if (diff.text.isEmpty())
             continue;
         if (diff.operation == DIFF_DELETE)
@@ -73,6 +93,17 @@ QList<int> countDiffs(const Diffs &diffs)
             ++inserted;
     }
     return {deleted, inserted};
+}
+} // namespace
+
+QList<int> countDiffs(const StoredDiffs &diffs)
+{
+    return countEdits(diffs);
+}
+
+QList<int> countDiffs(const Diffs &diffs)
+{
+    return countEdits(diffs);
 }
 
 namespace {

@@ -1,14 +1,29 @@
 #pragma once
 
 #include "apply/Diff.h"
+#include "apply/StoredText.h"
 #include "common/JsonFile.h"
 #include "common/Utf8Json.h"
+
+// One entry of a recorded diff: its text as the history holds it.
+struct StoredDiff
+{
+    int operation = DIFF_EQUAL;
+    StoredText text;
+
+    bool operator==(const StoredDiff &other) const = default;
+};
+using StoredDiffs = QList<StoredDiff>;
 
 // The diff between the old and the new content of one file change.
 struct DiffInfo
 {
     QList<int> diffNumber; // [deleted segments, inserted segments]; may be empty when read from a file
-    Diffs diffs;
+    StoredDiffs diffs;
+
+    // The entries as texts, for the Difference Checker.
+    Diffs toDiffs() const;
+    static StoredDiffs stored(const Diffs &diffs);
 
     bool operator==(const DiffInfo &other) const = default;
 
@@ -24,6 +39,7 @@ struct DiffInfo
 DiffInfo computeDiffInfo(const QString &oldText, const QString &newText);
 // [deleted, inserted]: how many non-empty deletions and insertions the list holds.
 QList<int> countDiffs(const Diffs &diffs);
+QList<int> countDiffs(const StoredDiffs &diffs);
 
 // Moves the halves of a surrogate pair that a diff boundary splits into the edits beside it, so
 // every entry holds whole characters and no choice of kept and dropped pieces can leave half a

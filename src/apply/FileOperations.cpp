@@ -305,3 +305,16 @@ bool FileOperations::looksLikeInsertInstruction(const QString &text)
     const QString trimmed = text.trimmed();
     return trimmed.startsWith(QLatin1String("is a file")) && trimmed.endsWith(QLatin1String("The label is"));
 }
+
+bool FileOperations::looksLikeInsertInstruction(const StoredText &text)
+{
+    // A file of many megabytes is judged on the UI thread by its ends, unless blanks fill them.
+    constexpr qsizetype kEnd = 4096;
+    if (text.sizeHint() > 2 * kEnd) {
+        const QString head = text.head(kEnd).trimmed();
+        const QString tail = text.tail(kEnd).trimmed();
+        if (!head.isEmpty() && !tail.isEmpty())
+            return head.startsWith(QLatin1String("is a file")) && tail.endsWith(QLatin1String("The label is"));
+    }
+    return looksLikeInsertInstruction(text.toString());
+}

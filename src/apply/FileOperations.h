@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apply/FileOperationResult.h"
+#include "apply/StoredText.h"
 #include "apply/UpsertResult.h"
 #include "common/WriteScope.h"
 
@@ -45,4 +46,6 @@ public:
     static bool isRegularFile(const QString &path);
     // Guards against writing our own file instruction into a file.
     static bool looksLikeInsertInstruction(const QString &text);
+    // The same for a recorded text: only its ends are decoded.
+    static bool looksLikeInsertInstruction(const StoredText &text);
 };

@@ -42,6 +42,17 @@ QString text(const OrderedJson &object, const char *key)
     return isAbsent(object, key) ? QString() : textValue(object.at(key), key);
 }
 
+QByteArray utf8(const OrderedJson &object, const char *key)
+{
+    if (isAbsent(object, key))
+        return {};
+    const OrderedJson &value = object.at(key);
+    if (!value.is_string())
+        fail(key, "a string");
+    const std::string &text = value.get_ref<const std::string &>();
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
 bool boolean(const OrderedJson &object, const char *key)
 {
     if (isAbsent(object, key))

@@ -23,6 +23,8 @@ bool isAbsent(const OrderedJson &object, const char *key);
 void requireObject(const OrderedJson &value, const char *what);
 
 QString text(const OrderedJson &object, const char *key);
+// The same text as the UTF-8 it is stored in.
+QByteArray utf8(const OrderedJson &object, const char *key);
 bool boolean(const OrderedJson &object, const char *key);
 qint64 integer(const OrderedJson &object, const char *key, qint64 fallback);
 // The array at `key`; an empty one when the field is missing or null.

@@ -172,9 +172,33 @@ void Utf8Json::appendString(QByteArray &out, QStringView text)
     appendString(out, text, {});
 }
 
+namespace {
+constexpr qsizetype kSpillAt = 256 * 1024;
+}
+
+void Utf8Json::appendUtf8String(QByteArray &out, QByteArrayView utf8, const Spill &spill)
+{
+    out += '"';
+    qsizetype at = 0;
+    while (at < utf8.size()) {
+        qsizetype length = std::min(kSpillAt, utf8.size() - at);
+        // Slices end between characters, each a whole sequence for the check on the way.
+        while (at + length < utf8.size() && length > 0 && (uchar(utf8[at + length]) & 0xc0) == 0x80)
+            --length;
+        if (length == 0)
+            length = utf8.size() - at;
+        if (!appendEscaped(out, utf8.sliced(at, length), LineSeparators::asIs))
+            out += '?'; // not reached: the text was checked when it was read
+        if (spill && out.size() >= kSpillAt)
+            spill(out);
+        at += length;
+    }
+    out += '"';
+}
+
 void Utf8Json::appendString(QByteArray &out, QStringView text, const Spill &spill)
 {
-    constexpr qsizetype spillAt = 256 * 1024;
+    constexpr qsizetype spillAt = kSpillAt;
     out += '"';
     forEachUtf8Slice(text, [&](QByteArrayView utf8) {
         // toUtf8 never leaves invalid UTF-8 (a lone half becomes "?"), so escaping cannot fail.

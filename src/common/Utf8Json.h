@@ -29,6 +29,8 @@ public:
     using Spill = std::function<void(QByteArray &out)>;
     // The same, handing `out` to `spill` whenever it has grown past a few hundred kilobytes.
     static void appendString(QByteArray &out, QStringView text, const Spill &spill);
+    // The same for a text held as strict UTF-8: the bytes appendString writes for its decoded form.
+    static void appendUtf8String(QByteArray &out, QByteArrayView utf8, const Spill &spill = {});
 
     // Hands `text` to `take` as UTF-8 a slice at a time, never splitting a surrogate pair: the
     // bytes are those of QString::toUtf8, without ever holding them all. Stops at the first false.

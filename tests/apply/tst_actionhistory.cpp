@@ -88,7 +88,7 @@ private slots:
         const QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
         QCOMPARE(history.size(), 2);
         QCOMPARE(history[0].time.microsecondPart(), 123456);
-        QCOMPARE(history[0].codeBlockInfos[0]->targetString.front(), QChar(0xFEFF));
+        QCOMPARE(history[0].codeBlockInfos[0]->targetString.toString().front(), QChar(0xFEFF));
         QCOMPARE(history[0].codeBlockInfos[0]->buttonOption, ButtonOption::updated);
         QCOMPARE(history[1].codeBlockInfos[0]->diffInfo.diffs.size(), 1);
 
@@ -149,8 +149,10 @@ private slots:
     void largeEntriesSaveAsTheLibraryWrites()
     {
         // A pair of halves at the edge of a slice, escapes on either side of it.
+        // Slices of its stored UTF-8 end inside three-byte characters unless they are moved.
         const QString large = QString(64 * 1024 - 1, QLatin1Char('a')) + QStringLiteral("😀\"\n") +
-                              QString(4 * 1024 * 1024, QLatin1Char('b')) + QStringLiteral("\u2028é");
+                              QString(4 * 1024 * 1024, QLatin1Char('b')) + QString(200 * 1024, QChar(0x4E2D)) +
+                              QStringLiteral("\u2028é");
         QList<ActionBlock> &history = ActionHistory::actionBlocksHistory();
         for (int i = 0; i < 40; ++i) {
             ActionBlock entry = entryAt(1000000 * i + 7, QString::number(i));
@@ -168,6 +170,12 @@ private slots:
         QCOMPARE(json.size(), size_t(40));
         QCOMPARE(json[18]["code_block_infos"][0]["target_string"].get<std::string>(), stdstr(large));
         QCOMPARE(json[19]["prompt"].get<std::string>(), std::string("19"));
+
+        // Read back, the texts are held as the file stored them and saved the same way.
+        const std::optional<QList<ActionBlock>> loaded = ActionHistory::decodeEntries(bytes);
+        QVERIFY(loaded && loaded->size() == history.size());
+        QVERIFY((*loaded)[17].codeBlockInfos[0]->targetString == large);
+        QCOMPARE(ActionHistory::encodeEntries(*loaded), bytes);
     }
 
     void readerDefaults()
@@ -195,7 +203,7 @@ private slots:
         QCOMPARE(unparsed.buttonOption, ButtonOption::none); // names are compared exactly
         QCOMPARE(unparsed.timeGenerated.usecsSinceEpoch(), now);
         const Diffs expected{{DIFF_EQUAL, QStringLiteral("x")}};
-        QCOMPARE(unparsed.diffInfo.diffs, expected);
+        QCOMPARE(unparsed.diffInfo.toDiffs(), expected);
         QCOMPARE(history[1].codeBlockInfos[2]->buttonOption, ButtonOption::none);
         QVERIFY(!history[1].codeBlockInfos[2]->entityPathExist);
     }

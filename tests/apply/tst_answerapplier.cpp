@@ -1417,7 +1417,7 @@ private slots:
             const bool asBefore = there == !original[i].isEmpty() && now == original[i];
             if (!asBefore) {
                 ++changed;
-                QCOMPARE(now, change->targetString.toUtf8()); // nothing else ever lands
+                QCOMPARE(now, change->targetString.toString().toUtf8()); // nothing else ever lands
             }
             if (action == QLatin1String("Undo All")) {
                 QVERIFY2(!asBefore || !isWritten(change), qPrintable(path));
@@ -1441,7 +1441,7 @@ private slots:
             finish(HistoryActions::settleUnfinishedAtStart());
             for (int i = 0; i < kChildFiles; ++i) {
                 const QString path = childFile(folder, i);
-                const bool holds = QFileInfo::exists(path) && readFile(path) == changes[i]->targetString.toUtf8();
+                const bool holds = QFileInfo::exists(path) && readFile(path) == changes[i]->targetString.toString().toUtf8();
                 QVERIFY2(isWritten(changes[i]) == holds, qPrintable(path));
                 QCOMPARE(changes[i]->entityPathExist, holds || !original[i].isEmpty());
             }
@@ -1458,9 +1458,9 @@ private slots:
             finish(HistoryActions::saveAllFromHistory(ui, &m_page, changes, {}));
             QCOMPARE(ui.summaryMarks, kChildFiles - changed);
             for (int i = 0; i < kChildFiles; ++i) {
-                QCOMPARE(readFile(childFile(folder, i)), changes[i]->targetString.toUtf8());
+                QCOMPARE(readFile(childFile(folder, i)), changes[i]->targetString.toString().toUtf8());
                 QVERIFY(isWritten(changes[i]));
-                QCOMPARE(changes[i]->oldContent.toUtf8(), original[i]);
+                QCOMPARE(changes[i]->oldContent.toString().toUtf8(), original[i]);
             }
         } else {
             // Undo All gives every file back; those recorded ahead but never written without a write.

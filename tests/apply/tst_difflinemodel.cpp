@@ -42,7 +42,7 @@ private slots:
     {
         const DiffInfo created = computeDiffInfo(QString(), lf("abc"));
         QCOMPARE(created.diffNumber, (QList<int>{0, 1}));
-        QCOMPARE(created.diffs, (Diffs{{DIFF_INSERT, lf("abc")}}));
+        QCOMPARE(created.toDiffs(), (Diffs{{DIFF_INSERT, lf("abc")}}));
         QCOMPARE(computeDiffInfo(QString(), QString()).diffNumber, (QList<int>{0, 0}));
         QVERIFY(computeDiffInfo(QString(), QString()).diffs.isEmpty());
         // Counts are segments: one changed middle line is one deletion and one insertion.
@@ -122,14 +122,14 @@ private slots:
     {
         const QString oldText = lf("one\r\ntwo\r\nthree\r\n");
         const QString newText = lf("one\ntwo\nthree\n");
-        DiffLineModel model = DiffLineModel::buildDiffLineModel(computeDiffInfo(oldText, newText).diffs);
+        DiffLineModel model = DiffLineModel::buildDiffLineModel(computeDiffInfo(oldText, newText).toDiffs());
         QVERIFY(!model.hasDeletion());
         QCOMPARE(model.rebuildTextFromSelection(), newText);
         model.setAllDeletionsKept(true);
         model.setAllInsertionsAccepted(false);
         QCOMPARE(model.rebuildTextFromSelection(), oldText);
 
-        DiffLineModel reverse = DiffLineModel::buildDiffLineModel(computeDiffInfo(newText, oldText).diffs);
+        DiffLineModel reverse = DiffLineModel::buildDiffLineModel(computeDiffInfo(newText, oldText).toDiffs());
         QCOMPARE(reverse.rebuildTextFromSelection(), oldText);
     }
 
@@ -172,9 +172,9 @@ private slots:
         QFETCH(QString, oldText);
         QFETCH(QString, newText);
         const DiffInfo info = computeDiffInfo(oldText, newText);
-        for (const Diff &diff : info.diffs)
+        for (const Diff &diff : info.toDiffs())
             QVERIFY2(!hasLoneSurrogate(diff.text), qPrintable(diff.text));
-        DiffLineModel model = DiffLineModel::buildDiffLineModel(info.diffs);
+        DiffLineModel model = DiffLineModel::buildDiffLineModel(info.toDiffs());
         QCOMPARE(model.rebuildTextFromSelection(), newText);
         model.setAllDeletionsKept(true);
         QVERIFY(!hasLoneSurrogate(model.rebuildTextFromSelection()));

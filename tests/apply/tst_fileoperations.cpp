@@ -493,12 +493,22 @@ private slots:
         QTest::newRow("instruction") << QStringLiteral("  is a file. Keep it whole. The label is\n") << true;
         QTest::newRow("opening only") << QStringLiteral("is a file") << false;
         QTest::newRow("code") << QStringLiteral("int main() {}\n") << false;
+        const QString middle = QString(20000, QChar(0x4E2D));
+        QTest::newRow("long instruction") << QStringLiteral("\n is a file. ") + middle + QStringLiteral("The label is \n")
+                                          << true;
+        QTest::newRow("long, blanks at its ends")
+            << QString(9000, QLatin1Char(' ')) + QStringLiteral("is a file.") + middle + QStringLiteral("The label is") +
+                   QString(9000, QLatin1Char('\n'))
+            << true;
+        QTest::newRow("long code") << QStringLiteral("is a file") + middle + QStringLiteral("The label") << false;
     }
     void insertInstruction()
     {
         QFETCH(QString, text);
         QFETCH(bool, matches);
         QCOMPARE(FileOperations::looksLikeInsertInstruction(text), matches);
+        // As the history holds it once read back: its ends only are decoded.
+        QCOMPARE(FileOperations::looksLikeInsertInstruction(StoredText::fromUtf8(text.toUtf8())), matches);
     }
 };
 

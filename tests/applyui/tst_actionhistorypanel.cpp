@@ -483,7 +483,7 @@ private slots:
         QVERIFY(TestSupport::writeFile(path, "second\n"));
         const CodeBlockInfoPtr first = change(path, ButtonOption::created);
         first->targetString = QStringLiteral("first\n");
-        first->oldContent.clear();
+        first->oldContent = QString();
         const CodeBlockInfoPtr second = change(path, ButtonOption::updated);
         second->oldContent = QStringLiteral("first\n");
         second->targetString = QStringLiteral("second\n");

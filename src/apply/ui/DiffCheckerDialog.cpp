@@ -42,7 +42,7 @@ QToolButton *headerButton(const QString &icon, const QString &tooltip, std::func
 
 DiffCheckerDialog::DiffCheckerDialog(const QString &filePath, const LocalTime &time, const DiffInfo &diffInfo,
                                      const QString &confirmLabel, QWidget *parent)
-    : QWidget(parent), m_filePath(filePath), m_model(DiffLineModel::buildDiffLineModel(diffInfo.diffs))
+    : QWidget(parent), m_filePath(filePath), m_model(DiffLineModel::buildDiffLineModel(diffInfo.toDiffs()))
 {
     setObjectName(QStringLiteral("diffCheckerDialog"));
     const ThemeData &t = Theme::current();
