@@ -370,13 +370,13 @@ void recordAhead(const Run &run)
 
 // Back on the UI thread with what the worker found: refusals told together, then at most one
 // question about files outside the projects and one about changed files.
-void judged(const Run &run, const QList<Judged> &all)
+void judged(const Run &run, QList<Judged> all)
 {
     QList<WriteConsent::Refusal> refused;
     QStringList outside, changed;
     qsizetype outsideRemovals = 0, changedRemovals = 0, acting = 0;
     for (qsizetype i = 0; i < all.size() && i < run->changes.size(); ++i) {
-        const Judged &judged = all[i];
+        Judged &judged = all[i];
         const CodeBlockInfoPtr &change = run->changes[i];
         if (judged.outcome == Judged::Outcome::skip)
             continue;
@@ -390,7 +390,7 @@ void judged(const Run &run, const QList<Judged> &all)
             ++acting;
             step.kind = judged.removes ? Step::Kind::remove : Step::Kind::write;
             step.content = run->undo ? change->oldContent : change->targetString;
-            step.replaces = judged.replaces;
+            step.replaces = std::move(judged.replaces);
             step.scope = judged.scope;
             if (!judged.inside) {
                 outside.append(change->filePath);
@@ -419,12 +419,20 @@ void judged(const Run &run, const QList<Judged> &all)
         .then(uiThread(), [run, acting](bool yes) {
             if (!yes) {
                 // Every file stays as it is; a card that said otherwise than its file still learns
-                // what the file holds.
+                // what the file holds. The texts read for the writes are let go on the pool.
+                QList<Step> dropped;
+                for (Step &step : run->steps) {
+                    if (step.kind != Step::Kind::settle)
+                        dropped.append(std::move(step));
+                }
                 run->steps.removeIf([](const Step &step) { return step.kind != Step::Kind::settle; });
+                QtConcurrent::run([dropped = std::move(dropped)]() mutable { dropped.clear(); });
                 if (acting > 1)
                     run->ui->showErrorSnackBar(translate(QStringLiteral("Cancelled: no file was changed.")), 4000);
             }
-            recordAhead(run);
+            // In a turn of its own: the record ahead copies the history.
+            QMetaObject::invokeMethod(
+                uiThread(), [run] { recordAhead(run); }, Qt::QueuedConnection);
         });
 }
 
@@ -436,12 +444,17 @@ void stepFailed(const Run &run, const Step &step)
     run->stale = true;
 }
 
-void stepDone(const Run &run, const Step &step)
+void noteDone(const Run &run, const Step &step)
 {
     const CodeBlockInfo &change = *step.change;
     run->any = true;
     run->stale = run->stale || change.buttonOption != step.intended || change.entityPathExist != step.intendedExists ||
                  change.oldContent != step.intendedOld;
+}
+
+void stepDone(const Run &run, const Step &step)
+{
+    noteDone(run, step);
     runNextStep(run);
 }
 
@@ -459,49 +472,60 @@ void runNextStep(const Run &run)
         saved.then(uiThread(), [run] { finish(run, run->any); }).onFailed(uiThread(), [run] { fail(run); });
         return;
     }
-    const Step step = run->steps[run->nextStep++];
+    // Steps with nothing to write are done in one go.
+    while (run->nextStep < run->steps.size() && run->steps[run->nextStep].kind == Step::Kind::settle)
+        noteDone(run, run->steps[run->nextStep++]);
+    if (run->nextStep >= run->steps.size()) {
+        runNextStep(run);
+        return;
+    }
+    // Taken out of the list: each step's texts go with it, not all at once at the end.
+    Step step = std::move(run->steps[run->nextStep++]);
     ApplyUi &ui = *run->ui;
     CodeBlockInfoPtr change = step.change;
     switch (step.kind) {
     case Step::Kind::settle:
-        stepDone(run, step);
         return;
-    case Step::Kind::remove:
-        FileOperations::deleteFile(change->filePath, step.scope)
-            .then(uiThread(), [run, step, &ui](const FileOperationResult &deleted) {
-                if (!deleted.success) {
-                    qCWarning(lcApply).noquote() << deleted.toString();
-                    showDeleteFailure(ui, step.change->filePath, deleted);
-                    stepFailed(run, step);
-                    runNextStep(run);
-                    return;
-                }
-                stepDone(run, step);
-            });
+    case Step::Kind::remove: {
+        QFuture<FileOperationResult> deleting = FileOperations::deleteFile(change->filePath, step.scope);
+        deleting.then(uiThread(), [run, step = std::move(step), &ui](const FileOperationResult &deleted) {
+            if (!deleted.success) {
+                qCWarning(lcApply).noquote() << deleted.toString();
+                showDeleteFailure(ui, step.change->filePath, deleted);
+                stepFailed(run, step);
+                runNextStep(run);
+                return;
+            }
+            stepDone(run, step);
+        });
         return;
-    case Step::Kind::write:
-        FileOperations::upsertFile(ui, run->context, change->filePath, step.content, step.scope, step.replaces)
-            .then(uiThread(), [run, step, &ui](const UpsertResult &written) {
-                CodeBlockInfo &change = *step.change;
-                if (!written.success) {
-                    if (run->undo)
-                        showFailure(ui, QStringLiteral("Failed to restore file: %v"), written.error);
-                    else
-                        showWriteFailure(ui, step.state == ButtonOption::create, written.error);
-                    stepFailed(run, step);
-                    runNextStep(run);
-                    return;
-                }
-                if (!run->undo) {
-                    // What really was on disk: the file may have appeared, changed or gone since the
-                    // change was built.
-                    change.buttonOption = step.state;
-                    change.entityPathExist = step.existed;
-                    change.recordWrite(written);
-                }
-                stepDone(run, step);
-            });
+    }
+    case Step::Kind::write: {
+        QFuture<UpsertResult> writing =
+            FileOperations::upsertFile(ui, run->context, change->filePath, step.content, step.scope, step.replaces);
+        step.replaces.reset();
+        writing.then(uiThread(), [run, step = std::move(step), &ui](const UpsertResult &written) {
+            CodeBlockInfo &change = *step.change;
+            if (!written.success) {
+                if (run->undo)
+                    showFailure(ui, QStringLiteral("Failed to restore file: %v"), written.error);
+                else
+                    showWriteFailure(ui, step.state == ButtonOption::create, written.error);
+                stepFailed(run, step);
+                runNextStep(run);
+                return;
+            }
+            if (!run->undo) {
+                // What really was on disk: the file may have appeared, changed or gone since the
+                // change was built.
+                change.buttonOption = step.state;
+                change.entityPathExist = step.existed;
+                change.recordWrite(written);
+            }
+            stepDone(run, step);
+        });
         return;
+    }
     }
 }
 
@@ -530,16 +554,30 @@ QFuture<bool> runCardAction(ApplyUi &ui, QObject *context, const QList<CodeBlock
     const QStringList projects = workspace ? workspace->importedProjectFolderPaths : QStringList();
     QtConcurrent::run([candidates, undo, projects]() {
         return judgeCandidates(candidates, undo, projects);
-    }).then(uiThread(), [run](const QList<Judged> &all) { judged(run, all); });
+    }).then(uiThread(), [run](QFuture<QList<Judged>> all) { judged(run, all.takeResult()); });
     return future;
 }
 
+// The card is made again in a turn of its own, after the action's last write.
 QFuture<void> thenRefresh(const QFuture<bool> &done, const HistoryActions::Refresh &refresh)
 {
-    return QFuture<bool>(done).then(uiThread(), [refresh](bool any) {
-        if (any && refresh)
-            refresh();
-    });
+    return QFuture<bool>(done)
+        .then(uiThread(),
+              [refresh](bool any) {
+                  if (!any || !refresh)
+                      return QtFuture::makeReadyFuture();
+                  auto refreshed = std::make_shared<QPromise<void>>();
+                  refreshed->start();
+                  QMetaObject::invokeMethod(
+                      uiThread(),
+                      [refreshed, refresh] {
+                          refresh();
+                          refreshed->finish();
+                      },
+                      Qt::QueuedConnection);
+                  return refreshed->future();
+              })
+        .unwrap();
 }
 
 QList<CodeBlockInfoPtr> inStates(const QList<CodeBlockInfoPtr> &changes, ButtonOption a, ButtonOption b)
