@@ -21,6 +21,14 @@ struct PanelWindow
             if (panel)
                 panel->refreshActionHistoryPanel();
         }
+        // A probe's action asks nothing and refuses nothing: what it was told is reported.
+        QStringList told;
+        void showErrorSnackBar(const QString &text, int) override { told.append(text); }
+        QFuture<bool> confirmChangedFile(const QString &, const QString &message, const QString &) override
+        {
+            told.append(message);
+            return QtFuture::makeReadyFuture(false);
+        }
     } ui;
     SendActions noSend;
     QWidget window;

@@ -11,6 +11,7 @@
 #include "apply/ActionHistory.h"
 #include "apply/AnswerApplier.h"
 #include "apply/ApplyUi.h"
+#include "apply/HistoryActions.h"
 #include "apply/InsertPermission.h"
 #include "apply/InsertSettingsStore.h"
 #include "apply/ui/ActionHistoryCard.h"
@@ -26,6 +27,7 @@
 #include "send/NativeChannel.h"
 #include "send/SendActions.h"
 #include "send/ui/InsertedEntityBar.h"
+#include "workspace/WorkspaceStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -391,8 +394,71 @@ int probeApply(Report &report, qint64 files, qint64 fileKb, qint64 historyEntrie
     const bool lastShown = rows && rows->rowAt(rows->count() - 1) && rows->rowAt(rows->count() - 1)->isVisible();
     report.flag("last_row_shown", lastShown);
     report.count("scroll_to_end_rows_made", newest->builtRows());
+
+    // Then Undo All on the card by its button, and Save All after it: every file judged, read and
+    // written again while the window goes on answering; each until the action has ended and the
+    // panel has settled. The card is scrolled into view first, as a user's click finds it.
+    const CodeBlockInfoPtr firstChange = history.last().codeBlockInfos.value(0);
+    const auto answerCard = [panel, firstChange]() -> ActionHistoryCard * {
+        for (ActionHistoryCard *card : panel->cards()) {
+            if (!card->rows().isEmpty() && card->rows().first() == firstChange)
+                return card;
+        }
+        return nullptr;
+    };
+    const auto cardAction = [&](const char *name, const QString &button) -> QString {
+        bar->setValue(0);
+        QElapsedTimer shown;
+        shown.start();
+        while (!(panel->isSettled() && answerCard()) && shown.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ActionHistoryCard *card = answerCard();
+        auto *click = card ? card->findChild<QToolButton *>(button) : nullptr;
+        if (!click)
+            return QStringLiteral("the card has no ") + button;
+        panelWindow.ui.told.clear();
+        TickProbe actionProbe;
+        const Sample acted = probeWhile(actionProbe, [&](std::function<void()> done) {
+            click->click();
+            auto *poll = new QTimer(&window);
+            QObject::connect(poll, &QTimer::timeout, poll, [&panelWindow, panel, poll, done, firstChange] {
+                if ((HistoryActions::isRunning(firstChange) || !panel->isSettled()) && panelWindow.ui.told.isEmpty())
+                    return;
+                poll->deleteLater();
+                done();
+            });
+            poll->start(5);
+        });
+        report.phase(name, acted);
+        actionProbe.report(report, std::string(name) + "_");
+        return panelWindow.ui.told.isEmpty() ? QString() : panelWindow.ui.told.join(QLatin1Char('\n'));
+    };
+    const auto filesHolding = [&](bool answer) {
+        qint64 holding = 0;
+        for (const CodeBlockInfoPtr &change : history.last().codeBlockInfos) {
+            QFile in(change->filePath);
+            const QString expected = answer ? change->targetString : change->oldContent;
+            if (in.open(QIODevice::ReadOnly) && in.readAll() == expected.toUtf8())
+                ++holding;
+        }
+        return holding;
+    };
+    // The project is the active workspace's: its files are written without a question.
+    auto workspace = std::make_shared<Workspace>();
+    workspace->userCurrentlyUsingThisOne = true;
+    workspace->importedProjectFolderPaths = {QDir::cleanPath(project)};
+    WorkspaceStore::userWorkspaces() = {workspace};
+    if (const QString failure = cardAction("undo_all", QStringLiteral("undoAll")); !failure.isEmpty())
+        return report.fail(failure);
+    const qint64 undone = filesHolding(false);
+    report.count("files_undone", undone);
+    if (const QString failure = cardAction("save_all", QStringLiteral("saveAll")); !failure.isEmpty())
+        return report.fail(failure);
+    const qint64 savedAgain = filesHolding(true);
+    report.count("files_saved_again", savedAgain);
+    WorkspaceStore::userWorkspaces().clear();
     report.count("rss_end_kb", Measure::currentRssKb(), QStringLiteral("KiB"));
-    return report.finish(written == files && recorded && lastShown);
+    return report.finish(written == files && recorded && lastShown && undone == files && savedAgain == files);
 }
 } // namespace
 

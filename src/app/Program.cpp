@@ -44,16 +44,16 @@
 
 namespace {
 // What the home page loads before it lays itself out, one load per store, in load order.
-HomeLoaders homeLoaders(ChannelEndpoint &runnerChannel)
+HomeLoaders homeLoaders(ChannelEndpoint &runnerChannel, ApplyUi &applyUi)
 {
     HomeLoaders loaders;
     loaders.set(HomeLoaders::reloadCommandInfos, [] { return CommandStores::loadReloadCommandInfos(); });
     loaders.set(HomeLoaders::fastCommandSets, [] { return CommandStores::loadFastCommandSets(); });
     loaders.set(HomeLoaders::insertSettings, [] { return InsertSettingsStore::loadInsertSettings(); });
     // The home shows the history only once the changes a kill may have cut short are checked.
-    loaders.set(HomeLoaders::actionHistory, [] {
+    loaders.set(HomeLoaders::actionHistory, [&applyUi] {
         return ActionHistory::loadActionHistory()
-            .then(QCoreApplication::instance(), [] { return HistoryActions::settleUnfinishedAtStart(); })
+            .then(QCoreApplication::instance(), [&applyUi] { return HistoryActions::settleUnfinishedAtStart(applyUi); })
             .unwrap();
     });
     loaders.set(HomeLoaders::defaultUrl, [] {
@@ -145,7 +145,7 @@ Program::Program()
     // that wait for a saved file to the drive watcher.
     m_startup = std::make_unique<ProgramStartup>(m_runnerChannel->app(), *m_sender, *m_driveWatcher);
     m_pages = std::make_unique<ProgramPages>(*m_startup, *m_driveWatcher, *m_sender, m_runnerChannel->app(),
-                                             homeLoaders(m_runnerChannel->app()), settingsPageServices(),
+                                             homeLoaders(m_runnerChannel->app(), *m_applyUi), settingsPageServices(),
                                              historyCardServices(), *m_backups, browserAreaServices(), m_pathPickers);
 }
 

@@ -10,8 +10,9 @@ class ApplyUi;
 
 // The actions of a history card on recorded changes, which they change in place. Each records
 // what it is about to do in the history before it writes (a failed save stops it before its
-// writes), so after a crash a card may say done for a file still as before, never the other way;
-// the next action on such a card settles it without a question or a write. Before one of them
+// writes) and names its entry as unfinished until it is done, so after a crash the next start
+// finds a card that says done for a file still as before, and sets it right; the next action on
+// such a card settles it without a question or a write as well. Before one of them
 // overwrites or deletes a file that holds neither side of its change, the user is asked (through
 // `ui`, which must outlive the action); content that looks like our own file instruction is never
 // written back.
@@ -41,16 +42,23 @@ public:
     static QFuture<void> undoFromHistory(ApplyUi &ui, QObject *context, const CodeBlockInfoPtr &change,
                                          Refresh refresh);
     // Every write of the history (Create, Update, Save All, Undo, re-apply) is judged like a save
-    // from the page first (WriteConsent).
+    // from the page first (WriteConsent), off the UI thread; an action over many files asks one
+    // question for all of them, and Cancel leaves every file as it is. While an action runs, another
+    // on any of its changes starts nothing.
     static QFuture<void> saveAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
                                             Refresh refresh);
     // Undoes the written ones among `changes` (all of one entry's, in entry order), the last first.
     static QFuture<void> undoAllFromHistory(ApplyUi &ui, QObject *context, const QList<CodeBlockInfoPtr> &changes,
                                             Refresh refresh);
 
+    // Whether a card's action on `change` is under way.
+    static bool isRunning(const CodeBlockInfoPtr &change);
+
     // Once the history is loaded at start: the changes of the entries a kill may have cut short
-    // (recorded as written ahead of their writes) are checked against the disk. One whose file
-    // does not hold it is pending again, its Create or Update offered; the history is saved before
-    // the entries stop being named as unfinished.
-    static QFuture<void> settleUnfinishedAtStart();
+    // (recorded ahead of their writes, by an answer or a card's action) are checked against the
+    // disk both ways. One recorded as written whose file does not hold it is pending again, one
+    // recorded as undone whose file still holds it is written again; the user is told once which
+    // files were found so (through `ui`, which must outlive the check), and the history is saved
+    // before the entries stop being named as unfinished.
+    static QFuture<void> settleUnfinishedAtStart(ApplyUi &ui);
 };

@@ -3,6 +3,7 @@
 #include "apply/ApplyUi.h"
 #include "apply/PathList.h"
 #include "common/PathGuard.h"
+#include "common/PathRules.h"
 #include "shell/Translate.h"
 #include "workspace/WorkspaceStore.h"
 
@@ -20,27 +21,38 @@ bool WriteConsent::isInsideProjects(const QString &path)
 
 void WriteConsent::showRefusal(ApplyUi &ui, const QString &path, const QString &reason)
 {
-    ui.showErrorSnackBar(
-        translateWith(QStringLiteral("%s cannot be written: %r"),
-                      {{QStringLiteral("%s"), leftToRight(PathGuard::visible(path))}, {QStringLiteral("%r"), translate(reason)}}),
-        4000);
+    ui.showErrorSnackBar(translateWith(QStringLiteral("%s cannot be written: %r"),
+                                       {{QStringLiteral("%s"), leftToRight(PathGuard::visible(path))},
+                                        {QStringLiteral("%r"), translate(reason)}}),
+                         4000);
 }
 
 QStringList WriteConsent::refuseUnwritable(ApplyUi &ui, const QStringList &paths)
 {
-    QList<std::pair<PathGuard::Verdict, QStringList>> byReason;
-    QStringList refused;
+    QList<Refusal> refused;
+    QStringList named;
     for (const QString &path : paths) {
         const PathGuard::Verdict verdict = PathGuard::judgeAnywhere(path);
         if (verdict == PathGuard::Verdict::allowed)
             continue;
-        refused.append(path);
+        refused.append({path, verdict});
+        named.append(path);
+    }
+    tellUnwritable(ui, refused);
+    return named;
+}
+
+void WriteConsent::tellUnwritable(ApplyUi &ui, const QList<Refusal> &refused)
+{
+    QList<std::pair<PathGuard::Verdict, QStringList>> byReason;
+    for (const Refusal &refusal : refused) {
+        const PathGuard::Verdict verdict = refusal.verdict;
         auto group =
             std::find_if(byReason.begin(), byReason.end(), [verdict](const auto &g) { return g.first == verdict; });
         if (group == byReason.end())
-            byReason.append({verdict, {path}});
+            byReason.append({verdict, {refusal.path}});
         else
-            group->second.append(path);
+            group->second.append(refusal.path);
     }
     QStringList lines;
     for (const auto &[verdict, group] : std::as_const(byReason)) {
@@ -50,7 +62,6 @@ QStringList WriteConsent::refuseUnwritable(ApplyUi &ui, const QStringList &paths
     }
     if (!lines.isEmpty())
         ui.showErrorSnackBar(lines.join(QLatin1Char('\n')), 4000);
-    return refused;
 }
 
 bool WriteConsent::mayEverWrite(ApplyUi &ui, const QString &path)
@@ -69,14 +80,44 @@ QFuture<std::optional<WriteScope>> WriteConsent::judge(ApplyUi &ui, const QStrin
         return QtFuture::makeReadyFuture(Answer(projects));
     // What the user is asked about is the place the path leads to now.
     const WriteScope agreed = WriteScope::exactly(path);
-    const bool removes = intent == Intent::remove;
-    const QFuture<bool> asked = ui.confirmChangedFile(
-        translate(removes ? QStringLiteral("Delete Outside Projects") : QStringLiteral("Save Outside Projects")),
-        translateWith(
-            removes ? QStringLiteral("%v is outside the project folders of the active workspace. Delete it anyway?")
-                    : QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
-            {{QStringLiteral("%v"), leftToRight(path)}}),
-        translate(removes ? QStringLiteral("Delete") : QStringLiteral("Save")));
-    return QFuture<bool>(asked).then(QtFuture::Launch::Sync,
-                                     [agreed](bool yes) { return yes ? Answer(agreed) : Answer(); });
+    return askOutsideProjects(ui, {path}, intent == Intent::remove ? 1 : 0)
+        .then(QtFuture::Launch::Sync, [agreed](bool yes) { return yes ? Answer(agreed) : Answer(); });
+}
+
+QFuture<bool> WriteConsent::askOutsideProjects(ApplyUi &ui, const QStringList &paths, qsizetype removals)
+{
+    const bool removes = removals > 0;
+    const QString title =
+        translate(removes ? QStringLiteral("Delete Outside Projects") : QStringLiteral("Save Outside Projects"));
+    const QString confirm = translate(removes ? QStringLiteral("Delete") : QStringLiteral("Save"));
+    if (paths.size() == 1) {
+        return ui.confirmChangedFile(
+            title,
+            translateWith(
+                removes ? QStringLiteral("%v is outside the project folders of the active workspace. Delete it anyway?")
+                        : QStringLiteral("%v is outside the project folders of the active workspace. Save it anyway?"),
+                {{QStringLiteral("%v"), leftToRight(paths[0])}}),
+            confirm);
+    }
+    QStringList folders;
+    for (const QString &path : paths) {
+        const QString folder = PathRules::dirName(path);
+        if (folders.isEmpty() || folders.last() != folder) // a card's files come folder by folder
+            folders.append(folder);
+    }
+    folders.removeDuplicates();
+    const QString english =
+        !removes ? QStringLiteral("%n files are outside the project folders of the active workspace, in %v. Save them "
+                                  "anyway?")
+        : removals == paths.size()
+            ? QStringLiteral("%n files are outside the project folders of the active workspace, in %v. Delete them "
+                             "anyway?")
+            : QStringLiteral("%n files are outside the project folders of the active workspace, in %v. %d of them "
+                             "will be deleted. Save and delete them anyway?");
+    return ui.confirmChangedFile(
+        title,
+        translateWith(english, {{QStringLiteral("%n"), QString::number(paths.size())},
+                                {QStringLiteral("%v"), PathList::shown(folders, QStringLiteral(", "))},
+                                {QStringLiteral("%d"), QString::number(removals)}}),
+        confirm);
 }

@@ -3,6 +3,7 @@
 #include "common/WriteScope.h"
 
 #include <QFuture>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -26,6 +27,17 @@ public:
     // Of many paths, the ones that may never be written, shown in one snack bar (one line per
     // reason): a bar replaces the one before, so one per path would show only the last.
     static QStringList refuseUnwritable(ApplyUi &ui, const QStringList &paths);
+    // A path judged elsewhere (off the UI thread) that may never be written, and why.
+    struct Refusal
+    {
+        QString path;
+        PathGuard::Verdict verdict = PathGuard::Verdict::allowed;
+    };
+    // Tells refusals judged elsewhere as refuseUnwritable does.
+    static void tellUnwritable(ApplyUi &ui, const QList<Refusal> &refused);
+    // One question for all of `paths` (outside the projects), `removals` of which are deleted:
+    // one path is named, more are counted and their folders named.
+    static QFuture<bool> askOutsideProjects(ApplyUi &ui, const QStringList &paths, qsizetype removals);
     // Shows why `path` is not written; `reason` is English, untranslated.
     static void showRefusal(ApplyUi &ui, const QString &path, const QString &reason);
 

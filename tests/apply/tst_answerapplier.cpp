@@ -58,6 +58,25 @@ public:
     }
 };
 
+// Holds each question until the test answers it, as a dialog waits for the user.
+class HeldQuestionUi : public FakeApplyUi
+{
+public:
+    std::shared_ptr<QPromise<bool>> held;
+    QFuture<bool> confirmChangedFile(const QString &, const QString &message, const QString &) override
+    {
+        questions.append(message);
+        held = std::make_shared<QPromise<bool>>();
+        held->start();
+        return held->future();
+    }
+    void answer(bool yes)
+    {
+        held->addResult(yes);
+        held->finish();
+    }
+};
+
 template <typename T> void finish(const QFuture<T> &future)
 {
     QVERIFY(settle(future));
@@ -1435,22 +1454,28 @@ private slots:
             if (stalled)
                 QVERIFY(cardsWritten > changed); // writes recorded ahead that never happened
         }
-        if (action == QLatin1String("answer")) {
-            // The start checks the answer a kill cut short: no card says written for a file that
-            // does not hold its change, and the history on disk says the same.
-            finish(HistoryActions::settleUnfinishedAtStart());
-            for (int i = 0; i < kChildFiles; ++i) {
-                const QString path = childFile(folder, i);
-                const bool holds = QFileInfo::exists(path) && readFile(path) == changes[i]->targetString.toString().toUtf8();
-                QVERIFY2(isWritten(changes[i]) == holds, qPrintable(path));
-                QCOMPARE(changes[i]->entityPathExist, holds || !original[i].isEmpty());
-            }
-            QVERIFY(!QFileInfo::exists(dataPath(QStringLiteral("action_blocks_unfinished.json"))));
-            const OrderedJson stored = storedHistory()[0]["code_block_infos"];
-            for (int i = 0; i < kChildFiles; ++i)
-                QCOMPARE(qstr(stored[size_t(i)]["button_option"].get<std::string>()),
-                         buttonOptionName(changes[i]->buttonOption));
+        // The start checks the answer or the card action a kill cut short: every card says what its
+        // file holds, the history on disk says the same, and the user is told once.
+        QList<ButtonOption> recorded;
+        for (const CodeBlockInfoPtr &change : changes)
+            recorded.append(change->buttonOption);
+        FakeApplyUi start;
+        finish(HistoryActions::settleUnfinishedAtStart(start));
+        bool setRight = false;
+        for (int i = 0; i < kChildFiles; ++i) {
+            const QString path = childFile(folder, i);
+            const bool holds = QFileInfo::exists(path) && readFile(path) == changes[i]->targetString.toString().toUtf8();
+            QVERIFY2(isWritten(changes[i]) == holds, qPrintable(path));
+            QCOMPARE(changes[i]->entityPathExist, holds || !original[i].isEmpty());
+            setRight = setRight || changes[i]->buttonOption != recorded[i];
         }
+        QVERIFY(setRight || !stalled);
+        QCOMPARE(start.dialogs.size(), setRight ? 1 : 0);
+        QVERIFY(!QFileInfo::exists(dataPath(QStringLiteral("action_blocks_unfinished.json"))));
+        const OrderedJson stored = storedHistory()[0]["code_block_infos"];
+        for (int i = 0; i < kChildFiles; ++i)
+            QCOMPARE(qstr(stored[size_t(i)]["button_option"].get<std::string>()),
+                     buttonOptionName(changes[i]->buttonOption));
 
         FakeApplyUi ui;
         if (action == QLatin1String("Undo All")) {
@@ -1475,6 +1500,141 @@ private slots:
         QCOMPARE(ui.questions, QStringList());
         QCOMPARE(ui.snackBars, QStringList());
         QVERIFY(ui.dialogs.isEmpty());
+    }
+
+    // Each card action killed between its record and its write: the next start finds its entry
+    // named as unfinished, sets every card of it by what its file holds (here: as before the
+    // action), and says once which files it found so.
+    void cardActionKilledBeforeItsWrite_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<int>>("notDone"); // the files whose cards the start sets right
+        QTest::newRow("Save All") << "Save All" << QList<int>{0, 1, 2, 3};
+        QTest::newRow("Undo All") << "Undo All" << QList<int>{0, 1, 2, 3};
+        QTest::newRow("a row's Create") << "Create" << QList<int>{1};
+        QTest::newRow("a row's Update") << "Update" << QList<int>{0};
+        QTest::newRow("a row's Undo") << "Undo" << QList<int>{0};
+        QTest::newRow("a row's Undo that deletes") << "Delete" << QList<int>{1};
+    }
+    void cardActionKilledBeforeItsWrite()
+    {
+        QFETCH(QString, action);
+        QFETCH(QList<int>, notDone);
+        const QString folder = at(QStringLiteral("killed"));
+        QList<AnswerCodeBlock> blocks;
+        QMap<QString, QByteArray> before;
+        for (int i = 0; i < 4; ++i) {
+            const QString path = childFile(folder, i);
+            if (i % 2 == 0) { // updated, the others created
+                QVERIFY(writeFile(path, "old " + QByteArray::number(i) + '\n'));
+                before.insert(path, readFile(path));
+            }
+            blocks.append({path, QStringLiteral("new %1\n").arg(i), QString()});
+        }
+        const bool undoes =
+            action == QLatin1String("Undo All") || action == QLatin1String("Undo") || action == QLatin1String("Delete");
+        InsertPermission::selectInsertPermission(m_permission, undoes ? InsertSettings::aiProvidedPathId : kSetId);
+        FakeApplyUi ui;
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer(blocks)));
+        QList<ButtonOption> states;
+        for (const CodeBlockInfoPtr &change : history()[0].codeBlockInfos)
+            states.append(change->buttonOption);
+        const QMap<QString, QByteArray> disk = snapshotOf(folder);
+
+        // The child stops at its first write, after the history recorded the action ahead of it.
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--apply-child"), folder, QStringLiteral("0"), action, m_p});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(30000));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(snapshotOf(folder), disk);
+
+        ActionHistory::resetForTesting();
+        finish(ActionHistory::loadActionHistory());
+        const QList<CodeBlockInfoPtr> &changes = history()[0].codeBlockInfos;
+        for (int i : notDone)
+            QVERIFY2(changes[i]->buttonOption != states[i], "the kill left the record ahead of its write");
+        FakeApplyUi start;
+        finish(HistoryActions::settleUnfinishedAtStart(start));
+        QStringList named;
+        for (int i : notDone)
+            named.append(childFile(folder, i));
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(changes[i]->buttonOption, states[i]);
+            QCOMPARE(changes[i]->entityPathExist, QFileInfo::exists(childFile(folder, i)));
+        }
+        QCOMPARE(start.dialogs.size(), 1);
+        QCOMPARE(start.dialogs[0].title, QStringLiteral("Unfinished Changes"));
+        QCOMPARE(start.dialogs[0].message, QStringLiteral("Tavrelune was stopped before these changes were done. Their "
+                                                          "history cards now say what each file holds: ") +
+                                               named.join(QStringLiteral(", ")));
+        QVERIFY(!QFileInfo::exists(dataPath(QStringLiteral("action_blocks_unfinished.json"))));
+        const OrderedJson stored = storedHistory()[0]["code_block_infos"];
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(qstr(stored[size_t(i)]["button_option"].get<std::string>()), buttonOptionName(states[i]));
+        // Told once: the next start finds nothing named.
+        FakeApplyUi again;
+        finish(HistoryActions::settleUnfinishedAtStart(again));
+        QVERIFY(again.dialogs.isEmpty());
+    }
+
+    // A card's action over many files outside the projects asks once for all of them, naming how
+    // many and where. Cancel leaves every file and the card as they were, and says so; a second
+    // click while the action runs starts nothing.
+    void cardActionOutsideTheProjectsAsksOnce()
+    {
+        const QString a = m_p + QStringLiteral("-out/a");
+        const QString b = m_p + QStringLiteral("-out/b");
+        QList<AnswerCodeBlock> blocks;
+        for (const QString &path : QStringList{a + QStringLiteral("/one.txt"), a + QStringLiteral("/two.txt")}) {
+            QVERIFY(writeFile(path, "mine\n"));
+            blocks.append({path, QStringLiteral("answer\n"), QString()});
+        }
+        blocks.append({b + QStringLiteral("/three.txt"), QStringLiteral("answer\n"), QString()});
+        InsertPermission::selectInsertPermission(m_permission, InsertSettings::aiProvidedPathId);
+        FakeApplyUi ui;
+        finish(AnswerApplier::autoApplyAnsweredBlocks(ui, tab(), answer(blocks)));
+        QVERIFY(ui.questions.isEmpty());
+        const QList<CodeBlockInfoPtr> changes = history()[0].codeBlockInfos;
+        const QMap<QString, QByteArray> written = snapshotOf(m_p + QStringLiteral("-out"));
+        const QByteArray stored = readFile(ActionHistory::actionHistoryFile());
+        int refreshed = 0;
+        const auto refresh = [&refreshed] { ++refreshed; };
+
+        // The question waits for the user; meanwhile a second click on the card starts nothing.
+        HeldQuestionUi cancel;
+        const QFuture<void> first = HistoryActions::undoAllFromHistory(cancel, &m_page, changes, refresh);
+        QTRY_COMPARE(cancel.questions.size(), 1);
+        finish(HistoryActions::undoAllFromHistory(cancel, &m_page, changes, refresh));
+        cancel.answer(false);
+        finish(first);
+        // Undone last first: the file of b, then those of a.
+        QCOMPARE(cancel.questions,
+                 QStringList{QStringLiteral("3 files are outside the project folders of the active workspace, in ") +
+                             b + QStringLiteral(", ") + a +
+                             QStringLiteral(". 1 of them will be deleted. Save and delete them anyway?")});
+        QCOMPARE(cancel.snackBars, QStringList{QStringLiteral("Cancelled: no file was changed.")});
+        QCOMPARE(snapshotOf(m_p + QStringLiteral("-out")), written);
+        for (const CodeBlockInfoPtr &change : changes)
+            QVERIFY(change->buttonOption == ButtonOption::updated || change->buttonOption == ButtonOption::created);
+        QCOMPARE(readFile(ActionHistory::actionHistoryFile()), stored);
+        QCOMPARE(refreshed, 0);
+
+        FakeApplyUi yes;
+        yes.confirmAnswer = true;
+        finish(HistoryActions::undoAllFromHistory(yes, &m_page, changes, refresh));
+        QCOMPARE(yes.questions.size(), 1);
+        QCOMPARE(readFile(a + QStringLiteral("/one.txt")), QByteArray("mine\n"));
+        QVERIFY(!QFileInfo::exists(b + QStringLiteral("/three.txt")));
+        finish(HistoryActions::saveAllFromHistory(yes, &m_page, changes, refresh));
+        QCOMPARE(yes.questions.size(), 2);
+        QVERIFY(yes.questions[1].endsWith(QStringLiteral(". Save them anyway?")));
+        QCOMPARE(snapshotOf(m_p + QStringLiteral("-out")), written);
+        QCOMPARE(refreshed, 2);
     }
 
 public:
@@ -1547,8 +1707,18 @@ int applyInChild(int argc, char **argv)
         workspace->importedProjectFolderPaths = {QString::fromLocal8Bit(argv[5])};
         WorkspaceStore::userWorkspaces() = {workspace};
         const QList<CodeBlockInfoPtr> changes = ActionHistory::actionBlocksHistory().value(0).codeBlockInfos;
-        done = action == QLatin1String("Save All") ? HistoryActions::saveAllFromHistory(ui, &page, changes, {})
-                                                   : HistoryActions::undoAllFromHistory(ui, &page, changes, {});
+        // A row's action takes the first file (updated by the answer) or the second (created).
+        if (action == QLatin1String("Save All"))
+            done = HistoryActions::saveAllFromHistory(ui, &page, changes, {});
+        else if (action == QLatin1String("Undo All"))
+            done = HistoryActions::undoAllFromHistory(ui, &page, changes, {});
+        else if (action == QLatin1String("Create"))
+            done = HistoryActions::createFromHistory(ui, &page, changes.value(1), {});
+        else if (action == QLatin1String("Update"))
+            done = HistoryActions::writeFromHistory(ui, &page, changes.value(0), {});
+        else
+            done =
+                HistoryActions::undoFromHistory(ui, &page, changes.value(action == QLatin1String("Undo") ? 0 : 1), {});
     } else {
         InsertPermission::initInsertPermission(permission, kTab);
         InsertPermission::selectInsertPermission(permission, InsertSettings::aiProvidedPathId);
