@@ -302,6 +302,7 @@ private slots:
             QVERIFY(d);
             auto *field = d->findChild<QLineEdit *>(QStringLiteral("workspaceNameField"));
             QCOMPARE(field->text(), WorkspaceStore::userWorkspaces()[1]->label);
+            QCOMPARE(field->accessibleName(), QStringLiteral("Workspace Name"));
             field->setText(text);
             QTest::keyClick(field, Qt::Key_Return); // Save is the default
             QTRY_VERIFY(!dialog(screen, QStringLiteral("renameWorkspaceDialog")));

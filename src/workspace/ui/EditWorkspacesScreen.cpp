@@ -16,6 +16,7 @@
 #include "workspace/ui/WorkspaceScreenKit.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -104,9 +105,12 @@ BackupDialog *EditWorkspacesScreen::openRenameDialog(const QString &id, const QS
 {
     auto *dialog = new BackupDialog(this, translate(QStringLiteral("Edit Workspace Name")));
     dialog->setObjectName(QStringLiteral("renameWorkspaceDialog"));
-    dialog->content()->addWidget(BackupUi::fieldLabel(translate(QStringLiteral("Workspace Name"))));
+    QLabel *nameLabel = BackupUi::fieldLabel(translate(QStringLiteral("Workspace Name")));
+    dialog->content()->addWidget(nameLabel);
     auto *field = new QLineEdit(label, dialog);
     field->setObjectName(QStringLiteral("workspaceNameField"));
+    nameLabel->setBuddy(field);
+    field->setAccessibleName(nameLabel->text());
     field->setMinimumWidth(UiMetrics::px(280));
     dialog->content()->addWidget(field);
     dialog->addCloseButton(translate(QStringLiteral("Cancel")));
