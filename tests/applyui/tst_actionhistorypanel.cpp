@@ -72,6 +72,16 @@ void showPanel(ActionHistoryPanel &panel, QSize size = {400, 600})
     QTRY_VERIFY(panel.isSettled() && panel.cards().size() >= std::min<qsizetype>(panel.listedCount(), 3));
 }
 
+// One entry of `count` files, f0.txt and on, as the whole history.
+QList<CodeBlockInfoPtr> fillOneLongEntry(int count)
+{
+    QList<CodeBlockInfoPtr> changes;
+    for (int i = 0; i < count; ++i)
+        changes.append(change(QStringLiteral("/w/f") + QString::number(i) + QStringLiteral(".txt")));
+    history() = {entry(QStringLiteral("long"), at(local(2024, 5, 9)), changes)};
+    return changes;
+}
+
 } // namespace
 
 class TestActionHistoryPanel : public QObject
@@ -364,15 +374,14 @@ private slots:
         QCOMPARE(panel.cards().mid(1), before);
         QTRY_VERIFY(panel.cards().first()->isExpanded());
 
-        // A card's own undo: only that card is made again.
+        // A card's own undo: only that card changes, where it is.
         history()[1].codeBlockInfos.first()->buttonOption = ButtonOption::update;
         panel.refresh();
         QTRY_VERIFY(panel.isSettled());
         QCOMPARE(panel.cards().size(), 4);
-        QVERIFY(panel.cards()[2] != before[1]);
-        QCOMPARE(panel.cards()[1], before[0]);
-        QCOMPARE(panel.cards()[3], before[2]);
-        QVERIFY(named<QWidget>(panel.cards()[2], QStringLiteral("cardTitle")));
+        QCOMPARE(panel.cards().mid(1), before);
+        QVERIFY(!before[1]->findChild<QWidget *>(QStringLiteral("saveAll"))->isHidden());
+        QVERIFY(before[1]->findChild<QWidget *>(QStringLiteral("undoAll"))->isHidden());
         for (ActionHistoryCard *card : {before[0], before[2]}) {
             for (QWidget *child : card->findChildren<QWidget *>())
                 QVERIFY(widgets.contains(child));
@@ -579,10 +588,7 @@ private slots:
     void aLongCardMakesOnlyTheRowsInView()
     {
         constexpr int count = 3000;
-        QList<CodeBlockInfoPtr> changes;
-        for (int i = 0; i < count; ++i)
-            changes.append(change(QStringLiteral("/w/f") + QString::number(i) + QStringLiteral(".txt")));
-        history() = {entry(QStringLiteral("long"), at(local(2024, 5, 9)), changes)};
+        fillOneLongEntry(count);
         ActionHistoryPanel panel({m_ui, m_send, {}});
         panel.resize(400, 600);
         panel.show();
@@ -638,6 +644,50 @@ private slots:
         }
         QTRY_VERIFY(panel.isSettled());
         QVERIFY2(card->builtRows() < bound, QByteArray::number(card->builtRows()));
+    }
+
+    // Undo All on a card of many rows: the open card takes the new states in place, its title's
+    // buttons and the rows in view at once, the rows out of view as they are made.
+    void aLongCardTakesNewStatesInPlace()
+    {
+        constexpr int count = 600;
+        const QList<CodeBlockInfoPtr> changes = fillOneLongEntry(count);
+        ActionHistoryPanel panel({m_ui, m_send, {}});
+        panel.resize(400, 600);
+        panel.show();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        QPointer<ActionHistoryCard> card = panel.cards().first();
+        card->setExpanded(true);
+        ChangeRowList *rows = card->rowList();
+        QTRY_VERIFY(rows->rowAt(0) && panel.isSettled());
+        QVERIFY(named(rows->rowAt(0), QStringLiteral("updated")) && !rows->rowAt(count / 2));
+
+        for (const CodeBlockInfoPtr &c : std::as_const(changes))
+            c->buttonOption = ButtonOption::update;
+        panel.refresh();
+        QTRY_VERIFY(panel.isSettled());
+        QCOMPARE(panel.cards().first(), card.data());
+        QVERIFY(named(card, QStringLiteral("saveAll")) && !named(card, QStringLiteral("undoAll")));
+        QVERIFY(rows->rowAt(0) && named(rows->rowAt(0), QStringLiteral("update")));
+        QVERIFY(!named(rows->rowAt(0), QStringLiteral("undo")));
+        // Tab goes on from the new title to the prompt, as in a card made anew.
+        named(card, QStringLiteral("saveAll"))->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("saveAll"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("copyPrompt"));
+
+        auto *bar = panel.findChild<QScrollArea *>(QStringLiteral("historyList"))->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QTRY_VERIFY(panel.isSettled());
+        int middle = -1;
+        for (int i = count / 4; i < count && middle < 0; ++i) {
+            if (rows->rowAt(i) && rows->rowAt(i)->isVisible())
+                middle = i;
+        }
+        QVERIFY(middle > 8);
+        QVERIFY(named(rows->rowAt(middle), QStringLiteral("update")));
+        QVERIFY(!named(rows->rowAt(middle), QStringLiteral("undo")));
     }
 
     // The site icon and a file's icon reach what the panel was built with.

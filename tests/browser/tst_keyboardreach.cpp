@@ -351,13 +351,12 @@ private slots:
             return card && focus && card->isAncestorOf(focus) ? focus->objectName() : QString();
         };
 
-        // Undo All: Save All takes its place in the remade card, and has the focus.
+        // Undo All: Save All takes its place, and has the focus.
         QPointer<ActionHistoryCard> card = cardFor(QStringLiteral("newer"));
         auto *undoAll = card->findChild<QAbstractButton *>(QStringLiteral("undoAll"));
         undoAll->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), undoAll);
         QTest::keyClick(undoAll, Qt::Key_Space);
-        QTRY_VERIFY(!card);
         QTRY_COMPARE(focusedIn(cardFor(QStringLiteral("newer"))), QStringLiteral("saveAll"));
 
         // A whole new list keeps focus on the same control of the same entry.

@@ -333,40 +333,41 @@ QWidget *ActionHistoryCard::buildTitle()
     gapOptions.minimumWidth = [](int) { return 0; };
     row->addWidget(gap, gapOptions);
 
+    // Both are made, and shown as the state asks: they come and go with it in place.
+    m_saveAll = iconButton(
+        QStringLiteral("done_all"), translate(QStringLiteral("Save All")),
+        [this] { HistoryActions::saveAllFromHistory(m_services.ui, m_context, m_rows, m_refresh); }, "saveAll");
+    UiKit::setShortName(m_saveAll, cardControlName(translate(QStringLiteral("Save All"))));
+    row->addWidget(m_saveAll);
+    // Undo All also reaches the earlier changes of a path that the rows hide behind its last one.
+    m_undoAll = iconButton(
+        QStringLiteral("undo"), translate(QStringLiteral("Undo All")),
+        [this] {
+            HistoryActions::undoAllFromHistory(m_services.ui, m_context,
+                                               ActionHistoryListing::displayableChanges(m_entry), m_refresh);
+        },
+        "undoAll");
+    UiKit::setShortName(m_undoAll, cardControlName(translate(QStringLiteral("Undo All"))));
+    row->addWidget(m_undoAll);
+    showTitleButtons();
+    m_arrow = UiKit::themedIcon(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
+    row->addWidget(m_arrow);
+    return title;
+}
+
+void ActionHistoryCard::showTitleButtons()
+{
     bool saveAll = false, undoAll = false;
     for (const CodeBlockInfoPtr &change : std::as_const(m_rows)) {
         const ButtonOption option = change->buttonOption;
         saveAll = saveAll || option == ButtonOption::create || option == ButtonOption::update;
     }
-    // Undo All also reaches the earlier changes of a path that the rows hide behind its last one.
-    const QList<CodeBlockInfoPtr> written = ActionHistoryListing::displayableChanges(m_entry);
-    for (const CodeBlockInfoPtr &change : written) {
+    for (const CodeBlockInfoPtr &change : ActionHistoryListing::displayableChanges(m_entry)) {
         const ButtonOption option = change->buttonOption;
         undoAll = undoAll || option == ButtonOption::created || option == ButtonOption::updated;
     }
-    QObject *context = m_context;
-    ApplyUi &ui = m_services.ui;
-    const QList<CodeBlockInfoPtr> rows = m_rows;
-    const HistoryActions::Refresh refresh = m_refresh;
-    if (saveAll) {
-        QToolButton *button = iconButton(
-            QStringLiteral("done_all"), translate(QStringLiteral("Save All")),
-            [&ui, context, rows, refresh] { HistoryActions::saveAllFromHistory(ui, context, rows, refresh); },
-            "saveAll");
-        UiKit::setShortName(button, cardControlName(translate(QStringLiteral("Save All"))));
-        row->addWidget(button);
-    }
-    if (undoAll) {
-        QToolButton *button = iconButton(
-            QStringLiteral("undo"), translate(QStringLiteral("Undo All")),
-            [&ui, context, written, refresh] { HistoryActions::undoAllFromHistory(ui, context, written, refresh); },
-            "undoAll");
-        UiKit::setShortName(button, cardControlName(translate(QStringLiteral("Undo All"))));
-        row->addWidget(button);
-    }
-    m_arrow = UiKit::themedIcon(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
-    row->addWidget(m_arrow);
-    return title;
+    m_saveAll->setVisible(saveAll);
+    m_undoAll->setVisible(undoAll);
 }
 
 QWidget *ActionHistoryCard::buildBody()
@@ -399,15 +400,42 @@ QWidget *ActionHistoryCard::buildBody()
         column->addWidget(promptLine);
         column->addSpacing(UiMetrics::px(8));
     }
-    // Tab goes from the card's last control above the rows to the first row.
-    QWidget *before = nullptr;
-    for (QWidget *widget : m_title->findChildren<QWidget *>() + body->findChildren<QWidget *>()) {
-        if (widget->focusPolicy() & Qt::TabFocus)
-            before = widget;
-    }
-    m_rowList = new ChangeRowList(m_rows.size(), before, m_work);
+    m_rowList = new ChangeRowList(m_rows.size(), lastControlAboveRows(body), m_work);
     column->addWidget(m_rowList);
     return body;
+}
+
+QWidget *ActionHistoryCard::lastControlAboveRows(QWidget *body) const
+{
+    QWidget *before = nullptr;
+    for (QWidget *widget : m_title->findChildren<QWidget *>() + body->findChildren<QWidget *>()) {
+        if (widget->focusPolicy() & Qt::TabFocus && !widget->isHidden() &&
+            !(m_rowList && m_rowList->isAncestorOf(widget)))
+            before = widget;
+    }
+    return before;
+}
+
+bool ActionHistoryCard::showInPlace(const ActionBlock &entry)
+{
+    if (!m_title || m_retired || entry.prompt != m_entry.prompt || entry.url != m_entry.url)
+        return false;
+    const QList<CodeBlockInfoPtr> rows = ActionHistoryListing::cardRows(entry);
+    if (rows.size() != m_rows.size())
+        return false;
+    // The rows' labels stay right only while every row is the same file.
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i]->filePath != m_rows[i]->filePath)
+            return false;
+    }
+    m_entry = entry;
+    m_rows = rows;
+    m_shown = shownState(entry);
+
+    showTitleButtons();
+    if (m_rowList)
+        m_rowList->remakeBuilt(lastControlAboveRows(m_body));
+    return true;
 }
 
 void ActionHistoryCard::buildRows()

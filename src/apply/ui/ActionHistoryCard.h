@@ -8,6 +8,7 @@
 
 class ChangeRowList;
 class QLabel;
+class QToolButton;
 class SendActions;
 class SlicedWork;
 
@@ -38,6 +39,10 @@ public:
     // True while `entry` (this card's entry as the history holds it now) shows as this card
     // does: the same changes, states, existence and counts.
     bool showsStateOf(const ActionBlock &entry) const;
+    // Shows `entry` (this card's entry as the history holds it now) without making the card
+    // again: its title's buttons and the rows built now follow it, the rest as they are built. False,
+    // with nothing changed, where its rows are not the same files.
+    bool showInPlace(const ActionBlock &entry);
     const QList<CodeBlockInfoPtr> &rows() const { return m_rows; }
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);
@@ -64,6 +69,10 @@ protected:
 private:
     QWidget *buildTitle();
     QWidget *buildBody();
+    // Save All and Undo All shown where the changes' states leave something to do.
+    void showTitleButtons();
+    // The last control above the rows, which Tab leaves for the first row.
+    QWidget *lastControlAboveRows(QWidget *body) const;
     // Lets the row list make rows, once the rows' labels are known: a long card works them out
     // off the UI thread.
     void buildRows();
@@ -95,4 +104,6 @@ private:
     bool m_retired = false;
     SlicedWork &m_work;
     QLabel *m_arrow = nullptr;
+    QToolButton *m_saveAll = nullptr;
+    QToolButton *m_undoAll = nullptr;
 };

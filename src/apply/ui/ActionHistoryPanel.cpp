@@ -269,8 +269,12 @@ bool ActionHistoryPanel::changeInPlace(const QList<Slot> &listed, qsizetype hidd
         if (i < m_slots.size() && m_slots[i].key == listed[i].key) {
             m_slots[i].entry = listed[i].entry;
             ActionHistoryCard *card = builtCard(i);
-            if (card && !card->showsStateOf(listed[i].entry))
-                remakeCard(i);
+            if (card && !card->showsStateOf(listed[i].entry)) {
+                // A card of thousands of rows is not made again for a change of their states.
+                noteFocusLeaving(card);
+                if (!card->showInPlace(listed[i].entry))
+                    remakeCard(i);
+            }
             continue;
         }
         m_slots.insert(i, listed[i]);

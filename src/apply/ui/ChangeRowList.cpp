@@ -62,6 +62,21 @@ bool ChangeRowList::takeApartSome()
     return true;
 }
 
+void ChangeRowList::remakeBuilt(QWidget *focusBefore)
+{
+    setFocusBefore(focusBefore);
+    if (!hasFactory() || m_stopped)
+        return;
+    QList<int> indexes;
+    for (const auto &[index, row] : built())
+        indexes.append(index);
+    // In list order: each row then joins the focus chain after the one made before it.
+    for (int index : std::as_const(indexes)) {
+        dropItem(index);
+        buildItem(index);
+    }
+}
+
 bool ChangeRowList::event(QEvent *event)
 {
     switch (event->type()) {

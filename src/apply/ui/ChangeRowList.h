@@ -26,6 +26,9 @@ public:
     // once none is left).
     void stop();
     bool takeApartSome();
+    // The rows now built made again from the factory, in place; the others take the new state
+    // when they are built. `focusBefore` as for the constructor.
+    void remakeBuilt(QWidget *focusBefore);
 
     // The row's widget while it exists, else null.
     QWidget *rowAt(qsizetype index) const { return itemAt(int(index)); }
